@@ -1,0 +1,174 @@
+#include "cli/Args.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <variant>
+
+#include "formats/PaletteFormat.h"
+#include "formats/PaletteLoader.h"
+#include "formats/Saving.h"
+
+namespace tintwell::cli {
+
+std::optional<Args> parseArgs(int argc, char** argv, int first, const ArgSpec& spec,
+                              std::string& error) {
+    Args args;
+    for (int i = first; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            args.flags.insert("--help");
+        } else if (spec.valueOptions.count(a)) {
+            if (i + 1 >= argc) {
+                error = "Option " + a + " needs a value.";
+                return std::nullopt;
+            }
+            args.values[a] = argv[++i];
+        } else if (spec.flagOptions.count(a)) {
+            args.flags.insert(a);
+        } else if (a.size() > 1 && a[0] == '-' && !std::isdigit(static_cast<unsigned char>(a[1]))) {
+            error = "Unknown option " + a + ".";
+            return std::nullopt;
+        } else {
+            args.positional.push_back(a);
+        }
+    }
+    return args;
+}
+
+int fail(const std::string& message) {
+    std::cerr << message << "\n";
+    return 1;
+}
+
+std::optional<long long> parseInteger(const std::string& text) {
+    if (text.empty() || text.size() > 18) return std::nullopt;
+    size_t i = (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    if (i == text.size()) return std::nullopt;
+    for (size_t j = i; j < text.size(); ++j)
+        if (!std::isdigit(static_cast<unsigned char>(text[j]))) return std::nullopt;
+    return std::strtoll(text.c_str(), nullptr, 10);
+}
+
+std::optional<uint32_t> parseFormatName(const std::string& name) {
+    static const char* names[] = {"act",   "cmp",  "colortable", "csv",  "drhalo", "gimp",
+                                  "jasc",  "map",  "msdraw",     "riff", "clp"};
+    std::string lower;
+    for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (uint32_t i = 0; i < PaletteFormat::Count; ++i)
+        if (lower == names[i]) return i + 1;
+    if (auto n = parseInteger(name); n && *n >= 1 && *n <= PaletteFormat::Count)
+        return static_cast<uint32_t>(*n);
+    return std::nullopt;
+}
+
+std::optional<Rgb> parseRgb(const std::string& text) {
+    int parts[3];
+    size_t start = 0;
+    for (int k = 0; k < 3; ++k) {
+        size_t comma = text.find(',', start);
+        if ((k < 2) != (comma != std::string::npos)) return std::nullopt;
+        auto v = parseInteger(text.substr(start, k < 2 ? comma - start : std::string::npos));
+        if (!v || *v < 0 || *v > 255) return std::nullopt;
+        parts[k] = static_cast<int>(*v);
+        start = comma + 1;
+    }
+    return Rgb{uint8_t(parts[0]), uint8_t(parts[1]), uint8_t(parts[2])};
+}
+
+std::optional<ChannelMask> parseChannels(const std::string& text) {
+    if (text == "none") return 0u;
+    if (text.empty()) return std::nullopt;
+    ChannelMask mask = 0;
+    for (char c : text) {
+        switch (std::tolower(static_cast<unsigned char>(c))) {
+            case 'r': mask |= RedChannel; break;
+            case 'g': mask |= GreenChannel; break;
+            case 'b': mask |= BlueChannel; break;
+            default: return std::nullopt;
+        }
+    }
+    return mask;
+}
+
+std::optional<std::vector<uint8_t>> parseSelection(const std::string& text, int32_t size,
+                                                   std::string& error) {
+    std::vector<uint8_t> flags(static_cast<size_t>(size), 0);
+    if (text == "all") {
+        std::fill(flags.begin(), flags.end(), 1);
+        return flags;
+    }
+    if (text == "none") return flags;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t comma = text.find(',', start);
+        std::string item = text.substr(start, comma == std::string::npos ? std::string::npos
+                                                                          : comma - start);
+        size_t dash = item.find('-', 1);
+        auto from = parseInteger(dash == std::string::npos ? item : item.substr(0, dash));
+        auto to = dash == std::string::npos ? from : parseInteger(item.substr(dash + 1));
+        if (!from || !to || *from < 0 || *to < *from) {
+            error = "Invalid selection \"" + text + "\".";
+            return std::nullopt;
+        }
+        if (*to >= size) {
+            error = "The selection names entry " + std::to_string(*to) + ", but the palette has " +
+                    std::to_string(size) + (size == 1 ? " entry." : " entries.");
+            return std::nullopt;
+        }
+        for (long long i = *from; i <= *to; ++i) flags[static_cast<size_t>(i)] = 1;
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return flags;
+}
+
+std::optional<Rgb> blankOption(const Args& args) {
+    auto text = args.value("--blank");
+    if (!text) return Rgb{0, 0, 0};
+    auto rgb = parseRgb(*text);
+    if (!rgb) fail("Invalid colour \"" + *text + "\": use R,G,B with each from 0 to 255.");
+    return rgb;
+}
+
+bool applySelectOption(const Args& args, Palette& palette) {
+    std::string error;
+    auto flags = parseSelection(args.value("--select").value_or("all"), palette.size(), error);
+    if (!flags) {
+        fail(error);
+        return false;
+    }
+    std::copy(flags->begin(), flags->end(), palette.selected().begin());
+    return true;
+}
+
+std::optional<InputPalette> readInputPalette(const std::string& path, Rgb blank) {
+    LoadOutcome outcome = readPaletteFile(path, blank);
+    if (auto* loaded = std::get_if<LoadedPalette>(&outcome)) {
+        return InputPalette{std::move(loaded->palette), loaded->format};
+    }
+    if (auto* failure = std::get_if<LoadFailure>(&outcome)) {
+        fail(failure->message);
+    } else {
+        fail("This image has no palette: use \"tintwell-cli convert\" with --all N or "
+             "--reduce N to make one from its colours.");
+    }
+    return std::nullopt;
+}
+
+int writeOutputPalette(const Palette& palette, const std::string& path, const Args& args,
+                       uint32_t inputFormat, Rgb blank) {
+    uint32_t format = inputFormat & 0x0F;
+    if (auto name = args.value("--format")) {
+        auto parsed = parseFormatName(*name);
+        if (!parsed) return fail("Unknown format \"" + *name + "\".");
+        format = *parsed;
+    }
+    if (format == PaletteFormat::None || format > PaletteFormat::Count)
+        return fail("The input has no palette format of its own: choose one with --format.");
+    if (auto message = writePaletteFile(palette, path, format, blank)) return fail(*message);
+    return 0;
+}
+
+}  // namespace tintwell::cli

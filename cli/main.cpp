@@ -1,0 +1,61 @@
+#include <cstring>
+#include <iostream>
+
+#include "cli/Commands.h"
+
+namespace {
+
+constexpr const char* Version = "tintwell-cli 4.2";
+
+constexpr const char* Usage =
+    "Usage: tintwell-cli COMMAND [ARGUMENTS]\n"
+    "\n"
+    "Palette work without a window, with the same engine as the Tintwell editor.\n"
+    "\n"
+    "Commands:\n"
+    "  info FILE [--model NAME]           what a file holds, one line per entry\n"
+    "  convert IN OUT --format FMT        write a palette in another format\n"
+    "  new KIND -o OUT --format FMT       make a new or system palette\n"
+    "  resize IN OUT --size N             change the number of entries\n"
+    "  op IN OUT --op NAME                gradients, swaps, sorts, reverse, fill\n"
+    "  report IN (--count | --average)    count colours or average them\n"
+    "  effect IN OUT --effect NAME --value V   apply one of the fifteen effects\n"
+    "  remap IMAGE --palette PAL --method M -o OUT.bmp   re-map an image onto a palette\n"
+    "\n"
+    "Run \"tintwell-cli COMMAND --help\" for a command's options.\n"
+    "Options: --help, --version\n";
+
+struct Command {
+    const char* name;
+    int (*run)(int, char**);
+};
+
+constexpr Command Commands[] = {
+    {"info", tintwell::cli::runInfo},       {"convert", tintwell::cli::runConvert},
+    {"new", tintwell::cli::runNew},         {"resize", tintwell::cli::runResize},
+    {"op", tintwell::cli::runOp},           {"report", tintwell::cli::runReport},
+    {"effect", tintwell::cli::runEffect},   {"remap", tintwell::cli::runRemap},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::cerr << Usage;
+        return 1;
+    }
+    const char* first = argv[1];
+    if (std::strcmp(first, "--help") == 0 || std::strcmp(first, "-h") == 0) {
+        std::cout << Usage;
+        return 0;
+    }
+    if (std::strcmp(first, "--version") == 0) {
+        std::cout << Version << "\n";
+        return 0;
+    }
+    for (const Command& c : Commands) {
+        if (std::strcmp(first, c.name) == 0) return c.run(argc - 1, argv + 1);
+    }
+    std::cerr << "Unknown command \"" << first << "\".\n" << Usage;
+    return 1;
+}

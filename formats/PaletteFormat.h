@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+
+namespace tintwell {
+
+// The format code a document keeps for Save: the low four bits are the 1-based index in the
+// Save As list, 0 is none. ExtraDataFlag marks files that may hold what the editor drops.
+namespace PaletteFormat {
+inline constexpr uint32_t None = 0;
+inline constexpr uint32_t Act = 1;
+inline constexpr uint32_t Cmp = 2;
+inline constexpr uint32_t ColorTable = 3;
+inline constexpr uint32_t Csv = 4;
+inline constexpr uint32_t DrHalo = 5;
+inline constexpr uint32_t Gimp = 6;
+inline constexpr uint32_t Jasc = 7;
+inline constexpr uint32_t Map = 8;
+inline constexpr uint32_t MsDraw = 9;
+inline constexpr uint32_t Riff = 10;
+inline constexpr uint32_t Clipboard = 11;
+inline constexpr uint32_t ExtraDataFlag = 16;
+inline constexpr uint32_t Count = 11;
+}  // namespace PaletteFormat
+
+}  // namespace tintwell

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "io/PositionedReader.h"
+#include "model/Palette.h"
+#include "model/Rgb.h"
+
+namespace tintwell {
+
+// A palette read from a file, with its format code and what the detection found
+// (e.g. "JASC palette", "GIF image").
+struct LoadedPalette {
+    std::unique_ptr<Palette> palette;
+    uint32_t format = 0;
+    std::string kind;
+};
+
+// A true-colour bitmap: one value per pixel (red bits 16-23, green 8-15, blue 0-7, a 32-bit
+// pixel's fourth byte in 24-31), for building a palette from its colours.
+struct TrueColorPixels {
+    std::vector<uint32_t> pixels;
+    std::string kind;
+};
+
+struct LoadFailure {
+    std::string message;
+};
+
+using LoadOutcome = std::variant<LoadedPalette, TrueColorPixels, LoadFailure>;
+
+// Opens `path`, detects its kind and reads it. Shared by the editor's Open and the CLI.
+LoadOutcome readPaletteFile(const std::string& path, Rgb blank);
+
+// The same on bytes already at hand; `path` only feeds the name rules.
+LoadOutcome readPaletteFrom(const PositionedReader& file, const std::string& path, Rgb blank);
+
+// The name test of the detection: the last three characters, a-z upper-cased, equal `suffix`.
+bool fileNameEndsWith(const std::string& path, const char* suffix);
+
+}  // namespace tintwell

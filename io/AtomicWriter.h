@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace tintwell {
+
+enum class WriteResult {
+    Ok,
+    CreateFailed,  // the temporary file could not be created (folder missing, no permission)
+    WriteFailed,   // writing, flushing or renaming failed (disk full, size limit, I/O error)
+};
+
+// Writes `bytes` to a temporary file in the target's folder, flushes it to disk and renames
+// it over `path`. On any failure the temporary file is removed and an existing target is left
+// exactly as it was. A symbolic link at `path` is followed, so the link stays a link.
+WriteResult writeFileAtomically(const std::string& path, std::span<const uint8_t> bytes);
+
+}  // namespace tintwell

@@ -1,0 +1,105 @@
+#include "io/PositionedReader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+namespace tintwell {
+
+std::optional<PositionedReader> PositionedReader::open(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    PositionedReader r;
+    r.fd_ = fd;
+    r.size_ = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
+    return r;
+}
+
+PositionedReader PositionedReader::fromBytes(std::vector<uint8_t> bytes) {
+    PositionedReader r;
+    r.size_ = bytes.size();
+    r.bytes_ = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+    return r;
+}
+
+PositionedReader::PositionedReader(PositionedReader&& o) noexcept
+    : fd_(std::exchange(o.fd_, -1)), size_(o.size_), bytes_(std::move(o.bytes_)) {}
+
+PositionedReader& PositionedReader::operator=(PositionedReader&& o) noexcept {
+    if (this != &o) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = std::exchange(o.fd_, -1);
+        size_ = o.size_;
+        bytes_ = std::move(o.bytes_);
+    }
+    return *this;
+}
+
+PositionedReader::~PositionedReader() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void PositionedReader::read(uint64_t offset, uint8_t* dst, size_t n) const {
+    std::memset(dst, 0, n);
+    if (offset >= size_ || n == 0) return;
+    const size_t available = static_cast<size_t>(std::min<uint64_t>(n, size_ - offset));
+    if (bytes_) {
+        std::memcpy(dst, bytes_->data() + offset, available);
+        return;
+    }
+    size_t done = 0;
+    while (done < available) {
+        ssize_t got = ::pread(fd_, dst + done, available - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;  // the file shrank or cannot be read: the rest stays zero
+        done += static_cast<size_t>(got);
+    }
+}
+
+std::vector<uint8_t> PositionedReader::read(uint64_t offset, size_t n) const {
+    std::vector<uint8_t> out(n);
+    read(offset, out.data(), n);
+    return out;
+}
+
+uint8_t PositionedReader::u8(uint64_t offset) const {
+    uint8_t b = 0;
+    read(offset, &b, 1);
+    return b;
+}
+
+uint16_t PositionedReader::u16le(uint64_t offset) const {
+    uint8_t b[2];
+    read(offset, b, 2);
+    return uint16_t(b[0] | (b[1] << 8));
+}
+
+uint32_t PositionedReader::u32le(uint64_t offset) const {
+    uint8_t b[4];
+    read(offset, b, 4);
+    return uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
+}
+
+uint16_t PositionedReader::u16be(uint64_t offset) const {
+    uint8_t b[2];
+    read(offset, b, 2);
+    return uint16_t((b[0] << 8) | b[1]);
+}
+
+uint32_t PositionedReader::u32be(uint64_t offset) const {
+    uint8_t b[4];
+    read(offset, b, 4);
+    return (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | uint32_t(b[3]);
+}
+
+}  // namespace tintwell

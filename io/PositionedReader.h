@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tintwell {
+
+// Reads a file (or a block of bytes) by explicit offsets. The size is taken once; bytes asked
+// for beyond the end read as zero, so a short or empty file is never an error in itself.
+class PositionedReader {
+public:
+    // Nothing when the file cannot be opened for reading.
+    static std::optional<PositionedReader> open(const std::string& path);
+    static PositionedReader fromBytes(std::vector<uint8_t> bytes);
+
+    PositionedReader(PositionedReader&&) noexcept;
+    PositionedReader& operator=(PositionedReader&&) noexcept;
+    ~PositionedReader();
+
+    uint64_t size() const { return size_; }
+
+    // Fills dst[0..n) from `offset`; what lies past the end (or cannot be read) is zero.
+    void read(uint64_t offset, uint8_t* dst, size_t n) const;
+    std::vector<uint8_t> read(uint64_t offset, size_t n) const;
+
+    uint8_t u8(uint64_t offset) const;
+    uint16_t u16le(uint64_t offset) const;
+    uint32_t u32le(uint64_t offset) const;
+    uint16_t u16be(uint64_t offset) const;
+    uint32_t u32be(uint64_t offset) const;
+
+private:
+    PositionedReader() = default;
+
+    int fd_ = -1;
+    uint64_t size_ = 0;
+    std::shared_ptr<const std::vector<uint8_t>> bytes_;  // set when reading from memory
+};
+
+}  // namespace tintwell

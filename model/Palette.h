@@ -1,0 +1,67 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "model/Rgb.h"
+
+namespace tintwell {
+
+// Entries of one palette as four separate arrays, so that a channel can be copied or compared
+// on its own. The size is fixed for the object's life; another size is a new object.
+class Palette {
+public:
+    // Builds max(1, size) entries of the given colour, none selected.
+    explicit Palette(int32_t size, Rgb color = {});
+    Palette(int32_t size, uint8_t red, uint8_t green, uint8_t blue)
+        : Palette(size, Rgb{red, green, blue}) {}
+
+    int32_t size() const { return size_; }
+
+    // Direct access for the owning code; indices are not checked.
+    std::span<uint8_t> red() { return red_; }
+    std::span<uint8_t> green() { return green_; }
+    std::span<uint8_t> blue() { return blue_; }
+    std::span<uint8_t> selected() { return selected_; }
+    std::span<const uint8_t> red() const { return red_; }
+    std::span<const uint8_t> green() const { return green_; }
+    std::span<const uint8_t> blue() const { return blue_; }
+    std::span<const uint8_t> selected() const { return selected_; }
+
+    Rgb color(int32_t i) const { return {red_[i], green_[i], blue_[i]}; }
+    void setColor(int32_t i, Rgb c) {
+        red_[i] = c.red;
+        green_[i] = c.green;
+        blue_[i] = c.blue;
+    }
+    bool isSelected(int32_t i) const { return selected_[i] != 0; }
+
+    // A new palette of max(1, n) entries: the first entries copied (colour and selection),
+    // the rest `fill` and not selected. The receiver is unchanged.
+    std::unique_ptr<Palette> resized(int32_t n, Rgb fill) const;
+
+    friend bool operator==(const Palette&, const Palette&) = default;
+
+private:
+    int32_t size_;
+    std::vector<uint8_t> red_;
+    std::vector<uint8_t> green_;
+    std::vector<uint8_t> blue_;
+    std::vector<uint8_t> selected_;
+};
+
+// The twenty fixed Windows system colours: ten for the start of a palette, ten for its end.
+struct WindowsColors {
+    static const std::array<Rgb, 10> first;
+    static const std::array<Rgb, 10> last;
+};
+
+// Writes the twenty Windows colours into entries 0..9 and size-10..size-1. The order of the
+// writes defines the result when the two groups overlap (16 entries give the classic 16
+// colours). Needs at least 10 entries; selection flags are left alone.
+void placeWindowsColors(Palette& palette);
+
+}  // namespace tintwell

@@ -1,0 +1,85 @@
+#include "model/PaletteDifference.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace tintwell {
+
+PaletteDifference* PaletteDifference::swap(std::unique_ptr<Palette>&, PaletteDifference* newNext) {
+    PaletteDifference* previous = next;
+    next = newNext;
+    return previous;
+}
+
+PaletteDifference* PaletteDifferenceColor::swap(std::unique_ptr<Palette>& palette,
+                                                PaletteDifference* newNext) {
+    PaletteDifference* previous = PaletteDifference::swap(palette, newNext);
+    if (index >= 0 && index < palette->size()) {
+        std::swap(red, palette->red()[index]);
+        std::swap(green, palette->green()[index]);
+        std::swap(blue, palette->blue()[index]);
+    }
+    return previous;
+}
+
+PaletteDifferenceColors::PaletteDifferenceColors(PaletteDifference* next, const Palette& palette)
+    : PaletteDifference(next),
+      red(palette.red().begin(), palette.red().end()),
+      green(palette.green().begin(), palette.green().end()),
+      blue(palette.blue().begin(), palette.blue().end()) {}
+
+namespace {
+// Exchanges the overlap of a stored array and a palette channel. The chain invariant makes
+// the lengths equal; the bound keeps a broken invariant from reaching outside either array.
+void swapOverlap(std::vector<uint8_t>& stored, std::span<uint8_t> channel) {
+    const size_t n = std::min(stored.size(), channel.size());
+    std::swap_ranges(stored.begin(), stored.begin() + n, channel.begin());
+}
+}  // namespace
+
+PaletteDifference* PaletteDifferenceColors::swap(std::unique_ptr<Palette>& palette,
+                                                 PaletteDifference* newNext) {
+    PaletteDifference* previous = PaletteDifference::swap(palette, newNext);
+    swapOverlap(red, palette->red());
+    swapOverlap(green, palette->green());
+    swapOverlap(blue, palette->blue());
+    return previous;
+}
+
+PaletteDifferenceSelection::PaletteDifferenceSelection(PaletteDifference* next,
+                                                       const Palette& palette)
+    : PaletteDifference(next), selected(palette.selected().begin(), palette.selected().end()) {}
+
+PaletteDifference* PaletteDifferenceSelection::swap(std::unique_ptr<Palette>& palette,
+                                                    PaletteDifference* newNext) {
+    PaletteDifference* previous = PaletteDifference::swap(palette, newNext);
+    swapOverlap(selected, palette->selected());
+    return previous;
+}
+
+PaletteDifferenceSize::PaletteDifferenceSize(PaletteDifference* next,
+                                             std::unique_ptr<Palette>& current, int32_t n,
+                                             Rgb fill)
+    : PaletteDifference(next) {
+    std::unique_ptr<Palette> replacement = current->resized(n, fill);
+    palette = std::move(current);
+    current = std::move(replacement);
+}
+
+PaletteDifference* PaletteDifferenceSize::swap(std::unique_ptr<Palette>& current,
+                                               PaletteDifference* newNext) {
+    PaletteDifference* previous = PaletteDifference::swap(current, newNext);
+    std::swap(palette, current);
+    return previous;
+}
+
+void discardChain(PaletteDifference*& chain, int32_t currentSize) {
+    auto scratch = std::make_unique<Palette>(currentSize);
+    while (chain != nullptr) {
+        PaletteDifference* record = chain;
+        chain = record->swap(scratch, nullptr);
+        delete record;
+    }
+}
+
+}  // namespace tintwell

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "model/Palette.h"
+
+namespace tintwell {
+
+// One undo record: the part of the palette's state that a change overwrote. `swap` exchanges
+// that state with the palette's, so the same record serves for undo and for redo. Records
+// form singly linked chains through `next`; a record never owns or destroys its successor.
+class PaletteDifference {
+public:
+    explicit PaletteDifference(PaletteDifference* next) : next(next) {}
+    PaletteDifference(const PaletteDifference&) = delete;
+    PaletteDifference& operator=(const PaletteDifference&) = delete;
+    virtual ~PaletteDifference() = default;
+
+    // Relinks to `newNext`, exchanges the stored state with `palette` (which a size record
+    // replaces as a whole) and returns the previous successor.
+    virtual PaletteDifference* swap(std::unique_ptr<Palette>& palette, PaletteDifference* newNext);
+
+    PaletteDifference* next;
+};
+
+class PaletteDifferenceColor final : public PaletteDifference {
+public:
+    PaletteDifferenceColor(PaletteDifference* next, int32_t index, uint8_t red, uint8_t green,
+                           uint8_t blue)
+        : PaletteDifference(next), index(index), red(red), green(green), blue(blue) {}
+    PaletteDifference* swap(std::unique_ptr<Palette>& palette, PaletteDifference* newNext) override;
+
+    int32_t index;
+    uint8_t red, green, blue;
+};
+
+class PaletteDifferenceColors final : public PaletteDifference {
+public:
+    PaletteDifferenceColors(PaletteDifference* next, const Palette& palette);
+    PaletteDifference* swap(std::unique_ptr<Palette>& palette, PaletteDifference* newNext) override;
+
+    std::vector<uint8_t> red, green, blue;
+};
+
+class PaletteDifferenceSelection final : public PaletteDifference {
+public:
+    PaletteDifferenceSelection(PaletteDifference* next, const Palette& palette);
+    PaletteDifference* swap(std::unique_ptr<Palette>& palette, PaletteDifference* newNext) override;
+
+    std::vector<uint8_t> selected;
+};
+
+class PaletteDifferenceSize final : public PaletteDifference {
+public:
+    // Keeps the current palette and puts `palette->resized(n, fill)` in its place.
+    PaletteDifferenceSize(PaletteDifference* next, std::unique_ptr<Palette>& palette, int32_t n,
+                          Rgb fill);
+    PaletteDifference* swap(std::unique_ptr<Palette>& palette, PaletteDifference* newNext) override;
+
+    std::unique_ptr<Palette> palette;
+};
+
+// Takes a chain apart record by record. Each record is walked with `swap` against a scratch
+// palette of `currentSize` entries, so that size records meet the size they were recorded
+// against; the document's own palette is never touched.
+void discardChain(PaletteDifference*& chain, int32_t currentSize);
+
+}  // namespace tintwell
