@@ -1,0 +1,53 @@
+#include <gtest/gtest.h>
+
+#include "io/PositionedReader.h"
+#include "support/TestFiles.h"
+
+namespace tintwell {
+namespace {
+
+using testing::TempDir;
+using testing::writeFile;
+
+TEST(PositionedReaderTest, BytesPastTheEndReadAsZero) {
+    TempDir dir;
+    writeFile(dir.file("f"), std::vector<uint8_t>{1, 2, 3, 4, 5});
+    auto file = PositionedReader::open(dir.file("f"));
+    ASSERT_TRUE(file);
+    auto memory = PositionedReader::fromBytes({1, 2, 3, 4, 5});
+    for (const PositionedReader* r : {&*file, &memory}) {
+        EXPECT_EQ(r->size(), 5u);
+        EXPECT_EQ(r->read(3, 4), (std::vector<uint8_t>{4, 5, 0, 0}));
+        EXPECT_EQ(r->read(5, 2), (std::vector<uint8_t>{0, 0}));
+        EXPECT_EQ(r->read(UINT64_MAX - 1, 3), (std::vector<uint8_t>{0, 0, 0}));
+        EXPECT_EQ(r->u32le(0), 0x04030201u);
+        EXPECT_EQ(r->u32be(1), 0x02030405u);
+        EXPECT_EQ(r->u16le(4), 0x0005u);
+        EXPECT_EQ(r->u16be(4), 0x0500u);
+    }
+}
+
+TEST(PositionedReaderTest, EmptyFileIsNotAnErrorMissingFileIs) {
+    TempDir dir;
+    writeFile(dir.file("empty"), std::vector<uint8_t>{});
+    auto empty = PositionedReader::open(dir.file("empty"));
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->size(), 0u);
+    EXPECT_EQ(empty->read(0, 4), (std::vector<uint8_t>(4, 0)));
+
+    EXPECT_FALSE(PositionedReader::open(dir.file("missing")));
+    EXPECT_FALSE(PositionedReader::open(dir.path().string()));  // a folder is no file
+}
+
+TEST(PositionedReaderTest, SizeIsTakenOnce) {
+    TempDir dir;
+    writeFile(dir.file("f"), std::vector<uint8_t>{7, 7});
+    auto r = PositionedReader::open(dir.file("f"));
+    ASSERT_TRUE(r);
+    writeFile(dir.file("f"), std::vector<uint8_t>{9, 9, 9, 9});  // same inode, now longer
+    EXPECT_EQ(r->size(), 2u);
+    EXPECT_EQ(r->read(0, 3), (std::vector<uint8_t>{9, 9, 0}));
+}
+
+}  // namespace
+}  // namespace tintwell

@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include "model/Settings.h"
+
+namespace tintwell {
+namespace {
+
+using Type = RegistryKey::Type;
+
+std::vector<uint8_t> dword(uint32_t v) {
+    return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+}
+
+TEST(SettingsTest, DefaultsWithoutAKey) {
+    for (const RegistryKey* key : {static_cast<const RegistryKey*>(nullptr),
+                                   static_cast<const RegistryKey*>(new MemoryRegistryKey)}) {
+        Settings s;
+        s.effect = 1;
+        EXPECT_EQ(loadSettings(key, 96, s), (WindowSize{872, 752}));
+        EXPECT_EQ(s, Settings{});
+        EXPECT_EQ(loadSettings(key, 144, s), (WindowSize{1308, 1128}));
+        delete key;
+    }
+}
+
+TEST(SettingsTest, ReadTimeRules) {
+    struct Case {
+        const char* name;
+        Type type;
+        std::vector<uint8_t> data;
+        int dpi;
+        Settings expected;
+        WindowSize window;
+    };
+    auto with = [](auto change) {
+        Settings s;
+        change(s);
+        return s;
+    };
+    const Settings defaults;
+    const Case cases[] = {
+        {"Color mode", Type::Binary, {9}, 96, defaults, {872, 752}},
+        {"Color mode", Type::Binary, {8}, 96, with([](Settings& s) { s.colorMode = 8; }), {872, 752}},
+        {"Effect", Type::Binary, {15}, 96, defaults, {872, 752}},
+        {"Effect", Type::Binary, {14}, 96, with([](Settings& s) { s.effect = 14; }), {872, 752}},
+        {"Selection mode", Type::Binary, {3}, 96, defaults, {872, 752}},
+        {"Selection mode", Type::Binary, {2}, 96, with([](Settings& s) { s.selectionMode = 2; }), {872, 752}},
+        {"Palette size", Type::Dword, dword(5000), 96, with([](Settings& s) { s.paletteSize = 1024; }), {872, 752}},
+        {"Palette size", Type::Dword, dword(uint32_t(-3)), 96, with([](Settings& s) { s.paletteSize = -3; }), {872, 752}},
+        {"Blank", Type::Binary, {1, 2, 3, 4}, 96, defaults, {872, 752}},  // too big for 3 bytes
+        {"Blank", Type::Binary, {1, 2, 3}, 96, with([](Settings& s) { s.blank = {1, 2, 3}; }), {872, 752}},
+        {"RGB levels", Type::Binary, {0, 2, 3}, 96, with([](Settings& s) { s.rgbLevels = {0, 2, 3}; }), {872, 752}},
+        {"Windows colors", Type::Binary, {1}, 96, with([](Settings& s) { s.windowsColors = 1; }), {872, 752}},
+        {"Window width", Type::Dword, dword(100), 96, defaults, {436, 752}},
+        {"Window width", Type::Dword, dword(100), 144, defaults, {654, 1128}},
+        {"Window width", Type::Dword, dword(0x12340500), 96, defaults, {1280, 752}},  // low 16 bits
+        {"Window width", Type::Dword, dword(0xFFFF), 96, defaults, {436, 752}},  // -1 as signed
+        {"Window height", Type::Dword, dword(900), 96, defaults, {872, 900}},
+        {"Window height", Type::Binary, {1, 2, 3, 4, 5}, 96, defaults, {872, 752}},
+    };
+    for (const Case& c : cases) {
+        MemoryRegistryKey key;
+        key.set(c.name, c.type, c.data);
+        Settings s;
+        EXPECT_EQ(loadSettings(&key, c.dpi, s), c.window) << c.name;
+        EXPECT_EQ(s, c.expected) << c.name;
+    }
+}
+
+TEST(SettingsTest, StoreWritesEveryValueInOrderAndReadsBack) {
+    Settings s;
+    s.blank = {10, 20, 30};
+    s.windowsColors = 1;
+    s.rgbLevels = {0, 4, 5};
+    s.colorMode = 2;
+    s.effect = 11;
+    s.selectionMode = 1;
+    s.paletteSize = 64;
+    MemoryRegistryKey key;
+    storeSettings(key, s, 1000, 800);
+
+    const std::vector<std::string> order = {"Blank",        "Windows colors", "RGB levels",
+                                            "Color mode",   "Effect",         "Selection mode",
+                                            "Window width", "Window height",  "Palette size"};
+    EXPECT_EQ(key.writeOrder(), order);
+    EXPECT_EQ(key.values().at("Palette size").type, Type::Dword);
+    EXPECT_EQ(key.values().at("Blank").data.size(), 3u);
+
+    Settings back;
+    EXPECT_EQ(loadSettings(&key, 96, back), (WindowSize{1000, 800}));
+    EXPECT_EQ(back, s);
+}
+
+}  // namespace
+}  // namespace tintwell
