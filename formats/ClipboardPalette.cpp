@@ -1,0 +1,80 @@
+#include "formats/ClipboardPalette.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace tintwell {
+
+std::vector<uint8_t> encodeClipboardPalette(std::span<const Rgb> colors) {
+    const size_t n = std::min<size_t>(colors.size(), 0xFFFF);
+    std::vector<uint8_t> out;
+    out.reserve(4 + 4 * n);
+    out.push_back(uint8_t(LogicalPaletteVersion & 0xFF));
+    out.push_back(uint8_t(LogicalPaletteVersion >> 8));
+    out.push_back(uint8_t(n & 0xFF));
+    out.push_back(uint8_t(n >> 8));
+    for (size_t i = 0; i < n; ++i) {
+        out.insert(out.end(), {colors[i].red, colors[i].green, colors[i].blue, PaletteEntryReserved});
+    }
+    return out;
+}
+
+std::vector<Rgb> decodeClipboardPalette(std::span<const uint8_t> block, size_t maxEntries) {
+    if (block.size() < 4) return {};
+    const size_t count = size_t(block[2]) | (size_t(block[3]) << 8);
+    const size_t present = (block.size() - 4) / 4;
+    const size_t n = std::min({count, present, maxEntries});
+    std::vector<Rgb> out;
+    out.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t* e = block.data() + 4 + 4 * i;
+        out.push_back({e[0], e[1], e[2]});
+    }
+    return out;
+}
+
+std::string colorText(std::span<const Rgb> colors) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(colors.size() * 8);
+    for (const Rgb& c : colors) {
+        out += '#';
+        for (uint8_t v : {c.red, c.green, c.blue}) {
+            out += digits[v >> 4];
+            out += digits[v & 15];
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+namespace {
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+}  // namespace
+
+std::vector<Rgb> parseColorText(const std::string& text, size_t maxEntries) {
+    std::vector<Rgb> out;
+    for (size_t i = 0; i < text.size() && out.size() < maxEntries; ++i) {
+        if (text[i] != '#') continue;
+        size_t run = 0;
+        while (i + 1 + run < text.size() && hexValue(text[i + 1 + run]) >= 0) ++run;
+        const char* h = text.data() + i + 1;
+        if (run == 6) {
+            out.push_back({uint8_t(hexValue(h[0]) * 16 + hexValue(h[1])),
+                           uint8_t(hexValue(h[2]) * 16 + hexValue(h[3])),
+                           uint8_t(hexValue(h[4]) * 16 + hexValue(h[5]))});
+        } else if (run == 3) {
+            out.push_back({uint8_t(hexValue(h[0]) * 17), uint8_t(hexValue(h[1]) * 17),
+                           uint8_t(hexValue(h[2]) * 17)});
+        }
+        i += run;
+    }
+    return out;
+}
+
+}  // namespace tintwell
