@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer programs with clang and runs each one over its seeds.
+#   fuzz/run_fuzzers.sh [RUNS] [TARGET...]     RUNS defaults to 1000000 executions per target
+# The corpus each run grows is kept in build-fuzz/corpus/<target>.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+runs="${1:-1000000}"; shift || true
+build="$here/build-fuzz"
+CC=clang CXX=clang++ cmake -S "$here" -B "$build" -DTINTWELL_BUILD_FUZZ=ON -DTINTWELL_BUILD_UI=OFF \
+  -DTINTWELL_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j "$(nproc)" --target tintwell-cli $(cd "$here/fuzz" && ls fuzz_*.cpp | sed 's/\.cpp$//')
+"$here/fuzz/make_seeds.sh" "$build/tintwell-cli" "$build/seeds" >/dev/null
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=($(cd "$here/fuzz" && ls fuzz_*.cpp | sed 's/^fuzz_//; s/\.cpp$//'))
+for t in "${targets[@]}"; do
+  mkdir -p "$build/corpus/$t" "$build/crashes/$t"
+  echo "== $t"
+  "$build/fuzz/fuzz_$t" -runs="$runs" -max_len=65536 -timeout=10 -rss_limit_mb=4096 \
+    -artifact_prefix="$build/crashes/$t/" -print_final_stats=1 \
+    "$build/corpus/$t" "$build/seeds/$t" 2>&1 | grep -E '^(#[0-9]+ *DONE|stat::|==|SUMMARY)' || true
+done
