@@ -1,13 +1,126 @@
 #include "formats/Saving.h"
 
-// Placeholder bodies until saving is written.
+#include <filesystem>
+
+#include "formats/BinaryFormats.h"
+#include "formats/PaletteFormat.h"
+#include "formats/TextFormats.h"
+#include "io/AtomicWriter.h"
+
 namespace tintwell {
-std::optional<std::string> saveRefusal(uint32_t, int32_t) { return std::nullopt; }
-std::vector<uint8_t> encodePalette(const Palette&, uint32_t, Rgb) { return {}; }
-std::optional<std::string> writePaletteFile(const Palette&, const std::string&, uint32_t, Rgb) {
-    return std::string("not implemented");
+
+namespace {
+
+constexpr uint32_t FormatBits = 15;
+
+bool isWritable(uint32_t format) {
+    const uint32_t f = format & FormatBits;
+    return f >= PaletteFormat::Act && f <= PaletteFormat::Clipboard;
 }
-std::optional<std::string> savePaletteFile(PaletteDocument&, const std::string&, uint32_t, Rgb) {
-    return std::string("not implemented");
+
+// Number of characters (not bytes) in a UTF-8 name, and the byte where the k-th character from
+// the end starts, so that names with non-ASCII letters count as the user sees them.
+size_t characterStartFromEnd(const std::string& s, size_t k, size_t& characters) {
+    characters = 0;
+    size_t start = s.size();
+    size_t found = std::string::npos;
+    for (size_t i = s.size(); i > 0; --i) {
+        const unsigned char b = static_cast<unsigned char>(s[i - 1]);
+        if ((b & 0xC0) == 0x80) continue;  // continuation byte
+        ++characters;
+        start = i - 1;
+        if (characters == k) found = start;
+    }
+    return found;
 }
+
+}  // namespace
+
+const std::array<SaveFilter, 11>& saveFilters() {
+    static const std::array<SaveFilter, 11> filters = {{
+        {"Adobe Color Table (*.act)", "*.act", "act"},
+        {"CMP Palette (*.cmp)", "*.cmp", "cmp"},
+        {"Color Table (*.pal)", "*.pal", "pal"},
+        {"Comma-separated values (*.csv)", "*.csv", "csv"},
+        {"Dr. Halo Palette (*.pal)", "*.pal", "pal"},
+        {"Gimp Palette", "*", ""},
+        {"JASC Palette (*.pal)", "*.pal", "pal"},
+        {"MAP Palette (*.map)", "*.map", "map"},
+        {"MS Draw Palette (*.pal)", "*.pal", "pal"},
+        {"RIFF Palette (*.pal)", "*.pal", "pal"},
+        {"Windows Clipboard File (*.clp)", "*.clp", "clp"},
+    }};
+    return filters;
+}
+
+uint32_t proposedSaveFilter(uint32_t saveFormat) {
+    const uint32_t f = saveFormat & FormatBits;
+    return isWritable(f) ? f : PaletteFormat::Riff;
+}
+
+bool saveWritesInPlace(uint32_t saveFormat) { return saveFormat != PaletteFormat::None; }
+
+std::string withSaveExtension(const std::string& name, uint32_t filter) {
+    if (filter == PaletteFormat::Gimp || !isWritable(filter) || filter > PaletteFormat::Count)
+        return name;
+    size_t characters = 0;
+    const size_t fourthFromEnd = characterStartFromEnd(name, 4, characters);
+    if (characters > 4 && fourthFromEnd != std::string::npos && name[fourthFromEnd] == '.')
+        return name;
+    return name + "." + saveFilters()[filter - 1].extension;
+}
+
+bool overwriteQuestionNeeded(const std::string& path) {
+    std::error_code ec;
+    // A dangling symbolic link counts: writing would create the file it names.
+    return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}
+
+std::optional<std::string> saveRefusal(uint32_t format, int32_t size) {
+    if (format & PaletteFormat::ExtraDataFlag) return std::string(ExtraDataMessage);
+    if (!isWritable(format) || format > FormatBits) return std::string(UnknownSaveFormatMessage);
+    if (format == PaletteFormat::MsDraw && size > 101)
+        return std::string(size <= 256 ? MsDrawTooLargeMessage : MsDrawFarTooLargeMessage);
+    if (format != PaletteFormat::Gimp && format != PaletteFormat::Riff &&
+        format != PaletteFormat::Clipboard && size > 256)
+        return std::string(FormatTooLargeMessage);
+    return std::nullopt;
+}
+
+std::vector<uint8_t> encodePalette(const Palette& palette, uint32_t format, Rgb blank) {
+    switch (format & FormatBits) {
+        case PaletteFormat::Act: return writeAct(palette, blank);
+        case PaletteFormat::Cmp: return writeCmp(palette, blank);
+        case PaletteFormat::ColorTable: return writeColorTable(palette, blank);
+        case PaletteFormat::Csv: return writeCsv(palette);
+        case PaletteFormat::DrHalo: return writeDrHalo(palette, blank);
+        case PaletteFormat::Gimp: return writeGimp(palette);
+        case PaletteFormat::Jasc: return writeJasc(palette);
+        case PaletteFormat::Map: return writeMap(palette);
+        case PaletteFormat::MsDraw: return writeMsDraw(palette, blank);
+        case PaletteFormat::Riff: return writeRiff(palette, blank);
+        case PaletteFormat::Clipboard: return writeClipboardFile(palette, blank);
+        default: return {};
+    }
+}
+
+std::optional<std::string> writePaletteFile(const Palette& palette, const std::string& path,
+                                            uint32_t format, Rgb blank) {
+    if (auto refusal = saveRefusal(format, palette.size())) return refusal;
+    const std::vector<uint8_t> bytes = encodePalette(palette, format, blank);
+    switch (writeFileAtomically(path, bytes)) {
+        case WriteResult::Ok: return std::nullopt;
+        case WriteResult::CreateFailed: return std::string(CreateFailedMessage);
+        case WriteResult::WriteFailed: break;
+    }
+    return std::string(WriteFailedMessage);
+}
+
+std::optional<std::string> savePaletteFile(PaletteDocument& document, const std::string& path,
+                                           uint32_t format, Rgb blank) {
+    if (auto message = writePaletteFile(document.palette(), path, format, blank)) return message;
+    document.markSaved(path, format & FormatBits);
+    return std::nullopt;
+}
+
 }  // namespace tintwell

@@ -1,13 +1,207 @@
 #include "formats/TextFormats.h"
 
-// Placeholder bodies until the format family is written.
+#include <array>
+#include <string>
+
+#include "formats/PaletteFormat.h"
+
 namespace tintwell {
-ReaderResult readJasc(const PositionedReader&, const ReadContext&) { return ReaderResult::failure("not implemented"); }
-ReaderResult readGimp(const PositionedReader&, const ReadContext&) { return ReaderResult::failure("not implemented"); }
-ReaderResult readCsv(const PositionedReader&, const ReadContext&) { return ReaderResult::failure("not implemented"); }
-ReaderResult readMap(const PositionedReader&, const ReadContext&) { return ReaderResult::failure("not implemented"); }
-std::vector<uint8_t> writeJasc(const Palette&) { return {}; }
-std::vector<uint8_t> writeGimp(const Palette&) { return {}; }
-std::vector<uint8_t> writeCsv(const Palette&) { return {}; }
-std::vector<uint8_t> writeMap(const Palette&) { return {}; }
+
+namespace {
+
+constexpr int32_t MaxEntries = 1024;
+constexpr size_t JascHeaderWindow = 21;
+constexpr size_t JascEntryWindow = 14;
+constexpr size_t LineWindow = 256;
+constexpr uint64_t GimpFirstLine = 13;  // just past "GIMP Palette\n"
+
+const char* const InvalidJasc = "This is not a valid JASC palette file.";
+
+bool isDigit(uint8_t b) { return b >= '0' && b <= '9'; }
+
+// One decimal field at `pos` inside the first `limit` bytes of `window`. Values wrap modulo 256
+// (accumulating modulo 256 gives the same low byte as the full number and cannot overflow).
+// The byte that ends a digit run is consumed with it; a field that does not start with a digit
+// is 0 and consumes exactly one byte, which is what shifts the fields on a stray sign or comma.
+uint8_t readNumberField(const uint8_t* window, size_t limit, size_t& pos) {
+    if (pos < limit && isDigit(window[pos])) {
+        uint32_t value = 0;
+        while (pos < limit && isDigit(window[pos])) {
+            value = (value * 10 + (window[pos] - '0')) & 0xFF;
+            ++pos;
+        }
+        ++pos;
+        return static_cast<uint8_t>(value);
+    }
+    ++pos;
+    return 0;
+}
+
+size_t bytesObtained(const PositionedReader& file, uint64_t offset, size_t window) {
+    if (offset >= file.size()) return 0;
+    const uint64_t left = file.size() - offset;
+    return left < window ? static_cast<size_t>(left) : window;
+}
+
+void skipSpaces(const uint8_t* window, size_t limit, size_t& pos) {
+    while (pos < limit && window[pos] == ' ') ++pos;
+}
+
+// The shared reader of GIMP, CSV and MAP files: one entry per line until the end of the file or
+// 1024 lines, whatever the line holds.
+std::unique_ptr<Palette> readLines(const PositionedReader& file, uint64_t start, bool gimpComments) {
+    Palette work(MaxEntries);
+    std::array<uint8_t, LineWindow> window{};
+    uint64_t pos = start;
+    int32_t count = 0;
+    while (count < MaxEntries) {
+        if (gimpComments) {
+            while (file.u8(pos) == '#') {
+                file.read(pos + 1, window.data(), LineWindow);
+                size_t feed = 0;
+                while (feed < LineWindow && window[feed] != '\n') ++feed;
+                pos += feed < LineWindow ? feed + 2 : LineWindow + 1;
+            }
+            // Comments that run to the end of the file end the palette; reading a line there
+            // would turn the trailing comment into a black entry.
+            if (pos >= file.size() && count > 0) break;
+        }
+        file.read(pos, window.data(), LineWindow);
+        size_t i = 0;
+        skipSpaces(window.data(), LineWindow, i);
+        const uint8_t red = readNumberField(window.data(), LineWindow, i);
+        skipSpaces(window.data(), LineWindow, i);
+        const uint8_t green = readNumberField(window.data(), LineWindow, i);
+        skipSpaces(window.data(), LineWindow, i);
+        const uint8_t blue = readNumberField(window.data(), LineWindow, i);
+        work.setColor(count, {red, green, blue});
+        ++count;
+
+        size_t end = i - 1;  // the byte that ended the blue field
+        while (end < LineWindow && window[end] != '\n') ++end;
+        if (end > LineWindow) end = LineWindow;
+        pos += end + 1;
+        if (pos >= file.size()) break;
+    }
+    return work.resized(count, Rgb{});
+}
+
+void appendNumber(std::vector<uint8_t>& out, uint32_t value) {
+    const std::string text = std::to_string(value);
+    out.insert(out.end(), text.begin(), text.end());
+}
+
+void appendText(std::vector<uint8_t>& out, const char* text) {
+    for (; *text != '\0'; ++text) out.push_back(static_cast<uint8_t>(*text));
+}
+
+void appendEntries(std::vector<uint8_t>& out, const Palette& palette, const char* separator,
+                   const char* lineEnd) {
+    for (int32_t i = 0; i < palette.size(); ++i) {
+        const Rgb c = palette.color(i);
+        appendNumber(out, c.red);
+        appendText(out, separator);
+        appendNumber(out, c.green);
+        appendText(out, separator);
+        appendNumber(out, c.blue);
+        appendText(out, lineEnd);
+    }
+}
+
+}  // namespace
+
+ReaderResult readJasc(const PositionedReader& file, const ReadContext&) {
+    std::array<uint8_t, JascHeaderWindow> header{};
+    file.read(0, header.data(), header.size());
+    const size_t n = bytesObtained(file, 0, JascHeaderWindow);
+
+    // Files with single line feeds put the version at byte 9; with CR LF it starts later.
+    size_t version = 9;
+    if (header[9] != '0' && n >= 10) {
+        version = 10;
+        while (version < n && header[version] != '0') ++version;
+        if (version >= n) return ReaderResult::failure(InvalidJasc);
+    }
+
+    size_t pos = version + 4;
+    if (pos >= n || header[pos] <= '0') {
+        while (pos < n && header[pos] <= '0') ++pos;
+        if (pos >= n) return ReaderResult::failure(InvalidJasc);
+    }
+    if (!isDigit(header[pos])) return ReaderResult::failure(InvalidJasc);
+
+    uint32_t count = 0;
+    while (pos < n && isDigit(header[pos])) {
+        count = count * 10 + (header[pos] - '0');
+        if (count > MaxEntries) return ReaderResult::failure(InvalidJasc);
+        ++pos;
+    }
+    if (count == 0) return ReaderResult::failure(InvalidJasc);
+
+    // Two bytes past the last digit steps over a CR LF; anything further below "0" is skipped
+    // while still inside the header window.
+    pos += 1;
+    while (pos < n && header[pos] < '0') ++pos;
+
+    auto palette = std::make_unique<Palette>(static_cast<int32_t>(count));
+    uint64_t entry = pos;
+    std::array<uint8_t, JascEntryWindow> window{};
+    for (uint32_t k = 0; k < count; ++k) {
+        file.read(entry, window.data(), window.size());
+        const size_t m = bytesObtained(file, entry, JascEntryWindow);
+        size_t i = 0;
+        const uint8_t red = readNumberField(window.data(), m, i);
+        const uint8_t green = readNumberField(window.data(), m, i);
+        const uint8_t blue = readNumberField(window.data(), m, i);
+        palette->setColor(static_cast<int32_t>(k), {red, green, blue});
+        if (i < m && window[i] < '0') {
+            while (i < m && window[i] < '0') ++i;
+        }
+        entry += i;
+    }
+    return ReaderResult::success(std::move(palette), PaletteFormat::Jasc);
+}
+
+ReaderResult readGimp(const PositionedReader& file, const ReadContext&) {
+    return ReaderResult::success(readLines(file, GimpFirstLine, true),
+                                 PaletteFormat::Gimp | PaletteFormat::ExtraDataFlag);
+}
+
+ReaderResult readCsv(const PositionedReader& file, const ReadContext&) {
+    return ReaderResult::success(readLines(file, 0, false),
+                                 PaletteFormat::Csv | PaletteFormat::ExtraDataFlag);
+}
+
+ReaderResult readMap(const PositionedReader& file, const ReadContext&) {
+    return ReaderResult::success(readLines(file, 0, false), PaletteFormat::Map);
+}
+
+std::vector<uint8_t> writeJasc(const Palette& palette) {
+    std::vector<uint8_t> out;
+    appendText(out, "JASC-PAL\r\n0100\r\n");
+    appendNumber(out, static_cast<uint32_t>(palette.size()));
+    appendText(out, "\r\n");
+    appendEntries(out, palette, " ", "\r\n");
+    return out;
+}
+
+std::vector<uint8_t> writeGimp(const Palette& palette) {
+    std::vector<uint8_t> out;
+    appendText(out, "GIMP Palette\n# Edited with Tintwell version 4.2\n");
+    appendEntries(out, palette, " ", "\n");
+    return out;
+}
+
+std::vector<uint8_t> writeCsv(const Palette& palette) {
+    std::vector<uint8_t> out;
+    appendEntries(out, palette, ",", "\r\n");
+    return out;
+}
+
+std::vector<uint8_t> writeMap(const Palette& palette) {
+    std::vector<uint8_t> out;
+    appendEntries(out, palette, " ", "\r\n");
+    return out;
+}
+
 }  // namespace tintwell
