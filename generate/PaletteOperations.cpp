@@ -1,0 +1,293 @@
+#include "generate/PaletteOperations.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+#include <vector>
+
+namespace tintwell {
+
+namespace {
+
+std::vector<int32_t> selectedEntries(const PaletteDocument& document) {
+    std::vector<int32_t> entries;
+    for (int32_t i = 0; i < document.size(); ++i)
+        if (document.isSelected(i)) entries.push_back(i);
+    return entries;
+}
+
+bool insidePalette(const PaletteDocument& document, int32_t i) {
+    return i >= 0 && i < document.size();
+}
+
+void writeMasked(PaletteDocument& document, int32_t i, ChannelMask mask, Rgb c) {
+    if (mask & RedChannel) document.setRed(i, c.red);
+    if (mask & GreenChannel) document.setGreen(i, c.green);
+    if (mask & BlueChannel) document.setBlue(i, c.blue);
+}
+
+int32_t channelSum(Rgb c, ChannelMask channels) {
+    int32_t sum = 0;
+    if (channels & RedChannel) sum += c.red;
+    if (channels & GreenChannel) sum += c.green;
+    if (channels & BlueChannel) sum += c.blue;
+    return sum;
+}
+
+int32_t brightness(Rgb c) { return channelSum(c, AllChannels); }
+
+uint32_t packed(Rgb c) {
+    return (uint32_t{c.red} << 16) | (uint32_t{c.green} << 8) | c.blue;
+}
+
+// Records the selection, then gives each entry the flag `selected(i)` says.
+template <typename Rule>
+void reselect(PaletteDocument& document, Rule selected) {
+    document.recordSelection();
+    for (int32_t i = 0; i < document.size(); ++i) {
+        if (selected(i))
+            document.select(i);
+        else
+            document.deselect(i);
+    }
+}
+
+std::string entryCountText(int32_t count, const char* where) {
+    return std::to_string(count) + " different entr" + (count == 1 ? "y" : "ies") +
+           " found in the " + where + ".";
+}
+
+}  // namespace
+
+void setSelectedColors(PaletteDocument& document, ChannelMask mask, const Palette& list) {
+    int32_t k = 0;
+    for (int32_t i = 0; i < document.size() && k < list.size(); ++i) {
+        if (document.isSelected(i)) writeMasked(document, i, mask, list.color(k++));
+    }
+}
+
+void swapChannels(PaletteDocument& document, ChannelPair pair) {
+    document.recordColors();
+    for (int32_t i : selectedEntries(document)) {
+        const Rgb c = document.color(i);
+        switch (pair) {
+            case ChannelPair::RedGreen: document.setColor(i, c.green, c.red, c.blue); break;
+            case ChannelPair::GreenBlue: document.setColor(i, c.red, c.blue, c.green); break;
+            case ChannelPair::BlueRed: document.setColor(i, c.blue, c.green, c.red); break;
+        }
+    }
+}
+
+void gradient(PaletteDocument& document, ChannelMask mask, GradientKind kind) {
+    const std::vector<int32_t> entries = selectedEntries(document);
+    if (entries.size() < 2) return;
+    const int32_t n = static_cast<int32_t>(entries.size()) - 1;
+    const Rgb first = document.color(entries.front());
+    const Rgb last = document.color(entries.back());
+    document.recordColors();
+
+    const auto ramp = [&](int32_t k, int32_t f, int32_t l) -> uint8_t {
+        if (kind == GradientKind::Plain) return static_cast<uint8_t>(((n - k) * f + k * l) / n);
+        // The mean of the squares is taken in integers first; only the root is floating.
+        const int32_t meanSquare = ((n - k) * f * f + k * l * l) / n;
+        return static_cast<uint8_t>(static_cast<int32_t>(std::sqrt(double(meanSquare))));
+    };
+    for (int32_t k = 0; k <= n; ++k) {
+        writeMasked(document, entries[k], mask,
+                    {ramp(k, first.red, last.red), ramp(k, first.green, last.green),
+                     ramp(k, first.blue, last.blue)});
+    }
+}
+
+void reverseSelected(PaletteDocument& document, ChannelMask mask) {
+    const std::vector<int32_t> entries = selectedEntries(document);
+    if (mask == 0 || entries.size() < 2) return;
+    document.recordColors();
+    const auto c = static_cast<int32_t>(entries.size());
+    Palette list(c);
+    for (int32_t k = 0; k < c; ++k) list.setColor(k, document.color(entries[c - 1 - k]));
+    setSelectedColors(document, mask, list);
+}
+
+void sortSelected(PaletteDocument& document, ChannelMask keyChannels, ChannelMask mask) {
+    const std::vector<int32_t> entries = selectedEntries(document);
+    if (mask == 0 || entries.size() < 2) return;
+    document.recordColors();
+
+    // Insertion after every placed entry whose key is not larger keeps equal keys in index
+    // order.
+    struct Keyed {
+        int32_t key;
+        Rgb color;
+    };
+    std::vector<Keyed> order;
+    order.reserve(entries.size());
+    for (int32_t i : entries) {
+        const Rgb color = document.color(i);
+        const int32_t key = channelSum(color, keyChannels);
+        auto at = std::upper_bound(order.begin(), order.end(), key,
+                                   [](int32_t k, const Keyed& placed) { return k < placed.key; });
+        order.insert(at, {key, color});
+    }
+    Palette list(static_cast<int32_t>(order.size()));
+    for (size_t k = 0; k < order.size(); ++k) list.setColor(static_cast<int32_t>(k), order[k].color);
+    setSelectedColors(document, mask, list);
+}
+
+void sortByDeviation(PaletteDocument& document, ChannelMask mask) {
+    const std::vector<int32_t> entries = selectedEntries(document);
+    if (mask == 0 || entries.size() < 2) return;
+    const auto c = static_cast<int32_t>(entries.size());
+
+    int32_t sum[3] = {0, 0, 0};
+    for (int32_t i : entries) {
+        sum[0] += document.red(i);
+        sum[1] += document.green(i);
+        sum[2] += document.blue(i);
+    }
+    const Rgb mean{static_cast<uint8_t>(sum[0] / c), static_cast<uint8_t>(sum[1] / c),
+                   static_cast<uint8_t>(sum[2] / c)};
+    document.recordColors();
+
+    const auto deviation = [&](Rgb v) {
+        int32_t d = 0;
+        if (mask & RedChannel) d += (v.red - mean.red) * (v.red - mean.red);
+        if (mask & GreenChannel) d += (v.green - mean.green) * (v.green - mean.green);
+        if (mask & BlueChannel) d += (v.blue - mean.blue) * (v.blue - mean.blue);
+        return d;
+    };
+
+    // Slots in descending order of deviation, all starting as the mean colour. Each entry
+    // takes the first slot that is strictly closer to the mean, pushing the rest down; the
+    // last slot falls off. An entry at the mean finds none and takes the last slot, which
+    // then can only hold the mean colour anyway.
+    Palette slots(c, mean);
+    std::vector<int32_t> slotDeviation(static_cast<size_t>(c), 0);
+    for (int32_t i : entries) {
+        const Rgb color = document.color(i);
+        const int32_t d = deviation(color);
+        int32_t at = 0;
+        while (at < c && slotDeviation[at] >= d) ++at;
+        if (at == c) {
+            at = c - 1;
+        } else {
+            for (int32_t s = c - 1; s > at; --s) {
+                slots.setColor(s, slots.color(s - 1));
+                slotDeviation[s] = slotDeviation[s - 1];
+            }
+        }
+        slots.setColor(at, color);
+        slotDeviation[at] = d;
+    }
+
+    Palette list(c);
+    for (int32_t k = 0; k < c; ++k) list.setColor(k, slots.color(c - 1 - k));
+    setSelectedColors(document, mask, list);
+}
+
+void fillSelected(PaletteDocument& document, ChannelMask mask, int32_t popupEntry) {
+    if (!insidePalette(document, popupEntry)) return;
+    const Rgb fill = document.color(popupEntry);
+    const std::vector<int32_t> entries = selectedEntries(document);
+    if (entries.empty()) return;
+    document.recordColors();
+    for (int32_t i : entries) writeMasked(document, i, mask, fill);
+}
+
+void selectMatches(PaletteDocument& document, int32_t popupEntry) {
+    if (!insidePalette(document, popupEntry)) return;
+    const Rgb target = document.color(popupEntry);
+    reselect(document, [&](int32_t i) { return document.color(i) == target; });
+}
+
+void selectBrighter(PaletteDocument& document, int32_t popupEntry) {
+    if (!insidePalette(document, popupEntry)) return;
+    const int32_t target = brightness(document.color(popupEntry));
+    reselect(document, [&](int32_t i) { return brightness(document.color(i)) > target; });
+}
+
+void selectDarker(PaletteDocument& document, int32_t popupEntry) {
+    if (!insidePalette(document, popupEntry)) return;
+    const int32_t target = brightness(document.color(popupEntry));
+    reselect(document, [&](int32_t i) { return brightness(document.color(i)) < target; });
+}
+
+void selectRedundant(PaletteDocument& document) {
+    // Entries are visited in index order, so "seen" holds exactly the lower indices.
+    std::unordered_set<uint32_t> seen;
+    reselect(document, [&](int32_t i) { return !seen.insert(packed(document.color(i))).second; });
+}
+
+void selectAll(PaletteDocument& document) {
+    reselect(document, [](int32_t) { return true; });
+}
+
+void selectNone(PaletteDocument& document) {
+    reselect(document, [](int32_t) { return false; });
+}
+
+void invertSelection(PaletteDocument& document) {
+    // Each flag is read just before it is rewritten, so it is still the old one.
+    reselect(document, [&](int32_t i) { return !document.isSelected(i); });
+}
+
+std::string countColors(const PaletteDocument& document) {
+    std::unordered_set<uint32_t> inPalette;
+    std::unordered_set<uint32_t> inSelection;
+    for (int32_t i = 0; i < document.size(); ++i) {
+        const uint32_t c = packed(document.color(i));
+        inPalette.insert(c);
+        if (document.isSelected(i)) inSelection.insert(c);
+    }
+    std::string text = entryCountText(static_cast<int32_t>(inPalette.size()), "palette");
+    if (!inSelection.empty())
+        text += "\n" + entryCountText(static_cast<int32_t>(inSelection.size()), "selection");
+    return text;
+}
+
+std::string averageColor(const PaletteDocument& document) {
+    int32_t sum[3] = {0, 0, 0};
+    for (int32_t i = 0; i < document.size(); ++i) {
+        sum[0] += document.red(i);
+        sum[1] += document.green(i);
+        sum[2] += document.blue(i);
+    }
+    const int32_t n = document.size();
+    return "Average red: " + std::to_string(sum[0] / n) +
+           "\nAverage green: " + std::to_string(sum[1] / n) +
+           "\nAverage blue: " + std::to_string(sum[2] / n);
+}
+
+bool runPaletteCommand(PaletteDocument& document, int id, ChannelMask mask, int32_t popupEntry) {
+    switch (id) {
+        case 33: selectAll(document); break;
+        case 34: selectNone(document); break;
+        case 35: invertSelection(document); break;
+        case 36: selectMatches(document, popupEntry); break;
+        case 37: selectBrighter(document, popupEntry); break;
+        case 38: selectDarker(document, popupEntry); break;
+        case 39: selectRedundant(document); break;
+        case 40: gradient(document, mask, GradientKind::Plain); break;
+        case 41: gradient(document, mask, GradientKind::Bright); break;
+        case 42: swapChannels(document, ChannelPair::RedGreen); break;
+        case 43: swapChannels(document, ChannelPair::GreenBlue); break;
+        case 44: swapChannels(document, ChannelPair::BlueRed); break;
+        case 45: reverseSelected(document, mask); break;
+        case 46: sortSelected(document, mask, mask); break;
+        case 47: sortSelected(document, RedChannel, mask); break;
+        case 48: sortSelected(document, GreenChannel, mask); break;
+        case 49: sortSelected(document, BlueChannel, mask); break;
+        case 50: sortByDeviation(document, mask); break;
+        case 71: fillSelected(document, mask, popupEntry); break;
+        default: return false;
+    }
+    return true;
+}
+
+std::optional<std::string> paletteReport(const PaletteDocument& document, int id) {
+    if (id == 27) return countColors(document);
+    if (id == 28) return averageColor(document);
+    return std::nullopt;
+}
+
+}  // namespace tintwell
