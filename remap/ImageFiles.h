@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "io/PositionedReader.h"
+#include "model/Palette.h"
+#include "model/Rgb.h"
+#include "remap/Image.h"
+
+namespace tintwell {
+
+namespace image_messages {
+inline constexpr const char* CannotOpen = "Could not open the file.";
+inline constexpr const char* Unrecognised = "Tintwell could not recognise this file type.";
+inline constexpr const char* NoClipboardImage =
+    "This Windows Clipboard file has no recognisable images.";
+inline constexpr const char* BitmapDepth =
+    "Windows Bitmap and Clipboard files must contain a 4-bit, 8-bit, 24-bit, or 32-bit bitmap.";
+inline constexpr const char* ClipboardDepth =
+    "Clipboard must contain a 4-bit, 8-bit, 24-bit, or 32-bit bitmap.";
+inline constexpr const char* LbmKind = "Tintwell cannot load this type of LBM file.";
+inline constexpr const char* LbmPlanes = "LBM files must contain an 8-bit bitmap.";
+inline constexpr const char* LbmPalette = "The palette in this LBM file is too large.";
+inline constexpr const char* PcxVersion = "PCX files must contain an 8-bit or 24-bit bitmap.";
+inline constexpr const char* CannotCreate = "Could not create the file.";
+inline constexpr const char* CannotWrite = "Could not write the file.";
+}  // namespace image_messages
+
+// An image read in full, or the one message that explains why not. The caller replaces its
+// image only on success, so a failed read leaves the previous image as it was.
+struct ImageRead {
+    Image image;
+    std::string error;
+
+    bool ok() const { return error.empty(); }
+    static ImageRead failure(std::string message) {
+        ImageRead r;
+        r.error = std::move(message);
+        return r;
+    }
+};
+
+// The "&Load..." readers. The kind is chosen by the first bytes, not by the name.
+ImageRead readImageFile(const std::string& path);
+ImageRead readImage(const PositionedReader& file);
+
+// One reader per kind, over a file or bytes at hand.
+ImageRead readBitmapImage(const PositionedReader& file);     // "BM": BMP and DIB files
+ImageRead readClipboardImage(const PositionedReader& file);  // Windows Clipboard files
+ImageRead readLbmImage(const PositionedReader& file);        // IFF ILBM and PBM
+ImageRead readPcxImage(const PositionedReader& file);        // PCX version 5
+
+// A device-independent bitmap block as pasted from the clipboard (4, 8, 24 or 32 bits).
+ImageRead readDibBlock(const PositionedReader& block);
+
+// The "&Save as..." bitmap: 8 bits with a 256-entry table when the palette has more than 16
+// entries, else 4 bits with 16; table entries the palette lacks are the blank colour.
+std::vector<uint8_t> buildResultBitmap(const Palette& palette, const RemapResult& result,
+                                       Rgb blank);
+// Writes that bitmap to `path` so that an existing file survives any failure. Nothing on
+// success, else the message.
+std::optional<std::string> saveResultBitmap(const std::string& path, const Palette& palette,
+                                            const RemapResult& result, Rgb blank);
+
+// The block the page's Copy hands to the clipboard: 8 bits, 256 table entries of which the
+// first colorCount are the palette's, rows bottom up at offset 1064.
+std::vector<uint8_t> buildDibBlock(const Palette& palette, const RemapResult& result);
+
+}  // namespace tintwell

@@ -1,0 +1,376 @@
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "remap/ImageFiles.h"
+
+namespace tintwell {
+
+namespace m = image_messages;
+
+namespace {
+
+// Reserves the pixel buffer; false when the memory cannot be had.
+bool reserve(std::vector<uint8_t>& buffer, uint64_t bytes) {
+    try {
+        buffer.assign(static_cast<size_t>(bytes), 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::length_error&) {
+        return false;
+    }
+    return true;
+}
+
+ImageRead success(std::vector<uint8_t> pixels, std::unique_ptr<Palette> palette, int32_t width,
+                  int32_t height) {
+    ImageRead r;
+    r.image.pixels = std::move(pixels);
+    r.image.palette = std::move(palette);
+    r.image.width = width;
+    r.image.height = height;
+    return r;
+}
+
+// A colour table of blue, green, red, reserved entries.
+std::unique_ptr<Palette> readColorTable(const PositionedReader& file, uint64_t offset,
+                                        int32_t entries) {
+    auto palette = std::make_unique<Palette>(entries);
+    const std::vector<uint8_t> table = file.read(offset, 4 * static_cast<size_t>(entries));
+    for (int32_t i = 0; i < entries; ++i)
+        palette->setColor(i, {table[4 * i + 2], table[4 * i + 1], table[4 * i]});
+    return palette;
+}
+
+// Pixels of an uncompressed bitmap: rows bottom up, each padded to 4 bytes.
+ImageRead readDibPixels(const PositionedReader& file, int32_t bits, int32_t width, int32_t height,
+                        uint64_t tableOffset, uint64_t pixelOffset) {
+    const uint64_t w = static_cast<uint64_t>(width);
+    const uint64_t h = static_cast<uint64_t>(height);
+    const bool indexed = bits == 4 || bits == 8;
+    std::vector<uint8_t> pixels;
+    if (!reserve(pixels, w * h * (indexed ? 1 : 3))) return ImageRead::failure(m::NoMemory);
+
+    uint64_t rowBytes = 0;
+    switch (bits) {
+        case 4: rowBytes = (w + 1) / 2; break;
+        case 8: rowBytes = w; break;
+        case 16: rowBytes = 2 * w; break;
+        case 24: rowBytes = 3 * w; break;
+        default: rowBytes = 4 * w; break;
+    }
+    const uint64_t stride = (rowBytes + 3) & ~uint64_t(3);
+    std::vector<uint8_t> row;
+    if (!reserve(row, rowBytes)) return ImageRead::failure(m::NoMemory);
+
+    for (uint64_t fileRow = 0; fileRow < h; ++fileRow) {
+        file.read(pixelOffset + fileRow * stride, row.data(), row.size());
+        uint8_t* out = pixels.data() + (h - 1 - fileRow) * w * (indexed ? 1 : 3);
+        switch (bits) {
+            case 4:
+                for (uint64_t x = 0; x < w; ++x)
+                    out[x] = (x % 2 == 0) ? (row[x / 2] >> 4) : (row[x / 2] & 0x0F);
+                break;
+            case 8:
+                std::memcpy(out, row.data(), w);
+                break;
+            case 16:
+                for (uint64_t x = 0; x < w; ++x) {
+                    const uint32_t v = row[2 * x] | (row[2 * x + 1] << 8);
+                    auto widen = [](uint32_t c) { return static_cast<uint8_t>(c * 8 + c % 8); };
+                    out[3 * x] = widen(v & 31);
+                    out[3 * x + 1] = widen((v >> 5) & 31);
+                    out[3 * x + 2] = widen((v >> 10) & 31);
+                }
+                break;
+            case 24:
+                std::memcpy(out, row.data(), 3 * w);
+                break;
+            default:
+                for (uint64_t x = 0; x < w; ++x) {
+                    out[3 * x] = row[4 * x];
+                    out[3 * x + 1] = row[4 * x + 1];
+                    out[3 * x + 2] = row[4 * x + 2];
+                }
+                break;
+        }
+    }
+    std::unique_ptr<Palette> palette;
+    if (indexed) palette = readColorTable(file, tableOffset, bits == 4 ? 16 : 256);
+    return success(std::move(pixels), std::move(palette), width, height);
+}
+
+bool acceptedFileDepth(int32_t bits) {
+    return bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+}
+
+// The header of a bitmap in a file, at `header`; the pixels at `pixelOffset`, or, when it
+// is absent, directly after the colour table.
+ImageRead readFileDib(const PositionedReader& file, uint64_t header,
+                      std::optional<uint64_t> pixelOffset) {
+    const int32_t bits = file.u8(header + 14);
+    if (!acceptedFileDepth(bits)) return ImageRead::failure(m::BitmapDepth);
+    const int32_t width = static_cast<int32_t>(file.u32le(header + 4));
+    const int32_t height = static_cast<int32_t>(file.u32le(header + 8));
+    if (auto problem = checkImageSize(width, height)) return ImageRead::failure(*problem);
+    const uint64_t table = header + 40;
+    uint64_t pixels = table;
+    if (pixelOffset) pixels = *pixelOffset;
+    else if (bits == 4) pixels = table + 64;
+    else if (bits == 8) pixels = table + 1024;
+    return readDibPixels(file, bits, width, height, table, pixels);
+}
+
+// Sequential bytes of a file from an offset, read in blocks; zero once the file has ended.
+class ByteStream {
+public:
+    ByteStream(const PositionedReader& file, uint64_t offset) : file_(file), next_(offset) {}
+
+    bool atEnd() const { return at_ == filled_ && next_ >= file_.size(); }
+    uint8_t get() {
+        if (at_ == filled_) refill();
+        return at_ < filled_ ? buffer_[at_++] : 0;
+    }
+
+private:
+    void refill() {
+        at_ = filled_ = 0;
+        if (next_ >= file_.size()) return;
+        filled_ = static_cast<size_t>(std::min<uint64_t>(sizeof buffer_, file_.size() - next_));
+        file_.read(next_, buffer_, filled_);
+        next_ += filled_;
+    }
+
+    const PositionedReader& file_;
+    uint64_t next_;
+    uint8_t buffer_[65536];
+    size_t at_ = 0;
+    size_t filled_ = 0;
+};
+
+// Finds `tag` at some offset from `from` on, testing every byte offset; nothing when absent.
+std::optional<uint64_t> findTag(const PositionedReader& file, uint64_t from, const char* tag) {
+    constexpr size_t Block = 65536;
+    std::vector<uint8_t> block;
+    for (uint64_t start = from; start + 4 <= file.size(); start += Block) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(Block + 3, file.size() - start));
+        block = file.read(start, n);
+        for (size_t i = 0; i + 4 <= n; ++i) {
+            if (std::memcmp(block.data() + i, tag, 4) == 0) return start + i;
+        }
+    }
+    return std::nullopt;
+}
+
+// ByteRun1 as one continuous stream: a run may go on into the next row, and one that
+// passes the end of the image is cut there.
+class ByteRun1 {
+public:
+    ByteRun1(const PositionedReader& file, uint64_t offset) : in_(file, offset) {}
+
+    // Fills out[0..n); what the file no longer holds stays as it is.
+    void produce(uint8_t* out, size_t n) {
+        size_t done = 0;
+        while (done < n) {
+            if (literal_ > 0) {
+                out[done++] = in_.get();
+                --literal_;
+            } else if (repeat_ > 0) {
+                out[done++] = value_;
+                --repeat_;
+            } else {
+                if (in_.atEnd()) return;
+                const int8_t control = static_cast<int8_t>(in_.get());
+                if (control >= 0) {
+                    literal_ = control + 1;
+                } else if (control != -128) {
+                    value_ = in_.get();
+                    repeat_ = 1 - control;
+                }
+            }
+        }
+    }
+
+private:
+    ByteStream in_;
+    int32_t literal_ = 0;
+    int32_t repeat_ = 0;
+    uint8_t value_ = 0;
+};
+
+// PCX run-length coding, likewise one continuous stream.
+class PcxRuns {
+public:
+    PcxRuns(const PositionedReader& file, uint64_t offset) : in_(file, offset) {}
+
+    void produce(uint8_t* out, size_t n) {
+        size_t done = 0;
+        while (done < n) {
+            if (repeat_ > 0) {
+                out[done++] = value_;
+                --repeat_;
+                continue;
+            }
+            if (in_.atEnd()) return;
+            const uint8_t b = in_.get();
+            if ((b & 0xC0) == 0xC0) {
+                repeat_ = b & 0x3F;
+                value_ = in_.get();
+            } else {
+                out[done++] = b;
+            }
+        }
+    }
+
+private:
+    ByteStream in_;
+    int32_t repeat_ = 0;
+    uint8_t value_ = 0;
+};
+
+}  // namespace
+
+ImageRead readBitmapImage(const PositionedReader& file) {
+    return readFileDib(file, 14, file.u32le(10));
+}
+
+ImageRead readClipboardImage(const PositionedReader& file) {
+    const uint32_t entries = file.u16le(2);
+    if (entries == 0) return ImageRead::failure(m::NoClipboardImage);
+    std::optional<int64_t> data;
+    for (uint32_t i = 0; i < entries; ++i) {
+        const uint64_t entry = 4 + 89 * static_cast<uint64_t>(i);
+        if (file.u16le(entry) == 8) data = static_cast<int32_t>(file.u32le(entry + 6));
+    }
+    if (!data || *data < 0) return ImageRead::failure(m::NoClipboardImage);
+    return readFileDib(file, static_cast<uint64_t>(*data), std::nullopt);
+}
+
+ImageRead readDibBlock(const PositionedReader& block) {
+    const int32_t width = static_cast<int32_t>(block.u32le(4));
+    const int32_t height = static_cast<int32_t>(block.u32le(8));
+    if (auto problem = checkImageSize(width, height)) return ImageRead::failure(*problem);
+    const int32_t bits = block.u8(14);
+    if (bits != 4 && bits != 8 && bits != 24 && bits != 32)
+        return ImageRead::failure(m::ClipboardDepth);
+    const uint64_t pixels = bits == 4 ? 104 : bits == 8 ? 1064 : 40;
+    return readDibPixels(block, bits, width, height, 40, pixels);
+}
+
+ImageRead readLbmImage(const PositionedReader& file) {
+    const auto bmhd = findTag(file, 4, "BMHD");
+    if (!bmhd) return ImageRead::failure(m::LbmKind);
+    const uint32_t width = file.u16be(*bmhd + 8);
+    const uint32_t height = file.u16be(*bmhd + 10);
+    if (auto problem = checkImageSize(width, height, false)) return ImageRead::failure(*problem);
+    if (file.u8(*bmhd + 16) != 8) return ImageRead::failure(m::LbmPlanes);
+    // The compression byte of the header: 0 stored, 1 ByteRun1; other schemes are refused.
+    const uint8_t compression = file.u8(*bmhd + 18);
+    if (compression > 1) return ImageRead::failure(m::LbmKind);
+
+    std::vector<uint8_t> pixels;
+    if (!reserve(pixels, uint64_t(width) * height)) return ImageRead::failure(m::NoMemory);
+
+    const auto cmap = findTag(file, *bmhd + 1, "CMAP");
+    if (!cmap) return ImageRead::failure(m::LbmKind);
+    const uint32_t length = file.u32be(*cmap + 4);
+    if (length > 770) return ImageRead::failure(m::LbmPalette);
+    const int32_t colors = static_cast<int32_t>(length / 3);
+    auto palette = std::make_unique<Palette>(std::max(colors, 1));
+    const std::vector<uint8_t> map = file.read(*cmap + 8, 3 * static_cast<size_t>(colors));
+    for (int32_t k = 0; k < colors; ++k) palette->setColor(k, {map[3 * k], map[3 * k + 1], map[3 * k + 2]});
+
+    const auto body = findTag(file, *cmap + 3 * uint64_t(colors) + 1, "BODY");
+    if (!body) return ImageRead::failure(m::LbmKind);
+    const uint64_t data = *body + 8;
+
+    const bool interleaved = file.read(8, 4) == std::vector<uint8_t>{'I', 'L', 'B', 'M'};
+    // Plane rows of an ILBM are padded to an even number of bytes, so a row of eight planes
+    // is longer than the width when the width is not a multiple of 16.
+    const uint64_t planeRow = (uint64_t(width) + 15) / 16 * 2;
+    const uint64_t rowBytes = interleaved ? 8 * planeRow : width;
+    std::vector<uint8_t> row;
+    if (!reserve(row, rowBytes))
+        return ImageRead::failure(interleaved ? m::NoMemoryDeinterleave : m::NoMemory);
+
+    ByteRun1 runs(file, data);
+    for (uint64_t y = 0; y < height; ++y) {
+        std::fill(row.begin(), row.end(), 0);
+        if (compression == 1) runs.produce(row.data(), row.size());
+        else file.read(data + y * rowBytes, row.data(), row.size());
+        uint8_t* out = pixels.data() + y * width;
+        if (!interleaved) {
+            std::memcpy(out, row.data(), width);
+            continue;
+        }
+        for (uint32_t x = 0; x < width; ++x) {
+            const int shift = 7 - static_cast<int>(x % 8);
+            uint8_t value = 0;
+            for (int p = 0; p < 8; ++p)
+                value |= static_cast<uint8_t>(((row[p * planeRow + x / 8] >> shift) & 1) << p);
+            out[x] = value;
+        }
+    }
+    return success(std::move(pixels), std::move(palette), static_cast<int32_t>(width),
+                   static_cast<int32_t>(height));
+}
+
+ImageRead readPcxImage(const PositionedReader& file) {
+    if (file.u8(1) != 5) return ImageRead::failure(m::PcxVersion);
+    const uint32_t width = uint32_t(file.u16le(8)) + 1;
+    const uint32_t height = uint32_t(file.u16le(10)) + 1;
+    if (auto problem = checkImageSize(width, height, false)) return ImageRead::failure(*problem);
+    const bool direct = file.u8(65) == 3;
+
+    std::vector<uint8_t> pixels;
+    if (!reserve(pixels, uint64_t(width) * height * (direct ? 3 : 1)))
+        return ImageRead::failure(m::NoMemory);
+    std::vector<uint8_t> planes;
+    if (direct && !reserve(planes, 3 * uint64_t(width)))
+        return ImageRead::failure(m::NoMemoryDeinterleave);
+
+    PcxRuns runs(file, 128);
+    if (!direct) {
+        runs.produce(pixels.data(), pixels.size());
+    } else {
+        for (uint64_t y = 0; y < height; ++y) {
+            std::fill(planes.begin(), planes.end(), 0);
+            runs.produce(planes.data(), planes.size());
+            uint8_t* out = pixels.data() + y * 3 * width;
+            for (uint32_t x = 0; x < width; ++x) {
+                out[3 * x] = planes[2 * width + x];
+                out[3 * x + 1] = planes[width + x];
+                out[3 * x + 2] = planes[x];
+            }
+        }
+    }
+    std::unique_ptr<Palette> palette;
+    if (!direct) {
+        palette = std::make_unique<Palette>(256);
+        // A file too short to hold the table leaves it black.
+        if (file.size() >= 768) {
+            const std::vector<uint8_t> table = file.read(file.size() - 768, 768);
+            for (int32_t i = 0; i < 256; ++i)
+                palette->setColor(i, {table[3 * i], table[3 * i + 1], table[3 * i + 2]});
+        }
+    }
+    return success(std::move(pixels), std::move(palette), static_cast<int32_t>(width),
+                   static_cast<int32_t>(height));
+}
+
+ImageRead readImage(const PositionedReader& file) {
+    const std::vector<uint8_t> head = file.read(0, 4);
+    if (head[0] == 'B' && head[1] == 'M') return readBitmapImage(file);
+    if (head[0] == 0x50 && head[1] == 0xC3) return readClipboardImage(file);
+    if (head == std::vector<uint8_t>{'F', 'O', 'R', 'M'}) return readLbmImage(file);
+    if (head[0] == 10 && (head[1] == 2 || head[1] == 5) && head[2] == 1) return readPcxImage(file);
+    return ImageRead::failure(m::Unrecognised);
+}
+
+ImageRead readImageFile(const std::string& path) {
+    auto file = PositionedReader::open(path);
+    if (!file) return ImageRead::failure(m::CannotOpen);
+    return readImage(*file);
+}
+
+}  // namespace tintwell

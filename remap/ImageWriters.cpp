@@ -1,0 +1,100 @@
+#include <algorithm>
+
+#include "io/AtomicWriter.h"
+#include "remap/ImageFiles.h"
+
+namespace tintwell {
+
+namespace {
+
+void put32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+void put16(std::vector<uint8_t>& out, size_t at, uint16_t v) {
+    out[at] = static_cast<uint8_t>(v);
+    out[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+void putColor(std::vector<uint8_t>& out, size_t at, Rgb c) {
+    out[at] = c.blue;
+    out[at + 1] = c.green;
+    out[at + 2] = c.red;
+    out[at + 3] = 0;
+}
+
+}  // namespace
+
+std::vector<uint8_t> buildResultBitmap(const Palette& palette, const RemapResult& result,
+                                       Rgb blank) {
+    const int32_t n = palette.size();
+    const bool eightBit = n > 16;
+    const size_t tableSize = eightBit ? 256 : 16;
+    const size_t dataOffset = 54 + 4 * tableSize;
+    const size_t width = static_cast<size_t>(result.width);
+    const size_t height = static_cast<size_t>(result.height);
+    const size_t rowLength =
+        eightBit ? static_cast<size_t>(result.stride) : ((width + 7) / 2) & ~size_t(3);
+    std::vector<uint8_t> out(dataOffset + rowLength * height, 0);
+
+    out[0] = 'B';
+    out[1] = 'M';
+    put32(out, 2, static_cast<uint32_t>(out.size()));
+    put32(out, 10, static_cast<uint32_t>(dataOffset));
+    put32(out, 14, 40);
+    put32(out, 18, static_cast<uint32_t>(result.width));
+    put32(out, 22, static_cast<uint32_t>(result.height));
+    put16(out, 26, 1);
+    put16(out, 28, eightBit ? 8 : 4);
+    for (size_t i = 0; i < tableSize; ++i) {
+        const bool own = i < static_cast<size_t>(n);
+        putColor(out, 54 + 4 * i, own ? palette.color(static_cast<int32_t>(i)) : blank);
+    }
+    for (size_t y = 0; y < height; ++y) {
+        const uint8_t* in = result.pixels.data() + (height - 1 - y) * result.stride;
+        uint8_t* row = out.data() + dataOffset + y * rowLength;
+        if (eightBit) {
+            std::copy(in, in + rowLength, row);
+            continue;
+        }
+        // With 16 entries or fewer every index fits in four bits; the mask keeps a stale
+        // result from spilling into the neighbouring pixel.
+        for (size_t x = 0; x < width; ++x) {
+            const uint8_t v = in[x] & 0x0F;
+            row[x / 2] |= (x % 2 == 0) ? static_cast<uint8_t>(v << 4) : v;
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> saveResultBitmap(const std::string& path, const Palette& palette,
+                                            const RemapResult& result, Rgb blank) {
+    const std::vector<uint8_t> bytes = buildResultBitmap(palette, result, blank);
+    switch (writeFileAtomically(path, bytes)) {
+        case WriteResult::Ok: return std::nullopt;
+        case WriteResult::CreateFailed: return std::string(image_messages::CannotCreate);
+        case WriteResult::WriteFailed: return std::string(image_messages::CannotWrite);
+    }
+    return std::string(image_messages::CannotWrite);
+}
+
+std::vector<uint8_t> buildDibBlock(const Palette& palette, const RemapResult& result) {
+    const size_t stride = static_cast<size_t>(result.stride);
+    const size_t height = static_cast<size_t>(result.height);
+    const int32_t count = palette.size() < 256 ? palette.size() : 256;
+    std::vector<uint8_t> out(stride * height + 1064, 0);
+    put32(out, 0, 40);
+    put32(out, 4, static_cast<uint32_t>(result.width));
+    put32(out, 8, static_cast<uint32_t>(result.height));
+    put16(out, 12, 1);
+    put16(out, 14, 8);
+    put32(out, 20, static_cast<uint32_t>(stride * height));
+    put32(out, 32, 256);
+    put32(out, 36, static_cast<uint32_t>(count));
+    for (int32_t i = 0; i < count; ++i) putColor(out, 40 + 4 * static_cast<size_t>(i), palette.color(i));
+    for (size_t y = 0; y < height; ++y) {
+        const uint8_t* in = result.pixels.data() + (height - 1 - y) * stride;
+        std::copy(in, in + result.width, out.data() + 1064 + y * stride);
+    }
+    return out;
+}
+
+}  // namespace tintwell

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "model/PaletteDocument.h"
+#include "remap/Image.h"
+#include "remap/NearestSearch.h"
+
+namespace tintwell {
+
+enum RemapMode : int32_t { MaintainMapping = 0, NearestMatch = 1, Dither = 2 };
+
+// What the page's controls say when "&Process" is pressed. The protections only act in
+// Dither mode.
+struct RemapSettings {
+    RemapMode mode = MaintainMapping;
+    bool protectColor = false;
+    int32_t protectIndex = 0;
+    bool protectGrid = false;
+    int32_t cellWidth = 32;
+    int32_t cellHeight = 32;
+};
+
+// How process reaches its caller while it runs.
+struct RemapHooks {
+    // A new result buffer (first result or another image size) was made; the page puts its
+    // scroll position back to 0 and updates its scroll bars.
+    std::function<void()> resultReplaced;
+    // After rows 0, 16, 32 ... of a direct-image nearest match or a dither, with the result
+    // as far as it got. The document may change meanwhile (new colours are picked up by the
+    // following rows); returning false stops processing at once, and the document is not
+    // looked at again, since it may be gone.
+    std::function<bool(int32_t row)> progress;
+};
+
+enum class ProcessOutcome {
+    NoImage,      // nothing was done
+    Finished,     // the result holds the whole re-mapped image
+    Stopped,      // the progress step asked to stop; the result is unfinished
+    OutOfMemory,  // the result or the working rows could not be had; the result is empty
+};
+
+// Re-maps `image` onto the document's first colorCount entries into `result`, reusing its
+// buffer when the size is unchanged. A direct image in MaintainMapping mode is matched as
+// the page would have switched it to NearestMatch.
+ProcessOutcome process(const PaletteDocument& document, const Image& image, RemapResult& result,
+                       const RemapSettings& settings, const RemapHooks& hooks = {});
+
+// The nearest entry by the defining linear scan, for a target that may lie outside 0..255.
+inline int32_t nearestEntry(const PaletteDocument& document, int32_t r, int32_t g, int32_t b) {
+    return nearestEntryScan(document, r, g, b);
+}
+
+// The bitmap information header (40 bytes, rows top first) and colour table of colorCount
+// entries (blue, green, red, 0 each, from the document now) with which the result is shown.
+std::vector<uint8_t> displayHeader(const PaletteDocument& document, const RemapResult& result);
+
+}  // namespace tintwell
