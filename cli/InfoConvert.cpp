@@ -1,8 +1,163 @@
+#include <array>
+#include <cctype>
+#include <iostream>
+#include <string>
+#include <variant>
+
 #include "cli/Args.h"
 #include "cli/Commands.h"
+#include "formats/PaletteFormat.h"
+#include "formats/PaletteLoader.h"
+#include "formats/TrueColor.h"
 
-// Placeholder until these commands are written.
 namespace tintwell::cli {
-int runInfo(int, char**) { return fail("This command is not available yet."); }
-int runConvert(int, char**) { return fail("This command is not available yet."); }
+namespace {
+
+constexpr const char* InfoUsage =
+    "Usage: tintwell-cli info FILE [--model NAME]\n"
+    "\n"
+    "Tells what kind of file FILE is and lists its palette, one line per entry:\n"
+    "\"<index> <a> <b> <c>\", red green blue or the three channels of the colour model.\n"
+    "A true-colour bitmap gives the number of different colours instead.\n"
+    "\n"
+    "  --model NAME   CMY, HSI, HSL, HSV, RGB (default), YCbCr, YDbDr, YIQ or YUV\n";
+
+constexpr const char* ConvertUsage =
+    "Usage: tintwell-cli convert IN OUT --format FMT [--all N | --reduce N] [--blank R,G,B]\n"
+    "\n"
+    "Reads IN as the editor's Open does and writes OUT as Save As does.\n"
+    "\n"
+    "  --format FMT   act, cmp, colortable, csv, drhalo, gimp, jasc, map, msdraw, riff, clp\n"
+    "                 (or 1 to 11); without it the input's own format, when it has one\n"
+    "  --all N        true-colour bitmap: a palette of N entries holding every colour\n"
+    "                 (N at least the number of colours)\n"
+    "  --reduce N     true-colour bitmap: N entries chosen by median cut\n"
+    "  --blank R,G,B  colour of entries nothing else fills (default 0,0,0)\n";
+
+constexpr std::array<const char*, 9> ModelNames = {"CMY", "HSI", "HSL", "HSV", "RGB",
+                                                   "YCbCr", "YDbDr", "YIQ", "YUV"};
+
+std::optional<std::string> canonicalModel(const std::string& name) {
+    for (const char* m : ModelNames) {
+        const std::string model = m;
+        if (model.size() != name.size()) continue;
+        bool same = true;
+        for (size_t i = 0; i < name.size() && same; ++i) {
+            same = std::tolower(static_cast<unsigned char>(name[i])) ==
+                   std::tolower(static_cast<unsigned char>(model[i]));
+        }
+        if (same) return model;
+    }
+    return std::nullopt;
+}
+
+std::string modelList() {
+    std::string list;
+    for (const char* m : ModelNames) list += (list.empty() ? "" : ", ") + std::string(m);
+    return list;
+}
+
+// --all / --reduce N: the palette size of the bitmap path.
+std::optional<int32_t> paletteSizeOption(const Args& args, const std::string& option) {
+    const auto text = args.value(option);
+    if (!text) return std::nullopt;
+    const auto n = parseInteger(*text);
+    if (!n || *n < 1 || *n > 1024) return -1;
+    return static_cast<int32_t>(*n);
+}
+
+}  // namespace
+
+int runInfo(int argc, char** argv) {
+    std::string error;
+    const auto args = parseArgs(argc, argv, 1, ArgSpec{{"--model"}, {}}, error);
+    if (!args) return fail(error);
+    if (args->has("--help")) {
+        std::cout << InfoUsage;
+        return 0;
+    }
+    if (args->positional.size() != 1) return fail(std::string("Expected one file.\n") + InfoUsage);
+
+    std::string model = "RGB";
+    if (const auto name = args->value("--model")) {
+        const auto known = canonicalModel(*name);
+        if (!known)
+            return fail("Unknown colour model \"" + *name + "\": use one of " + modelList() + ".");
+        model = *known;
+    }
+
+    LoadOutcome outcome = readPaletteFile(args->positional[0], Rgb{0, 0, 0});
+    if (auto* failure = std::get_if<LoadFailure>(&outcome)) return fail(failure->message);
+    if (auto* image = std::get_if<TrueColorPixels>(&outcome)) {
+        const int32_t count = countImageColors(image->pixels);
+        std::cout << "kind: " << image->kind << "\ncolors: " << count << "\n";
+        return 0;
+    }
+    auto& loaded = std::get<LoadedPalette>(outcome);
+    const auto values = modelValues(model, *loaded.palette);
+    if (!values) return fail("The colour model " + model + " is not available.");
+
+    std::string text = "kind: " + loaded.kind + "\nformat: " + std::to_string(loaded.format) +
+                       "\nentries: " + std::to_string(loaded.palette->size()) + "\n";
+    for (size_t i = 0; i < values->size(); ++i) {
+        const auto& v = (*values)[i];
+        text += std::to_string(i) + " " + std::to_string(v[0]) + " " + std::to_string(v[1]) + " " +
+                std::to_string(v[2]) + "\n";
+    }
+    std::cout << text;
+    return 0;
+}
+
+int runConvert(int argc, char** argv) {
+    std::string error;
+    const auto args =
+        parseArgs(argc, argv, 1, ArgSpec{{"--format", "--all", "--reduce", "--blank"}, {}}, error);
+    if (!args) return fail(error);
+    if (args->has("--help")) {
+        std::cout << ConvertUsage;
+        return 0;
+    }
+    if (args->positional.size() != 2)
+        return fail(std::string("Expected an input and an output file.\n") + ConvertUsage);
+    const auto blank = blankOption(*args);
+    if (!blank) return 1;
+    // A bad format name is refused before a large image is read and counted for nothing.
+    if (const auto name = args->value("--format"); name && !parseFormatName(*name))
+        return fail("Unknown format \"" + *name + "\".");
+    if (args->has("--all") && args->has("--reduce"))
+        return fail("Use either --all or --reduce, not both.");
+    const auto all = paletteSizeOption(*args, "--all");
+    const auto reduce = paletteSizeOption(*args, "--reduce");
+    if ((all && *all < 0) || (reduce && *reduce < 0))
+        return fail("The palette size must be from 1 to 1024.");
+
+    const std::string& in = args->positional[0];
+    const std::string& out = args->positional[1];
+    LoadOutcome outcome = readPaletteFile(in, *blank);
+    if (auto* failure = std::get_if<LoadFailure>(&outcome)) return fail(failure->message);
+    if (auto* loaded = std::get_if<LoadedPalette>(&outcome)) {
+        if (all || reduce)
+            return fail("--all and --reduce apply only to true-color bitmaps; this file has a "
+                        "palette of its own.");
+        return writeOutputPalette(*loaded->palette, out, *args, loaded->format, *blank);
+    }
+
+    auto& image = std::get<TrueColorPixels>(outcome);
+    if (!all && !reduce)
+        return fail("This image does not have a palette: make one from its colors with --all N "
+                    "(use all colors) or --reduce N (reduce colors).");
+    const int32_t count = countImageColors(image.pixels);
+    std::unique_ptr<Palette> palette;
+    if (all) {
+        if (*all < count)
+            return fail(colorCountLine(count) + " Use all colors needs a size of at least " +
+                        std::to_string(count) + "; use --reduce for a smaller palette.");
+        palette = useAllColors(*all, image.pixels, *blank);
+    } else {
+        palette = reduceColors(*reduce, image.pixels, *blank);
+    }
+    image.pixels = {};
+    return writeOutputPalette(*palette, out, *args, PaletteFormat::None, *blank);
+}
+
 }  // namespace tintwell::cli

@@ -1,10 +1,96 @@
 #include "formats/PaletteLoader.h"
 
-// Placeholder bodies until the loader is written.
+#include <cstring>
+#include <utility>
+
+#include "formats/BinaryFormats.h"
+#include "formats/ImageTables.h"
+#include "formats/TextFormats.h"
+
 namespace tintwell {
-LoadOutcome readPaletteFile(const std::string&, Rgb) { return LoadFailure{"not implemented"}; }
-LoadOutcome readPaletteFrom(const PositionedReader&, const std::string&, Rgb) {
-    return LoadFailure{"not implemented"};
+namespace {
+
+using Reader = ReaderResult (*)(const PositionedReader&, const ReadContext&);
+
+LoadOutcome finish(ReaderResult result, const char* kind) {
+    if (!result.ok()) return LoadFailure{std::move(result.error)};
+    return LoadedPalette{std::move(result.palette), result.format, kind};
 }
-bool fileNameEndsWith(const std::string&, const char*) { return false; }
+
+struct Detected {
+    Reader reader = nullptr;
+    const char* kind = nullptr;
+    bool bitmap = false;
+};
+
+// The detection table. Signatures come first and are never overruled by the name; the name
+// tests apply only to files that carry no signature at all.
+Detected detect(const uint8_t b[4], uint64_t size, const std::string& path) {
+    const auto is = [&](const char* four) { return std::memcmp(b, four, 4) == 0; };
+    if (is("JASC")) return {readJasc, "JASC palette"};
+    if (is("GIMP")) return {readGimp, "GIMP palette"};
+    if (is("gimp")) return {readXcf, "GIMP image (XCF)"};
+    if (is("RIFF")) return {readRiff, "RIFF palette"};
+    if (b[0] == 0x00 && b[1] == 0x03 && b[2] == 0x00 && b[3] == 0x01)
+        return {readColorTable, "Color Table"};
+    if (is("ALCH")) return {readCmp, "CMP palette"};
+    if (b[0] == 'B' && b[1] == 'M') return {nullptr, "Windows bitmap", true};
+    if (is("GIF8")) return {readGif, "GIF image"};
+    if (b[0] == 0x50 && b[1] == 0xC3) return {readClipboardFile, "Windows Clipboard file"};
+    if (b[0] == 0x89 && b[1] == 'P' && b[2] == 'N' && b[3] == 'G') return {readPng, "PNG image"};
+    if (b[0] == 'C' && b[2] == 0 && b[3] == 0) return {readMsDraw, "MS Draw palette"};
+    if (is("FORM")) return {readIlbm, "IFF ILBM image"};
+    if (b[0] == 'A' && b[1] == 'H' && b[2] == 0xE3 && b[3] == 0x00)
+        return {readDrHalo, "Dr. Halo palette"};
+    if (b[0] == 0x0A && (b[1] == 2 || b[1] == 5) && b[2] == 1) return {readPcx, "PCX image"};
+    if (is("II*\0") || is("MM\0*")) return {readTiff, "TIFF image"};
+    if (is("LPF ")) return {readLpf, "LPF animation"};
+    const uint32_t first = uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) |
+                           (uint32_t(b[3]) << 24);
+    if (size > 8 && first == size) return {readAaPro, "AA Pro palette"};
+
+    if (fileNameEndsWith(path, "MAP")) return {readMap, "MAP palette"};
+    if (fileNameEndsWith(path, "CSV")) return {readCsv, "CSV palette"};
+    if (fileNameEndsWith(path, "TGA") && b[0] == 0) return {readTga, "Targa image"};
+    if (fileNameEndsWith(path, "ACT")) return {readAct, "Adobe Color Table"};
+    if (fileNameEndsWith(path, "PAL") || fileNameEndsWith(path, "COL"))
+        return {readRawPalette, "raw RGB palette"};
+    return {};
+}
+
+}  // namespace
+
+bool fileNameEndsWith(const std::string& path, const char* suffix) {
+    const size_t n = std::strlen(suffix);
+    if (path.size() < n) return false;
+    for (size_t i = 0; i < n; ++i) {
+        char c = path[path.size() - n + i];
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c != suffix[i]) return false;
+    }
+    return true;
+}
+
+LoadOutcome readPaletteFrom(const PositionedReader& file, const std::string& path, Rgb blank) {
+    uint8_t first[4];
+    file.read(0, first, 4);
+    const Detected d = detect(first, file.size(), path);
+    const ReadContext context{path, blank};
+    if (d.bitmap) {
+        BitmapRead bitmap = readBmp(file, context);
+        if (!bitmap.table.error.empty()) return LoadFailure{std::move(bitmap.table.error)};
+        if (bitmap.trueColor)
+            return TrueColorPixels{std::move(bitmap.pixels), "true-color Windows bitmap"};
+        return finish(std::move(bitmap.table), d.kind);
+    }
+    if (!d.reader) return LoadFailure{"Tintwell could not recognise this file type."};
+    return finish(d.reader(file, context), d.kind);
+}
+
+LoadOutcome readPaletteFile(const std::string& path, Rgb blank) {
+    auto file = PositionedReader::open(path);
+    if (!file) return LoadFailure{"Could not open the file."};
+    return readPaletteFrom(*file, path, blank);
+}
+
 }  // namespace tintwell
