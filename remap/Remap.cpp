@@ -184,7 +184,11 @@ ProcessOutcome dither(const PaletteDocument& document, const Image& image, Remap
             eG = (7 * errG) >> 4;
             eB = (7 * errB) >> 4;
             if (!last) {
-                if (x > 0) {
+                // The diagonal shares stay inside the pixel's cell: without this the row below
+                // would take error from the neighbouring cell and identical cells would not
+                // dither alike. Without a grid the cell is the whole row and only the image
+                // edges limit them.
+                if (x % cellWidth != 0) {
                     nextR[x - 1] += (3 * errR) >> 4;
                     nextG[x - 1] += (3 * errG) >> 4;
                     nextB[x - 1] += (3 * errB) >> 4;
@@ -192,7 +196,7 @@ ProcessOutcome dither(const PaletteDocument& document, const Image& image, Remap
                 nextR[x] += (5 * errR) >> 4;
                 nextG[x] += (5 * errG) >> 4;
                 nextB[x] += (5 * errB) >> 4;
-                if (x < width - 1) {
+                if (x < width - 1 && (x + 1) % cellWidth != 0) {
                     nextR[x + 1] += errR >> 4;
                     nextG[x + 1] += errG >> 4;
                     nextB[x + 1] += errB >> 4;

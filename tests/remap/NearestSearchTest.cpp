@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "remap/NearestSearch.h"
+#include "remap/Remap.h"
+
+namespace tintwell {
+namespace {
+
+std::unique_ptr<PaletteDocument> documentOf(const std::vector<Rgb>& colors) {
+    auto palette = std::make_unique<Palette>(static_cast<int32_t>(colors.size()));
+    for (size_t i = 0; i < colors.size(); ++i) palette->setColor(static_cast<int32_t>(i), colors[i]);
+    return std::make_unique<PaletteDocument>(std::move(palette), false, std::nullopt, 0);
+}
+
+TEST(NearestEntryTest, EqualDistancesPickTheLowerIndex) {
+    auto doc = documentOf({{10, 0, 0}, {0, 0, 0}, {2, 0, 0}, {0, 0, 0}});
+    EXPECT_EQ(nearestEntry(*doc, 1, 0, 0), 1);  // entries 1, 2 and 3 are all at distance 1
+    EXPECT_EQ(nearestEntry(*doc, 6, 0, 0), 0);  // 0 and 2 are both at 16
+    auto mirrored = documentOf({{2, 0, 0}, {0, 0, 0}});
+    EXPECT_EQ(nearestEntry(*mirrored, 1, 0, 0), 0);
+}
+
+TEST(NearestEntryTest, OnlyTheFirst256EntriesAreCandidates) {
+    std::vector<Rgb> colors(300, Rgb{255, 255, 255});
+    colors[299] = {0, 0, 0};
+    colors[255] = {100, 100, 100};
+    auto doc = documentOf(colors);
+    EXPECT_EQ(colorCount(*doc), 256);
+    EXPECT_EQ(nearestEntry(*doc, 0, 0, 0), 255);
+    NearestSearch search(*doc);
+    EXPECT_EQ(search.find(0, 0, 0), 255);
+}
+
+TEST(NearestEntryTest, DistancesBeyond32BitsStillOrderCorrectly) {
+    // 3 * 30000^2 passes 2^31: a 32-bit sum would wrap and lose the far-away blue entry.
+    auto doc = documentOf({{0, 0, 0}, {0, 0, 255}});
+    EXPECT_EQ(nearestEntry(*doc, 30000, 30000, 30000), 1);
+    EXPECT_EQ(nearestEntry(*doc, -30000, -30000, -30000), 0);
+    EXPECT_EQ(nearestEntryScan(*doc, int64_t(1) << 40, 0, int64_t(1) << 41), 1);
+}
+
+// The fast search must agree with the scan for every target; these palettes are the ones
+// where a pruned search goes wrong: ties, duplicates, a single entry, clusters, extremes.
+std::vector<std::vector<Rgb>> adversarialPalettes() {
+    std::mt19937 rng(12345);
+    auto random = [&](int n, int lo, int hi) {
+        std::uniform_int_distribution<int> d(lo, hi);
+        std::vector<Rgb> v(n);
+        for (auto& c : v) c = {uint8_t(d(rng)), uint8_t(d(rng)), uint8_t(d(rng))};
+        return v;
+    };
+    std::vector<std::vector<Rgb>> out;
+    out.push_back({{128, 128, 128}});
+    out.push_back({{0, 0, 0}, {255, 255, 255}});
+    out.push_back(random(256, 0, 255));
+    out.push_back(random(256, 120, 135));  // a tight cluster: far cells see nearly all
+    out.push_back(random(17, 0, 255));
+    out.push_back(random(64, 0, 3));       // many exact ties and duplicates
+    std::vector<Rgb> lattice;              // equal spacing: ties on every cell boundary
+    for (int r = 0; r < 8; ++r)
+        for (int g = 0; g < 8; ++g)
+            for (int b = 0; b < 4; ++b)
+                lattice.push_back({uint8_t(r * 32 + 16), uint8_t(g * 32 + 16), uint8_t(b * 64 + 32)});
+    out.push_back(lattice);
+    std::vector<Rgb> duplicates = random(40, 0, 255);
+    duplicates.insert(duplicates.end(), duplicates.begin(), duplicates.end());
+    std::reverse(duplicates.begin(), duplicates.end());
+    out.push_back(duplicates);
+    std::vector<Rgb> corners;
+    for (int i = 0; i < 8; ++i)
+        corners.push_back({uint8_t(i & 1 ? 255 : 0), uint8_t(i & 2 ? 255 : 0), uint8_t(i & 4 ? 255 : 0)});
+    out.push_back(corners);
+    out.push_back(random(300, 0, 255));  // more entries than the result can use
+    return out;
+}
+
+std::vector<std::array<int64_t, 3>> targets() {
+    std::mt19937 rng(777);
+    std::vector<std::array<int64_t, 3>> out;
+    std::uniform_int_distribution<int> inCube(0, 255), wide(-400, 700), huge(-2000000, 2000000);
+    for (int i = 0; i < 20000; ++i) out.push_back({inCube(rng), inCube(rng), inCube(rng)});
+    for (int i = 0; i < 20000; ++i) out.push_back({wide(rng), wide(rng), wide(rng)});
+    for (int i = 0; i < 2000; ++i) out.push_back({huge(rng), wide(rng), huge(rng)});
+    // The grid's own edges and beyond.
+    for (int64_t v : {-257, -256, -255, -1, 0, 15, 16, 255, 256, 511, 512, 513})
+        for (int64_t w : {-256, 0, 128, 511, 512})
+            out.push_back({v, w, v});
+    for (int64_t v : {int64_t(INT32_MIN), int64_t(INT32_MAX), int64_t(1) << 45, -(int64_t(1) << 50),
+                      int64_t(1) << 62, -(int64_t(1) << 62)})
+        out.push_back({v, 7, -v});
+    return out;
+}
+
+TEST(NearestSearchTest, IdenticalToTheScan) {
+    const auto points = targets();
+    for (const auto& colors : adversarialPalettes()) {
+        auto doc = documentOf(colors);
+        NearestSearch search(*doc);
+        for (const auto& t : points) {
+            ASSERT_EQ(search.find(t[0], t[1], t[2]), nearestEntryScan(*doc, t[0], t[1], t[2]))
+                << "palette of " << colors.size() << " at " << t[0] << "," << t[1] << "," << t[2];
+        }
+    }
+}
+
+TEST(NearestSearchTest, EveryColourOfTheCubeOnACoarseLattice) {
+    auto doc = documentOf(adversarialPalettes()[2]);
+    NearestSearch search(*doc);
+    for (int r = 0; r < 256; r += 3)
+        for (int g = 0; g < 256; g += 5)
+            for (int b = 0; b < 256; b += 2)
+                ASSERT_EQ(search.find(r, g, b), nearestEntryScan(*doc, r, g, b));
+}
+
+TEST(NearestSearchTest, RefreshFollowsChangedAndRemovedEntries) {
+    auto doc = documentOf({{0, 0, 0}, {255, 255, 255}, {200, 0, 0}});
+    NearestSearch search(*doc);
+    EXPECT_EQ(search.find(190, 10, 10), 2);
+    doc->setColor(2, 0, 0, 200);  // the cell that answered is now wrong
+    search.refresh(*doc);
+    EXPECT_EQ(search.find(190, 10, 10), nearestEntryScan(*doc, 190, 10, 10));
+    EXPECT_EQ(search.find(10, 10, 190), 2);
+    doc->resize(2, {});
+    search.refresh(*doc);
+    EXPECT_EQ(search.count(), 2);
+    EXPECT_EQ(search.find(10, 10, 190), 0);
+}
+
+}  // namespace
+}  // namespace tintwell
