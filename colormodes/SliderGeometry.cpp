@@ -94,8 +94,11 @@ int32_t SliderGeometry::valueForHeight(int32_t y, int32_t min, int32_t max) cons
 
 PixelRect SliderGeometry::sliderArea() const {
     auto s = [this](int32_t n) { return scaledLength(n, dpi); };
-    return {centre - s(64) - s(5), margin + 2 - s(4), centre + s(64) + s(5),
-            height - s(76) + s(4)};
+    // [64] + [5] and [48] + [21] agree at 96, 120, 144 and 192 DPI, but at densities such as
+    // 106 DPI the separate rounding puts the markers' outer edges one pixel outside; taking
+    // the wider of the two keeps a dragged marker from leaving a trail.
+    const int32_t reach = std::max(s(64) + s(5), s(48) + s(21));
+    return {centre - reach, margin + 2 - s(4), centre + reach, height - s(76) + s(4)};
 }
 
 int32_t wheelValue(int32_t current, int32_t delta, int32_t min, int32_t max) {
