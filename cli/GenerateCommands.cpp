@@ -1,10 +1,308 @@
+// new, resize, op and report: the palette generation and operation commands.
+
+#include <array>
+#include <iostream>
+#include <optional>
+#include <string>
+
 #include "cli/Args.h"
 #include "cli/Commands.h"
+#include "generate/NewPalette.h"
+#include "generate/PaletteOperations.h"
+#include "generate/SystemPalettes.h"
+#include "model/PaletteDocument.h"
+#include "model/Settings.h"
 
-// Placeholder until these commands are written.
 namespace tintwell::cli {
-int runNew(int, char**) { return fail("This command is not available yet."); }
-int runResize(int, char**) { return fail("This command is not available yet."); }
-int runOp(int, char**) { return fail("This command is not available yet."); }
-int runReport(int, char**) { return fail("This command is not available yet."); }
+
+namespace {
+
+constexpr const char* NewUsage =
+    "Usage: tintwell-cli new KIND -o OUT --format FMT [--size N] [--levels R,G,B]\n"
+    "                        [--windows-colors] [--blank R,G,B]\n"
+    "\n"
+    "Makes a new palette and writes it to OUT.\n"
+    "  KIND  blank, greyscale, rgb (sized as in the new-palette dialog), or a system\n"
+    "        palette: cga-cold, cga-warm, cga-mode5, cga, ega, vga, web-safe, windows,\n"
+    "        halftone\n"
+    "  --size N            entries, 1 to 1024 (default 256); blank, greyscale, rgb\n"
+    "  --levels R,G,B      red, green, blue levels, 1 to 256 each (default 6,7,6); rgb\n"
+    "  --windows-colors    include the twenty Windows colours; blank, rgb\n"
+    "  --blank R,G,B       colour of the entries no other rule fills (default 0,0,0)\n"
+    "  --format FMT        act, cmp, colortable, csv, drhalo, gimp, jasc, map, msdraw,\n"
+    "                      riff, clp (or 1 to 11)\n";
+
+constexpr const char* ResizeUsage =
+    "Usage: tintwell-cli resize IN OUT --size N [--blank R,G,B] [--format FMT]\n"
+    "\n"
+    "Changes the number of entries to N (1 to 1024). New entries take the blank colour\n"
+    "(default 0,0,0). OUT is written in IN's format unless --format names another.\n";
+
+constexpr const char* OpUsage =
+    "Usage: tintwell-cli op IN OUT --op NAME [--entry E] [--channels C] [--select SPEC]\n"
+    "                       [--format FMT] [--blank R,G,B]\n"
+    "\n"
+    "Applies one palette operation to the selected entries and writes the result.\n"
+    "  NAME  gradient, bright-gradient, swap-red-green, swap-green-blue, swap-blue-red,\n"
+    "        reverse, sort-intensity, sort-red, sort-green, sort-blue, sort-deviation,\n"
+    "        fill (takes its colour from entry E, given with --entry)\n"
+    "  --channels C   the channels the operation may change: a subset of rgb, or none\n"
+    "                 (default rgb)\n"
+    "  --select SPEC  indices and ranges such as 0-15,20, or all (default), or none\n";
+
+constexpr const char* ReportUsage =
+    "Usage: tintwell-cli report IN (--count | --average) [--select SPEC] [--blank R,G,B]\n"
+    "\n"
+    "Prints what \"Count colors\" (--count) or \"Average color\" (--average) shows.\n"
+    "  --select SPEC  indices and ranges such as 0-15,20, or all (default), or none\n";
+
+int usage(const char* text) {
+    std::cout << text;
+    return 0;
+}
+
+// Parses the command's arguments; nothing (message printed) when they are malformed.
+std::optional<Args> parse(int argc, char** argv, const ArgSpec& spec) {
+    std::string error;
+    auto args = parseArgs(argc, argv, 1, spec, error);
+    if (!args) fail(error);
+    return args;
+}
+
+int wrongPositionals(const std::string& command, const char* text) {
+    return fail("Wrong arguments for \"" + command + "\".\n" + text);
+}
+
+// A whole number within [low, high]; nothing (message printed) otherwise.
+std::optional<int32_t> boundedInteger(const std::string& text, const std::string& what,
+                                      long long low, long long high) {
+    auto v = parseInteger(text);
+    if (!v || *v < low || *v > high) {
+        fail("Invalid " + what + " \"" + text + "\": use a whole number from " +
+             std::to_string(low) + " to " + std::to_string(high) + ".");
+        return std::nullopt;
+    }
+    return static_cast<int32_t>(*v);
+}
+
+std::optional<int32_t> sizeOption(const Args& args) {
+    auto text = args.value("--size");
+    if (!text) return initialFields(Settings{}).size;
+    return boundedInteger(*text, "size", MinPaletteSize, MaxPaletteSize);
+}
+
+// "R,G,B" with each from 1 to 256, the range of the dialog's level fields.
+std::optional<std::array<int32_t, 3>> parseLevels(const std::string& text) {
+    std::array<int32_t, 3> levels{};
+    size_t start = 0;
+    for (int k = 0; k < 3; ++k) {
+        const size_t comma = text.find(',', start);
+        if ((k < 2) != (comma != std::string::npos)) return std::nullopt;
+        auto v = parseInteger(text.substr(start, k < 2 ? comma - start : std::string::npos));
+        if (!v || *v < MinLevels || *v > MaxLevels) return std::nullopt;
+        levels[k] = static_cast<int32_t>(*v);
+        start = comma + 1;
+    }
+    return levels;
+}
+
+struct PaletteKind {
+    const char* name;
+    std::optional<NewPaletteKind> sized;  // the dialog's kinds; otherwise a system palette
+    int32_t systemId;
+};
+
+constexpr std::array<PaletteKind, 12> Kinds = {{
+    {"blank", NewPaletteKind::Blank, 0},
+    {"greyscale", NewPaletteKind::Greyscale, 0},
+    {"rgb", NewPaletteKind::Rgb, 0},
+    {"cga-cold", std::nullopt, CgaColdPalette},
+    {"cga-warm", std::nullopt, CgaWarmPalette},
+    {"cga-mode5", std::nullopt, CgaMode5Palette},
+    {"cga", std::nullopt, Cga4BitPalette},
+    {"ega", std::nullopt, EgaPalette},
+    {"vga", std::nullopt, VgaPalette},
+    {"web-safe", std::nullopt, WebSafePalette},
+    {"windows", std::nullopt, Windows4BitPalette},
+    {"halftone", std::nullopt, HalftonePalette},
+}};
+
+const PaletteKind* findKind(const std::string& name) {
+    for (const PaletteKind& k : Kinds)
+        if (name == k.name) return &k;
+    return nullptr;
+}
+
+struct Operation {
+    const char* name;
+    int commandId;
+};
+
+constexpr std::array<Operation, 12> Operations = {{
+    {"gradient", 40},       {"bright-gradient", 41}, {"swap-red-green", 42},
+    {"swap-green-blue", 43}, {"swap-blue-red", 44},  {"reverse", 45},
+    {"sort-intensity", 46}, {"sort-red", 47},        {"sort-green", 48},
+    {"sort-blue", 49},      {"sort-deviation", 50},  {"fill", 71},
+}};
+constexpr int FillCommand = 71;
+
+// Reads IN with --blank and --select applied and wraps it in a document, as the editor holds
+// an opened file.
+struct OpenedDocument {
+    std::unique_ptr<PaletteDocument> document;
+    uint32_t format = 0;
+};
+
+std::optional<OpenedDocument> openDocument(const std::string& path, const Args& args, Rgb blank) {
+    auto input = readInputPalette(path, blank);
+    if (!input) return std::nullopt;
+    if (!applySelectOption(args, *input->palette)) return std::nullopt;
+    OpenedDocument opened;
+    opened.format = input->format;
+    opened.document = std::make_unique<PaletteDocument>(std::move(input->palette), false, path,
+                                                        input->format);
+    return opened;
+}
+
+}  // namespace
+
+int runNew(int argc, char** argv) {
+    auto args = parse(argc, argv,
+                      {{"-o", "--format", "--size", "--levels", "--blank"}, {"--windows-colors"}});
+    if (!args) return 1;
+    if (args->has("--help")) return usage(NewUsage);
+    if (args->positional.size() != 1) return wrongPositionals("new", NewUsage);
+
+    const PaletteKind* kind = findKind(args->positional[0]);
+    if (!kind) {
+        std::string names;
+        for (const PaletteKind& k : Kinds) names += std::string(names.empty() ? "" : ", ") + k.name;
+        return fail("Unknown palette kind \"" + args->positional[0] + "\". Kinds: " + names + ".");
+    }
+    auto out = args->value("-o");
+    if (!out) return fail("Name the output file with -o OUT.");
+    if (!args->has("--format")) return fail("Choose the output format with --format.");
+    auto blank = blankOption(*args);
+    if (!blank) return 1;
+
+    const bool isRgb = kind->sized == NewPaletteKind::Rgb;
+    const bool takesWindowsColors = isRgb || kind->sized == NewPaletteKind::Blank;
+    if (!kind->sized && args->has("--size"))
+        return fail("--size applies only to blank, greyscale and rgb palettes.");
+    if (!takesWindowsColors && args->has("--windows-colors"))
+        return fail("--windows-colors applies only to blank and rgb palettes.");
+    if (!isRgb && args->has("--levels")) return fail("--levels applies only to rgb palettes.");
+
+    std::unique_ptr<Palette> palette;
+    if (kind->sized) {
+        Settings settings;
+        settings.blank = *blank;
+        NewPaletteFields fields = initialFields(settings);
+        auto size = sizeOption(*args);
+        if (!size) return 1;
+        fields.size = *size;
+        fields.windowsColors = args->has("--windows-colors");
+        if (auto text = args->value("--levels")) {
+            auto levels = parseLevels(*text);
+            if (!levels)
+                return fail("Invalid levels \"" + *text +
+                            "\": use R,G,B with each from 1 to 256.");
+            fields.redLevels = (*levels)[0];
+            fields.greenLevels = (*levels)[1];
+            fields.blueLevels = (*levels)[2];
+        }
+        OkOutcome outcome = pressOk(dialogModeFor(*kind->sized), fields, settings);
+        if (outcome.error) return fail(*outcome.error);
+        palette = buildNewPalette(*kind->sized, outcome.result, settings);
+    } else {
+        palette = systemPalette(kind->systemId);
+    }
+    return writeOutputPalette(*palette, *out, *args, 0, *blank);
+}
+
+int runResize(int argc, char** argv) {
+    auto args = parse(argc, argv, {{"--size", "--blank", "--format"}, {}});
+    if (!args) return 1;
+    if (args->has("--help")) return usage(ResizeUsage);
+    if (args->positional.size() != 2) return wrongPositionals("resize", ResizeUsage);
+    auto sizeText = args->value("--size");
+    if (!sizeText) return fail("Give the new number of entries with --size N.");
+    auto size = boundedInteger(*sizeText, "size", MinPaletteSize, MaxPaletteSize);
+    if (!size) return 1;
+    auto blank = blankOption(*args);
+    if (!blank) return 1;
+
+    auto input = readInputPalette(args->positional[0], *blank);
+    if (!input) return 1;
+    PaletteDocument document(std::move(input->palette), false, args->positional[0],
+                             input->format);
+    Settings settings;
+    OkOutcome outcome = pressOk(NewPaletteMode::SizeOnly, {*size}, settings);
+    document.resize(outcome.result.size, *blank);
+    return writeOutputPalette(document.palette(), args->positional[1], *args, input->format,
+                              *blank);
+}
+
+int runOp(int argc, char** argv) {
+    auto args = parse(argc, argv,
+                      {{"--op", "--entry", "--channels", "--select", "--format", "--blank"}, {}});
+    if (!args) return 1;
+    if (args->has("--help")) return usage(OpUsage);
+    if (args->positional.size() != 2) return wrongPositionals("op", OpUsage);
+
+    auto name = args->value("--op");
+    if (!name) return fail("Name the operation with --op NAME.");
+    const Operation* op = nullptr;
+    for (const Operation& o : Operations)
+        if (*name == o.name) op = &o;
+    if (!op) {
+        std::string names;
+        for (const Operation& o : Operations)
+            names += std::string(names.empty() ? "" : ", ") + o.name;
+        return fail("Unknown operation \"" + *name + "\". Operations: " + names + ".");
+    }
+    const std::string channelText = args->value("--channels").value_or("rgb");
+    auto mask = parseChannels(channelText);
+    if (!mask)
+        return fail("Invalid channels \"" + channelText + "\": use a subset of rgb, or none.");
+    if (op->commandId == FillCommand && !args->has("--entry"))
+        return fail("Fill takes its colour from an entry: give it with --entry E.");
+    if (op->commandId != FillCommand && args->has("--entry"))
+        return fail("--entry applies only to --op fill.");
+    auto blank = blankOption(*args);
+    if (!blank) return 1;
+
+    auto opened = openDocument(args->positional[0], *args, *blank);
+    if (!opened) return 1;
+    PaletteDocument& document = *opened->document;
+
+    int32_t entry = 0;
+    if (auto text = args->value("--entry")) {
+        const int32_t last = document.size() - 1;
+        auto parsed = boundedInteger(*text, "entry", 0, last);
+        if (!parsed) return 1;
+        entry = *parsed;
+    }
+    runPaletteCommand(document, op->commandId, *mask, entry);
+    return writeOutputPalette(document.palette(), args->positional[1], *args, opened->format,
+                              *blank);
+}
+
+int runReport(int argc, char** argv) {
+    auto args = parse(argc, argv, {{"--select", "--blank"}, {"--count", "--average"}});
+    if (!args) return 1;
+    if (args->has("--help")) return usage(ReportUsage);
+    if (args->positional.size() != 1) return wrongPositionals("report", ReportUsage);
+    if (args->has("--count") == args->has("--average"))
+        return fail("Choose one of --count and --average.");
+    auto blank = blankOption(*args);
+    if (!blank) return 1;
+
+    auto opened = openDocument(args->positional[0], *args, *blank);
+    if (!opened) return 1;
+    std::cout << paletteReport(*opened->document, args->has("--count") ? 27 : 28).value_or("")
+              << "\n";
+    return 0;
+}
+
 }  // namespace tintwell::cli
