@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include "remap/ImageFiles.h"
+#include "remap/Remap.h"
+#include "remap/RemapTestSupport.h"
+#include "support/TestFiles.h"
+
+namespace tintwell {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+uint32_t u32(const Bytes& b, size_t at) {
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+// A result of the given indices, rows top first, padded as process pads them.
+RemapResult resultOf(int32_t width, int32_t height, const Bytes& indices) {
+    RemapResult r;
+    r.width = width;
+    r.height = height;
+    r.stride = (width + 3) & ~3;
+    r.pixels.assign(size_t(r.stride) * height, 0);
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) r.pixels[size_t(y) * r.stride + x] = indices[size_t(y) * width + x];
+    return r;
+}
+
+Palette paletteOf(int32_t n) {
+    Palette p(n);
+    for (int32_t i = 0; i < n; ++i) p.setColor(i, {uint8_t(i), uint8_t(100 + i), uint8_t(200 - i)});
+    return p;
+}
+
+TEST(ResultBitmapTest, DepthFollowsThePaletteSize) {
+    struct Case {
+        int32_t entries;
+        int bits;
+        uint32_t dataOffset;
+        uint32_t rowLength;  // for width 9
+    };
+    for (const Case& c : {Case{16, 4, 118, 8}, Case{10, 4, 118, 8}, Case{17, 8, 1078, 12}, Case{300, 8, 1078, 12}}) {
+        const RemapResult result = resultOf(9, 2, Bytes(18, 1));
+        const Bytes file = buildResultBitmap(paletteOf(c.entries), result, {7, 8, 9});
+        EXPECT_EQ(file.size(), c.dataOffset + c.rowLength * 2) << c.entries;
+        EXPECT_EQ(u32(file, 2), file.size());
+        EXPECT_EQ(u32(file, 10), c.dataOffset);
+        EXPECT_EQ(u32(file, 14), 40u);
+        EXPECT_EQ(u32(file, 18), 9u);
+        EXPECT_EQ(u32(file, 22), 2u);
+        EXPECT_EQ(file[28], c.bits);
+        EXPECT_EQ(u32(file, 30), 0u);
+        // Entries the palette lacks are the blank colour.
+        const size_t tableSize = c.bits == 4 ? 16 : 256;
+        for (size_t i = 0; i < tableSize; ++i) {
+            const Bytes expected = i < size_t(c.entries)
+                ? Bytes{uint8_t(200 - i), uint8_t(100 + i), uint8_t(i), 0} : Bytes{9, 8, 7, 0};
+            EXPECT_EQ(Bytes(file.begin() + 54 + 4 * i, file.begin() + 58 + 4 * i), expected)
+                << c.entries << " entry " << i;
+        }
+    }
+}
+
+TEST(ResultBitmapTest, FourBitPixelsBottomRowFirst) {
+    const RemapResult result = resultOf(3, 2, {1, 2, 3, 4, 5, 15});
+    const Bytes file = buildResultBitmap(paletteOf(16), result, {});
+    ASSERT_EQ(file.size(), 118u + 4 * 2);
+    // The odd last pixel sits in the high half, the low half and the padding are 0.
+    EXPECT_EQ(Bytes(file.begin() + 118, file.end()), (Bytes{0x45, 0xF0, 0, 0, 0x12, 0x30, 0, 0}));
+}
+
+TEST(ResultBitmapTest, RoundTripThroughTheReader) {
+    for (int32_t entries : {16, 256}) {
+        Bytes indices;
+        for (int i = 0; i < 7 * 5; ++i) indices.push_back(uint8_t(i * 7 % entries));
+        const RemapResult result = resultOf(7, 5, indices);
+        const Palette palette = paletteOf(entries);
+        testing::TempDir dir;
+        const std::string path = dir.file("out.bmp");
+        ASSERT_EQ(saveResultBitmap(path, palette, result, {}), std::nullopt);
+        ImageRead back = readImageFile(path);
+        ASSERT_TRUE(back.ok()) << back.error;
+        EXPECT_EQ(back.image.pixels, indices);
+        EXPECT_EQ(back.image.palette->color(entries - 1), palette.color(entries - 1));
+    }
+}
+
+TEST(ResultBitmapTest, SavingIntoAMissingFolderIsReported) {
+    testing::TempDir dir;
+    const auto message = saveResultBitmap(dir.file("missing/out.bmp"), paletteOf(4), resultOf(1, 1, {0}), {});
+    EXPECT_EQ(message, std::optional<std::string>(image_messages::CannotCreate));
+}
+
+TEST(DibBlockTest, CopiedResultHas256TableEntriesAndPixelsAt1064) {
+    const RemapResult result = resultOf(5, 2, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+    const Bytes block = buildDibBlock(paletteOf(16), result);
+    ASSERT_EQ(block.size(), 8u * 2 + 1064);
+    EXPECT_EQ(u32(block, 0), 40u);
+    EXPECT_EQ(u32(block, 8), 2u);
+    EXPECT_EQ(block[14], 8);
+    EXPECT_EQ(u32(block, 20), 16u);
+    EXPECT_EQ(u32(block, 32), 256u);
+    EXPECT_EQ(u32(block, 36), 16u);
+    EXPECT_EQ(Bytes(block.begin() + 40 + 4 * 15, block.begin() + 44 + 4 * 15), (Bytes{185, 115, 15, 0}));
+    EXPECT_EQ(Bytes(block.begin() + 40 + 64, block.begin() + 1064), Bytes(1024 - 64, 0));
+    EXPECT_EQ(Bytes(block.begin() + 1064, block.end()), (Bytes{6, 7, 8, 9, 10, 0, 0, 0, 1, 2, 3, 4, 5, 0, 0, 0}));
+
+    // Pasting the block back gives the same image.
+    ImageRead pasted = readDibBlock(PositionedReader::fromBytes(block));
+    ASSERT_TRUE(pasted.ok()) << pasted.error;
+    EXPECT_EQ(pasted.image.pixels, (Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(pasted.image.palette->color(3), paletteOf(16).color(3));
+}
+
+}  // namespace
+}  // namespace tintwell
