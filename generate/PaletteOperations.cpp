@@ -81,19 +81,21 @@ void swapChannels(PaletteDocument& document, ChannelPair pair) {
 void gradient(PaletteDocument& document, ChannelMask mask, GradientKind kind) {
     const std::vector<int32_t> entries = selectedEntries(document);
     if (entries.size() < 2) return;
-    const int32_t n = static_cast<int32_t>(entries.size()) - 1;
+    const int64_t n = static_cast<int64_t>(entries.size()) - 1;
     const Rgb first = document.color(entries.front());
     const Rgb last = document.color(entries.back());
     document.recordColors();
 
-    const auto ramp = [&](int32_t k, int32_t f, int32_t l) -> uint8_t {
+    // 64-bit products: the results are those of 32-bit arithmetic for any palette of up to
+    // 1024 entries, and stay right for the larger ones the Palette class does not forbid.
+    const auto ramp = [&](int64_t k, int64_t f, int64_t l) -> uint8_t {
         if (kind == GradientKind::Plain) return static_cast<uint8_t>(((n - k) * f + k * l) / n);
         // The mean of the squares is taken in integers first; only the root is floating.
-        const int32_t meanSquare = ((n - k) * f * f + k * l * l) / n;
-        return static_cast<uint8_t>(static_cast<int32_t>(std::sqrt(double(meanSquare))));
+        const int64_t meanSquare = ((n - k) * f * f + k * l * l) / n;
+        return static_cast<uint8_t>(static_cast<int64_t>(std::sqrt(double(meanSquare))));
     };
-    for (int32_t k = 0; k <= n; ++k) {
-        writeMasked(document, entries[k], mask,
+    for (int64_t k = 0; k <= n; ++k) {
+        writeMasked(document, entries[static_cast<size_t>(k)], mask,
                     {ramp(k, first.red, last.red), ramp(k, first.green, last.green),
                      ramp(k, first.blue, last.blue)});
     }
@@ -139,7 +141,7 @@ void sortByDeviation(PaletteDocument& document, ChannelMask mask) {
     if (mask == 0 || entries.size() < 2) return;
     const auto c = static_cast<int32_t>(entries.size());
 
-    int32_t sum[3] = {0, 0, 0};
+    int64_t sum[3] = {0, 0, 0};
     for (int32_t i : entries) {
         sum[0] += document.red(i);
         sum[1] += document.green(i);
@@ -246,7 +248,7 @@ std::string countColors(const PaletteDocument& document) {
 }
 
 std::string averageColor(const PaletteDocument& document) {
-    int32_t sum[3] = {0, 0, 0};
+    int64_t sum[3] = {0, 0, 0};
     for (int32_t i = 0; i < document.size(); ++i) {
         sum[0] += document.red(i);
         sum[1] += document.green(i);
