@@ -116,7 +116,8 @@ ReaderResult readDrHalo(const PositionedReader& file, const ReadContext&) {
 ReaderResult readMsDraw(const PositionedReader& file, const ReadContext&) {
     const uint64_t stored = file.size() > 54 ? (file.size() - 54) / 4 : 0;
     const int32_t inFile = static_cast<int32_t>(std::min<uint64_t>(stored, MaxEntries));
-    const std::vector<uint8_t> bytes = file.read(54, static_cast<size_t>(inFile) * 4);
+    std::vector<uint8_t> bytes;
+    if (inFile > 0) bytes = file.read(54, static_cast<size_t>(inFile) * 4);
 
     // Colours in file order, each once; the format leaves black implicit.
     std::vector<Rgb> colors;
