@@ -39,7 +39,7 @@ constexpr const char* ResizeUsage =
     "(default 0,0,0). OUT is written in IN's format unless --format names another.\n";
 
 constexpr const char* OpUsage =
-    "Usage: tintwell-cli op IN OUT --op NAME [--entry E] [--channels C] [--select SPEC]\n"
+    "Usage: tintwell-cli op IN OUT --op NAME [--entry E] [--channels C] [--select LIST]\n"
     "                       [--format FMT] [--blank R,G,B]\n"
     "\n"
     "Applies one palette operation to the selected entries and writes the result.\n"
@@ -48,13 +48,13 @@ constexpr const char* OpUsage =
     "        fill (takes its colour from entry E, given with --entry)\n"
     "  --channels C   the channels the operation may change: a subset of rgb, or none\n"
     "                 (default rgb)\n"
-    "  --select SPEC  indices and ranges such as 0-15,20, or all (default), or none\n";
+    "  --select LIST  indices and ranges such as 0-15,20, or all (default), or none\n";
 
 constexpr const char* ReportUsage =
-    "Usage: tintwell-cli report IN (--count | --average) [--select SPEC] [--blank R,G,B]\n"
+    "Usage: tintwell-cli report IN (--count | --average) [--select LIST] [--blank R,G,B]\n"
     "\n"
     "Prints what \"Count colors\" (--count) or \"Average color\" (--average) shows.\n"
-    "  --select SPEC  indices and ranges such as 0-15,20, or all (default), or none\n";
+    "  --select LIST  indices and ranges such as 0-15,20, or all (default), or none\n";
 
 int usage(const char* text) {
     std::cout << text;
@@ -62,9 +62,9 @@ int usage(const char* text) {
 }
 
 // Parses the command's arguments; nothing (message printed) when they are malformed.
-std::optional<Args> parse(int argc, char** argv, const ArgSpec& spec) {
+std::optional<Args> parse(int argc, char** argv, const ArgSpec& accepted) {
     std::string error;
-    auto args = parseArgs(argc, argv, 1, spec, error);
+    auto args = parseArgs(argc, argv, 1, accepted, error);
     if (!args) fail(error);
     return args;
 }
