@@ -1,7 +1,123 @@
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+
 #include "cli/Args.h"
 #include "cli/Commands.h"
+#include "remap/ImageFiles.h"
+#include "remap/Remap.h"
 
-// Placeholder until these commands are written.
 namespace tintwell::cli {
-int runRemap(int, char**) { return fail("This command is not available yet."); }
+
+namespace {
+
+constexpr const char* RemapUsage =
+    "Usage: tintwell-cli remap IMAGE --palette PAL --method maintain|nearest|dither\n"
+    "                          [--protect-color INDEX] [--grid WxH] -o OUT.bmp [--blank R,G,B]\n"
+    "\n"
+    "Re-maps a BMP, DIB, CLP, LBM or PCX image onto the palette in PAL and writes the result\n"
+    "as a 4-bit (palettes of up to 16 entries) or 8-bit Windows bitmap.\n"
+    "  --method maintain   keep the image's own indices (images with a palette only)\n"
+    "  --method nearest    the nearest palette entry for every colour\n"
+    "  --method dither     Floyd-Steinberg error diffusion\n"
+    "  --protect-color I   (dither) pixels of entry I's exact colour get I and spread no error\n"
+    "  --grid WxH          (dither) cells of W by H pixels (1 to 1000) that no error leaves\n"
+    "  --blank R,G,B       colour of the bitmap's table entries the palette lacks\n";
+
+std::optional<RemapMode> parseMethod(const std::string& name) {
+    if (name == "maintain") return MaintainMapping;
+    if (name == "nearest") return NearestMatch;
+    if (name == "dither") return Dither;
+    return std::nullopt;
+}
+
+// "WxH" with both 1..1000, the range of the page's cell spinners.
+bool parseGrid(const std::string& text, int32_t& width, int32_t& height) {
+    const size_t x = text.find_first_of("xX");
+    if (x == std::string::npos) return false;
+    auto w = parseInteger(text.substr(0, x));
+    auto h = parseInteger(text.substr(x + 1));
+    if (!w || !h || *w < 1 || *w > 1000 || *h < 1 || *h > 1000) return false;
+    width = static_cast<int32_t>(*w);
+    height = static_cast<int32_t>(*h);
+    return true;
+}
+
+}  // namespace
+
+int runRemap(int argc, char** argv) {
+    std::string error;
+    const ArgSpec spec{{"--palette", "--method", "--protect-color", "--grid", "-o", "--blank"}, {}};
+    auto args = parseArgs(argc, argv, 1, spec, error);
+    if (!args) return fail(error);
+    if (args->has("--help")) {
+        std::cout << RemapUsage;
+        return 0;
+    }
+    if (args->positional.size() != 1) return fail("remap needs exactly one IMAGE.\n" + std::string(RemapUsage));
+    auto palettePath = args->value("--palette");
+    auto methodName = args->value("--method");
+    auto outPath = args->value("-o");
+    if (!palettePath) return fail("remap needs --palette PAL.");
+    if (!methodName) return fail("remap needs --method maintain, nearest or dither.");
+    if (!outPath) return fail("remap needs -o OUT.bmp.");
+    auto method = parseMethod(*methodName);
+    if (!method) return fail("Unknown method \"" + *methodName + "\": use maintain, nearest or dither.");
+    auto blank = blankOption(*args);
+    if (!blank) return 1;
+
+    RemapSettings settings;
+    settings.mode = *method;
+    if ((args->has("--protect-color") || args->has("--grid")) && *method != Dither)
+        return fail("--protect-color and --grid apply to --method dither only.");
+    if (auto grid = args->value("--grid")) {
+        settings.protectGrid = true;
+        if (!parseGrid(*grid, settings.cellWidth, settings.cellHeight))
+            return fail("--grid takes WxH with both sizes from 1 to 1000.");
+    }
+
+    ImageRead image = readImageFile(args->positional[0]);
+    if (!image.ok()) return fail(image.error);
+    if (*method == MaintainMapping && !image.image.indexed())
+        return fail("Maintain mapping needs an image with a palette (4-bit or 8-bit): use "
+                    "--method nearest or dither.");
+
+    auto input = readInputPalette(*palettePath, *blank);
+    if (!input) return 1;
+    PaletteDocument document(std::move(input->palette), false, *palettePath, input->format);
+
+    if (auto protect = args->value("--protect-color")) {
+        auto index = parseInteger(*protect);
+        if (!index || *index < 0 || *index >= document.size())
+            return fail("--protect-color must be an entry of the palette, 0 to " +
+                        std::to_string(document.size() - 1) + ".");
+        settings.protectColor = true;
+        settings.protectIndex = static_cast<int32_t>(*index);
+    }
+
+    RemapHooks hooks;
+    const bool showProgress = ::isatty(STDERR_FILENO) == 1;
+    const int32_t height = image.image.height;
+    if (showProgress) {
+        hooks.progress = [height](int32_t row) {
+            std::fprintf(stderr, "\rRe-mapping: row %d of %d", row + 1, height);
+            std::fflush(stderr);
+            return true;
+        };
+    }
+    RemapResult result;
+    const ProcessOutcome outcome = process(document, image.image, result, settings, hooks);
+    if (showProgress && hooks.progress) {
+        std::fprintf(stderr, "\rRe-mapping: row %d of %d\n", height, height);
+    }
+    if (outcome == ProcessOutcome::OutOfMemory)
+        return fail("There is not enough free memory to re-map this image.");
+    if (outcome != ProcessOutcome::Finished) return fail("The image could not be re-mapped.");
+
+    if (auto message = saveResultBitmap(*outPath, document.palette(), result, *blank))
+        return fail(*message);
+    return 0;
+}
+
 }  // namespace tintwell::cli

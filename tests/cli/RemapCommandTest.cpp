@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include "support/CliRunner.h"
+#include "support/TestFiles.h"
+
+namespace tintwell::testing {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void le32(Bytes& b, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+}
+
+// An uncompressed bitmap file of 8 or 24 bits; `rows` top row first, unpadded.
+Bytes bitmap(int bits, int32_t width, const std::vector<Bytes>& rows, const Bytes& table = {}) {
+    Bytes b = {'B', 'M'};
+    le32(b, 0);
+    le32(b, 0);
+    le32(b, uint32_t(54 + table.size()));
+    le32(b, 40);
+    le32(b, uint32_t(width));
+    le32(b, uint32_t(rows.size()));
+    b.push_back(1);
+    b.push_back(0);
+    b.push_back(uint8_t(bits));
+    b.push_back(0);
+    b.resize(54, 0);
+    b.insert(b.end(), table.begin(), table.end());
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+        Bytes padded = *row;
+        while (padded.size() % 4) padded.push_back(0);
+        b.insert(b.end(), padded.begin(), padded.end());
+    }
+    return b;
+}
+
+// The pixel bytes of a 4-bit result file, bottom row first.
+Bytes pixelData(const Bytes& file) {
+    const uint32_t offset = file[10] | file[11] << 8;
+    return Bytes(file.begin() + offset, file.end());
+}
+
+class RemapCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        writeFile(dir.file("bw.pal"), std::string("JASC-PAL\r\n0100\r\n3\r\n0 0 0\r\n255 255 255\r\n255 0 0\r\n"));
+        // Top row: white, black, near-red; bottom row: grey 100 twice, red.
+        writeFile(dir.file("direct.bmp"),
+                  bitmap(24, 3, {{255, 255, 255, 0, 0, 0, 10, 10, 240}, {100, 100, 100, 100, 100, 100, 0, 0, 255}}));
+        Bytes table(1024, 0);
+        writeFile(dir.file("indexed.bmp"), bitmap(8, 4, {{0, 2, 3, 200}}, table));
+    }
+    std::string path(const char* name) const { return dir.file(name); }
+    TempDir dir;
+};
+
+TEST_F(RemapCommandTest, NearestMatchWritesAFourBitBitmap) {
+    auto r = runCli({"remap", path("direct.bmp"), "--palette", path("bw.pal"), "--method", "nearest",
+                     "-o", path("out.bmp")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");  // no progress line when standard error is not a terminal
+    const Bytes out = readFile(path("out.bmp"));
+    ASSERT_EQ(out.size(), 118u + 4 * 2);
+    EXPECT_EQ(out[28], 4);
+    EXPECT_EQ(pixelData(out), (Bytes{0x00, 0x20, 0, 0, 0x10, 0x20, 0, 0}));
+}
+
+TEST_F(RemapCommandTest, MaintainKeepsIndicesBelowTheCount) {
+    auto r = runCli({"remap", path("indexed.bmp"), "--palette", path("bw.pal"), "--method", "maintain",
+                     "-o", path("out.bmp")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(pixelData(readFile(path("out.bmp"))), (Bytes{0x02, 0x00, 0, 0}));
+}
+
+TEST_F(RemapCommandTest, DitherWithAUnitGridEqualsNearestMatch) {
+    ASSERT_EQ(runCli({"remap", path("direct.bmp"), "--palette", path("bw.pal"), "--method", "nearest",
+                      "-o", path("nearest.bmp")}).status, 0);
+    auto r = runCli({"remap", path("direct.bmp"), "--palette", path("bw.pal"), "--method", "dither",
+                     "--grid", "1x1", "-o", path("grid.bmp")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readFile(path("grid.bmp")), readFile(path("nearest.bmp")));
+    // Without the grid the grey pixels pass on error.
+    ASSERT_EQ(runCli({"remap", path("direct.bmp"), "--palette", path("bw.pal"), "--method", "dither",
+                      "--protect-color", "2", "-o", path("dither.bmp")}).status, 0);
+    EXPECT_EQ(pixelData(readFile(path("dither.bmp"))), (Bytes{0x01, 0x20, 0, 0, 0x10, 0x20, 0, 0}));
+}
+
+TEST_F(RemapCommandTest, RefusalsLeaveTheOutputAlone) {
+    writeFile(path("out.bmp"), std::string("keep"));
+    writeFile(path("text.txt"), std::string("hello"));
+    struct Case {
+        std::vector<std::string> extra;
+        std::string image;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--method", "fast"}, "direct.bmp", "Unknown method \"fast\": use maintain, nearest or dither.\n"},
+        {{"--method", "maintain"}, "direct.bmp",
+         "Maintain mapping needs an image with a palette (4-bit or 8-bit): use --method nearest or dither.\n"},
+        {{"--method", "dither", "--grid", "0x4"}, "direct.bmp", "--grid takes WxH with both sizes from 1 to 1000.\n"},
+        {{"--method", "dither", "--grid", "1001x4"}, "direct.bmp", "--grid takes WxH with both sizes from 1 to 1000.\n"},
+        {{"--method", "dither", "--protect-color", "3"}, "direct.bmp",
+         "--protect-color must be an entry of the palette, 0 to 2.\n"},
+        {{"--method", "nearest", "--protect-color", "1"}, "direct.bmp",
+         "--protect-color and --grid apply to --method dither only.\n"},
+        {{"--method", "nearest"}, "text.txt", "Tintwell could not recognise this file type.\n"},
+        {{"--method", "nearest"}, "missing.bmp", "Could not open the file.\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"remap", path(c.image.c_str()), "--palette", path("bw.pal"), "-o", path("out.bmp")};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        auto r = runCli(args);
+        EXPECT_EQ(r.status, 1) << c.message;
+        EXPECT_EQ(r.err, c.message);
+        EXPECT_EQ(readText(path("out.bmp")), "keep");
+    }
+    auto r = runCli({"remap", path("direct.bmp"), "--palette", path("bw.pal"), "--method", "nearest",
+                     "-o", path("nowhere/out.bmp")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Could not create the file.\n");
+}
+
+TEST_F(RemapCommandTest, Help) {
+    auto r = runCli({"remap", "--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("Usage: tintwell-cli remap IMAGE"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tintwell::testing
