@@ -8,8 +8,8 @@ runs="${1:-1000000}"; shift || true
 build="$here/build-fuzz"
 CC=clang CXX=clang++ cmake -S "$here" -B "$build" -DTINTWELL_BUILD_FUZZ=ON -DTINTWELL_BUILD_UI=OFF \
   -DTINTWELL_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$(nproc)" --target tintwell-cli $(cd "$here/fuzz" && ls fuzz_*.cpp | sed 's/\.cpp$//')
-"$here/fuzz/make_seeds.sh" "$build/tintwell-cli" "$build/seeds" >/dev/null
+cmake --build "$build" -j "$(nproc)" --target seed_builder $(cd "$here/fuzz" && ls fuzz_*.cpp | sed 's/\.cpp$//')
+"$here/fuzz/make_seeds.sh" "$build/fuzz/seed_builder" "$build/seeds" >/dev/null
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=($(cd "$here/fuzz" && ls fuzz_*.cpp | sed 's/^fuzz_//; s/\.cpp$//'))
 for t in "${targets[@]}"; do

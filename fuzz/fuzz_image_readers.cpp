@@ -1,0 +1,49 @@
+// The image readers of the Use Palette page (bitmap/DIB, clipboard file, LBM, PCX): the
+// first input byte picks the reader, or lets the first bytes pick it as "&Load..." does. A
+// small image that reads is then re-mapped, which walks every pixel and index it holds.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "model/PaletteDocument.h"
+#include "remap/ImageFiles.h"
+#include "remap/Remap.h"
+
+using namespace tintwell;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    auto file = PositionedReader::fromBytes(std::vector<uint8_t>(data + 1, data + size));
+    ImageRead read;
+    switch (data[0] % 5) {
+        case 0: read = readImage(file); break;
+        case 1: read = readBitmapImage(file); break;
+        case 2: read = readClipboardImage(file); break;
+        case 3: read = readLbmImage(file); break;
+        default: read = readPcxImage(file); break;
+    }
+    if (!read.ok()) return 0;
+    const Image& image = read.image;
+    const size_t pixels = size_t(image.width) * size_t(image.height);
+    if (image.pixels.size() != pixels * (image.indexed() ? 1 : 3)) __builtin_trap();
+    if (pixels > (1u << 16)) return 0;
+
+    auto palette = std::make_unique<Palette>(1 + data[0] % 40);
+    for (int32_t i = 0; i < palette->size(); ++i)
+        palette->setColor(i, {uint8_t(i * 37), uint8_t(i * 91), uint8_t(i * 13)});
+    PaletteDocument document(std::move(palette), false, std::nullopt, 0);
+    for (RemapMode mode : {MaintainMapping, NearestMatch, Dither}) {
+        RemapSettings settings;
+        settings.mode = mode;
+        settings.protectColor = true;
+        settings.protectIndex = data[0] % 64;
+        settings.protectGrid = (data[0] & 1) != 0;
+        settings.cellWidth = 1 + data[0] % 7;
+        settings.cellHeight = 1 + data[0] % 5;
+        RemapResult result;
+        process(document, image, result, settings);
+        (void)buildResultBitmap(document.palette(), result, Rgb{0, 0, 0});
+    }
+    return 0;
+}
