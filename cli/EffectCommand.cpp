@@ -1,7 +1,120 @@
+#include <iostream>
+#include <memory>
+#include <string>
+
 #include "cli/Args.h"
 #include "cli/Commands.h"
+#include "effects/Effect.h"
+#include "model/Workspace.h"
 
-// Placeholder until these commands are written.
 namespace tintwell::cli {
-int runEffect(int, char**) { return fail("This command is not available yet."); }
+namespace {
+
+constexpr const char* EffectUsage =
+    "Usage: tintwell-cli effect IN OUT --effect NAME --value V [--channels C] [--select SPEC]\n"
+    "                           [--paste PALETTE_FILE] [--format FMT] [--blank R,G,B]\n"
+    "\n"
+    "Applies one effect of the Apply Effects page to the selected entries of IN and writes\n"
+    "the result to OUT.\n"
+    "\n"
+    "  --effect NAME   and, or, xor, brightness, brightness-percent, color, contrast, gamma,\n"
+    "                  maximum, minimum, negative, quantise, rotate, translucent-paste, twist\n"
+    "  --value V       the effect's parameter, within its range\n"
+    "  --channels C    the channels to change: a subset of rgb (default), or none\n"
+    "  --select SPEC   entries to change: all (default), none, or a list such as 0-15,20\n"
+    "  --paste FILE    translucent-paste: the palette to blend in\n"
+    "  --format FMT    act, cmp, colortable, csv, drhalo, gimp, jasc, map, msdraw, riff, clp\n"
+    "                  (or 1 to 11); without it the input's own format\n"
+    "  --blank R,G,B   colour of entries nothing else fills when reading (default 0,0,0)\n";
+
+constexpr int32_t TranslucentPaste = 13;
+
+std::string effectNameList() {
+    std::string list;
+    for (std::string_view name : EffectCommandNames)
+        list += (list.empty() ? "" : ", ") + std::string(name);
+    return list;
+}
+
+// The palette of --paste, offered to "Translucent paste" as the clipboard would offer it.
+class FilePaletteSource : public PaletteSource {
+public:
+    explicit FilePaletteSource(std::optional<std::vector<Rgb>> colors) : colors_(std::move(colors)) {}
+    std::optional<std::vector<Rgb>> palette() override { return colors_; }
+
+private:
+    std::optional<std::vector<Rgb>> colors_;
+};
+
+}  // namespace
+
+int runEffect(int argc, char** argv) {
+    std::string error;
+    const auto args = parseArgs(
+        argc, argv, 1,
+        ArgSpec{{"--effect", "--value", "--channels", "--select", "--paste", "--format", "--blank"},
+                {}},
+        error);
+    if (!args) return fail(error);
+    if (args->has("--help")) {
+        std::cout << EffectUsage;
+        return 0;
+    }
+    if (args->positional.size() != 2)
+        return fail(std::string("Expected an input and an output file.\n") + EffectUsage);
+
+    const auto name = args->value("--effect");
+    if (!name) return fail("Choose an effect with --effect: " + effectNameList() + ".");
+    const auto number = effectNumber(*name);
+    if (!number)
+        return fail("Unknown effect \"" + *name + "\": use one of " + effectNameList() + ".");
+
+    const auto valueText = args->value("--value");
+    if (!valueText) return fail("Give the effect's value with --value.");
+    const auto value = parseInteger(*valueText);
+    if (!value) return fail("Invalid value \"" + *valueText + "\": use a whole number.");
+
+    const auto channelsText = args->value("--channels").value_or("rgb");
+    const auto mask = parseChannels(channelsText);
+    if (!mask)
+        return fail("Invalid channels \"" + channelsText + "\": use a subset of rgb, or none.");
+
+    if (args->has("--paste") && *number != TranslucentPaste)
+        return fail("--paste is used only by the translucent-paste effect.");
+
+    const auto blank = blankOption(*args);
+    if (!blank) return 1;
+
+    auto input = readInputPalette(args->positional[0], *blank);
+    if (!input) return 1;
+    if (!applySelectOption(*args, *input->palette)) return 1;
+
+    std::optional<std::vector<Rgb>> pasted;
+    if (const auto pastePath = args->value("--paste")) {
+        auto pasteInput = readInputPalette(*pastePath, *blank);
+        if (!pasteInput) return 1;
+        std::vector<Rgb> colors;
+        for (int32_t i = 0; i < pasteInput->palette->size(); ++i)
+            colors.push_back(pasteInput->palette->color(i));
+        pasted = std::move(colors);
+    }
+    FilePaletteSource source(std::move(pasted));
+
+    Workspace workspace;
+    const int32_t size = input->palette->size();
+    workspace.document = std::make_unique<PaletteDocument>(std::move(input->palette), false,
+                                                           std::nullopt, input->format);
+    std::unique_ptr<Effect> effect;
+    createEffect(*number, effect, workspace, &source);
+    if (*value < effect->minimum() || *value > effect->maximum())
+        return fail("The value of " + *name + " must be from " +
+                    std::to_string(effect->minimum()) + " to " +
+                    std::to_string(effect->maximum()) + "; " + *valueText + " is outside.");
+    effect->setValue(static_cast<int32_t>(*value));
+
+    Palette out(size);
+    effect->apply(*mask, out);
+    return writeOutputPalette(out, args->positional[1], *args, input->format, *blank);
+}
+
 }  // namespace tintwell::cli
