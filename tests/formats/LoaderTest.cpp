@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "formats/PaletteFixtures.h"
+#include "formats/PaletteLoader.h"
+#include "formats/TrueColor.h"
+#include "support/TestFiles.h"
+
+namespace tintwell {
+namespace {
+
+using testing::Bytes;
+using testing::bytesOf;
+using testing::Triple;
+using testing::triplesOf;
+
+Bytes fromText(const std::string& text) {
+    Bytes b(text.size());
+    b.text(0, text);
+    return b;
+}
+
+Bytes u32be(Bytes b, size_t at, uint32_t v) { return b.u16be(at, v >> 16).u16be(at + 2, v & 0xFFFF); }
+
+// One small file of every kind the detection knows.
+Bytes xcfFile() { return Bytes(44).text(0, "gimp xcf v011").u8(25, 2).u8(29, 1).u16be(36, 2).rgb(38, {1, 2, 3}); }
+Bytes riffFile() { return Bytes(37).text(0, "RIFF").text(8, "PAL data").u32le(16, 16).u16le(20, 0x300).u16le(22, 2).rgb(24, {1, 2, 3}); }
+Bytes colorTableFile() { return Bytes(72).u8(1, 3).u8(3, 1).rgb(4, {1, 2, 3}); }
+Bytes cmpFile() { return Bytes(20).text(0, "ALCHCMPW").u8(9, 1).u8(12, 1).rgb(14, {1, 2, 3}); }
+Bytes bmpFile(uint8_t bits) { return Bytes(54 + 1024).text(0, "BM").u32le(14, 40).u8(28, bits).u8(54, 3).u8(55, 2).u8(56, 1); }
+Bytes gifFile() { return Bytes(19).text(0, "GIF89a").u8(10, 0xF0).rgb(13, {1, 2, 3}); }
+Bytes clipboardFile() {
+    return Bytes(109).u16le(0, 0xC350).u16le(2, 1).u16le(4, 9).u32le(6, 16).u32le(10, 93).u16le(93, 0x300).u16le(95, 2).rgb(97, {1, 2, 3});
+}
+Bytes pngFile() {
+    Bytes b(50);
+    b.u8(0, 0x89).text(1, "PNG").u8(25, 3).text(37, "PLTE").rgb(41, {1, 2, 3});
+    return u32be(b, 33, 6);
+}
+Bytes msDrawFile() { return Bytes(62).u8(0, 'C').u8(1, 1).rgb(58, {1, 2, 3}); }
+Bytes ilbmFile() {
+    Bytes b(54);
+    b.text(0, "FORM").text(8, "ILBM").text(40, "CMAP").rgb(48, {1, 2, 3});
+    return u32be(b, 44, 6);
+}
+Bytes drHaloFile() { return Bytes(1584).text(0, "AH").u8(2, 0xE3).u8(40, 1).u8(42, 2).u8(44, 3); }
+Bytes pcxFile() { return Bytes(128).u8(0, 0x0A).u8(1, 2).u8(2, 1).rgb(16, {1, 2, 3}); }
+Bytes tiffFile() {
+    // 1 bit per sample, palette colour, map at 64: two entries.
+    Bytes b(80);
+    b.text(0, std::string("II*\0", 4)).u32le(4, 8).u16le(8, 3);
+    b.u16le(10, 258).u16le(18, 1).u16le(22, 262).u16le(30, 3).u16le(34, 320).u32le(42, 64);
+    b.u8(65, 1).u8(69, 2).u8(73, 3);  // high bytes of red[0], green[0], blue[0]
+    return b;
+}
+Bytes lpfFile() { return Bytes(1280).text(0, "LPF ").rgb(256, {1, 2, 3}); }
+Bytes aaProFile(uint32_t size) { return Bytes(size).u32le(0, size).rgb(8, {1, 2, 3}); }
+Bytes tgaFile(uint8_t idLength) { return Bytes(18 + 768).u8(0, idLength).u8(1, 1).u8(18, 3).u8(19, 2).u8(20, 1); }
+Bytes actFile(size_t size) { return Bytes(size).rgb(0, {1, 2, 3}); }
+Bytes rawFile(size_t size) {
+    Bytes b(size);
+    return size >= 3 ? b.rgb(0, {1, 2, 3}) : b;
+}
+
+struct KindCase {
+    const char* path;
+    Bytes file;
+    const char* kind;
+    uint32_t format;
+    int32_t entries;
+};
+
+TEST(PaletteLoader, DetectsEveryKindAndReadsIt) {
+    const KindCase cases[] = {
+        {"a.pal", fromText("JASC-PAL\r\n0100\r\n2\r\n1 2 3\r\n4 5 6\r\n"), "JASC palette", 7, 2},
+        {"a.gpl", fromText("GIMP Palette\n1 2 3\n4 5 6\n"), "GIMP palette", 22, 2},
+        {"a.xcf", xcfFile(), "GIMP image (XCF)", 0, 2},
+        {"a.pal", riffFile(), "RIFF palette", 10, 2},
+        {"a.pal", colorTableFile(), "Color Table", 3, 16},
+        {"a.cmp", cmpFile(), "CMP palette", 2, 2},
+        {"a.bmp", bmpFile(8), "Windows bitmap", 0, 256},
+        {"a.gif", gifFile(), "GIF image", 0, 2},
+        {"a.clp", clipboardFile(), "Windows Clipboard file", 27, 2},
+        {"a.png", pngFile(), "PNG image", 0, 2},
+        {"a.pal", msDrawFile(), "MS Draw palette", 9, 2},
+        {"a.lbm", ilbmFile(), "IFF ILBM image", 0, 2},
+        {"a.pal", drHaloFile(), "Dr. Halo palette", 5, 256},
+        {"a.pcx", pcxFile(), "PCX image", 0, 16},
+        {"a.tif", tiffFile(), "TIFF image", 0, 2},
+        {"a.lpf", lpfFile(), "LPF animation", 0, 256},
+        {"a.pal", aaProFile(14), "AA Pro palette", 0, 2},
+        {"a.map", fromText("1 2 3\r\n4 5 6\r\n"), "MAP palette", 8, 2},
+        {"a.csv", fromText("1,2,3\r\n4,5,6\r\n"), "CSV palette", 20, 2},
+        {"a.tga", tgaFile(0), "Targa image", 0, 256},
+        {"a.act", actFile(768), "Adobe Color Table", 1, 256},
+        {"a.pal", rawFile(6), "raw RGB palette", 0, 2},
+        {"a.col", rawFile(6), "raw RGB palette", 0, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " as " + c.path);
+        LoadOutcome outcome = readPaletteFrom(c.file.reader(), c.path, Rgb{});
+        ASSERT_TRUE(std::holds_alternative<LoadedPalette>(outcome))
+            << (std::holds_alternative<LoadFailure>(outcome) ? std::get<LoadFailure>(outcome).message : "pixels");
+        const auto& loaded = std::get<LoadedPalette>(outcome);
+        EXPECT_EQ(loaded.kind, c.kind);
+        EXPECT_EQ(loaded.format, c.format);
+        ASSERT_EQ(loaded.palette->size(), c.entries);
+        // Every fixture holds (1, 2, 3) in one of its first two entries.
+        const auto t = triplesOf(*loaded.palette);
+        EXPECT_TRUE(t[0] == (Triple{1, 2, 3}) || t[1] == (Triple{1, 2, 3}));
+    }
+}
+
+TEST(PaletteLoader, DetectionOrder) {
+    const KindCase cases[] = {
+        // A signature is never overruled by the name.
+        {"colours.csv", fromText("GIMP Palette\n1 2 3\n"), "GIMP palette", 22, 1},
+        {"colours.map", fromText("JASC-PAL\n0100\n1\n1 2 3\n"), "JASC palette", 7, 1},
+        {"x.act", riffFile(), "RIFF palette", 10, 2},
+        // The first four bytes happen to equal the size: AA Pro, whatever the name.
+        {"x.act", aaProFile(776), "AA Pro palette", 0, 256},
+        // MAP by name in any case, with or without a dot.
+        {"X.MAP", fromText("1 2 3\r\n"), "MAP palette", 8, 1},
+        {"x.Map", fromText("1 2 3\r\n"), "MAP palette", 8, 1},
+        {"xmap", fromText("1 2 3\r\n"), "MAP palette", 8, 1},
+        {"a.xpal", rawFile(3), "raw RGB palette", 0, 1},
+        // An empty MAP file still gives one black entry.
+        {"empty.map", Bytes(0), "MAP palette", 8, 1},
+        // Missing bytes read as zero: three bytes named a.pal are one raw entry...
+        {"a.pal", rawFile(3), "raw RGB palette", 0, 1},
+        // ...and "C" with a zero third byte looks like MS Draw, its fourth byte being missing.
+        {"a.pal", fromText(std::string("C\x05\0", 3)), "MS Draw palette", 9, 1},
+        // The size test needs more than 8 bytes: an 8-byte file holding 8 is not AA Pro.
+        {"x.pal", Bytes(8).u8(0, 8).rgb(4, {1, 2, 3}), "raw RGB palette", 0, 2},
+        // A Targa needs identification length 0; otherwise the later name tests still run.
+        {"x.act.tga", tgaFile(0), "Targa image", 0, 256},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " as " + c.path);
+        LoadOutcome outcome = readPaletteFrom(c.file.reader(), c.path, Rgb{});
+        ASSERT_TRUE(std::holds_alternative<LoadedPalette>(outcome))
+            << (std::holds_alternative<LoadFailure>(outcome) ? std::get<LoadFailure>(outcome).message : "pixels");
+        const auto& loaded = std::get<LoadedPalette>(outcome);
+        EXPECT_EQ(loaded.kind, c.kind);
+        EXPECT_EQ(loaded.format, c.format);
+        EXPECT_EQ(loaded.palette->size(), c.entries);
+    }
+}
+
+struct MessageCase {
+    const char* path;
+    Bytes file;
+    const char* message;
+};
+
+TEST(PaletteLoader, EveryFailureHasItsMessage) {
+    Bytes riffEmpty = riffFile();
+    riffEmpty.u32le(16, 8);
+    Bytes noClipRecords = clipboardFile();
+    noClipRecords.u16le(2, 0);
+    const MessageCase cases[] = {
+        {"a.txt", fromText("hello"), "Tintwell could not recognise this file type."},
+        {"x.tga", tgaFile(3), "Tintwell could not recognise this file type."},
+        {"a.pal", fromText("JASC-PAL\r\nxxxx\r\n"), "This is not a valid JASC palette file."},
+        {"a.pal", riffEmpty, "This RIFF palette file is too large."},
+        {"a.cmp", cmpFile().u8(12, 11), "This CMP palette is too large."},
+        {"a.clp", noClipRecords, "This Windows Clipboard file has no recognisable palette."},
+        {"a.pal", aaProFile(13), "This is not a valid AA Pro palette file."},
+        {"a.pal", aaProFile(8 + 3 * 1025), "This AA Pro palette file is too large."},
+        {"a.act", actFile(767), "This Adobe Color Table file is too small."},
+        {"a.pal", rawFile(2), "This palette file is too small."},
+        {"a.col", rawFile(2), "This AA palette file is too small."},
+        {"a.pal", Bytes(0), "This palette file is too small."},
+        {"a.pal", rawFile(3073), "This palette file is too large."},
+        {"a.col", rawFile(3073), "This AA palette file is too large."},
+        {"a.xcf", xcfFile().u8(25, 0), "This XCF file does not contain a palette."},
+        {"a.xcf", xcfFile().u8(29, 17), "Could not find a palette in this XCF file."},
+        {"a.xcf", xcfFile().u16be(36, 0), "The palette in this XCF file is invalid."},
+        {"a.bmp", bmpFile(15), "This Windows Bitmap file has an unsupported format."},
+        {"a.gif", gifFile().u8(10, 0x70), "This GIF file does not contain a global palette."},
+        {"a.png", pngFile().u8(25, 2), "This PNG file does not use a palette."},
+        {"a.png", pngFile().text(37, "PLTX"), "This PNG file does not have a palette chunk."},
+        {"a.png", u32be(pngFile(), 33, 2), "This PNG file's palette chunk is too small."},
+        {"a.lbm", u32be(ilbmFile(), 44, 3 * 1025), "The palette in this LBM file is too large."},
+        {"a.lbm", ilbmFile().text(40, "CMAQ"), "This LBM file does not contain a palette."},
+        {"a.pcx", Bytes(1000).u8(0, 0x0A).u8(1, 5).u8(2, 1), "This PCX file was not recognised as one with a palette."},
+        {"a.tif", tiffFile().u16le(30, 1), "This TIFF file is corrupt or does not contain a palette."},
+        {"a.tga", tgaFile(0).u8(1, 0), "This is not an 8-bit TGA file."},
+        {"a.bmp", bmpFile(24).u32le(18, 0).u32le(22, 5), "The image is too small."},
+        {"a.bmp", bmpFile(32).u32le(18, 70000).u32le(22, 70000), "The image is too large."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.message) + " from " + c.path);
+        LoadOutcome outcome = readPaletteFrom(c.file.reader(), c.path, Rgb{});
+        ASSERT_TRUE(std::holds_alternative<LoadFailure>(outcome));
+        EXPECT_EQ(std::get<LoadFailure>(outcome).message, c.message);
+    }
+}
+
+TEST(PaletteLoader, TrueColorBitmapGivesItsPixels) {
+    // Two 32-bit pixels alike but for the fourth byte, one other colour.
+    Bytes b = bmpFile(32).u32le(10, 54).u32le(18, 3).u32le(22, 1);
+    b.u8(54, 1).u8(55, 2).u8(56, 3).u8(57, 0x00);
+    b.u8(58, 1).u8(59, 2).u8(60, 3).u8(61, 0xFF);
+    b.u8(62, 9).u8(63, 9).u8(64, 9).u8(65, 0x10);
+    LoadOutcome outcome = readPaletteFrom(b.reader(), "x.pal", Rgb{});
+    ASSERT_TRUE(std::holds_alternative<TrueColorPixels>(outcome));
+    auto& image = std::get<TrueColorPixels>(outcome);
+    EXPECT_EQ(image.kind, "true-color Windows bitmap");
+    EXPECT_EQ(image.pixels, (std::vector<uint32_t>{0x00030201, 0xFF030201, 0x10090909}));
+    EXPECT_EQ(countImageColors(image.pixels), 2);
+}
+
+TEST(PaletteLoader, ReadsFromThePath) {
+    testing::TempDir dir;
+    const std::string jasc = dir.file("colours.pal");
+    testing::writeFile(jasc, std::string("JASC-PAL\r\n0100\r\n1\r\n10 20 30\r\n"));
+    LoadOutcome outcome = readPaletteFile(jasc, Rgb{});
+    ASSERT_TRUE(std::holds_alternative<LoadedPalette>(outcome));
+    EXPECT_EQ(triplesOf(*std::get<LoadedPalette>(outcome).palette), (std::vector<Triple>{{10, 20, 30}}));
+
+    for (const std::string& path : {dir.file("missing.pal"), dir.path().string()}) {
+        SCOPED_TRACE(path);
+        LoadOutcome failed = readPaletteFile(path, Rgb{});
+        ASSERT_TRUE(std::holds_alternative<LoadFailure>(failed));
+        EXPECT_EQ(std::get<LoadFailure>(failed).message, "Could not open the file.");
+    }
+}
+
+TEST(FileNameEndsWith, LastThreeCharactersInAnyCase) {
+    const struct {
+        const char* path;
+        bool match;
+    } cases[] = {
+        {"x.pal", true}, {"X.PAL", true}, {"x.Pal", true}, {"xpal", true}, {"pal", true},
+        {"/dir.pal/x.pa", false}, {"al", false}, {"", false}, {"x.pal ", false}, {"x.pa1", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(fileNameEndsWith(c.path, "PAL"), c.match) << c.path;
+}
+
+}  // namespace
+}  // namespace tintwell
