@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -187,6 +189,31 @@ TEST(TextWrite, JascCountLineIsTheFullSize) {
     ReaderResult r = readJasc(PositionedReader::fromBytes(bytes), {});
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(*r.palette, palette);
+}
+
+// The data folder from the environment CTest sets, else beside this source file, so that the
+// test program also runs on its own.
+std::string dataFile(const std::string& name) {
+    const char* dir = std::getenv("TINTWELL_TEST_DATA");
+    const std::filesystem::path folder =
+        dir ? std::filesystem::path(dir) : std::filesystem::path(__FILE__).parent_path().parent_path() / "data";
+    return (folder / name).string();
+}
+
+// A palette as GIMP itself ships it: the "Name:" line becomes a black entry, the comment is
+// skipped, and every colour follows in order with its name dropped.
+TEST(GimpRead, PaletteShippedWithGimp) {
+    auto file = PositionedReader::open(dataFile("gimp-default.gpl"));
+    ASSERT_TRUE(file.has_value());
+    ReaderResult r = readGimp(*file, {});
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.format, 22u);
+    ASSERT_EQ(r.palette->size(), 24);
+    const std::vector<std::pair<int32_t, Triple>> spots = {
+        {0, {0, 0, 0}}, {1, {255, 0, 0}}, {2, {255, 0, 255}}, {12, {130, 127, 0}},
+        {13, {0, 0, 0}}, {14, {25, 25, 25}}, {23, {255, 255, 255}},
+    };
+    for (const auto& [index, color] : spots) EXPECT_EQ(triplesOf(*r.palette)[index], color) << index;
 }
 
 }  // namespace
