@@ -1,0 +1,31 @@
+#pragma once
+
+// The editor's file commands over the engine: opening a file (and building a palette from a
+// true-colour bitmap), Save, Save As and the save-changes question.
+
+#include <string>
+#include <vector>
+
+#include "platform/Prompter.h"
+
+namespace tintwell {
+
+// Reads `path` and installs its palette as the current document; every failure is shown and
+// leaves the current document as it was. The caller has asked the save question.
+void loadPaletteFile(const std::string& path);
+
+// The Open dialog, then loadPaletteFile. No save question here.
+void openCommand();
+
+// Save: in place when the document has a format of its own, otherwise Save As.
+bool saveDocument();
+// Save As: the dialog, the extension rule, the overwrite question, the write.
+bool saveDocumentAs();
+// The save-changes question; true when the caller may go on.
+bool querySave();
+
+// The file types of the Open dialog and the Save As dialog.
+std::vector<FileFilter> openFilters();
+std::vector<FileFilter> saveFilterList();
+
+}  // namespace tintwell

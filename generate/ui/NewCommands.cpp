@@ -1,0 +1,33 @@
+#include "generate/ui/NewCommands.h"
+
+#include "formats/ui/FileFlows.h"
+#include "generate/SystemPalettes.h"
+#include "platform/Prompter.h"
+#include "shell/Process.h"
+
+namespace tintwell {
+
+void newPaletteCommand(NewPaletteKind kind) {
+    Process& p = process();
+    if (currentDocument() && !querySave()) return;
+    if (!p.prompter) return;
+    const NewPaletteResult result = p.prompter->newPalette(dialogModeFor(kind), p.workspace.settings);
+    if (result.size == 0) return;
+    installNewPalette(p.workspace, kind, result);
+}
+
+void systemPaletteCommand(int id) {
+    if (currentDocument() && !querySave()) return;
+    installSystemPalette(process().workspace, id);
+}
+
+void resizeCommand() {
+    Process& p = process();
+    if (!currentDocument() || !p.prompter) return;
+    const NewPaletteResult result =
+        p.prompter->newPalette(NewPaletteMode::SizeOnly, p.workspace.settings);
+    if (result.size == 0) return;
+    resizeDocument(p.workspace, result);
+}
+
+}  // namespace tintwell

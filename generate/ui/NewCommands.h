@@ -1,0 +1,14 @@
+#pragma once
+
+#include "generate/NewPalette.h"
+
+namespace tintwell {
+
+// New blank, greyscale or RGB palette: the save question, the new-palette dialog, the palette.
+void newPaletteCommand(NewPaletteKind kind);
+// Commands 2..10: the save question, then the system palette.
+void systemPaletteCommand(int id);
+// "R&esize...": the dialog in its size-only mode, then one undoable resize.
+void resizeCommand();
+
+}  // namespace tintwell

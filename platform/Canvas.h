@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QFont>
+#include <QPainter>
+#include <QString>
+
+#include <span>
+#include <string>
+
+#include "model/Rgb.h"
+
+namespace tintwell {
+
+// The system colours the pages and dialogs paint with, taken from the widget palette.
+enum class SystemColor { Window, WindowText, ButtonFace, GrayText, ButtonText, Menu, Highlight };
+
+Rgb systemColor(SystemColor which);
+
+struct Point {
+    int x = 0;
+    int y = 0;
+};
+
+// Drawing with the rules the page code was written for: a rectangle drawn with the null pen
+// covers [left, right - 1) x [top, bottom - 1), a frame is one pixel wide inside its
+// rectangle, fills cover [left, right) x [top, bottom), polygons are filled without outline,
+// and text is drawn with its top-left corner at the given point on an opaque background.
+class Canvas {
+public:
+    explicit Canvas(QPainter& painter);
+
+    QPainter& painter() { return painter_; }
+
+    void setBrush(Rgb color) { brush_ = color; }
+    void setBrush(SystemColor color) { brush_ = systemColor(color); }
+    Rgb brush() const { return brush_; }
+
+    // Rectangle with the null pen selected: the last column and row stay untouched.
+    void rectangle(int left, int top, int right, int bottom);
+    // FillRect: the whole half-open rectangle.
+    void fillRect(int left, int top, int right, int bottom, Rgb color);
+    void fillRect(int left, int top, int right, int bottom, SystemColor color) {
+        fillRect(left, top, right, bottom, systemColor(color));
+    }
+    // FrameRect: a one-pixel border just inside the half-open rectangle.
+    void frameRect(int left, int top, int right, int bottom, Rgb color);
+    // A filled polygon in the current brush, no outline.
+    void polygon(std::span<const Point> points);
+
+    void setFont(const QFont& font);
+    void setTextColor(Rgb color) { text_ = color; }
+    void setTextColor(SystemColor color) { text_ = systemColor(color); }
+    void setBackColor(Rgb color) { back_ = color; }
+    void setBackColor(SystemColor color) { back_ = systemColor(color); }
+    void setTransparentText(bool transparent) { transparentText_ = transparent; }
+    // TextOut: top-left at (x, y), on the background colour unless transparent.
+    void textOut(int x, int y, const QString& text);
+    void textOut(int x, int y, const std::string& text) { textOut(x, y, QString::fromStdString(text)); }
+    int textWidth(const QString& text) const;
+    int textHeight() const;
+
+    void drawImage(int x, int y, const QImage& image);
+
+private:
+    QPainter& painter_;
+    Rgb brush_{255, 255, 255};
+    Rgb text_{0, 0, 0};
+    Rgb back_{255, 255, 255};
+    bool transparentText_ = false;
+};
+
+inline QColor toQColor(Rgb c) { return QColor(c.red, c.green, c.blue); }
+inline Rgb toRgb(const QColor& c) {
+    return {static_cast<uint8_t>(c.red()), static_cast<uint8_t>(c.green()),
+            static_cast<uint8_t>(c.blue())};
+}
+
+}  // namespace tintwell

@@ -1,0 +1,30 @@
+#include "platform/PageWindow.h"
+
+#include <QImage>
+#include <QPainter>
+
+namespace tintwell {
+
+PageWindow::PageWindow(QWidget* parent, std::function<void(Canvas&)> paint)
+    : QWidget(parent), paint_(std::move(paint)) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    hide();
+}
+
+void PageWindow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    Canvas canvas(painter);
+    if (paint_) paint_(canvas);
+}
+
+QImage PageWindow::render() {
+    QImage image(size(), QImage::Format_RGB32);
+    image.fill(Qt::magenta);
+    QPainter painter(&image);
+    Canvas canvas(painter);
+    if (paint_) paint_(canvas);
+    return image;
+}
+
+}  // namespace tintwell

@@ -1,0 +1,328 @@
+#include "shell/MainWindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLayout>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStringList>
+#include <QTimer>
+#include <QUrl>
+#include <QWheelEvent>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+#include "formats/ui/FileFlows.h"
+#include "platform/Canvas.h"
+#include "platform/Dpi.h"
+#include "platform/Menus.h"
+#include "platform/Resources.h"
+#include "platform/StatusBar.h"
+#include "shell/IntroUI.h"
+#include "shell/MainUI.h"
+#include "shell/Process.h"
+#include "shell/SizingRule.h"
+#include "shell/TabsUI.h"
+
+namespace tintwell {
+
+namespace {
+
+QFont makeUiFont(int dpi) {
+    QFont font;
+    font.setFamilies({QStringLiteral("Segoe UI"), QStringLiteral("Noto Sans"),
+                      QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")});
+    font.setPixelSize(dpi / 8);
+    font.setWeight(QFont::Medium);
+    font.setStyleStrategy(QFont::PreferQuality);
+    return font;
+}
+
+int keysOf(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
+    int keys = 0;
+    if (buttons & Qt::LeftButton) keys |= MouseKeys::Left;
+    if (buttons & Qt::RightButton) keys |= MouseKeys::Right;
+    if (modifiers & Qt::ShiftModifier) keys |= MouseKeys::Shift;
+    if (modifiers & Qt::ControlModifier) keys |= MouseKeys::Control;
+    return keys;
+}
+
+MouseInput inputOf(const QMouseEvent* e, MouseAction action) {
+    const QPoint local = e->position().toPoint();
+    const QPoint global = e->globalPosition().toPoint();
+    return {action, local.x(), local.y(), keysOf(e->buttons(), e->modifiers()), global.x(),
+            global.y()};
+}
+
+}  // namespace
+
+ClientArea::ClientArea(MainWindow* window) : QWidget(window), window_(window) {
+    // The class background: button face, so the two rows under the menu bar show it.
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Button);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void ClientArea::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    Canvas canvas(painter);
+    window_->clientPaint(canvas);
+}
+
+void ClientArea::resizeEvent(QResizeEvent*) { window_->clientResized(); }
+
+void ClientArea::mousePressEvent(QMouseEvent* e) {
+    MainUI* screen = process().currentScreen.get();
+    if (!screen) return;
+    if (e->button() == Qt::LeftButton) screen->mouseInput(inputOf(e, MouseAction::LeftDown));
+    if (e->button() == Qt::RightButton) screen->mouseInput(inputOf(e, MouseAction::RightDown));
+}
+
+void ClientArea::mouseDoubleClickEvent(QMouseEvent* e) { mousePressEvent(e); }
+
+void ClientArea::mouseReleaseEvent(QMouseEvent* e) {
+    MainUI* screen = process().currentScreen.get();
+    if (!screen) return;
+    if (e->button() == Qt::LeftButton) screen->mouseInput(inputOf(e, MouseAction::LeftUp));
+    if (e->button() == Qt::RightButton) {
+        const MouseInput input = inputOf(e, MouseAction::RightUp);
+        // The screen may be replaced by the first call; ask the current one for the menu.
+        if (screen->mouseInput(input) && process().currentScreen)
+            process().currentScreen->contextMenu(input.screenX, input.screenY);
+    }
+}
+
+void ClientArea::mouseMoveEvent(QMouseEvent* e) {
+    if (MainUI* screen = process().currentScreen.get())
+        screen->mouseInput(inputOf(e, MouseAction::Move));
+}
+
+void ClientArea::wheelEvent(QWheelEvent* e) {
+    MainUI* screen = process().currentScreen.get();
+    if (!screen || e->angleDelta().y() == 0) return;
+    const QPoint p = e->position().toPoint();
+    screen->mouseWheel(p.x(), p.y(), e->angleDelta().y());
+}
+
+void ClientArea::contextMenuEvent(QContextMenuEvent* e) {
+    // Mouse requests come from the right-button release; only the keyboard asks here.
+    if (e->reason() != QContextMenuEvent::Keyboard) return;
+    if (MainUI* screen = process().currentScreen.get()) screen->contextMenu(-1, -1);
+}
+
+MainWindow::MainWindow(int dpi, WindowSize size) : client_(nullptr), requested_(size) {
+    initResources();
+    Process& p = process();
+    p.dpi = dpi;
+    p.mainWindow = this;
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setAcceptDrops(true);
+    QMainWindow::setWindowTitle(QStringLiteral("Tintwell - Welcome"));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/mainicon.png")));
+
+    client_ = new ClientArea(this);
+    setCentralWidget(client_);
+
+    p.uiFont = makeUiFont(dpi);
+    p.statusBar = new StatusBar(client_, dpi);
+    p.statusBar->setFont(p.uiFont);
+    p.statusBar->setPartText(2, QStringLiteral("Version 4.2"));
+    p.menus = new Menus(menuBar(), [this](int id) { command(id); });
+    p.menuBarFetched = false;
+
+    resize(size.width, size.height);
+    const WindowSize min = minimumWindowSize(dpi);
+    setMinimumSize(min.width, min.height);
+    // Lay the client area out now, so the welcome screen starts with its real size.
+    layout()->activate();
+    clientResized();
+    p.currentScreen = std::make_unique<IntroUI>(screenWidth(), screenHeight());
+
+    qApp->installEventFilter(this);
+}
+
+MainWindow::~MainWindow() {
+    qApp->removeEventFilter(this);
+    destroyContents();
+    Process& p = process();
+    if (p.mainWindow == this) {
+        p.mainWindow = nullptr;
+        p.statusBar = nullptr;
+        p.menus = nullptr;
+    }
+}
+
+int MainWindow::screenWidth() const { return client_->width(); }
+
+int MainWindow::screenHeight() const {
+    const int bar = process().statusBar ? process().statusBar->barHeight() : 0;
+    return client_->height() - bar;
+}
+
+void MainWindow::postClose() { QTimer::singleShot(0, this, [this] { close(); }); }
+
+void MainWindow::openDroppedFile(const std::string& path) {
+    if (currentDocument() && !querySave()) return;
+    loadPaletteFile(path);
+}
+
+void MainWindow::switchToEditor() {
+    Process& p = process();
+    // The welcome screen's buttons may be the ones whose click got us here: they go away
+    // once that click has been handled.
+    p.currentScreen.reset();
+    p.currentScreen = std::make_unique<TabsUI>();
+    client_->update();
+}
+
+void MainWindow::command(int id) {
+    if (MainUI* screen = process().currentScreen.get()) screen->onCommand(id & 0xFFFF);
+}
+
+WindowSize MainWindow::outerSize() const {
+    const QRect frame = frameGeometry();
+    return {frame.width(), frame.height()};
+}
+
+WindowSize MainWindow::minimumOuterSize() const { return minimumWindowSize(process().dpi); }
+
+void MainWindow::setWindowTitle(const std::string& title) {
+    QMainWindow::setWindowTitle(QString::fromStdString(title));
+}
+
+void MainWindow::setUndoRedoEnabled(bool canUndo, bool canRedo) {
+    Process& p = process();
+    if (!p.menus) return;
+    for (MenuScope scope : {MenuScope::Bar, MenuScope::ValuesPopup, MenuScope::EffectsPopup}) {
+        if (scope == MenuScope::Bar && !p.menuBarFetched) continue;
+        p.menus->setItemEnabled(scope, 20, canUndo);
+        p.menus->setItemEnabled(scope, 21, canRedo);
+    }
+}
+
+void MainWindow::setStatusText(int part, const std::string& text) {
+    if (process().statusBar) process().statusBar->setPartText(part, QString::fromStdString(text));
+}
+
+void MainWindow::paletteChanged() {
+    if (MainUI* screen = process().currentScreen.get()) screen->paletteChanged();
+}
+
+void MainWindow::controlCommand(QObject* control, int code) {
+    if (MainUI* screen = process().currentScreen.get()) screen->controlCommand(control, code);
+}
+
+int MainWindow::upDownDelta(UpDownChange& change) {
+    if (MainUI* screen = process().currentScreen.get()) return screen->upDownDelta(change);
+    return 0;
+}
+
+void MainWindow::clientResized() {
+    // A minimised window keeps its screen as it was.
+    if (isMinimized()) return;
+    StatusBar* bar = process().statusBar;
+    if (!bar) return;
+    const int h = bar->barHeight();
+    bar->setGeometry(0, client_->height() - h, client_->width(), h);
+    if (MainUI* screen = process().currentScreen.get()) screen->resize(screenWidth(), screenHeight());
+    client_->update();
+}
+
+void MainWindow::clientPaint(Canvas& canvas) {
+    MainUI* screen = process().currentScreen.get();
+    if (!screen) return;
+    screen->paint(canvas, ClientRect{0, 0, screenWidth(), screenHeight()});
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (currentDocument() && !querySave()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    destroyContents();
+    QCoreApplication::quit();
+}
+
+void MainWindow::destroyContents() {
+    if (destroyed_) return;
+    destroyed_ = true;
+    Process& p = process();
+    p.workspace.document.reset();
+    const WindowSize outer = outerSize();
+    p.currentScreen.reset();
+    if (p.registry) storeSettings(*p.registry, p.workspace.settings, outer.width, outer.height);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    event->acceptProposedAction();
+    // Only the first file counts; the others are ignored.
+    if (urls.isEmpty() || !urls.front().isLocalFile()) return;
+    const std::string path = urls.front().toLocalFile().toStdString();
+    // Let the drag finish before any dialog opens.
+    QTimer::singleShot(0, this, [this, path] { openDroppedFile(path); });
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!sizeFitted_) QTimer::singleShot(0, this, [this] { fitOuterSize(); });
+}
+
+void MainWindow::fitOuterSize() {
+    // The stored size is the outer one, frame included; the frame is known only once shown.
+    if (sizeFitted_ || isMaximized() || isFullScreen()) return;
+    sizeFitted_ = true;
+    const int dw = frameGeometry().width() - geometry().width();
+    const int dh = frameGeometry().height() - geometry().height();
+    if (dw <= 0 && dh <= 0) return;
+    const WindowSize min = minimumWindowSize(process().dpi);
+    setMinimumSize(std::max(1, min.width - dw), std::max(1, min.height - dh));
+    resize(requested_.width - dw, requested_.height - dh);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    // Accelerators come first, before the focused control sees the key, for every key
+    // pressed in this window (not in its dialogs).
+    if (event->type() != QEvent::KeyPress || !process().menus) return QMainWindow::eventFilter(watched, event);
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != this) return QMainWindow::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (auto id = process().menus->acceleratorCommand(key->key(), key->modifiers())) {
+        command(*id);
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool MainWindow::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
+#ifdef Q_OS_WIN
+    auto* msg = static_cast<MSG*>(message);
+    if (eventType == "windows_generic_MSG" && msg->message == WM_SIZING) {
+        auto* r = reinterpret_cast<RECT*>(msg->lParam);
+        EdgeRect rect{r->left, r->top, r->right, r->bottom};
+        applyMinimumSize(rect, static_cast<SizingEdge>(msg->wParam), process().dpi);
+        r->left = rect.left;
+        r->top = rect.top;
+        r->right = rect.right;
+        r->bottom = rect.bottom;
+        *result = TRUE;
+        return true;
+    }
+#endif
+    return QMainWindow::nativeEvent(eventType, message, result);
+}
+
+}  // namespace tintwell

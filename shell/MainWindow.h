@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QWidget>
+
+#include "model/DocumentHost.h"
+#include "model/Settings.h"
+#include "platform/Controls.h"
+
+namespace tintwell {
+
+class MainWindow;
+
+// The main window's client area: the status bar and every child control live here, and what
+// the screens paint, the mouse input they get and the coordinates they use are its own.
+class ClientArea : public QWidget {
+    Q_OBJECT
+public:
+    explicit ClientArea(MainWindow* window);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    MainWindow* window_;
+};
+
+// The one top-level window. It owns the client area, shows the current screen and reports to
+// it; as the document's host it keeps the title, the Undo/Redo items and the status bar in
+// step.
+class MainWindow : public QMainWindow, public DocumentHost, public ControlSink {
+    Q_OBJECT
+public:
+    // Builds the window and its contents (status bar, UI font, menus, welcome screen) with the
+    // outer size `size`. The process objects (settings, prompter, registry) are set up by the
+    // caller; `dpi` becomes the process DPI.
+    MainWindow(int dpi, WindowSize size);
+    ~MainWindow() override;
+
+    ClientArea* clientArea() const { return client_; }
+    // Client area less the status bar.
+    int screenWidth() const;
+    int screenHeight() const;
+
+    // "E&xit": asks the window to close once the current command has finished.
+    void postClose();
+    // The first dropped file (the save question comes first).
+    void openDroppedFile(const std::string& path);
+    // The welcome screen gives way to the tabbed editor.
+    void switchToEditor();
+    // Dispatch of a menu, accelerator or popup command to the current screen.
+    void command(int id);
+
+    // The outer size stored when the window goes away (the last one known while it exists).
+    WindowSize outerSize() const;
+    // The outer size limits: dragging an edge stops at 436 x 376 scaled to the DPI.
+    WindowSize minimumOuterSize() const;
+
+    // DocumentHost
+    void setWindowTitle(const std::string& title) override;
+    void setUndoRedoEnabled(bool canUndo, bool canRedo) override;
+    void setStatusText(int part, const std::string& text) override;
+    void paletteChanged() override;
+
+    // ControlSink
+    void controlCommand(QObject* control, int code) override;
+    int upDownDelta(UpDownChange& change) override;
+
+    // Client-area events, from ClientArea.
+    void clientResized();
+    void clientPaint(class Canvas& canvas);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
+
+private:
+    void destroyContents();
+    void fitOuterSize();
+
+    ClientArea* client_;
+    WindowSize requested_;
+    bool sizeFitted_ = false;
+    bool destroyed_ = false;
+};
+
+}  // namespace tintwell

@@ -1,0 +1,68 @@
+#include "shell/PlainPages.h"
+
+#include "shell/Process.h"
+
+namespace tintwell {
+
+GridPage::GridPage(int x, int y, int width, int height, int submenu) : submenu_(submenu) {
+    layoutGrid(x, y, width, height);
+    createPageWindow(x, y, width, height);
+}
+
+void GridPage::paint(Canvas& canvas) {
+    const PaletteDocument* doc = currentDocument();
+    int right = 0;
+    if (doc) right = drawCells(canvas, doc->palette());
+    canvas.fillRect(right, 0, pageWidth, pageHeight, SystemColor::Window);
+}
+
+void GridPage::contextMenu(int screenX, int screenY) { popupMenuAt(screenX, screenY, submenu_); }
+
+void GridPage::layout(int x, int y, int width, int height, bool visible) {
+    layoutGrid(x, y, width, height);
+    pageWindow->setGeometry(x, y, width, height);
+    pageWindow->setVisible(visible);
+}
+
+void GridPage::show() {
+    pageWindow->show();
+    invalidate();
+}
+
+void GridPage::hide() { pageWindow->hide(); }
+
+bool GridPage::mouse(int, int, int flags) {
+    // Only the right-button release matters here: it opens the grid's context menu.
+    return (flags & MouseFlags::Right) && (flags & MouseFlags::Up);
+}
+
+EmptyPage::EmptyPage(int x, int y, int width, int height) {
+    pageLeft = x;
+    pageTop = y;
+    pageWidth = width;
+    pageHeight = height;
+    createPageWindow(x, y, width, height);
+}
+
+void EmptyPage::paint(Canvas& canvas) {
+    canvas.fillRect(0, 0, pageWidth, pageHeight, SystemColor::Window);
+}
+
+void EmptyPage::layout(int x, int y, int width, int height, bool visible) {
+    pageLeft = x;
+    pageTop = y;
+    pageWidth = width;
+    pageHeight = height;
+    pageWindow->setGeometry(x, y, width, height);
+    pageWindow->setVisible(visible);
+}
+
+void EmptyPage::paletteChanged(bool active) {
+    layout(pageLeft, pageTop, pageWidth, pageHeight, active);
+    invalidate();
+}
+
+void EmptyPage::show() { pageWindow->show(); }
+void EmptyPage::hide() { pageWindow->hide(); }
+
+}  // namespace tintwell

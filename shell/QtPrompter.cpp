@@ -1,0 +1,133 @@
+#include "shell/QtPrompter.h"
+
+#include <QColorDialog>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QUrl>
+
+#include "formats/ui/CreateFromImageDialog.h"
+#include "generate/ui/NewPaletteDialog.h"
+#include "platform/Canvas.h"
+#include "platform/Menus.h"
+#include "shell/AboutDialog.h"
+#include "shell/MainWindow.h"
+#include "shell/Process.h"
+
+namespace tintwell {
+
+namespace {
+
+QWidget* owner() { return process().mainWindow; }
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+QStringList filterList(const std::vector<FileFilter>& filters) {
+    QStringList list;
+    for (const FileFilter& f : filters) list << qtFilter(f);
+    return list;
+}
+
+}  // namespace
+
+QString qtFilter(const FileFilter& filter) {
+    QString patterns = q(filter.patterns);
+    patterns.replace(';', ' ');
+    return q(filter.name) + QStringLiteral(" (") + patterns + QStringLiteral(")");
+}
+
+void QtPrompter::showInfo(const std::string& text) {
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Tintwell"), q(text), QMessageBox::Ok,
+                    owner());
+    box.exec();
+}
+
+void QtPrompter::showError(const std::string& text) {
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), q(text), QMessageBox::Ok, owner());
+    box.exec();
+}
+
+bool QtPrompter::askYesNo(const std::string& caption, const std::string& text) {
+    QMessageBox box(QMessageBox::Warning, q(caption), q(text), QMessageBox::Yes | QMessageBox::No,
+                    owner());
+    return box.exec() == QMessageBox::Yes;
+}
+
+Answer QtPrompter::askYesNoCancel(const std::string& caption, const std::string& text) {
+    QMessageBox box(QMessageBox::Warning, q(caption), q(text),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, owner());
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+        case QMessageBox::Yes: return Answer::Yes;
+        case QMessageBox::No: return Answer::No;
+        default: return Answer::Cancel;
+    }
+}
+
+std::optional<std::string> QtPrompter::openFile(const std::vector<FileFilter>& filters,
+                                                int filterIndex) {
+    QFileDialog dialog(owner());
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    // Our names already list their patterns; the dialog need not repeat them.
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    const QStringList list = filterList(filters);
+    dialog.setNameFilters(list);
+    if (filterIndex >= 1 && filterIndex <= list.size()) dialog.selectNameFilter(list[filterIndex - 1]);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().front().toStdString();
+}
+
+std::optional<SaveChoice> QtPrompter::saveFile(const std::vector<FileFilter>& filters,
+                                               int proposedIndex) {
+    QFileDialog dialog(owner());
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // The replace question is asked after the extension rule has settled the name.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    const QStringList list = filterList(filters);
+    dialog.setNameFilters(list);
+    if (proposedIndex >= 1 && proposedIndex <= list.size())
+        dialog.selectNameFilter(list[proposedIndex - 1]);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    const int index = static_cast<int>(list.indexOf(dialog.selectedNameFilter())) + 1;
+    return SaveChoice{dialog.selectedFiles().front().toStdString(), index < 1 ? proposedIndex : index};
+}
+
+std::optional<Rgb> QtPrompter::chooseColor(Rgb initial, std::array<Rgb, 16>& customColors) {
+    for (int i = 0; i < 16; ++i) QColorDialog::setCustomColor(i, toQColor(customColors[size_t(i)]));
+    const QColor chosen = QColorDialog::getColor(toQColor(initial), owner());
+    for (int i = 0; i < 16; ++i) customColors[size_t(i)] = toRgb(QColorDialog::customColor(i));
+    if (!chosen.isValid()) return std::nullopt;
+    return toRgb(chosen);
+}
+
+NewPaletteResult QtPrompter::newPalette(NewPaletteMode mode, Settings& settings) {
+    NewPaletteDialog dialog(mode, settings, process().dpi, process().uiFont, owner());
+    if (dialog.exec() != QDialog::Accepted) return NewPaletteResult{};
+    return dialog.result();
+}
+
+int32_t QtPrompter::createFromImage(int64_t colorCount, Settings& settings) {
+    CreateFromImageDialog dialog(colorCount, settings, process().dpi, process().uiFont, owner());
+    if (dialog.exec() != QDialog::Accepted) return 0;
+    return dialog.choice();
+}
+
+void QtPrompter::about() {
+    AboutDialog dialog(process().dpi, process().uiFont, owner());
+    dialog.exec();
+}
+
+void QtPrompter::popupMenu(int submenu, int screenX, int screenY) {
+    if (!process().menus) return;
+    if (QMenu* menu = process().menus->popup(static_cast<MenuScope>(submenu)))
+        menu->exec(QPoint(screenX, screenY));
+}
+
+void QtPrompter::openDocument(const std::string& path) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(q(path)));
+}
+
+}  // namespace tintwell

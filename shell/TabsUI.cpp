@@ -1,0 +1,176 @@
+#include "shell/TabsUI.h"
+
+#include "formats/ui/FileFlows.h"
+#include "generate/PaletteOperations.h"
+#include "generate/ui/NewCommands.h"
+#include "platform/Menus.h"
+#include "shell/MainWindow.h"
+#include "shell/PageFactories.h"
+#include "shell/PaletteTab.h"
+#include "shell/Process.h"
+
+namespace tintwell {
+
+TabsUI::TabsUI() {
+    Process& p = process();
+    p.menuBarFetched = true;
+    p.menus->setItemEnabled(MenuScope::Bar, 14, true);
+    p.menus->setItemEnabled(MenuScope::Bar, 15, true);
+    p.menus->setTopMenuEnabled(1, true);
+
+    tabControl_ = new TabControl(p.mainWindow->clientArea());
+    tabControl_->setFont(p.uiFont);
+    tabControl_->setFocusPolicy(Qt::TabFocus);
+    tabControl_->addTab(QStringLiteral("Edit Values"));
+    tabControl_->addTab(QStringLiteral("Apply Effects"));
+    tabControl_->addTab(QStringLiteral("Use Palette"));
+    tabControl_->setGeometry(tabControlRect());
+    tabControl_->lower();
+    QObject::connect(tabControl_, &TabControl::selectionChanged, tabControl_,
+                     [this](int index) { selectTab(index); });
+
+    const QRect r = pageRect();
+    valuesTab_ = createValuesTab(r.x(), r.y(), r.width(), r.height());
+    effectsTab_ = createEffectsTab(r.x(), r.y(), r.width(), r.height());
+    useTab_ = createUseTab(r.x(), r.y(), r.width(), r.height());
+
+    currentTab_ = valuesTab_.get();
+    tabControl_->setCurrentIndex(0);
+    tabControl_->show();
+    effectsTab_->hide();
+    useTab_->hide();
+    valuesTab_->show();
+    tabControl_->setFocus();
+}
+
+TabsUI::~TabsUI() {
+    currentTab_ = nullptr;
+    valuesTab_.reset();
+    effectsTab_.reset();
+    useTab_.reset();
+    delete tabControl_;
+}
+
+Tab* TabsUI::page(int index) const {
+    switch (index) {
+        case 0: return valuesTab_.get();
+        case 1: return effectsTab_.get();
+        case 2: return useTab_.get();
+        default: return nullptr;
+    }
+}
+
+int TabsUI::currentIndex() const {
+    if (currentTab_ == valuesTab_.get()) return 0;
+    if (currentTab_ == effectsTab_.get()) return 1;
+    return 2;
+}
+
+QRect TabsUI::tabControlRect() const {
+    const int d = process().dpi / 24;
+    const MainWindow* w = process().mainWindow;
+    return QRect(QPoint(d, d), QPoint(w->screenWidth() - d - 1, w->screenHeight() - d - 1));
+}
+
+QRect TabsUI::pageRect() const { return tabControl_->adjustRect(tabControlRect()); }
+
+void TabsUI::onCommand(int id) {
+    MainUI::onCommand(id);
+    // The shared command may have closed nothing but replaced the document: the pages are
+    // still ours.
+    if (currentTab_ == valuesTab_.get() || currentTab_ == effectsTab_.get()) {
+        if (auto* grid = dynamic_cast<PaletteTab*>(currentTab_)) grid->command(id);
+    }
+    PaletteDocument* doc = currentDocument();
+    switch (id) {
+        case 14: saveDocument(); break;
+        case 15: saveDocumentAs(); break;
+        case 20: undoOrRedo(true); break;
+        case 21: undoOrRedo(false); break;
+        case 22:
+            currentTab_->copy();
+            currentTab_->clear();
+            break;
+        case 23: currentTab_->copy(); break;
+        case 24: currentTab_->paste(); break;
+        case 25: currentTab_->clear(); break;
+        case 26: resizeCommand(); break;
+        case 27:
+            if (doc) showInfo(countColors(*doc));
+            break;
+        case 28:
+            if (doc) showInfo(averageColor(*doc));
+            break;
+        default: break;
+    }
+}
+
+void TabsUI::undoOrRedo(bool undo) {
+    PaletteDocument* doc = currentDocument();
+    if (!doc) return;
+    const int32_t before = doc->size();
+    if (undo) doc->undo();
+    else doc->redo();
+    if (doc->size() == before) currentTab_->colorsChanged();
+    else paletteChanged();
+}
+
+bool TabsUI::mouseInput(const MouseInput& input) { return currentTab_->mouseInput(input); }
+
+void TabsUI::contextMenu(int screenX, int screenY) { currentTab_->contextMenu(screenX, screenY); }
+
+void TabsUI::mouseWheel(int x, int y, int delta) { currentTab_->wheelInput(x, y, delta); }
+
+int TabsUI::upDownDelta(UpDownChange& change) { return currentTab_->upDownDelta(change); }
+
+void TabsUI::selectTab(int index) {
+    currentTab_->hide();
+    Tab* next = page(index);
+    if (!next) next = valuesTab_.get();
+    for (int i = 0; i < 3; ++i)
+        if (page(i) != next) page(i)->hide();
+    currentTab_ = next;
+    tabControl_->setCurrentIndex(index);
+    const QRect r = pageRect();
+    currentTab_->layout(r.x(), r.y(), r.width(), r.height(), true);
+    currentTab_->show();
+    process().mainWindow->clientArea()->update();
+}
+
+void TabsUI::resize(int, int) {
+    tabControl_->setGeometry(tabControlRect());
+    const QRect r = pageRect();
+    ClientArea* client = process().mainWindow->clientArea();
+    client->update(0, 0, client->width(), r.top());
+    client->update(0, r.top(), r.left(), r.height());
+    client->update(r.right() + 1, r.top(), client->width() - r.right() - 1, r.height());
+    client->update(0, r.bottom() + 1, client->width(), client->height() - r.bottom() - 1);
+    currentTab_->layout(r.x(), r.y(), r.width(), r.height(), true);
+    currentTab_->invalidate();
+}
+
+void TabsUI::controlCommand(QObject* control, int code) { currentTab_->controlCommand(control, code); }
+
+void TabsUI::paint(Canvas& canvas, const ClientRect& r) {
+    const QRect t = tabControlRect();
+    const int tl = t.left();
+    const int tt = t.top();
+    const int tr = t.right() + 1;
+    const int tb = t.bottom() + 1;
+    const Rgb face = systemColor(SystemColor::ButtonFace);
+    canvas.fillRect(r.left - 1, r.top + 2, r.right, tt, face);
+    canvas.fillRect(r.left - 1, tt - 1, tl, tb, face);
+    canvas.fillRect(tr - 1, tt - 1, r.right, tb, face);
+    canvas.fillRect(r.left - 1, tb - 1, r.right, r.bottom, face);
+}
+
+void TabsUI::paletteChanged() {
+    currentTab_->hide();
+    valuesTab_->paletteChanged(currentTab_ == valuesTab_.get());
+    effectsTab_->paletteChanged(currentTab_ == effectsTab_.get());
+    useTab_->paletteChanged(currentTab_ == useTab_.get());
+    currentTab_->show();
+    process().mainWindow->clientArea()->update();
+}
+
+}  // namespace tintwell

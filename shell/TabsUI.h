@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QRect>
+
+#include <memory>
+
+#include "platform/Controls.h"
+#include "shell/MainUI.h"
+#include "shell/Tab.h"
+
+namespace tintwell {
+
+// The tabbed editor: a tab control with the pages "Edit Values", "Apply Effects" and "Use
+// Palette", of which one is current. It carries the document commands the welcome screen
+// lacks (Save, Save As, Undo, Redo, Cut, Copy, Paste, Clear, Resize, the two reports) and
+// passes everything else to the current page.
+class TabsUI : public MainUI {
+public:
+    TabsUI();
+    ~TabsUI() override;
+
+    void onCommand(int id) override;
+    bool mouseInput(const MouseInput& input) override;
+    void contextMenu(int screenX, int screenY) override;
+    void mouseWheel(int x, int y, int delta) override;
+    int upDownDelta(UpDownChange& change) override;
+    void resize(int width, int height) override;
+    void controlCommand(QObject* control, int code) override;
+    void paint(Canvas& canvas, const ClientRect& rect) override;
+    void paletteChanged() override;
+
+    // Switching pages as a tab click does.
+    void selectTab(int index);
+
+    Tab* currentPage() const { return currentTab_; }
+    Tab* page(int index) const;
+    int currentIndex() const;
+    TabControl* tabControl() const { return tabControl_; }
+    QRect tabControlRect() const;
+    QRect pageRect() const;
+
+private:
+    void undoOrRedo(bool undo);
+
+    Tab* currentTab_ = nullptr;
+    std::unique_ptr<Tab> valuesTab_;
+    std::unique_ptr<Tab> effectsTab_;
+    std::unique_ptr<Tab> useTab_;
+    TabControl* tabControl_ = nullptr;
+};
+
+}  // namespace tintwell

@@ -1,0 +1,49 @@
+// The editor's entry point: settings, the main window, the file named on the command line, and
+// the event loop.
+
+#include <QApplication>
+#include <QScreen>
+
+#include <cmath>
+
+#include "formats/ui/FileFlows.h"
+#include "model/Settings.h"
+#include "platform/QtRegistryKey.h"
+#include "shell/MainWindow.h"
+#include "shell/Process.h"
+#include "shell/QtPrompter.h"
+
+int main(int argc, char** argv) {
+    using namespace tintwell;
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tintwell"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/mainicon.png")));
+
+    Process& p = process();
+    QtPrompter prompter;
+    QtRegistryKey registry;
+    p.prompter = &prompter;
+    p.registry = &registry;
+
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int dpi = screen ? static_cast<int>(std::lround(screen->logicalDotsPerInchY())) : 96;
+    const WindowSize size = loadSettings(&registry, dpi, p.workspace.settings);
+
+    int status = 0;
+    {
+        MainWindow window(dpi, size);
+        p.workspace.host = &window;
+        window.show();
+
+        const QStringList args = QCoreApplication::arguments();
+        p.programDirectory = QCoreApplication::applicationDirPath().toStdString();
+        if (args.size() >= 2) loadPaletteFile(args[1].toStdString());
+
+        status = app.exec();
+        p.workspace.host = nullptr;
+    }
+    registry.sync();
+    p.prompter = nullptr;
+    p.registry = nullptr;
+    return status;
+}
