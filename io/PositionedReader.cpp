@@ -50,8 +50,9 @@ PositionedReader::~PositionedReader() {
 }
 
 void PositionedReader::read(uint64_t offset, uint8_t* dst, size_t n) const {
+    if (n == 0) return;  // dst may then be null (an empty vector's data)
     std::memset(dst, 0, n);
-    if (offset >= size_ || n == 0) return;
+    if (offset >= size_) return;
     const size_t available = static_cast<size_t>(std::min<uint64_t>(n, size_ - offset));
     if (bytes_) {
         std::memcpy(dst, bytes_->data() + offset, available);

@@ -39,6 +39,13 @@ TEST(PositionedReaderTest, EmptyFileIsNotAnErrorMissingFileIs) {
     EXPECT_FALSE(PositionedReader::open(dir.path().string()));  // a folder is no file
 }
 
+TEST(PositionedReaderTest, ZeroLengthReadsIntoNothing) {
+    // Readers size their buffers from header fields; a zero size must not touch the pointer.
+    auto r = PositionedReader::fromBytes({1, 2});
+    r.read(0, nullptr, 0);
+    EXPECT_TRUE(r.read(1, 0).empty());
+}
+
 TEST(PositionedReaderTest, SizeIsTakenOnce) {
     TempDir dir;
     writeFile(dir.file("f"), std::vector<uint8_t>{7, 7});
