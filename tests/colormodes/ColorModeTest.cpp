@@ -179,8 +179,10 @@ TEST(ConvertingModes, SeeOutsideChangesOnlyAfterSetIndex) {
     createColorMode(HSV, 0, mode, *ws);
     ws->document->setColor(0, {0, 255, 0});
     EXPECT_EQ(mode->getLeftValue(), 21);
+    const BrushTables strips = mode->strips();
     mode->setIndex(0);
     EXPECT_EQ(mode->getLeftValue(), 120);
+    EXPECT_EQ(mode->strips(), strips) << "the page's setters rebuild the strips, not setIndex";
     mode->setIndex(1);
     EXPECT_EQ(valuesOf(*mode), (Channels{240, 255, 255}));
     EXPECT_EQ(mode->index(), 1);
