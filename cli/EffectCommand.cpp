@@ -38,11 +38,12 @@ std::string effectNameList() {
 
 // The palette of --paste, offered to "Translucent paste" as the clipboard would offer it.
 class FilePaletteSource : public PaletteSource {
-public:
-    explicit FilePaletteSource(std::optional<std::vector<Rgb>> colors) : colors_(std::move(colors)) {}
+  public:
+    explicit FilePaletteSource(std::optional<std::vector<Rgb>> colors)
+        : colors_(std::move(colors)) {}
     std::optional<std::vector<Rgb>> palette() override { return colors_; }
 
-private:
+  private:
     std::optional<std::vector<Rgb>> colors_;
 };
 
@@ -107,9 +108,9 @@ int runEffect(int argc, char** argv) {
     std::unique_ptr<Effect> effect;
     createEffect(*number, effect, workspace, &source);
     if (*value < effect->minimum() || *value > effect->maximum())
-        return fail("The value of " + *name + " must be from " +
-                    std::to_string(effect->minimum()) + " to " +
-                    std::to_string(effect->maximum()) + "; " + *valueText + " is outside.");
+        return fail("The value of " + *name + " must be from " + std::to_string(effect->minimum()) +
+                    " to " + std::to_string(effect->maximum()) + "; " + *valueText +
+                    " is outside.");
     effect->setValue(static_cast<int32_t>(*value));
 
     Palette out(size);

@@ -9,7 +9,7 @@ namespace tintwell::cli {
 // Runs the page's own colour model over a private copy of the palette, so the numbers are
 // exactly those the Edit Values page shows when each entry becomes current.
 std::optional<std::vector<std::array<int, 3>>> modelValues(const std::string& modelName,
-                                                            const Palette& palette) {
+                                                           const Palette& palette) {
     const std::optional<int32_t> number = colorModeNumber(modelName);
     if (!number) return std::nullopt;
     Workspace workspace;

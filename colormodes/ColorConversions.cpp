@@ -6,16 +6,24 @@ namespace tintwell {
 
 namespace {
 
-int32_t clampByte(int32_t x) { return std::clamp(x, 0, 255); }
+int32_t clampByte(int32_t x) {
+    return std::clamp(x, 0, 255);
+}
 Rgb makeRgb(int32_t r, int32_t g, int32_t b) {
     return {static_cast<uint8_t>(clampByte(r)), static_cast<uint8_t>(clampByte(g)),
             static_cast<uint8_t>(clampByte(b))};
 }
 
-int32_t limitHue(int32_t h) { return std::clamp(h, 0, 359); }
-int32_t limitByte(int32_t v) { return std::clamp(v, 0, 255); }
+int32_t limitHue(int32_t h) {
+    return std::clamp(h, 0, 359);
+}
+int32_t limitByte(int32_t v) {
+    return std::clamp(v, 0, 255);
+}
 // 128 is reachable through YDbDr, whose shown Dr of -128 is stored as V = 128.
-int32_t limitChroma(int32_t v) { return std::clamp(v, -128, 128); }
+int32_t limitChroma(int32_t v) {
+    return std::clamp(v, -128, 128);
+}
 
 struct Extremes {
     int32_t r, g, b, max, min;
@@ -35,7 +43,9 @@ int32_t hueOf(const Extremes& e) {
 
 }  // namespace
 
-int32_t hueOf(Rgb color) { return hueOf(extremesOf(color)); }
+int32_t hueOf(Rgb color) {
+    return hueOf(extremesOf(color));
+}
 
 Channels hsvFromRgb(Rgb color) {
     const Extremes e = extremesOf(color);
@@ -60,8 +70,7 @@ Channels hsiFromRgb(Rgb color) {
 
 Channels yiqFromRgb(Rgb color) {
     const int32_t r = color.red, g = color.green, b = color.blue;
-    return {(299 * r + 587 * g + 114 * b) / 1000,
-            (595716 * r - 274453 * g - 321263 * b) / 1191400,
+    return {(299 * r + 587 * g + 114 * b) / 1000, (595716 * r - 274453 * g - 321263 * b) / 1191400,
             (211456 * r - 522591 * g + 311135 * b) / 1045200};
 }
 
@@ -79,12 +88,18 @@ Rgb rgbFromHsv(Channels hsv) {
     const int32_t q = ((255 - (s * f) / 255) * v) / 255;
     const int32_t t = ((255 - (s * (255 - f)) / 255) * v) / 255;
     switch (k) {
-        case 0: return makeRgb(v, t, p);
-        case 1: return makeRgb(q, v, p);
-        case 2: return makeRgb(p, v, t);
-        case 3: return makeRgb(p, q, v);
-        case 4: return makeRgb(t, p, v);
-        default: return makeRgb(v, p, q);
+        case 0:
+            return makeRgb(v, t, p);
+        case 1:
+            return makeRgb(q, v, p);
+        case 2:
+            return makeRgb(p, v, t);
+        case 3:
+            return makeRgb(p, q, v);
+        case 4:
+            return makeRgb(t, p, v);
+        default:
+            return makeRgb(v, p, q);
     }
 }
 
@@ -98,12 +113,18 @@ Rgb rgbFromHsl(Channels hsl) {
     auto byte = [](int32_t x) { return static_cast<uint8_t>(x & 0xFF); };
     auto rgb = [&](int32_t r, int32_t g, int32_t b) { return Rgb{byte(r), byte(g), byte(b)}; };
     switch (h / 60) {
-        case 0: return rgb(m2, rise(h), m1);
-        case 1: return rgb(rise(120 - h), m2, m1);
-        case 2: return rgb(m1, m2, rise(h - 120));
-        case 3: return rgb(m1, rise(240 - h), m2);
-        case 4: return rgb(rise(h - 240), m1, m2);
-        default: return rgb(m2, m1, rise(360 - h));
+        case 0:
+            return rgb(m2, rise(h), m1);
+        case 1:
+            return rgb(rise(120 - h), m2, m1);
+        case 2:
+            return rgb(m1, m2, rise(h - 120));
+        case 3:
+            return rgb(m1, rise(240 - h), m2);
+        case 4:
+            return rgb(rise(h - 240), m1, m2);
+        default:
+            return rgb(m2, m1, rise(360 - h));
     }
 }
 
@@ -141,18 +162,15 @@ Rgb rgbFromHsi(Channels hsi) {
 }
 
 Rgb rgbFromYiq(Channels yiq) {
-    const int32_t y = limitByte(yiq.left), i = limitChroma(yiq.middle),
-                  q = limitChroma(yiq.right);
+    const int32_t y = limitByte(yiq.left), i = limitChroma(yiq.middle), q = limitChroma(yiq.right);
     // The inner division comes before the outer multiplication, as the editor always did.
     auto ti = [&](int32_t c) { return ((i * c) / 10000 * 11914) / 10000; };
     auto tq = [&](int32_t c) { return ((q * c) / 10000 * 10452) / 10000; };
-    return makeRgb(y + ti(9563) + tq(6210), y + ti(-2721) + tq(-6474),
-                   y + ti(-11070) + tq(17046));
+    return makeRgb(y + ti(9563) + tq(6210), y + ti(-2721) + tq(-6474), y + ti(-11070) + tq(17046));
 }
 
 Rgb rgbFromYuv(Channels yuv) {
-    const int32_t y = limitByte(yuv.left), u = limitChroma(yuv.middle),
-                  v = limitChroma(yuv.right);
+    const int32_t y = limitByte(yuv.left), u = limitChroma(yuv.middle), v = limitChroma(yuv.right);
     auto tu = [&](int32_t c) { return ((u * c) / 100000 * 872) / 1000; };
     auto tv = [&](int32_t c) { return ((v * c) / 100000 * 1230) / 1000; };
     return makeRgb(y + tv(113983), y + tu(-39465) + tv(-58060), y + tu(203211));

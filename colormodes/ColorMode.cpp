@@ -8,9 +8,15 @@ namespace tintwell {
 namespace {
 
 // Hue at slider position p: the 256 positions spread over 0 ... 359.
-int32_t hueAt(int32_t p) { return (359 * p) / 255; }
-Rgb grey(int32_t p) { return {uint8_t(p), uint8_t(p), uint8_t(p)}; }
-uint8_t byteOf(int32_t v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
+int32_t hueAt(int32_t p) {
+    return (359 * p) / 255;
+}
+Rgb grey(int32_t p) {
+    return {uint8_t(p), uint8_t(p), uint8_t(p)};
+}
+uint8_t byteOf(int32_t v) {
+    return static_cast<uint8_t>(std::clamp(v, 0, 255));
+}
 
 constexpr int32_t HueMax = 359;
 
@@ -108,10 +114,18 @@ RGBmode::RGBmode(Workspace& workspace, int32_t entry)
     buildTables();
 }
 
-int32_t RGBmode::getLeftValue() const { return entryColor().red; }
-int32_t RGBmode::getMiddleValue() const { return entryColor().green; }
-int32_t RGBmode::getRightValue() const { return entryColor().blue; }
-void RGBmode::setIndex(int32_t entry) { index_ = entry; }
+int32_t RGBmode::getLeftValue() const {
+    return entryColor().red;
+}
+int32_t RGBmode::getMiddleValue() const {
+    return entryColor().green;
+}
+int32_t RGBmode::getRightValue() const {
+    return entryColor().blue;
+}
+void RGBmode::setIndex(int32_t entry) {
+    index_ = entry;
+}
 
 void RGBmode::setLeftValue(int32_t value) {
     const uint8_t v = byteOf(limit(LeftChannel, value));
@@ -157,10 +171,18 @@ CMYmode::CMYmode(Workspace& workspace, int32_t entry)
 }
 
 // The complement is the low eight bits of the bitwise complement: 255 - v within 0 ... 255.
-int32_t CMYmode::getLeftValue() const { return uint8_t(~entryColor().red); }
-int32_t CMYmode::getMiddleValue() const { return uint8_t(~entryColor().green); }
-int32_t CMYmode::getRightValue() const { return uint8_t(~entryColor().blue); }
-void CMYmode::setIndex(int32_t entry) { index_ = entry; }
+int32_t CMYmode::getLeftValue() const {
+    return uint8_t(~entryColor().red);
+}
+int32_t CMYmode::getMiddleValue() const {
+    return uint8_t(~entryColor().green);
+}
+int32_t CMYmode::getRightValue() const {
+    return uint8_t(~entryColor().blue);
+}
+void CMYmode::setIndex(int32_t entry) {
+    index_ = entry;
+}
 
 void CMYmode::setLeftValue(int32_t value) {
     const uint8_t v = uint8_t(~byteOf(limit(LeftChannel, value)));
@@ -215,13 +237,17 @@ void ConvertingMode::setIndex(int32_t entry) {
 }
 
 void ConvertingMode::store(int channel, int32_t field) {
-    (channel == LeftChannel ? leftValue : channel == MiddleChannel ? middleValue : rightValue) =
-        field;
+    (channel == LeftChannel     ? leftValue
+     : channel == MiddleChannel ? middleValue
+                                : rightValue) = field;
     rebuildOtherStrips(channel);
-    if (auto* doc = document()) doc->setColor(index_, inverse({leftValue, middleValue, rightValue}));
+    if (auto* doc = document())
+        doc->setColor(index_, inverse({leftValue, middleValue, rightValue}));
 }
 
-void ConvertingMode::setLeftValue(int32_t value) { store(LeftChannel, limit(LeftChannel, value)); }
+void ConvertingMode::setLeftValue(int32_t value) {
+    store(LeftChannel, limit(LeftChannel, value));
+}
 void ConvertingMode::setMiddleValue(int32_t value) {
     store(MiddleChannel, limit(MiddleChannel, value));
 }
@@ -304,7 +330,9 @@ YDbDrmode::YDbDrmode(Workspace& workspace, int32_t entry) : YUVmode(workspace, e
     rebuildColumn(RightChannel);
 }
 
-void YDbDrmode::setRightValue(int32_t value) { store(RightChannel, -limit(RightChannel, value)); }
+void YDbDrmode::setRightValue(int32_t value) {
+    store(RightChannel, -limit(RightChannel, value));
+}
 
 int32_t YDbDrmode::positionField(int channel, int32_t position) const {
     if (channel == RightChannel) return 128 - position;
@@ -322,15 +350,31 @@ void createColorMode(int32_t modeNumber, int32_t entry, std::unique_ptr<ColorMod
                      Workspace& workspace) {
     slot.reset();
     switch (modeNumber) {
-        case 0: slot = std::make_unique<CMYmode>(workspace, entry); break;
-        case 1: slot = std::make_unique<HSImode>(workspace, entry); break;
-        case 2: slot = std::make_unique<HSLmode>(workspace, entry); break;
-        case 3: slot = std::make_unique<HSVmode>(workspace, entry); break;
+        case 0:
+            slot = std::make_unique<CMYmode>(workspace, entry);
+            break;
+        case 1:
+            slot = std::make_unique<HSImode>(workspace, entry);
+            break;
+        case 2:
+            slot = std::make_unique<HSLmode>(workspace, entry);
+            break;
+        case 3:
+            slot = std::make_unique<HSVmode>(workspace, entry);
+            break;
         case 5:  // "YCbCr" is the YUV model under another name
-        case 8: slot = std::make_unique<YUVmode>(workspace, entry); break;
-        case 6: slot = std::make_unique<YDbDrmode>(workspace, entry); break;
-        case 7: slot = std::make_unique<YIQmode>(workspace, entry); break;
-        default: slot = std::make_unique<RGBmode>(workspace, entry); break;
+        case 8:
+            slot = std::make_unique<YUVmode>(workspace, entry);
+            break;
+        case 6:
+            slot = std::make_unique<YDbDrmode>(workspace, entry);
+            break;
+        case 7:
+            slot = std::make_unique<YIQmode>(workspace, entry);
+            break;
+        default:
+            slot = std::make_unique<RGBmode>(workspace, entry);
+            break;
     }
 }
 

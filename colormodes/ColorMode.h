@@ -47,7 +47,7 @@ inline constexpr std::array<std::string_view, ColorModeCount> ColorModeNames = {
 std::optional<int32_t> colorModeNumber(std::string_view name);
 
 class ColorMode {
-public:
+  public:
     virtual ~ColorMode() = default;
     ColorMode(const ColorMode&) = delete;
     ColorMode& operator=(const ColorMode&) = delete;
@@ -88,7 +88,7 @@ public:
     int32_t minimumOf(int channel) const;
     int32_t maximumOf(int channel) const;
 
-protected:
+  protected:
     struct Ranges {
         int32_t leftMin, leftMax, middleMin, middleMax, rightMin, rightMax;
     };
@@ -113,7 +113,7 @@ protected:
 
     int32_t index_;
 
-private:
+  private:
     Workspace& workspace_;
     BrushTables strips_{};
     BrushTables ramps_{};
@@ -121,7 +121,7 @@ private:
 
 // Red, green, blue read and written straight through the document.
 class RGBmode : public ColorMode {
-public:
+  public:
     RGBmode(Workspace& workspace, int32_t entry);
     int32_t getLeftValue() const override;
     int32_t getMiddleValue() const override;
@@ -131,11 +131,11 @@ public:
     void setMiddleValue(int32_t value) override;
     void setRightValue(int32_t value) override;
 
-protected:
+  protected:
     Rgb stripColor(int channel, int32_t position) const override;
     Rgb rampColor(int channel, int32_t position) const override;
 
-private:
+  private:
     // The colour the strips are made from: the entry's, with the channel being set already
     // at its new value (the document is written only after the strips).
     Rgb base_{};
@@ -143,7 +143,7 @@ private:
 
 // Cyan, magenta, yellow as the complements of red, green, blue, through the document.
 class CMYmode : public ColorMode {
-public:
+  public:
     CMYmode(Workspace& workspace, int32_t entry);
     int32_t getLeftValue() const override;
     int32_t getMiddleValue() const override;
@@ -153,11 +153,11 @@ public:
     void setMiddleValue(int32_t value) override;
     void setRightValue(int32_t value) override;
 
-protected:
+  protected:
     Rgb stripColor(int channel, int32_t position) const override;
     Rgb rampColor(int channel, int32_t position) const override;
 
-private:
+  private:
     Rgb base_{};
 };
 
@@ -165,7 +165,7 @@ private:
 // their values and nothing is derived again from the colour just written, so a run of changes
 // stays in the model's coordinates (an HSV hue survives a detour through grey).
 class ConvertingMode : public ColorMode {
-public:
+  public:
     int32_t getLeftValue() const override { return leftValue; }
     int32_t getMiddleValue() const override { return middleValue; }
     int32_t getRightValue() const override { return rightValue; }
@@ -174,7 +174,7 @@ public:
     void setMiddleValue(int32_t value) override;
     void setRightValue(int32_t value) override;
 
-protected:
+  protected:
     ConvertingMode(Workspace& workspace, int32_t entry, const Ranges& ranges);
 
     virtual Channels forward(Rgb color) const = 0;
@@ -194,40 +194,40 @@ protected:
 };
 
 class HSImode : public ConvertingMode {
-public:
+  public:
     HSImode(Workspace& workspace, int32_t entry);
 
-protected:
+  protected:
     Channels forward(Rgb color) const override { return hsiFromRgb(color); }
     Rgb inverse(Channels c) const override { return rgbFromHsi(c); }
     Rgb rampColor(int channel, int32_t position) const override;
 };
 
 class HSLmode : public ConvertingMode {
-public:
+  public:
     HSLmode(Workspace& workspace, int32_t entry);
 
-protected:
+  protected:
     Channels forward(Rgb color) const override { return hslFromRgb(color); }
     Rgb inverse(Channels c) const override { return rgbFromHsl(c); }
     Rgb rampColor(int channel, int32_t position) const override;
 };
 
 class HSVmode : public ConvertingMode {
-public:
+  public:
     HSVmode(Workspace& workspace, int32_t entry);
 
-protected:
+  protected:
     Channels forward(Rgb color) const override { return hsvFromRgb(color); }
     Rgb inverse(Channels c) const override { return rgbFromHsv(c); }
     Rgb rampColor(int channel, int32_t position) const override;
 };
 
 class YIQmode : public ConvertingMode {
-public:
+  public:
     YIQmode(Workspace& workspace, int32_t entry);
 
-protected:
+  protected:
     Channels forward(Rgb color) const override { return yiqFromRgb(color); }
     Rgb inverse(Channels c) const override { return rgbFromYiq(c); }
     Rgb rampColor(int channel, int32_t position) const override;
@@ -235,10 +235,10 @@ protected:
 
 // YUV; also what "YCbCr" builds.
 class YUVmode : public ConvertingMode {
-public:
+  public:
     YUVmode(Workspace& workspace, int32_t entry);
 
-protected:
+  protected:
     Channels forward(Rgb color) const override { return yuvFromRgb(color); }
     Rgb inverse(Channels c) const override { return rgbFromYuv(c); }
     Rgb rampColor(int channel, int32_t position) const override;
@@ -247,12 +247,12 @@ protected:
 // YUV with its third axis reversed: the right channel shows and takes Dr = -V, and its strip
 // and ramp run the other way.
 class YDbDrmode : public YUVmode {
-public:
+  public:
     YDbDrmode(Workspace& workspace, int32_t entry);
     int32_t getRightValue() const override { return -rightValue; }
     void setRightValue(int32_t value) override;
 
-protected:
+  protected:
     int32_t positionField(int channel, int32_t position) const override;
     Rgb rampColor(int channel, int32_t position) const override;
 };

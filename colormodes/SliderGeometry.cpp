@@ -48,18 +48,18 @@ std::array<PixelRect, 12> SliderGeometry::backgroundRects() const {
     auto s = [this](int32_t n) { return scaledLength(n, dpi); };
     const int32_t m = margin, cx = centre, h = rows;
     return {{
-        {gridRight, 0, width + 1, m + 3},                                      // above the bars
-        {gridRight, m + 2, cx - s(64) + 1, m + 3 + h},                         // left of left bar
-        {cx - s(64) + s(32), m + 2, cx - s(16) + 1, m + 3 + h},               // left | middle
-        {cx - s(16) + s(32), m + 2, cx + s(32) + 1, m + 3 + h},               // middle | right
-        {cx + 2 * s(32), m + 2, width + 1, m + 3 + h},                         // right of bars
-        {gridRight, stripBottom + m, width + 1, rowTop + 1},                   // below the bars
-        {gridRight, rowTop, cx - s(72) + 1, rowTop + 1 + s(22)},               // left of edits
-        {cx + s(72), rowTop, width + 1, rowTop + 1 + s(22)},                   // right of edits
-        {gridRight, rowTop + s(22), width + 1, rowTop + 1 + s(30)},            // edits | list
-        {gridRight, rowTop + s(30), cx - s(44) + 1, rowTop + 1 + s(52)},       // left of list
-        {cx + s(36), rowTop + s(30), width + 1, rowTop + 1 + s(52)},           // right of list
-        {gridRight, rowTop + s(52), width + 1, height + 1},                    // bottom
+        {gridRight, 0, width + 1, m + 3},                                 // above the bars
+        {gridRight, m + 2, cx - s(64) + 1, m + 3 + h},                    // left of left bar
+        {cx - s(64) + s(32), m + 2, cx - s(16) + 1, m + 3 + h},           // left | middle
+        {cx - s(16) + s(32), m + 2, cx + s(32) + 1, m + 3 + h},           // middle | right
+        {cx + 2 * s(32), m + 2, width + 1, m + 3 + h},                    // right of bars
+        {gridRight, stripBottom + m, width + 1, rowTop + 1},              // below the bars
+        {gridRight, rowTop, cx - s(72) + 1, rowTop + 1 + s(22)},          // left of edits
+        {cx + s(72), rowTop, width + 1, rowTop + 1 + s(22)},              // right of edits
+        {gridRight, rowTop + s(22), width + 1, rowTop + 1 + s(30)},       // edits | list
+        {gridRight, rowTop + s(30), cx - s(44) + 1, rowTop + 1 + s(52)},  // left of list
+        {cx + s(36), rowTop + s(30), width + 1, rowTop + 1 + s(52)},      // right of list
+        {gridRight, rowTop + s(52), width + 1, height + 1},               // bottom
     }};
 }
 
@@ -68,8 +68,7 @@ int32_t SliderGeometry::markerY(int32_t value, int32_t min, int32_t max) const {
     // caller's mistake from dividing by zero.
     if (max <= min) return topRow();
     const int64_t span = static_cast<int64_t>(max) - min;
-    return static_cast<int32_t>((static_cast<int64_t>(max) - value) * std::max(rows - 1, 0) /
-                                    span +
+    return static_cast<int32_t>((static_cast<int64_t>(max) - value) * std::max(rows - 1, 0) / span +
                                 2 + margin);
 }
 

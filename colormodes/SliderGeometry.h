@@ -45,7 +45,7 @@ struct PixelRect {
 inline constexpr int NoSlider = -1;
 
 class SliderGeometry {
-public:
+  public:
     // gridRight: the x just right of the palette grid (what drawCells returns,
     // cols * cell + [10] + 2); width, height: the page size.
     SliderGeometry(int32_t dpi, int32_t gridRight, int32_t width, int32_t height);

@@ -9,7 +9,9 @@ namespace {
 
 // The effects' arithmetic is 32-bit within their ranges; 64 bits keep a value set outside
 // the range (setValue does not check) from overflowing.
-uint8_t clampByte(int64_t x) { return static_cast<uint8_t>(std::clamp<int64_t>(x, 0, 255)); }
+uint8_t clampByte(int64_t x) {
+    return static_cast<uint8_t>(std::clamp<int64_t>(x, 0, 255));
+}
 
 // Truncates toward zero, then limits to 0 ... 255; NaN and infinities land on an end.
 uint8_t clampTruncated(double x) {
@@ -53,9 +55,15 @@ void ChannelEffect::apply(ChannelMask mask, Palette& out) const {
     }
 }
 
-uint8_t andEffect::transform(int32_t c) const { return clampByte(c & value()); }
-uint8_t orEffect::transform(int32_t c) const { return clampByte(c | value()); }
-uint8_t xorEffect::transform(int32_t c) const { return clampByte(c ^ value()); }
+uint8_t andEffect::transform(int32_t c) const {
+    return clampByte(c & value());
+}
+uint8_t orEffect::transform(int32_t c) const {
+    return clampByte(c | value());
+}
+uint8_t xorEffect::transform(int32_t c) const {
+    return clampByte(c ^ value());
+}
 
 uint8_t brightnessEffect::transform(int32_t c) const {
     return clampByte(int64_t(c) + value());
@@ -73,8 +81,12 @@ uint8_t gammaEffect::transform(int32_t c) const {
     return clampTruncated(255.0 * std::pow(c / 255.0, value() / 100.0));
 }
 
-uint8_t maxEffect::transform(int32_t c) const { return clampByte(std::min<int64_t>(c, value())); }
-uint8_t minEffect::transform(int32_t c) const { return clampByte(std::max<int64_t>(c, value())); }
+uint8_t maxEffect::transform(int32_t c) const {
+    return clampByte(std::min<int64_t>(c, value()));
+}
+uint8_t minEffect::transform(int32_t c) const {
+    return clampByte(std::max<int64_t>(c, value()));
+}
 
 uint8_t quantiseEffect::transform(int32_t c) const {
     const int64_t v = value();
@@ -182,13 +194,18 @@ void pasteEffect::apply(ChannelMask mask, Palette& out) const {
 }
 
 const std::array<std::string_view, EffectCount> EffectListTexts = {
-    "Binary AND", "Binary OR", "Binary XOR", "Brightness (\u00B1)", "Brightness (%)",
-    "Color",      "Contrast",  "Gamma",      "Maximum",             "Minimum",
-    "Negative",   "Quantise",  "Rotate",     "Translucent paste",   "Twist"};
+    "Binary AND",     "Binary OR",
+    "Binary XOR",     "Brightness (\u00B1)",
+    "Brightness (%)", "Color",
+    "Contrast",       "Gamma",
+    "Maximum",        "Minimum",
+    "Negative",       "Quantise",
+    "Rotate",         "Translucent paste",
+    "Twist"};
 
 const std::array<std::string_view, EffectCount> EffectCommandNames = {
-    "and",     "or",      "xor",      "brightness", "brightness-percent",
-    "color",   "contrast", "gamma",   "maximum",    "minimum",
+    "and",      "or",       "xor",    "brightness",        "brightness-percent",
+    "color",    "contrast", "gamma",  "maximum",           "minimum",
     "negative", "quantise", "rotate", "translucent-paste", "twist"};
 
 std::optional<int32_t> effectNumber(std::string_view commandName) {
@@ -201,21 +218,51 @@ void createEffect(int32_t index, std::unique_ptr<Effect>& slot, const Workspace&
                   PaletteSource* pasteSource) {
     slot.reset();
     switch (index) {
-        case 0: slot = std::make_unique<andEffect>(workspace); break;
-        case 1: slot = std::make_unique<orEffect>(workspace); break;
-        case 2: slot = std::make_unique<xorEffect>(workspace); break;
-        case 3: slot = std::make_unique<brightnessEffect>(workspace); break;
-        case 4: slot = std::make_unique<multBrightnessEffect>(workspace); break;
-        case 6: slot = std::make_unique<contrastEffect>(workspace); break;
-        case 7: slot = std::make_unique<gammaEffect>(workspace); break;
-        case 8: slot = std::make_unique<maxEffect>(workspace); break;
-        case 9: slot = std::make_unique<minEffect>(workspace); break;
-        case 10: slot = std::make_unique<negativeEffect>(workspace); break;
-        case 11: slot = std::make_unique<quantiseEffect>(workspace); break;
-        case 12: slot = std::make_unique<rotateEffect>(workspace); break;
-        case 13: slot = std::make_unique<pasteEffect>(workspace, pasteSource); break;
-        case 14: slot = std::make_unique<twistEffect>(workspace); break;
-        default: slot = std::make_unique<colorEffect>(workspace); break;  // 5 and unknown
+        case 0:
+            slot = std::make_unique<andEffect>(workspace);
+            break;
+        case 1:
+            slot = std::make_unique<orEffect>(workspace);
+            break;
+        case 2:
+            slot = std::make_unique<xorEffect>(workspace);
+            break;
+        case 3:
+            slot = std::make_unique<brightnessEffect>(workspace);
+            break;
+        case 4:
+            slot = std::make_unique<multBrightnessEffect>(workspace);
+            break;
+        case 6:
+            slot = std::make_unique<contrastEffect>(workspace);
+            break;
+        case 7:
+            slot = std::make_unique<gammaEffect>(workspace);
+            break;
+        case 8:
+            slot = std::make_unique<maxEffect>(workspace);
+            break;
+        case 9:
+            slot = std::make_unique<minEffect>(workspace);
+            break;
+        case 10:
+            slot = std::make_unique<negativeEffect>(workspace);
+            break;
+        case 11:
+            slot = std::make_unique<quantiseEffect>(workspace);
+            break;
+        case 12:
+            slot = std::make_unique<rotateEffect>(workspace);
+            break;
+        case 13:
+            slot = std::make_unique<pasteEffect>(workspace, pasteSource);
+            break;
+        case 14:
+            slot = std::make_unique<twistEffect>(workspace);
+            break;
+        default:
+            slot = std::make_unique<colorEffect>(workspace);
+            break;  // 5 and unknown
     }
 }
 

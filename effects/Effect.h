@@ -27,7 +27,7 @@ namespace tintwell {
 // Where "Translucent paste" gets the palette it blends in: the clipboard in the editor, a
 // palette file in the command-line tool. Asked once per apply().
 class PaletteSource {
-public:
+  public:
     virtual ~PaletteSource() = default;
     // The colours of the palette on offer, in order; nothing when there is none.
     virtual std::optional<std::vector<Rgb>> palette() = 0;
@@ -37,7 +37,7 @@ public:
 inline constexpr size_t MaxPasteEntries = 1024;
 
 class Effect {
-public:
+  public:
     virtual ~Effect() = default;
     Effect(const Effect&) = delete;
     Effect& operator=(const Effect&) = delete;
@@ -53,7 +53,7 @@ public:
     // is made the document's size first if it is not. Without a document `out` is left alone.
     virtual void apply(ChannelMask mask, Palette& out) const = 0;
 
-protected:
+  protected:
     Effect(const Workspace& workspace, int32_t minimum, int32_t maximum, int32_t initial);
 
     // The current document, or null.
@@ -62,7 +62,7 @@ protected:
     // returns the document, or null (out untouched) when there is none.
     const PaletteDocument* copyDocument(Palette& out) const;
 
-private:
+  private:
     const Workspace& workspace_;
     int32_t minimum_;
     int32_t maximum_;
@@ -71,120 +71,120 @@ private:
 
 // The effects that change each masked channel of each selected entry on its own.
 class ChannelEffect : public Effect {
-public:
+  public:
     void apply(ChannelMask mask, Palette& out) const override;
 
-protected:
+  protected:
     using Effect::Effect;
     // The new value of one channel c (0 ... 255) for the current value; already clamped.
     virtual uint8_t transform(int32_t c) const = 0;
 };
 
 class andEffect : public ChannelEffect {
-public:
+  public:
     explicit andEffect(const Workspace& ws) : ChannelEffect(ws, 0, 255, 255) {}
 
-protected:
+  protected:
     uint8_t transform(int32_t c) const override;
 };
 
 class orEffect : public ChannelEffect {
-public:
+  public:
     explicit orEffect(const Workspace& ws) : ChannelEffect(ws, 0, 255, 0) {}
 
-protected:
+  protected:
     uint8_t transform(int32_t c) const override;
 };
 
 class xorEffect : public ChannelEffect {
-public:
+  public:
     explicit xorEffect(const Workspace& ws) : ChannelEffect(ws, 0, 255, 0) {}
 
-protected:
+  protected:
     uint8_t transform(int32_t c) const override;
 };
 
 // Adds the value: "Brightness (±)".
 class brightnessEffect : public ChannelEffect {
-public:
+  public:
     explicit brightnessEffect(const Workspace& ws) : ChannelEffect(ws, -255, 255, 0) {}
 
-protected:
+  protected:
     uint8_t transform(int32_t c) const override;
 };
 
 // Scales by the value in per cent: "Brightness (%)".
 class multBrightnessEffect : public ChannelEffect {
-public:
+  public:
     explicit multBrightnessEffect(const Workspace& ws) : ChannelEffect(ws, -100, 200, 100) {}
 
-protected:
+  protected:
     uint8_t transform(int32_t c) const override;
 };
 
 // Saturation: blends each entry between its grey level (0) and itself (100), and beyond.
 class colorEffect : public Effect {
-public:
+  public:
     explicit colorEffect(const Workspace& ws) : Effect(ws, -100, 200, 100) {}
     void apply(ChannelMask mask, Palette& out) const override;
 };
 
 class contrastEffect : public ChannelEffect {
-public:
+  public:
     explicit contrastEffect(const Workspace& ws) : ChannelEffect(ws, -100, 200, 100) {}
 
-protected:
+  protected:
     uint8_t transform(int32_t c) const override;
 };
 
 // Power curve with exponent value / 100, in double precision.
 class gammaEffect : public ChannelEffect {
-public:
+  public:
     explicit gammaEffect(const Workspace& ws) : ChannelEffect(ws, 1, 1000, 100) {}
 
-protected:
+  protected:
     uint8_t transform(int32_t c) const override;
 };
 
 // The value is the largest channel value allowed.
 class maxEffect : public ChannelEffect {
-public:
+  public:
     explicit maxEffect(const Workspace& ws) : ChannelEffect(ws, 0, 255, 255) {}
 
-protected:
+  protected:
     uint8_t transform(int32_t c) const override;
 };
 
 // The value is the smallest channel value allowed.
 class minEffect : public ChannelEffect {
-public:
+  public:
     explicit minEffect(const Workspace& ws) : ChannelEffect(ws, 0, 255, 0) {}
 
-protected:
+  protected:
     uint8_t transform(int32_t c) const override;
 };
 
 // Inverts the entries on one side of a threshold (the value), judged by the average of the
 // masked channels: 0 is the full negative, 255 changes nothing.
 class negativeEffect : public Effect {
-public:
+  public:
     explicit negativeEffect(const Workspace& ws) : Effect(ws, 0, 255, 255) {}
     void apply(ChannelMask mask, Palette& out) const override;
 };
 
 // The value is the number of levels spread evenly over 0 ... 255.
 class quantiseEffect : public ChannelEffect {
-public:
+  public:
     explicit quantiseEffect(const Workspace& ws) : ChannelEffect(ws, 2, 256, 256) {}
 
-protected:
+  protected:
     uint8_t transform(int32_t c) const override;
 };
 
 // Moves the selected colours `value` places toward higher indices among the selected
 // entries, wrapping around. The range is minus to plus the palette size at creation.
 class rotateEffect : public Effect {
-public:
+  public:
     explicit rotateEffect(const Workspace& ws);
     void apply(ChannelMask mask, Palette& out) const override;
 };
@@ -192,22 +192,22 @@ public:
 // "Translucent paste": blends a palette from `source` into the selected entries in order,
 // value per cent of the pasted colour.
 class pasteEffect : public Effect {
-public:
+  public:
     pasteEffect(const Workspace& ws, PaletteSource* source)
         : Effect(ws, 0, 100, 0), source_(source) {}
     void apply(ChannelMask mask, Palette& out) const override;
 
-private:
+  private:
     PaletteSource* source_;  // not owned; may be null (no palette ever on offer)
 };
 
 // An S-curve around the middle: above 100 values are pulled toward 127/128, below 100 pushed
 // toward the ends; 0, 127, 128 and 255 stay.
 class twistEffect : public ChannelEffect {
-public:
+  public:
     explicit twistEffect(const Workspace& ws) : ChannelEffect(ws, 1, 1000, 100) {}
 
-protected:
+  protected:
     uint8_t transform(int32_t c) const override;
 };
 

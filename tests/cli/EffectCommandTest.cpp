@@ -31,7 +31,8 @@ ReadBack readBack(const std::string& path) {
     auto* loaded = std::get_if<LoadedPalette>(&outcome);
     if (!loaded) return {};
     ReadBack r;
-    for (int32_t i = 0; i < loaded->palette->size(); ++i) r.colors.push_back(loaded->palette->color(i));
+    for (int32_t i = 0; i < loaded->palette->size(); ++i)
+        r.colors.push_back(loaded->palette->color(i));
     r.format = loaded->format;
     return r;
 }

@@ -10,8 +10,7 @@ namespace tintwell::testing {
 namespace {
 
 // JASC palette: (200, 90, 30), pure red, a mid grey.
-constexpr const char* Palette3 =
-    "JASC-PAL\r\n0100\r\n3\r\n200 90 30\r\n255 0 0\r\n128 128 128\r\n";
+constexpr const char* Palette3 = "JASC-PAL\r\n0100\r\n3\r\n200 90 30\r\n255 0 0\r\n128 128 128\r\n";
 
 TEST(InfoModelTest, ListsTheValuesTheEditValuesPageShows) {
     struct Case {

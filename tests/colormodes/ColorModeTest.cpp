@@ -8,7 +8,17 @@
 namespace tintwell {
 namespace {
 
-enum Mode : int32_t { CMY = 0, HSI = 1, HSL = 2, HSV = 3, RGB = 4, YCbCr = 5, YDbDr = 6, YIQ = 7, YUV = 8 };
+enum Mode : int32_t {
+    CMY = 0,
+    HSI = 1,
+    HSL = 2,
+    HSV = 3,
+    RGB = 4,
+    YCbCr = 5,
+    YDbDr = 6,
+    YIQ = 7,
+    YUV = 8
+};
 
 // A workspace whose document holds the given colours.
 std::unique_ptr<Workspace> workspaceWith(std::initializer_list<Rgb> colors) {
@@ -56,33 +66,32 @@ TEST_P(Conversion, ReadsTheChannelsAndWritesTheRoundedColourBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     KnownColours, Conversion,
-    ::testing::Values(
-        ConversionCase{HSV, {200, 90, 30}, {21, 216, 200}, {200, 90, 30}},
-        ConversionCase{HSL, {200, 90, 30}, {21, 188, 115}, {199, 89, 31}},
-        ConversionCase{HSI, {200, 90, 30}, {21, 183, 106}, {199, 89, 30}},
-        ConversionCase{YIQ, {200, 90, 30}, {116, 71, 4}, {197, 92, 30}},
-        ConversionCase{YUV, {200, 90, 30}, {116, -48, 59}, {198, 90, 32}},
-        ConversionCase{YCbCr, {200, 90, 30}, {116, -48, 59}, {198, 90, 32}},
-        ConversionCase{YDbDr, {200, 90, 30}, {116, -48, -59}, {198, 90, 32}},
-        ConversionCase{CMY, {200, 90, 30}, {55, 165, 225}, {200, 90, 30}},
-        ConversionCase{RGB, {200, 90, 30}, {200, 90, 30}, {200, 90, 30}},
-        // Pure red.
-        ConversionCase{HSL, {255, 0, 0}, {0, 255, 127}, {254, 0, 0}},
-        ConversionCase{HSI, {255, 0, 0}, {0, 255, 85}, {255, 0, 0}},
-        ConversionCase{YIQ, {255, 0, 0}, {76, 127, 51}, {252, 2, 0}},
-        ConversionCase{HSV, {255, 0, 0}, {0, 255, 255}, {255, 0, 0}},
-        // An intensity of 0 forces saturation 0.
-        ConversionCase{HSV, {1, 0, 0}, {0, 255, 1}, {1, 0, 0}},
-        ConversionCase{HSL, {1, 0, 0}, {0, 255, 0}, {0, 0, 0}},
-        ConversionCase{HSI, {1, 0, 0}, {0, 0, 0}, {0, 0, 0}},
-        // Green is the maximum: hue 137 in every hue model.
-        ConversionCase{HSV, {12, 240, 77}, {137, 242, 240}, {12, 240, 77}},
-        ConversionCase{HSL, {12, 240, 77}, {137, 230, 126}, {13, 239, 77}},
-        ConversionCase{HSI, {12, 240, 77}, {137, 227, 109}, {12, 238, 76}},
-        // Ties for the maximum: red beats green and blue, green beats blue.
-        ConversionCase{HSV, {255, 255, 0}, {60, 255, 255}, {255, 255, 0}},
-        ConversionCase{HSV, {0, 255, 255}, {180, 255, 255}, {0, 255, 255}},
-        ConversionCase{HSV, {255, 0, 255}, {300, 255, 255}, {255, 0, 255}}));
+    ::testing::Values(ConversionCase{HSV, {200, 90, 30}, {21, 216, 200}, {200, 90, 30}},
+                      ConversionCase{HSL, {200, 90, 30}, {21, 188, 115}, {199, 89, 31}},
+                      ConversionCase{HSI, {200, 90, 30}, {21, 183, 106}, {199, 89, 30}},
+                      ConversionCase{YIQ, {200, 90, 30}, {116, 71, 4}, {197, 92, 30}},
+                      ConversionCase{YUV, {200, 90, 30}, {116, -48, 59}, {198, 90, 32}},
+                      ConversionCase{YCbCr, {200, 90, 30}, {116, -48, 59}, {198, 90, 32}},
+                      ConversionCase{YDbDr, {200, 90, 30}, {116, -48, -59}, {198, 90, 32}},
+                      ConversionCase{CMY, {200, 90, 30}, {55, 165, 225}, {200, 90, 30}},
+                      ConversionCase{RGB, {200, 90, 30}, {200, 90, 30}, {200, 90, 30}},
+                      // Pure red.
+                      ConversionCase{HSL, {255, 0, 0}, {0, 255, 127}, {254, 0, 0}},
+                      ConversionCase{HSI, {255, 0, 0}, {0, 255, 85}, {255, 0, 0}},
+                      ConversionCase{YIQ, {255, 0, 0}, {76, 127, 51}, {252, 2, 0}},
+                      ConversionCase{HSV, {255, 0, 0}, {0, 255, 255}, {255, 0, 0}},
+                      // An intensity of 0 forces saturation 0.
+                      ConversionCase{HSV, {1, 0, 0}, {0, 255, 1}, {1, 0, 0}},
+                      ConversionCase{HSL, {1, 0, 0}, {0, 255, 0}, {0, 0, 0}},
+                      ConversionCase{HSI, {1, 0, 0}, {0, 0, 0}, {0, 0, 0}},
+                      // Green is the maximum: hue 137 in every hue model.
+                      ConversionCase{HSV, {12, 240, 77}, {137, 242, 240}, {12, 240, 77}},
+                      ConversionCase{HSL, {12, 240, 77}, {137, 230, 126}, {13, 239, 77}},
+                      ConversionCase{HSI, {12, 240, 77}, {137, 227, 109}, {12, 238, 76}},
+                      // Ties for the maximum: red beats green and blue, green beats blue.
+                      ConversionCase{HSV, {255, 255, 0}, {60, 255, 255}, {255, 255, 0}},
+                      ConversionCase{HSV, {0, 255, 255}, {180, 255, 255}, {0, 255, 255}},
+                      ConversionCase{HSV, {255, 0, 255}, {300, 255, 255}, {255, 0, 255}}));
 
 TEST(ColorModeGreys, HaveNoHueSaturationOrChroma) {
     for (int g = 0; g <= 255; ++g) {
@@ -126,8 +135,8 @@ TEST(ColorModeFactory, RangesFollowTheModel) {
     struct Case {
         int32_t mode;
         int32_t leftMax, middleMin, rightMin;
-    } cases[] = {{CMY, 255, 0, 0},       {HSI, 359, 0, 0},      {HSL, 359, 0, 0},
-                 {HSV, 359, 0, 0},       {RGB, 255, 0, 0},      {YCbCr, 255, -128, -128},
+    } cases[] = {{CMY, 255, 0, 0},         {HSI, 359, 0, 0},       {HSL, 359, 0, 0},
+                 {HSV, 359, 0, 0},         {RGB, 255, 0, 0},       {YCbCr, 255, -128, -128},
                  {YDbDr, 255, -128, -128}, {YIQ, 255, -128, -128}, {YUV, 255, -128, -128}};
     for (const Case& c : cases) {
         std::unique_ptr<ColorMode> mode;

@@ -58,11 +58,11 @@ TEST(SliderGeometry, PointerHeightToValue) {
     struct Case {
         int32_t height, y, min, max, expected;
     } cases[] = {
-        {HeightFor300Rows, 12, 0, 359, 359},   // top row of a hue bar
-        {HeightFor300Rows, 311, 0, 359, 1},    // bottom row: (1 * 359) div 299
-        {449, 372, 0, 359, 0},                 // H = 361: (1 * 359) div 360
-        {HeightFor300Rows, 8, 0, 359, 359},    // [4] above the bar
-        {HeightFor300Rows, 315, 0, 359, 0},    // below the bar
+        {HeightFor300Rows, 12, 0, 359, 359},  // top row of a hue bar
+        {HeightFor300Rows, 311, 0, 359, 1},   // bottom row: (1 * 359) div 299
+        {449, 372, 0, 359, 0},                // H = 361: (1 * 359) div 360
+        {HeightFor300Rows, 8, 0, 359, 359},   // [4] above the bar
+        {HeightFor300Rows, 315, 0, 359, 0},   // below the bar
         {HeightFor300Rows, -1000, -128, 127, 127},
         {HeightFor300Rows, 5000, -128, 127, -128},
         {HeightFor300Rows, 162, 0, 255, 127},  // (150 * 255) div 299
@@ -88,12 +88,12 @@ TEST(SliderGeometry, HitTest) {
         int32_t x, y;
         int expected;
     } cases[] = {
-        {302, 12, LeftChannel},    {302, 8, LeftChannel},      {302, 7, NoSlider},
-        {302, 315, LeftChannel},   {302, 316, NoSlider},       {281, 100, LeftChannel},
-        {280, 100, NoSlider},      {322, 100, LeftChannel},    {323, 100, NoSlider},
+        {302, 12, LeftChannel},    {302, 8, LeftChannel},     {302, 7, NoSlider},
+        {302, 315, LeftChannel},   {302, 316, NoSlider},      {281, 100, LeftChannel},
+        {280, 100, NoSlider},      {322, 100, LeftChannel},   {323, 100, NoSlider},
         {326, 100, NoSlider},  // cx - [24], between the left and middle columns
-        {329, 100, MiddleChannel}, {370, 100, MiddleChannel},  {371, 100, NoSlider},
-        {377, 100, RightChannel},  {418, 100, RightChannel},   {419, 100, NoSlider},
+        {329, 100, MiddleChannel}, {370, 100, MiddleChannel}, {371, 100, NoSlider},
+        {377, 100, RightChannel},  {418, 100, RightChannel},  {419, 100, NoSlider},
     };
     for (const Case& c : cases)
         EXPECT_EQ(g.hitTest(c.x, c.y), c.expected) << "(" << c.x << ", " << c.y << ")";

@@ -11,8 +11,21 @@ namespace tintwell {
 namespace {
 
 enum : int32_t {
-    And, Or, Xor, Brightness, MultBrightness, Color, Contrast, Gamma, Max, Min, Negative,
-    Quantise, Rotate, Paste, Twist
+    And,
+    Or,
+    Xor,
+    Brightness,
+    MultBrightness,
+    Color,
+    Contrast,
+    Gamma,
+    Max,
+    Min,
+    Negative,
+    Quantise,
+    Rotate,
+    Paste,
+    Twist
 };
 
 struct Entry {
@@ -123,13 +136,15 @@ TEST(EveryEffect, InitialValueChangesNothing) {
             createEffect(index, e, *ws, &source);
             Palette out(ws->document->size(), Rgb{1, 1, 1});
             e->apply(mask, out);
-            EXPECT_EQ(out, ws->document->palette()) << EffectListTexts[size_t(index)] << " mask " << mask;
+            EXPECT_EQ(out, ws->document->palette())
+                << EffectListTexts[size_t(index)] << " mask " << mask;
         }
     }
 }
 
 // Values away from the initial one, for the tests that must see no change anyway.
-constexpr int32_t ActiveValue[EffectCount] = {7, 200, 99, 50, 30, 0, 0, 300, 10, 200, 0, 2, 1, 100, 400};
+constexpr int32_t ActiveValue[EffectCount] = {7,  200, 99, 50, 30, 0,   0,  300,
+                                              10, 200, 0,  2,  1,  100, 400};
 
 TEST(EveryEffect, EmptySelectionOrEmptyMaskChangesNothing) {
     auto unselected = sweepWorkspace(false);
@@ -199,30 +214,30 @@ TEST_P(ChannelEffects, MapOneChannelValue) {
 
 INSTANTIATE_TEST_SUITE_P(
     Examples, ChannelEffects,
-    ::testing::Values(
-        ChannelCase{And, 0x0F, 0xAB, 0x0B}, ChannelCase{Or, 0xF0, 0x0B, 0xFB},
-        ChannelCase{Xor, 0xFF, 0x12, 0xED},
-        ChannelCase{Brightness, -255, 200, 0}, ChannelCase{Brightness, 255, 1, 255},
-        ChannelCase{Brightness, 10, 250, 255}, ChannelCase{Brightness, -10, 25, 15},
-        ChannelCase{MultBrightness, -50, 200, 0}, ChannelCase{MultBrightness, 200, 100, 200},
-        ChannelCase{MultBrightness, 200, 200, 255}, ChannelCase{MultBrightness, 50, 99, 49},
-        ChannelCase{Contrast, 0, 0, 127}, ChannelCase{Contrast, 0, 255, 127},
-        ChannelCase{Contrast, -100, 0, 254}, ChannelCase{Contrast, -100, 100, 154},
-        ChannelCase{Contrast, -100, 255, 0}, ChannelCase{Contrast, 200, 200, 255},
-        // (100 - 127) * 50 / 100 truncates toward zero: -13, not -14.
-        ChannelCase{Contrast, 50, 100, 114},
-        ChannelCase{Gamma, 1, 0, 0}, ChannelCase{Gamma, 1000, 0, 0},
-        ChannelCase{Gamma, 1, 255, 255}, ChannelCase{Gamma, 1000, 255, 255},
-        ChannelCase{Gamma, 200, 128, 64}, ChannelCase{Gamma, 50, 64, 127},
-        ChannelCase{Max, 100, 200, 100}, ChannelCase{Max, 100, 50, 50},
-        ChannelCase{Min, 100, 50, 100}, ChannelCase{Min, 100, 200, 200},
-        ChannelCase{Quantise, 2, 127, 0}, ChannelCase{Quantise, 2, 128, 255},
-        ChannelCase{Quantise, 3, 84, 0}, ChannelCase{Quantise, 3, 85, 127},
-        ChannelCase{Quantise, 3, 169, 127}, ChannelCase{Quantise, 3, 170, 255},
-        ChannelCase{Quantise, 3, 255, 255}, ChannelCase{Quantise, 256, 254, 254},
-        ChannelCase{Quantise, 256, 255, 255},
-        ChannelCase{Twist, 200, 191, 159}, ChannelCase{Twist, 200, 64, 96},
-        ChannelCase{Twist, 50, 191, 217}));
+    ::testing::Values(ChannelCase{And, 0x0F, 0xAB, 0x0B}, ChannelCase{Or, 0xF0, 0x0B, 0xFB},
+                      ChannelCase{Xor, 0xFF, 0x12, 0xED}, ChannelCase{Brightness, -255, 200, 0},
+                      ChannelCase{Brightness, 255, 1, 255}, ChannelCase{Brightness, 10, 250, 255},
+                      ChannelCase{Brightness, -10, 25, 15},
+                      ChannelCase{MultBrightness, -50, 200, 0},
+                      ChannelCase{MultBrightness, 200, 100, 200},
+                      ChannelCase{MultBrightness, 200, 200, 255},
+                      ChannelCase{MultBrightness, 50, 99, 49}, ChannelCase{Contrast, 0, 0, 127},
+                      ChannelCase{Contrast, 0, 255, 127}, ChannelCase{Contrast, -100, 0, 254},
+                      ChannelCase{Contrast, -100, 100, 154}, ChannelCase{Contrast, -100, 255, 0},
+                      ChannelCase{Contrast, 200, 200, 255},
+                      // (100 - 127) * 50 / 100 truncates toward zero: -13, not -14.
+                      ChannelCase{Contrast, 50, 100, 114}, ChannelCase{Gamma, 1, 0, 0},
+                      ChannelCase{Gamma, 1000, 0, 0}, ChannelCase{Gamma, 1, 255, 255},
+                      ChannelCase{Gamma, 1000, 255, 255}, ChannelCase{Gamma, 200, 128, 64},
+                      ChannelCase{Gamma, 50, 64, 127}, ChannelCase{Max, 100, 200, 100},
+                      ChannelCase{Max, 100, 50, 50}, ChannelCase{Min, 100, 50, 100},
+                      ChannelCase{Min, 100, 200, 200}, ChannelCase{Quantise, 2, 127, 0},
+                      ChannelCase{Quantise, 2, 128, 255}, ChannelCase{Quantise, 3, 84, 0},
+                      ChannelCase{Quantise, 3, 85, 127}, ChannelCase{Quantise, 3, 169, 127},
+                      ChannelCase{Quantise, 3, 170, 255}, ChannelCase{Quantise, 3, 255, 255},
+                      ChannelCase{Quantise, 256, 254, 254}, ChannelCase{Quantise, 256, 255, 255},
+                      ChannelCase{Twist, 200, 191, 159}, ChannelCase{Twist, 200, 64, 96},
+                      ChannelCase{Twist, 50, 191, 217}));
 
 TEST(TwistEffect, KeepsTheEndsAndTheMiddleForEveryValue) {
     auto ws = workspaceWith({{{0, 127, 128}, true}, {{255, 255, 255}, true}});
@@ -235,7 +250,8 @@ TEST(TwistEffect, KeepsTheEndsAndTheMiddleForEveryValue) {
 
 TEST(GammaEffect, KeepsBlackAndWhiteForEveryValue) {
     auto ws = workspaceWith({{{0, 255, 0}, true}});
-    for (int32_t v = 1; v <= 1000; v += 37) EXPECT_EQ(applied(*ws, Gamma, v).color(0), (Rgb{0, 255, 0})) << v;
+    for (int32_t v = 1; v <= 1000; v += 37)
+        EXPECT_EQ(applied(*ws, Gamma, v).color(0), (Rgb{0, 255, 0})) << v;
 }
 
 TEST(QuantiseEffect, ThreeLevels) {
@@ -269,7 +285,8 @@ INSTANTIATE_TEST_SUITE_P(
     Examples, EntryEffects,
     ::testing::Values(
         EntryCase{"grey level", Color, 0, AllChannels, {255, 0, 0}, {85, 85, 85}},
-        EntryCase{"grey from all channels, red only", Color, 0, RedChannel, {255, 0, 0}, {85, 0, 0}},
+        EntryCase{
+            "grey from all channels, red only", Color, 0, RedChannel, {255, 0, 0}, {85, 0, 0}},
         EntryCase{"doubled distance", Color, 200, AllChannels, {100, 50, 0}, {150, 50, 0}},
         EntryCase{"reflected", Color, -100, AllChannels, {100, 50, 0}, {0, 50, 100}},
         EntryCase{"full negative", Negative, 0, AllChannels, {10, 20, 30}, {245, 235, 225}},
@@ -277,8 +294,12 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"dark below 200", Negative, 200, AllChannels, {100, 100, 100}, {100, 100, 100}},
         EntryCase{"red average only", Negative, 100, RedChannel, {200, 0, 0}, {55, 0, 0}},
         EntryCase{"average of three", Negative, 100, AllChannels, {200, 0, 0}, {255, 55, 55}},
-        EntryCase{"two channels averaged", Negative, 150, GreenChannel | BlueChannel,
-                  {0, 250, 100}, {0, 50, 200}},
+        EntryCase{"two channels averaged",
+                  Negative,
+                  150,
+                  GreenChannel | BlueChannel,
+                  {0, 250, 100},
+                  {0, 50, 200}},
         EntryCase{"black at zero", Negative, 0, AllChannels, {0, 0, 0}, {255, 255, 255}}));
 
 TEST(RotateEffect, MovesSelectedColoursAmongTheSelection) {
@@ -287,7 +308,7 @@ TEST(RotateEffect, MovesSelectedColoursAmongTheSelection) {
     struct Case {
         int32_t value;
         Rgb first, second, third;
-    } cases[] = {{1, c, a, b}, {-1, b, c, a}, {4, c, a, b}, {-4, b, c, a}, {3, a, b, c},
+    } cases[] = {{1, c, a, b}, {-1, b, c, a}, {4, c, a, b},  {-4, b, c, a}, {3, a, b, c},
                  {0, a, b, c}, {5, b, c, a},  {-5, c, a, b}, {2, b, c, a}};
     for (const Case& k : cases) {
         const Palette out = applied(*ws, Rotate, k.value);
