@@ -11,7 +11,7 @@ namespace tintwell::cli {
 namespace {
 
 constexpr const char* EffectUsage =
-    "Usage: tintwell-cli effect IN OUT --effect NAME --value V [--channels C] [--select SPEC]\n"
+    "Usage: tintwell-cli effect IN OUT --effect NAME --value V [--channels C] [--select LIST]\n"
     "                           [--paste PALETTE_FILE] [--format FMT] [--blank R,G,B]\n"
     "\n"
     "Applies one effect of the Apply Effects page to the selected entries of IN and writes\n"
@@ -21,7 +21,7 @@ constexpr const char* EffectUsage =
     "                  maximum, minimum, negative, quantise, rotate, translucent-paste, twist\n"
     "  --value V       the effect's parameter, within its range\n"
     "  --channels C    the channels to change: a subset of rgb (default), or none\n"
-    "  --select SPEC   entries to change: all (default), none, or a list such as 0-15,20\n"
+    "  --select LIST   entries to change: all (default), none, or a list such as 0-15,20\n"
     "  --paste FILE    translucent-paste: the palette to blend in\n"
     "  --format FMT    act, cmp, colortable, csv, drhalo, gimp, jasc, map, msdraw, riff, clp\n"
     "                  (or 1 to 11); without it the input's own format\n"
