@@ -79,7 +79,7 @@ class ColorMode {
     const BrushTables& ramps() const { return ramps_; }
 
     // The channel value that slider position p (0 ... 255) of channel c stands for.
-    virtual int32_t positionValue(int channel, int32_t position) const;
+    int32_t positionValue(int channel, int32_t position) const;
 
     // Channel-numbered forms of the getters, setters and ranges, for code that loops over
     // the three sliders.
