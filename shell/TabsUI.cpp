@@ -165,6 +165,9 @@ void TabsUI::paint(Canvas& canvas, const ClientRect& r) {
 }
 
 void TabsUI::paletteChanged() {
+    // A resize, or the undo of one, changes the count the status bar shows.
+    if (const PaletteDocument* doc = currentDocument())
+        showEntryCount(process().workspace.host, doc->size());
     currentTab_->hide();
     valuesTab_->paletteChanged(currentTab_ == valuesTab_.get());
     effectsTab_->paletteChanged(currentTab_ == effectsTab_.get());
