@@ -13,10 +13,12 @@ constexpr uint32_t RgbMask = 0xFFFFFFu;
 // The full order used for the pixel list: the colour key first, the fourth byte last.
 inline uint64_t fullKey(uint32_t v) { return (uint64_t{colorSortKey(v)} << 8) | (v >> 24); }
 
-// LSD radix sort on the four bytes of the full key, least significant first: fourth byte,
-// red, blue, green. One value per pixel and up to 2^28 pixels make a comparison sort the
-// slow part of building a palette; four linear passes (fewer when a byte never varies) are
-// not. Falls back to a comparison sort when the second buffer cannot be had.
+// Radix sort on the four bytes of the full key. One value per pixel and up to 2^28 pixels
+// make a comparison sort the slow part of building a palette. The first pass deals the values
+// out by green, the key's top byte; each of those 256 groups is then small enough to stay in
+// the cache while it is sorted by blue, red and the fourth byte, least significant first. A
+// byte that never varies costs no pass. Falls back to a comparison sort when the second
+// buffer cannot be had.
 void sortByColorKey(std::vector<uint32_t>& values) {
     const size_t n = values.size();
     if (n < 2) return;
@@ -28,43 +30,78 @@ void sortByColorKey(std::vector<uint32_t>& values) {
                   [](uint32_t a, uint32_t b) { return fullKey(a) < fullKey(b); });
         return;
     }
-    constexpr std::array<int, 4> shifts = {24, 16, 0, 8};
-    std::array<std::array<size_t, 256>, 4> counts{};
+
+    std::array<size_t, 256> groupSize{};
+    uint32_t fourthBytes = 0;
     for (uint32_t v : values) {
-        ++counts[0][v >> 24];
-        ++counts[1][(v >> 16) & 0xFF];
-        ++counts[2][v & 0xFF];
-        ++counts[3][(v >> 8) & 0xFF];
+        ++groupSize[(v >> 8) & 0xFF];
+        fourthBytes |= v;
     }
-    uint32_t* from = values.data();
-    uint32_t* to = other.data();
-    for (int pass = 0; pass < 4; ++pass) {
-        auto& count = counts[pass];
-        const int shift = shifts[pass];
-        // A byte that is the same in every value leaves the order as it is.
-        if (count[(from[0] >> shift) & 0xFF] == n) continue;
-        std::array<size_t, 256> start;
-        size_t sum = 0;
-        for (int b = 0; b < 256; ++b) {
-            start[b] = sum;
-            sum += count[b];
-        }
-        for (size_t i = 0; i < n; ++i) {
-            const uint32_t v = from[i];
-            to[start[(v >> shift) & 0xFF]++] = v;
-        }
-        std::swap(from, to);
+    std::array<size_t, 257> groupStart{};
+    for (int g = 0; g < 256; ++g) groupStart[g + 1] = groupStart[g] + groupSize[g];
+    {
+        std::array<size_t, 256> next;
+        std::copy(groupStart.begin(), groupStart.end() - 1, next.begin());
+        for (uint32_t v : values) other[next[(v >> 8) & 0xFF]++] = v;
     }
-    if (from != values.data()) values.swap(other);
+
+    const bool withFourth = (fourthBytes >> 24) != 0;
+    const int passes = withFourth ? 3 : 2;
+    const int shifts[3] = {withFourth ? 24 : 16, withFourth ? 16 : 0, 0};
+    for (int g = 0; g < 256; ++g) {
+        const size_t size = groupSize[g];
+        uint32_t* home = values.data() + groupStart[g];
+        uint32_t* from = other.data() + groupStart[g];
+        uint32_t* to = home;
+        if (size < 2) {
+            if (size == 1) *home = *from;
+            continue;
+        }
+        std::array<std::array<size_t, 256>, 3> counts{};
+        for (size_t i = 0; i < size; ++i) {
+            for (int p = 0; p < passes; ++p) ++counts[p][(from[i] >> shifts[p]) & 0xFF];
+        }
+        for (int p = 0; p < passes; ++p) {
+            const int shift = shifts[p];
+            if (counts[p][(from[0] >> shift) & 0xFF] == size) continue;
+            std::array<size_t, 256> next;
+            size_t sum = 0;
+            for (int b = 0; b < 256; ++b) {
+                next[b] = sum;
+                sum += counts[p][b];
+            }
+            for (size_t i = 0; i < size; ++i) to[next[(from[i] >> shift) & 0xFF]++] = from[i];
+            std::swap(from, to);
+        }
+        if (from != home) std::copy(from, from + size, home);
+    }
 }
 
 inline uint32_t channelOf(uint32_t rgb, int shift) { return (rgb >> shift) & 0xFF; }
 
-constexpr int RedShift = 16, GreenShift = 8, BlueShift = 0;
+// Channels in the order that settles ties of the widest spread: green, red, blue.
+constexpr int ChannelShift[3] = {8, 16, 0};
+
+// The weight of every channel value over one range, for each of the three channels.
+struct Histograms {
+    std::array<std::array<uint64_t, 256>, 3> weight{};
+
+    void add(uint32_t rgb, uint64_t w) {
+        weight[0][(rgb >> 8) & 0xFF] += w;
+        weight[1][(rgb >> 16) & 0xFF] += w;
+        weight[2][rgb & 0xFF] += w;
+    }
+    void subtract(const Histograms& part) {
+        for (int k = 0; k < 3; ++k)
+            for (int v = 0; v < 256; ++v) weight[k][v] -= part.weight[k][v];
+    }
+};
 
 // The median cut over one list, with the palette it fills and a set of the colours already
 // in it (one bit per 24-bit colour), so that a leaf's test costs the same however many
-// entries are filled.
+// entries are filled. Each range arrives with its histograms, which give its length, its
+// spreads and its medians without another pass; the partition that splits a range works out
+// the first half's histograms as it goes, and the second half's are what remains.
 class MedianCut {
 public:
     MedianCut(std::vector<WeightedColor>& colors, Palette& palette, int32_t filled)
@@ -75,17 +112,20 @@ public:
         }
     }
 
-    int32_t run(size_t begin, size_t end, int32_t target) {
+    // `hist` describes [begin, end) on entry; it is used up.
+    int32_t run(size_t begin, size_t end, int32_t target, Histograms& hist) {
         int32_t added = 0;
         for (;;) {
-            const Survey s = survey(begin, end);
-            if (target < 2 || s.length < 2 || s.singleColor) return added + leaf(begin, end, s);
+            const Survey s = survey(hist);
+            if (target < 2 || s.length < 2 || s.singleColor)
+                return added + leaf(begin, end, s, hist.weight[s.channel]);
 
             // The first half is the first floor(length / 2) list values in the order of the
             // channel. A colour whose values straddle the cut is shared: one copy with part of
             // its weight ends the first half, another with the rest starts the second.
-            const uint64_t half = s.length / 2;
-            const Split split = partition(begin, end, s.shift, half);
+            Histograms left;
+            const Split split = partition(begin, end, s, hist, left);
+            hist.subtract(left);
             const size_t leftEnd = split.shared ? split.index + 1 : split.index;
             const WeightedColor rest =
                 split.shared ? WeightedColor{colors_[split.index].rgb,
@@ -93,7 +133,7 @@ public:
                              : WeightedColor{};
             if (split.shared) colors_[split.index].weight = split.leftWeight;
 
-            const int32_t a = run(begin, leftEnd, target / 2);
+            const int32_t a = run(begin, leftEnd, target / 2, left);
             added += a;
             target -= a;
 
@@ -107,7 +147,7 @@ public:
 private:
     struct Survey {
         uint64_t length = 0;  // number of list values the range stands for
-        int shift = GreenShift;
+        int channel = 0;      // index into ChannelShift
         bool singleColor = false;
     };
 
@@ -117,33 +157,22 @@ private:
         uint32_t leftWeight;  // its weight in the first half when shared
     };
 
-    Survey survey(size_t begin, size_t end) const {
-        uint32_t lo[3] = {255, 255, 255}, hi[3] = {0, 0, 0};
-        constexpr int shifts[3] = {GreenShift, RedShift, BlueShift};
+    static Survey survey(const Histograms& hist) {
         Survey s;
-        for (size_t i = begin; i < end; ++i) {
-            const uint32_t rgb = colors_[i].rgb;
-            s.length += colors_[i].weight;
-            for (int k = 0; k < 3; ++k) {
-                const uint32_t c = channelOf(rgb, shifts[k]);
-                lo[k] = std::min(lo[k], c);
-                hi[k] = std::max(hi[k], c);
-            }
+        int spread[3];
+        for (int k = 0; k < 3; ++k) {
+            const auto& w = hist.weight[k];
+            int lo = 0, hi = 255;
+            while (lo < 255 && w[lo] == 0) ++lo;
+            while (hi > lo && w[hi] == 0) --hi;
+            spread[k] = hi - lo;
         }
-        // Widest spread wins; the scan order green, red, blue settles ties.
-        int best = 0;
+        for (uint64_t w : hist.weight[0]) s.length += w;
+        // Widest spread wins; the order green, red, blue settles ties.
         for (int k = 1; k < 3; ++k)
-            if (hi[k] - lo[k] > hi[best] - lo[best]) best = k;
-        s.shift = shifts[best];
-        s.singleColor = hi[best] == lo[best];
+            if (spread[k] > spread[s.channel]) s.channel = k;
+        s.singleColor = spread[s.channel] == 0;
         return s;
-    }
-
-    // Weight of each channel value over the range.
-    std::array<uint64_t, 256> histogram(size_t begin, size_t end, int shift) const {
-        std::array<uint64_t, 256> h{};
-        for (size_t i = begin; i < end; ++i) h[channelOf(colors_[i].rgb, shift)] += colors_[i].weight;
-        return h;
     }
 
     // The channel value of the list value at `position` in channel order, and how many list
@@ -157,24 +186,42 @@ private:
     }
 
     // Orders the range as channel < v, channel == v, channel > v, where v is the channel
-    // value at list position `half`, and finds where the first `half` list values end.
-    Split partition(size_t begin, size_t end, int shift, uint64_t half) {
-        const auto [v, below] = valueAt(histogram(begin, end, shift), half);
-        size_t lt = begin, i = begin, gt = end;
-        while (i < gt) {
-            const uint32_t c = channelOf(colors_[i].rgb, shift);
-            if (c < v) {
-                std::swap(colors_[lt++], colors_[i++]);
-            } else if (c > v) {
-                std::swap(colors_[i], colors_[--gt]);
-            } else {
-                ++i;
-            }
+    // value at list position `half`; finds where the first `half` list values end and adds
+    // them to `left`. Both passes are branch-free swaps: which side a colour falls on is as
+    // good as random, and a mispredicted branch per colour costs more than the swap.
+    Split partition(size_t begin, size_t end, const Survey& s, const Histograms& hist,
+                    Histograms& left) {
+        const uint64_t half = s.length / 2;
+        const int shift = ChannelShift[s.channel];
+        const auto [v, below] = valueAt(hist.weight[s.channel], half);
+        WeightedColor* c = colors_.data();
+
+        size_t lt = begin;
+        for (size_t i = begin; i < end; ++i) {
+            const WeightedColor e = c[i];
+            const bool less = channelOf(e.rgb, shift) < v;
+            left.add(e.rgb, less ? e.weight : 0);
+            c[i] = c[lt];
+            c[lt] = e;
+            lt += less;
         }
+        size_t gt = lt;
+        for (size_t i = lt; i < end; ++i) {
+            const WeightedColor e = c[i];
+            const bool equal = channelOf(e.rgb, shift) == v;
+            c[i] = c[gt];
+            c[gt] = e;
+            gt += equal;
+        }
+
         uint64_t need = half - below;
         size_t p = lt;
-        while (need > 0 && need >= colors_[p].weight) need -= colors_[p++].weight;
+        while (need > 0 && need >= c[p].weight) {
+            left.add(c[p].rgb, c[p].weight);
+            need -= c[p++].weight;
+        }
         if (need == 0) return {p, false, 0};
+        left.add(c[p].rgb, need);
         return {p, true, static_cast<uint32_t>(need)};
     }
 
@@ -192,12 +239,12 @@ private:
         return end - 1;  // not reached: the histogram counts these very elements
     }
 
-    int32_t leaf(size_t begin, size_t end, const Survey& s) {
-        const auto h = histogram(begin, end, s.shift);
+    int32_t leaf(size_t begin, size_t end, const Survey& s, const std::array<uint64_t, 256>& h) {
+        const int shift = ChannelShift[s.channel];
         // The upper median; with an even length the lower one is the second choice.
-        if (tryAdd(colors_[elementAt(begin, end, s.shift, h, s.length / 2)].rgb)) return 1;
+        if (tryAdd(colors_[elementAt(begin, end, shift, h, s.length / 2)].rgb)) return 1;
         if (s.length % 2 == 1) return 0;
-        return tryAdd(colors_[elementAt(begin, end, s.shift, h, (s.length - 1) / 2)].rgb) ? 1 : 0;
+        return tryAdd(colors_[elementAt(begin, end, shift, h, (s.length - 1) / 2)].rgb) ? 1 : 0;
     }
 
     bool tryAdd(uint32_t rgb) {
@@ -267,7 +314,10 @@ std::unique_ptr<Palette> reduceColors(int32_t n, std::vector<uint32_t>& sorted, 
 
     // Equal colours are neighbours in the sorted list; the cut works on each colour once,
     // with the number of values it stands for.
+    size_t distinct = 1;
+    for (size_t i = 1; i < sorted.size(); ++i) distinct += ((sorted[i] ^ sorted[i - 1]) & RgbMask) != 0;
     std::vector<WeightedColor> colors;
+    colors.reserve(distinct);
     for (uint32_t v : sorted) {
         const uint32_t rgb = v & RgbMask;
         if (!colors.empty() && colors.back().rgb == rgb) {
@@ -284,7 +334,9 @@ int32_t medianCut(std::vector<WeightedColor>& colors, int32_t target, Palette& p
                   int32_t filled) {
     if (colors.empty()) return 0;
     MedianCut cut(colors, palette, filled);
-    return cut.run(0, colors.size(), target);
+    Histograms all;
+    for (const WeightedColor& c : colors) all.add(c.rgb, c.weight);
+    return cut.run(0, colors.size(), target, all);
 }
 
 std::string colorCountLine(int32_t count) {
