@@ -1,0 +1,94 @@
+// Re-mapping speed: the nearest-entry search against the defining scan, and whole re-maps of
+// an image in which every pixel has its own colour. bench/compare_remap.sh times the CLI
+// against other programs on real files.
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+#include "remap/Remap.h"
+
+namespace {
+
+using namespace tintwell;
+
+std::unique_ptr<PaletteDocument> randomPalette(int32_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> d(0, 255);
+    auto palette = std::make_unique<Palette>(n);
+    for (int32_t i = 0; i < n; ++i) palette->setColor(i, {uint8_t(d(rng)), uint8_t(d(rng)), uint8_t(d(rng))});
+    return std::make_unique<PaletteDocument>(std::move(palette), false, std::nullopt, 0);
+}
+
+// Smooth colours, all different: the top six bits of red and green follow x and y, and the
+// low bits and blue spread the rest.
+Image distinctColours(int32_t side) {
+    Image image;
+    image.width = image.height = side;
+    image.pixels.resize(size_t(side) * side * 3);
+    const int shift = side > 1024 ? 4 : 2;
+    for (int32_t y = 0; y < side; ++y) {
+        for (int32_t x = 0; x < side; ++x) {
+            uint8_t* p = image.pixels.data() + (size_t(y) * side + x) * 3;
+            const int low = ((x & ((1 << shift) - 1)) << shift) | (y & ((1 << shift) - 1));
+            p[2] = uint8_t(x >> shift);
+            p[1] = uint8_t(y >> shift);
+            p[0] = uint8_t(low * 256 >> (2 * shift));
+        }
+    }
+    return image;
+}
+
+std::vector<std::array<int32_t, 3>> targets(int lo, int hi) {
+    std::mt19937 rng(3);
+    std::uniform_int_distribution<int> d(lo, hi);
+    std::vector<std::array<int32_t, 3>> out(1 << 16);
+    for (auto& t : out) t = {d(rng), d(rng), d(rng)};
+    return out;
+}
+
+void BM_NearestEntryScan(benchmark::State& state) {
+    auto doc = randomPalette(256, 1);
+    const auto points = targets(0, 255);
+    size_t i = 0;
+    for (auto _ : state) {
+        const auto& t = points[i++ & 0xFFFF];
+        benchmark::DoNotOptimize(nearestEntryScan(*doc, t[0], t[1], t[2]));
+    }
+}
+BENCHMARK(BM_NearestEntryScan);
+
+void BM_NearestSearch(benchmark::State& state) {
+    auto doc = randomPalette(256, 1);
+    const auto points = targets(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    NearestSearch search(*doc);
+    size_t i = 0;
+    for (auto _ : state) {
+        const auto& t = points[i++ & 0xFFFF];
+        benchmark::DoNotOptimize(search.find(t[0], t[1], t[2]));
+    }
+}
+// In the cube (nearest match), around it (dither), far outside (piled-up errors).
+BENCHMARK(BM_NearestSearch)->Args({0, 255})->Args({-100, 355})->Args({-5000, 5000});
+
+void BM_Process(benchmark::State& state) {
+    auto doc = randomPalette(256, 2);
+    const Image image = distinctColours(static_cast<int32_t>(state.range(1)));
+    RemapSettings settings;
+    settings.mode = static_cast<RemapMode>(state.range(0));
+    RemapResult result;
+    for (auto _ : state) {
+        process(*doc, image, result, settings);
+        benchmark::DoNotOptimize(result.pixels.data());
+    }
+    state.SetItemsProcessed(state.iterations() * image.width * image.height);
+}
+BENCHMARK(BM_Process)
+    ->ArgNames({"mode", "side"})
+    ->Args({NearestMatch, 1024})
+    ->Args({Dither, 1024})
+    ->Args({NearestMatch, 4096})
+    ->Args({Dither, 4096})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
