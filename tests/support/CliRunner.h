@@ -1,6 +1,7 @@
 #pragma once
 
-// Runs the built tintwell-cli (path in the TINTWELL_CLI environment variable, set by CTest)
+// Runs the built tintwell-cli (path in the TINTWELL_CLI environment variable, which every
+// test program sets for itself)
 // and captures its exit status, standard output and standard error.
 
 #include <sys/wait.h>
