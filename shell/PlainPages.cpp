@@ -10,10 +10,10 @@ GridPage::GridPage(int x, int y, int width, int height, int submenu) : submenu_(
 }
 
 void GridPage::paint(Canvas& canvas) {
-    const PaletteDocument* doc = currentDocument();
-    int right = 0;
-    if (doc) right = drawCells(canvas, doc->palette());
-    canvas.fillRect(right, 0, pageWidth, pageHeight, SystemColor::Window);
+    // The band around each swatch is where the full pages draw their frames; here it stays
+    // plain window colour.
+    canvas.fillRect(0, 0, pageWidth, pageHeight, SystemColor::Window);
+    if (const PaletteDocument* doc = currentDocument()) drawCells(canvas, doc->palette());
 }
 
 void GridPage::contextMenu(int screenX, int screenY) { popupMenuAt(screenX, screenY, submenu_); }

@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 #include "platform/Canvas.h"
 #include "platform/DialogUnits.h"
 #include "platform/Dpi.h"
@@ -31,8 +33,9 @@ NewPaletteDialog::NewPaletteDialog(NewPaletteMode mode, Settings& settings, int 
     if (hasWindowsColorsOption(mode)) {
         windowsColors_ = new QCheckBox(QStringLiteral("Include Windows colors"), this);
         windowsColors_->setFont(uiFont_);
-        windowsColors_->setGeometry(scaled(28, dpi), scaled(58, dpi), scaled(144, dpi),
-                                    scaled(20, dpi));
+        // Wide enough for its text where the UI font is wider than the one it was sized for.
+        const int boxWidth = std::max(scaled(144, dpi), windowsColors_->sizeHint().width());
+        windowsColors_->setGeometry(scaled(28, dpi), scaled(58, dpi), boxWidth, scaled(20, dpi));
         windowsColors_->setChecked(start.windowsColors);
         connect(windowsColors_, &QCheckBox::toggled, this, [this] { update(); });
     }
