@@ -1,6 +1,7 @@
 #include <array>
 #include <cctype>
 #include <iostream>
+#include <new>
 #include <string>
 #include <variant>
 
@@ -68,25 +69,28 @@ std::optional<int32_t> paletteSizeOption(const Args& args, const std::string& op
 
 }  // namespace
 
-int runInfo(int argc, char** argv) {
-    std::string error;
-    const auto args = parseArgs(argc, argv, 1, ArgSpec{{"--model"}, {}}, error);
-    if (!args) return fail(error);
-    if (args->has("--help")) {
-        std::cout << InfoUsage;
-        return 0;
-    }
-    if (args->positional.size() != 1) return fail(std::string("Expected one file.\n") + InfoUsage);
+namespace {
 
+// Building a palette from a large image needs memory in proportion to its pixels; running
+// out is reported like any other failure rather than ending the program.
+int reportingMemory(int (*command)(const Args&), const Args& args) {
+    try {
+        return command(args);
+    } catch (const std::bad_alloc&) {
+        return fail("There is not enough free memory to load this image.");
+    }
+}
+
+int info(const Args& args) {
     std::string model = "RGB";
-    if (const auto name = args->value("--model")) {
+    if (const auto name = args.value("--model")) {
         const auto known = canonicalModel(*name);
         if (!known)
             return fail("Unknown colour model \"" + *name + "\": use one of " + modelList() + ".");
         model = *known;
     }
 
-    LoadOutcome outcome = readPaletteFile(args->positional[0], Rgb{0, 0, 0});
+    LoadOutcome outcome = readPaletteFile(args.positional[0], Rgb{0, 0, 0});
     if (auto* failure = std::get_if<LoadFailure>(&outcome)) return fail(failure->message);
     if (auto* image = std::get_if<TrueColorPixels>(&outcome)) {
         const int32_t count = countImageColors(image->pixels);
@@ -108,38 +112,28 @@ int runInfo(int argc, char** argv) {
     return 0;
 }
 
-int runConvert(int argc, char** argv) {
-    std::string error;
-    const auto args =
-        parseArgs(argc, argv, 1, ArgSpec{{"--format", "--all", "--reduce", "--blank"}, {}}, error);
-    if (!args) return fail(error);
-    if (args->has("--help")) {
-        std::cout << ConvertUsage;
-        return 0;
-    }
-    if (args->positional.size() != 2)
-        return fail(std::string("Expected an input and an output file.\n") + ConvertUsage);
-    const auto blank = blankOption(*args);
+int convert(const Args& args) {
+    const auto blank = blankOption(args);
     if (!blank) return 1;
     // A bad format name is refused before a large image is read and counted for nothing.
-    if (const auto name = args->value("--format"); name && !parseFormatName(*name))
+    if (const auto name = args.value("--format"); name && !parseFormatName(*name))
         return fail("Unknown format \"" + *name + "\".");
-    if (args->has("--all") && args->has("--reduce"))
+    if (args.has("--all") && args.has("--reduce"))
         return fail("Use either --all or --reduce, not both.");
-    const auto all = paletteSizeOption(*args, "--all");
-    const auto reduce = paletteSizeOption(*args, "--reduce");
+    const auto all = paletteSizeOption(args, "--all");
+    const auto reduce = paletteSizeOption(args, "--reduce");
     if ((all && *all < 0) || (reduce && *reduce < 0))
         return fail("The palette size must be from 1 to 1024.");
 
-    const std::string& in = args->positional[0];
-    const std::string& out = args->positional[1];
+    const std::string& in = args.positional[0];
+    const std::string& out = args.positional[1];
     LoadOutcome outcome = readPaletteFile(in, *blank);
     if (auto* failure = std::get_if<LoadFailure>(&outcome)) return fail(failure->message);
     if (auto* loaded = std::get_if<LoadedPalette>(&outcome)) {
         if (all || reduce)
             return fail("--all and --reduce apply only to true-color bitmaps; this file has a "
                         "palette of its own.");
-        return writeOutputPalette(*loaded->palette, out, *args, loaded->format, *blank);
+        return writeOutputPalette(*loaded->palette, out, args, loaded->format, *blank);
     }
 
     auto& image = std::get<TrueColorPixels>(outcome);
@@ -157,7 +151,35 @@ int runConvert(int argc, char** argv) {
         palette = reduceColors(*reduce, image.pixels, *blank);
     }
     image.pixels = {};
-    return writeOutputPalette(*palette, out, *args, PaletteFormat::None, *blank);
+    return writeOutputPalette(*palette, out, args, PaletteFormat::None, *blank);
+}
+
+}  // namespace
+
+int runInfo(int argc, char** argv) {
+    std::string error;
+    const auto args = parseArgs(argc, argv, 1, ArgSpec{{"--model"}, {}}, error);
+    if (!args) return fail(error);
+    if (args->has("--help")) {
+        std::cout << InfoUsage;
+        return 0;
+    }
+    if (args->positional.size() != 1) return fail(std::string("Expected one file.\n") + InfoUsage);
+    return reportingMemory(info, *args);
+}
+
+int runConvert(int argc, char** argv) {
+    std::string error;
+    const auto args =
+        parseArgs(argc, argv, 1, ArgSpec{{"--format", "--all", "--reduce", "--blank"}, {}}, error);
+    if (!args) return fail(error);
+    if (args->has("--help")) {
+        std::cout << ConvertUsage;
+        return 0;
+    }
+    if (args->positional.size() != 2)
+        return fail(std::string("Expected an input and an output file.\n") + ConvertUsage);
+    return reportingMemory(convert, *args);
 }
 
 }  // namespace tintwell::cli

@@ -13,7 +13,11 @@ namespace {
 using Reader = ReaderResult (*)(const PositionedReader&, const ReadContext&);
 
 LoadOutcome finish(ReaderResult result, const char* kind) {
-    if (!result.ok()) return LoadFailure{std::move(result.error)};
+    if (!result.ok()) {
+        // Every reader names its failure; an empty text would show an empty message box.
+        if (result.error.empty()) return LoadFailure{"Tintwell could not read this file."};
+        return LoadFailure{std::move(result.error)};
+    }
     return LoadedPalette{std::move(result.palette), result.format, kind};
 }
 

@@ -105,8 +105,11 @@ struct Histograms {
 class MedianCut {
 public:
     MedianCut(std::vector<WeightedColor>& colors, Palette& palette, int32_t filled)
-        : colors_(colors), palette_(palette), filled_(filled), present_(size_t{1} << 18, 0) {
-        for (int32_t i = 0; i < filled; ++i) {
+        : colors_(colors),
+          palette_(palette),
+          filled_(std::clamp(filled, 0, palette.size())),
+          present_(size_t{1} << 18, 0) {
+        for (int32_t i = 0; i < filled_; ++i) {
             const Rgb c = palette.color(i);
             mark((uint32_t(c.red) << 16) | (uint32_t(c.green) << 8) | c.blue);
         }
@@ -315,7 +318,8 @@ std::unique_ptr<Palette> reduceColors(int32_t n, std::vector<uint32_t>& sorted, 
     // Equal colours are neighbours in the sorted list; the cut works on each colour once,
     // with the number of values it stands for.
     size_t distinct = 1;
-    for (size_t i = 1; i < sorted.size(); ++i) distinct += ((sorted[i] ^ sorted[i - 1]) & RgbMask) != 0;
+    for (size_t i = 1; i < sorted.size(); ++i)
+        distinct += ((sorted[i] ^ sorted[i - 1]) & RgbMask) != 0;
     std::vector<WeightedColor> colors;
     colors.reserve(distinct);
     for (uint32_t v : sorted) {

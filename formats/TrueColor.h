@@ -29,7 +29,9 @@ int32_t countImageColors(std::vector<uint32_t>& pixels);
 std::unique_ptr<Palette> useAllColors(int32_t n, const std::vector<uint32_t>& sorted, Rgb blank);
 
 // "Reduce colors": thins the sorted list in place so that no colour occurs more than
-// max(1, m / n) times, then fills up to n entries by median cut; the rest stay blank.
+// max(1, m / n) times, then fills up to n entries by median cut; the rest stay blank. Needs
+// 8 bytes per different colour besides the list; throws std::bad_alloc when that cannot be
+// had (the caller reports "There is not enough free memory to load this image.").
 std::unique_ptr<Palette> reduceColors(int32_t n, std::vector<uint32_t>& sorted, Rgb blank);
 
 // One colour of the median cut with the number of list values it stands for.

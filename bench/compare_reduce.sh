@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Times colour reduction to 256 colours on the same plasma images, in the same run, with
+#   tintwell-cli convert IMG.bmp out.pal --format riff --reduce 256
+#   ImageMagick: convert IMG.bmp -colors 256 out.png
+#   netpbm:      pnmcolormap 256 IMG.ppm
+# and prints the median time of each and tintwell's share of the others' time. The goal is at
+# most one fifth of ImageMagick's time at every size; the exit status is 1 when it is missed.
+#
+# Usage: bench/compare_reduce.sh [TINTWELL_CLI] [RUNS] [SIZES...]
+#   defaults: build/tintwell-cli, 5 runs, sizes 1024 4096
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cli="${1:-$here/build/tintwell-cli}"
+runs="${2:-5}"
+shift $(( $# > 2 ? 2 : $# ))
+sizes=("$@")
+[ ${#sizes[@]} -gt 0 ] || sizes=(1024 4096)
+
+for tool in convert pnmcolormap bmptopnm; do
+  command -v "$tool" >/dev/null || { echo "missing $tool (packages imagemagick, netpbm)" >&2; exit 2; }
+done
+[ -x "$cli" ] || { echo "no tintwell-cli at $cli (build it first)" >&2; exit 2; }
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+# Median wall-clock seconds of `runs` runs of the command in "$@".
+median_time() {
+  local times=() start end
+  for ((r = 0; r < runs; ++r)); do
+    start=$(date +%s%N)
+    "$@" >/dev/null 2>&1
+    end=$(date +%s%N)
+    times+=($(( end - start )))
+  done
+  printf '%s\n' "${times[@]}" | sort -n | awk '{ t[NR] = $1 } END { printf "%.3f", t[int((NR + 1) / 2)] / 1e9 }'
+}
+
+status=0
+printf '%-6s %10s %12s %10s %12s %12s\n' size tintwell imagemagick netpbm "vs IM" "vs netpbm"
+for size in "${sizes[@]}"; do
+  img="$work/plasma$size.bmp"
+  ppm="$work/plasma$size.ppm"
+  convert -seed 1 -size "${size}x${size}" plasma:fractal -type TrueColor "BMP3:$img"
+  bmptopnm "$img" >"$ppm" 2>/dev/null
+
+  # Each tool once before timing, so that every one starts with the file in the page cache.
+  "$cli" convert "$img" "$work/out.pal" --format riff --reduce 256
+  convert "$img" -colors 256 "$work/out.png"
+  pnmcolormap 256 "$ppm" >"$work/map.ppm" 2>/dev/null
+
+  t=$(median_time "$cli" convert "$img" "$work/out.pal" --format riff --reduce 256)
+  im=$(median_time convert "$img" -colors 256 "$work/out.png")
+  nb=$(median_time sh -c 'pnmcolormap 256 "$1" >"$2"' sh "$ppm" "$work/map.ppm")
+  ratio_im=$(awk -v a="$t" -v b="$im" 'BEGIN { printf "%.3f", a / b }')
+  ratio_nb=$(awk -v a="$t" -v b="$nb" 'BEGIN { printf "%.3f", a / b }')
+  printf '%-6s %9ss %11ss %9ss %12s %12s\n' "$size" "$t" "$im" "$nb" "$ratio_im" "$ratio_nb"
+  if awk -v r="$ratio_im" 'BEGIN { exit !(r > 0.2) }'; then
+    echo "  goal missed at $size: more than one fifth of ImageMagick's time" >&2
+    status=1
+  fi
+done
+exit $status
