@@ -16,6 +16,7 @@
 #include <QWheelEvent>
 
 #ifdef Q_OS_WIN
+#define NOMINMAX
 #include <windows.h>
 #endif
 
@@ -123,6 +124,7 @@ MainWindow::MainWindow(int dpi, WindowSize size) : client_(nullptr), requested_(
     Process& p = process();
     p.dpi = dpi;
     p.mainWindow = this;
+    p.workspace.host = this;
     setAttribute(Qt::WA_DeleteOnClose, false);
     setAcceptDrops(true);
     QMainWindow::setWindowTitle(QStringLiteral("Tintwell - Welcome"));
@@ -153,6 +155,7 @@ MainWindow::~MainWindow() {
     qApp->removeEventFilter(this);
     destroyContents();
     Process& p = process();
+    if (p.workspace.host == this) p.workspace.host = nullptr;
     if (p.mainWindow == this) {
         p.mainWindow = nullptr;
         p.statusBar = nullptr;

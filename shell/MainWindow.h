@@ -39,8 +39,8 @@ class MainWindow : public QMainWindow, public DocumentHost, public ControlSink {
     Q_OBJECT
 public:
     // Builds the window and its contents (status bar, UI font, menus, welcome screen) with the
-    // outer size `size`. The process objects (settings, prompter, registry) are set up by the
-    // caller; `dpi` becomes the process DPI.
+    // outer size `size`, and becomes the workspace's host. The process objects (settings,
+    // prompter, registry) are set up by the caller; `dpi` becomes the process DPI.
     MainWindow(int dpi, WindowSize size);
     ~MainWindow() override;
 

@@ -32,7 +32,6 @@ int main(int argc, char** argv) {
     int status = 0;
     {
         MainWindow window(dpi, size);
-        p.workspace.host = &window;
         window.show();
 
         const QStringList args = QCoreApplication::arguments();
@@ -40,7 +39,6 @@ int main(int argc, char** argv) {
         if (args.size() >= 2) loadPaletteFile(args[1].toStdString());
 
         status = app.exec();
-        p.workspace.host = nullptr;
     }
     registry.sync();
     p.prompter = nullptr;

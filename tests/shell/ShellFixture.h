@@ -37,7 +37,6 @@ protected:
         p.workspace.settings = Settings{};
         const WindowSize size = loadSettings(p.registry, dpi, p.workspace.settings);
         window = std::make_unique<MainWindow>(dpi, size);
-        p.workspace.host = window.get();
         p.programDirectory = dir.path().string();
         window->show();
         QCoreApplication::processEvents();
