@@ -4,6 +4,10 @@
 #include <limits>
 #include <new>
 
+#if defined(__unix__) || defined(__APPLE__)
+#include <sys/mman.h>
+#endif
+
 namespace tintwell {
 
 namespace {
@@ -39,7 +43,7 @@ int32_t nearestEntryScan(const PaletteDocument& document, int64_t r, int64_t g, 
 
 void NearestSearch::refresh(const PaletteDocument& document) {
     const int32_t count = colorCount(document);
-    bool same = count == count_ && cells_ != nullptr;
+    bool same = count == count_ && !fine_.empty();
     for (int32_t i = 0; same && i < count; ++i) {
         same = red_[i] == document.red(i) && green_[i] == document.green(i) &&
                blue_[i] == document.blue(i);
@@ -47,48 +51,70 @@ void NearestSearch::refresh(const PaletteDocument& document) {
     if (same) return;
 
     count_ = count;
-    for (int32_t i = 0; i < count; ++i) {
-        red_[i] = document.red(i);
-        green_[i] = document.green(i);
-        blue_[i] = document.blue(i);
-    }
-    for (int32_t i = count; i < 256; ++i) {
-        red_[i] = red_[0];
-        green_[i] = green_[0];
-        blue_[i] = blue_[0];
+    for (int32_t i = 0; i < 256; ++i) {
+        const int32_t from = i < count ? i : 0;
+        red_[i] = document.red(from);
+        green_[i] = document.green(from);
+        blue_[i] = document.blue(from);
     }
     // A repeated colour is never strictly nearer than its first occurrence.
-    shadowed_.fill(false);
-    for (int32_t i = 1; i < count; ++i) {
-        for (int32_t j = 0; j < i; ++j) {
-            if (!shadowed_[j] && red_[j] == red_[i] && green_[j] == green_[i] &&
-                blue_[j] == blue_[i]) {
-                shadowed_[i] = true;
-                break;
-            }
-        }
-    }
-    everyEntry_.clear();
+    distinct_.clear();
     for (int32_t i = 0; i < count; ++i) {
-        if (!shadowed_[i])
-            everyEntry_.push_back({static_cast<uint8_t>(red_[i]), static_cast<uint8_t>(green_[i]),
-                                   static_cast<uint8_t>(blue_[i]), static_cast<uint8_t>(i)});
+        bool repeat = false;
+        for (uint8_t j : distinct_)
+            repeat = repeat || (red_[j] == red_[i] && green_[j] == green_[i] && blue_[j] == blue_[i]);
+        if (!repeat) distinct_.push_back(static_cast<uint8_t>(i));
     }
-    cells_.reset();
-    cells_.reset(static_cast<Cell*>(
-        std::calloc(static_cast<size_t>(CellsPerAxis) * CellsPerAxis * CellsPerAxis, sizeof(Cell))));
-    if (!cells_) throw std::bad_alloc();
     blocks_.assign(static_cast<size_t>(BlocksPerAxis) * BlocksPerAxis * BlocksPerAxis, Block{});
-    pool_.assign(1, Ranked{});
     blockPool_.clear();
+    dropCells();
 }
 
-// Nearest and farthest squared distances of each entry to a box, eight entries at a time so
-// the inner loop has a fixed length and vectorises. Returns the smallest farthest distance.
+NearestSearch::CellTable::CellTable(size_t count) : bytes_(count * sizeof(Cell)) {
+#if defined(__unix__) || defined(__APPLE__)
+    void* p = ::mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    cells_ = p == MAP_FAILED ? nullptr : static_cast<Cell*>(p);
+#else
+    cells_ = static_cast<Cell*>(std::calloc(count, sizeof(Cell)));
+#endif
+    if (!cells_) throw std::bad_alloc();
+}
+
+NearestSearch::CellTable::~CellTable() {
+    if (!cells_) return;
+#if defined(__unix__) || defined(__APPLE__)
+    ::munmap(cells_, bytes_);
+#else
+    std::free(cells_);
+#endif
+}
+
+NearestSearch::CellTable& NearestSearch::CellTable::operator=(CellTable&& o) noexcept {
+    if (this != &o) {
+        this->~CellTable();
+        cells_ = o.cells_;
+        bytes_ = o.bytes_;
+        o.cells_ = nullptr;
+    }
+    return *this;
+}
+
+void NearestSearch::dropCells() {
+    fine_ = CellTable();
+    coarse_ = CellTable();
+    fine_ = CellTable(size_t(FinePerAxis) * FinePerAxis * FinePerAxis);
+    coarse_ = CellTable(size_t(CoarsePerAxis) * CoarsePerAxis * CoarsePerAxis);
+    pool_.assign(1, 0);
+}
+
+namespace {
+
+// Nearest and farthest squared distances from each entry to a box, eight entries at a time so
+// the inner loop has a fixed length and vectorises. Returns the smallest farthest distance:
+// every point of the box lies within it of some entry.
 __attribute__((target_clones("avx2", "default")))
-static int32_t boxDistances(const int32_t* red, const int32_t* green, const int32_t* blue,
-                            size_t n8, const int32_t lo[3], const int32_t hi[3],
-                            int32_t* nearest) {
+int32_t boxDistances(const int32_t* red, const int32_t* green, const int32_t* blue, size_t n8,
+                     const int32_t lo[3], const int32_t hi[3], int32_t* nearest) {
     int32_t bound[8];
     for (int j = 0; j < 8; ++j) bound[j] = std::numeric_limits<int32_t>::max();
     for (size_t k = 0; k < n8; k += 8) {
@@ -109,74 +135,106 @@ static int32_t boxDistances(const int32_t* red, const int32_t* green, const int3
     return smallest;
 }
 
-void NearestSearch::candidatesFor(const int32_t lo[3], const int32_t hi[3],
-                                  const Candidate* from, size_t n,
-                                  std::vector<Ranked>& out) const {
-    // Every point of the box lies within `bound` of some entry, so an entry whose nearest
-    // possible distance exceeds it never wins there. Keeping entries that reach the bound
-    // exactly keeps every entry of a tie, and the list stays in index order for the tie rule.
-    // Taking `from` instead of all entries is sound when it holds every entry that can win
-    // anywhere in a larger box around this one: the bound only grows, the list stays whole.
-    if (n == 0) return;
-    alignas(32) int32_t red[256] = {}, green[256] = {}, blue[256] = {}, nearest[256];
+// The entries of `from` (indices) that can be nearest somewhere in the box, as keys of their
+// nearest possible distance and index. An entry whose nearest possible distance exceeds the
+// bound never wins there; keeping those that reach it exactly keeps every entry of a tie.
+// Taking `from` instead of all entries is sound when it holds every entry that can win
+// anywhere in a larger box around this one: the bound only grows, the list stays whole.
+size_t candidateKeys(const std::array<int32_t, 256>& red, const std::array<int32_t, 256>& green,
+                     const std::array<int32_t, 256>& blue, const uint8_t* from, size_t n,
+                     const int32_t lo[3], const int32_t hi[3], uint32_t* keys) {
+    if (n == 0) return 0;
+    alignas(32) int32_t r[256] = {}, g[256] = {}, b[256] = {}, nearest[256];
     const size_t n8 = (n + 7) & ~size_t(7);
     for (size_t k = 0; k < n8; ++k) {
         // Slots past the list repeat its first entry, which changes no bound.
-        const Candidate& c = from[k < n ? k : 0];
-        red[k] = c.red;
-        green[k] = c.green;
-        blue[k] = c.blue;
+        const uint8_t i = from[k < n ? k : 0];
+        r[k] = red[i];
+        g[k] = green[i];
+        b[k] = blue[i];
     }
-    const int32_t bound = boxDistances(red, green, blue, n8, lo, hi, nearest);
+    const int32_t bound = boxDistances(r, g, b, n8, lo, hi, nearest);
+    size_t out = 0;
     for (size_t k = 0; k < n; ++k) {
-        if (nearest[k] <= bound) out.push_back({nearest[k], from[k]});
+        keys[out] = (static_cast<uint32_t>(std::min(nearest[k], (1 << 23) - 1)) << 8) | from[k];
+        out += nearest[k] <= bound ? 1 : 0;
     }
+    return out;
 }
+
+}  // namespace
 
 void NearestSearch::buildBlock(int32_t block) {
     const int32_t bb = block % BlocksPerAxis;
     const int32_t bg = (block / BlocksPerAxis) % BlocksPerAxis;
     const int32_t br = block / (BlocksPerAxis * BlocksPerAxis);
-    constexpr int32_t Side = CellSide << BlockShift;
+    constexpr int32_t Side = 1 << BlockShift;
     const int32_t lo[3] = {GridLow + br * Side, GridLow + bg * Side, GridLow + bb * Side};
     const int32_t hi[3] = {lo[0] + Side - 1, lo[1] + Side - 1, lo[2] + Side - 1};
+    uint32_t keys[256];
+    const size_t n = candidateKeys(red_, green_, blue_, distinct_.data(), distinct_.size(), lo, hi, keys);
     Block& b = blocks_[block];
     b.start = static_cast<uint32_t>(blockPool_.size());
-    scratch_.clear();
-    candidatesFor(lo, hi, everyEntry_.data(), everyEntry_.size(), scratch_);
-    for (const Ranked& r : scratch_) blockPool_.push_back(r.entry);
-    b.count = static_cast<uint32_t>(blockPool_.size()) - b.start;
+    b.count = static_cast<uint32_t>(n);
+    for (size_t k = 0; k < n; ++k) blockPool_.push_back(static_cast<uint8_t>(keys[k] & 0xFF));
 }
 
-void NearestSearch::buildCell(int32_t cell) {
-    const int32_t cb = cell % CellsPerAxis;
-    const int32_t cg = (cell / CellsPerAxis) % CellsPerAxis;
-    const int32_t cr = cell / (CellsPerAxis * CellsPerAxis);
-    const int32_t block = ((cr >> BlockShift) * BlocksPerAxis + (cg >> BlockShift)) * BlocksPerAxis +
-                          (cb >> BlockShift);
+void NearestSearch::buildCell(CellTable& table, int32_t index, int32_t shift, int32_t low,
+                              int32_t perAxis) {
+    const int32_t side = 1 << shift;
+    const int32_t lo[3] = {low + (index / (perAxis * perAxis)) * side,
+                           low + (index / perAxis) % perAxis * side, low + index % perAxis * side};
+    const int32_t hi[3] = {lo[0] + side - 1, lo[1] + side - 1, lo[2] + side - 1};
+    // Cells are aligned to blocks and smaller, so each lies in one block.
+    const int32_t block = (((lo[0] - GridLow) >> BlockShift) * BlocksPerAxis +
+                           ((lo[1] - GridLow) >> BlockShift)) * BlocksPerAxis +
+                          ((lo[2] - GridLow) >> BlockShift);
     if (blocks_[block].start == Unbuilt) buildBlock(block);
-    const int32_t lo[3] = {GridLow + cr * CellSide, GridLow + cg * CellSide, GridLow + cb * CellSide};
-    const int32_t hi[3] = {lo[0] + CellSide - 1, lo[1] + CellSide - 1, lo[2] + CellSide - 1};
-    const size_t start = pool_.size();
-    if (start + 256 > MaxPool) {
-        cells_[cell] = Scan;
-        return;
+    uint32_t keys[256];
+    const size_t n = candidateKeys(red_, green_, blue_, blockPool_.data() + blocks_[block].start,
+                                   blocks_[block].count, lo, hi, keys);
+    std::sort(keys, keys + n);
+
+    // Dropping the tables replaces `table`'s memory, so the cell is looked up afterwards.
+    if (pool_.size() + n > MaxPool) dropCells();
+    Cell& c = table[index];
+    // Fewer than four candidates: the spare places repeat the first, which changes no minimum.
+    for (size_t k = 0; k < 4; ++k) {
+        const uint8_t i = static_cast<uint8_t>(keys[k < n ? k : 0] & 0xFF);
+        c.inline4[k] = {static_cast<uint8_t>(red_[i]), static_cast<uint8_t>(green_[i]),
+                        static_cast<uint8_t>(blue_[i]), i};
     }
-    candidatesFor(lo, hi, blockPool_.data() + blocks_[block].start, blocks_[block].count, pool_);
-    std::sort(pool_.begin() + static_cast<ptrdiff_t>(start), pool_.end(),
-              [](const Ranked& a, const Ranked& b) {
-                  return a.nearest != b.nearest ? a.nearest < b.nearest : a.entry.index < b.entry.index;
-              });
-    cells_[cell] = static_cast<Cell>(start << 8) | static_cast<Cell>(pool_.size() - start - 1);
+    const size_t rest = n > 4 ? n - 4 : 0;
+    // The rest's first key with the index cleared: a candidate can only beat or tie the best
+    // key when its nearest possible distance * 256 does not exceed it.
+    c.restBound = rest > 0 ? keys[4] & ~uint32_t(0xFF) : 0xFFFFFFFF;
+    const size_t start = pool_.size();
+    pool_.insert(pool_.end(), keys + 4, keys + 4 + rest);
+    c.where = static_cast<uint32_t>(start << 8) | static_cast<uint32_t>(rest);
 }
 
-// Distances of all entries side by side, then the first smallest: both loops vectorise.
+int32_t NearestSearch::findInRest(int32_t r, int32_t g, int32_t b, const Cell& cell,
+                                  uint32_t best) const {
+    const uint32_t* k = pool_.data() + (cell.where >> 8);
+    const uint32_t* end = k + (cell.where & 0xFF);
+    for (; k != end && (*k & ~uint32_t(0xFF)) <= best; ++k) {
+        const uint32_t i = *k & 0xFF;
+        const int32_t dr = r - red_[i], dg = g - green_[i], db = b - blue_[i];
+        const uint32_t candidate = key(dr * dr + dg * dg + db * db, i);
+        best = candidate < best ? candidate : best;
+    }
+    return static_cast<int32_t>(best & 0xFF);
+}
+
+namespace {
+
+// Distances of all 256 slots side by side, then the first smallest: both loops vectorise.
+// Slots past `count` repeat entry 0 and so can only tie with it, and a tie goes to the lower
+// index.
 __attribute__((target_clones("avx2", "default")))
-static int32_t firstNearest(const int32_t* red, const int32_t* green, const int32_t* blue,
-                            int32_t count, int32_t r, int32_t g, int32_t b) {
+int32_t firstNearest(const int32_t* red, const int32_t* green, const int32_t* blue,
+                     int32_t count, int32_t r, int32_t g, int32_t b) {
     alignas(32) int32_t d[256];
-    // All 256 slots, so the trip count is fixed: slots past `count` repeat entry 0 and so can
-    // only tie with it, and a tie goes to the lower index.
     for (int32_t j = 0; j < 256; ++j) {
         const int32_t dr = r - red[j], dg = g - green[j], db = b - blue[j];
         d[j] = dr * dr + dg * dg + db * db;
@@ -187,6 +245,8 @@ static int32_t firstNearest(const int32_t* red, const int32_t* green, const int3
         if (d[j] == smallest) return j;
     return 0;
 }
+
+}  // namespace
 
 int32_t NearestSearch::scanNear(int32_t r, int32_t g, int32_t b) const {
     return firstNearest(red_.data(), green_.data(), blue_.data(), count_, r, g, b);

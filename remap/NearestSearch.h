@@ -1,9 +1,9 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
-#include <cstdint>
 #include <vector>
 
 #include "model/PaletteDocument.h"
@@ -34,94 +34,118 @@ public:
     int32_t count() const { return count_; }
 
     int32_t find(int64_t r, int64_t g, int64_t b) {
+        if (static_cast<uint64_t>(r) < 256 && static_cast<uint64_t>(g) < 256 &&
+            static_cast<uint64_t>(b) < 256) {
+            const int32_t i = static_cast<int32_t>(((r >> FineShift) * FinePerAxis + (g >> FineShift)) *
+                                                       FinePerAxis + (b >> FineShift));
+            return findInCell(fine_, i, FineShift, 0, FinePerAxis, static_cast<int32_t>(r),
+                              static_cast<int32_t>(g), static_cast<int32_t>(b));
+        }
         if (r >= GridLow && r < GridHigh && g >= GridLow && g < GridHigh && b >= GridLow &&
-            b < GridHigh)
-            return findInGrid(static_cast<int32_t>(r), static_cast<int32_t>(g),
+            b < GridHigh) {
+            const int32_t i = static_cast<int32_t>(
+                (((r - GridLow) >> CoarseShift) * CoarsePerAxis + ((g - GridLow) >> CoarseShift)) *
+                    CoarsePerAxis + ((b - GridLow) >> CoarseShift));
+            return findInCell(coarse_, i, CoarseShift, GridLow, CoarsePerAxis,
+                              static_cast<int32_t>(r), static_cast<int32_t>(g),
                               static_cast<int32_t>(b));
+        }
         return findFar(r, g, b);
     }
 
 private:
-    // Targets inside this cube (nearest match always, dither almost always) go through cells
-    // of CellSide units, each with the list of entries that can be nearest somewhere in it.
-    static constexpr int32_t CellShift = 3;
-    static constexpr int32_t CellSide = 1 << CellShift;
+    // Targets in the colour cube (nearest match always, dither mostly) go through cells of 8
+    // units, those around it (dither errors) through cells of 16, each cell with the list of
+    // entries that can be nearest somewhere in it. The cells are built when first used, from
+    // the lists of blocks of 32 units, so a cell looks at a few dozen entries instead of all.
+    static constexpr int32_t FineShift = 3;
+    static constexpr int32_t FinePerAxis = 256 >> FineShift;
+    static constexpr int32_t CoarseShift = 4;
     static constexpr int32_t GridLow = -192;
-    static constexpr int32_t CellsPerAxis = 80;
-    static constexpr int32_t GridHigh = GridLow + CellsPerAxis * CellSide;
+    static constexpr int32_t CoarsePerAxis = 40;
+    static constexpr int32_t GridHigh = GridLow + (CoarsePerAxis << CoarseShift);
+    static constexpr int32_t BlockShift = 5;
+    static constexpr int32_t BlocksPerAxis = (GridHigh - GridLow) >> BlockShift;
     static constexpr uint32_t Unbuilt = 0xFFFFFFFF;
-    // Cells are built lazily from the lists of the blocks of 4 x 4 x 4 cells that hold them
-    // (80 = 4 x 20 cells per axis), so a cell looks at a few dozen entries instead of all.
-    static constexpr int32_t BlockShift = 2;
-    static constexpr int32_t BlocksPerAxis = CellsPerAxis >> BlockShift;
+
+    // Inside the grid a squared distance is below 2^23, so distance * 256 + index orders
+    // candidates by distance and then by index, and the smallest key is the scan's answer.
+    static constexpr int32_t KeyLimit = (1 << 23) - 1;
+    static uint32_t key(int32_t distance, uint32_t index) {
+        return (static_cast<uint32_t>(distance) << 8) | index;
+    }
 
     struct Candidate {
         uint8_t red, green, blue, index;
     };
-    // A cell's candidate with the smallest squared distance it can have to any point of the
-    // cell. A cell's list is sorted by that distance (then index), so a scan can stop at the
-    // first candidate that cannot come as near as the best one found.
-    struct Ranked {
-        int32_t nearest;
-        Candidate entry;
+    // A cell holds its four candidates nearest to it, compared without branches; the rest of
+    // its list is in the pool, as keys of (nearest possible distance in the cell, index)
+    // sorted, and needs looking at only when `restBound` (the first of them) does not exceed
+    // the best key found. `where`: the rest's first place in the pool times 256 plus its
+    // length; 0 until the cell is built (the pool's first place is never used).
+    struct alignas(32) Cell {
+        Candidate inline4[4];
+        uint32_t restBound;
+        uint32_t where;
     };
-    // Where a cell's candidates are: the first one's place in the pool times 256, plus their
-    // number less one; 0 until first used (the pool's first place is never a list's).
-    using Cell = uint32_t;
-    static constexpr size_t MaxPool = size_t(1) << 24;
-    static constexpr uint32_t Scan = 0xFFFFFFFE;  // the pool is full: scan every entry
+    // Lists beyond this many keys in all are dropped and rebuilt as needed, which bounds the
+    // memory a long dither with wandering targets can take.
+    static constexpr size_t MaxPool = size_t(1) << 18;
 
-    int32_t findInGrid(int32_t r, int32_t g, int32_t b) {
-        const int32_t cell = (((r - GridLow) >> CellShift) * CellsPerAxis +
-                              ((g - GridLow) >> CellShift)) * CellsPerAxis +
-                             ((b - GridLow) >> CellShift);
-        if (cells_[cell] == 0) buildCell(cell);
-        const Cell where = cells_[cell];
-        if (where == Scan) return scanNear(r, g, b);
-        const Ranked* c = pool_.data() + (where >> 8);
-        const Ranked* end = c + (where & 0xFF) + 1;
-        int32_t best = 0x7FFFFFFF;
-        int32_t bestIndex = 0;
-        for (; c != end && c->nearest <= best; ++c) {
-            const int32_t dr = r - c->entry.red, dg = g - c->entry.green, db = b - c->entry.blue;
-            const int32_t d = dr * dr + dg * dg + db * db;
-            if (d < best || (d == best && c->entry.index < bestIndex)) {
-                best = d;
-                bestIndex = c->entry.index;
-            }
+    // Zero-filled cells straight from the system, so only the pages of cells in use take room.
+    class CellTable {
+    public:
+        CellTable() = default;
+        explicit CellTable(size_t count);
+        ~CellTable();
+        CellTable(CellTable&& o) noexcept : cells_(o.cells_), bytes_(o.bytes_) { o.cells_ = nullptr; }
+        CellTable& operator=(CellTable&& o) noexcept;
+        Cell& operator[](int32_t i) { return cells_[i]; }
+        bool empty() const { return cells_ == nullptr; }
+
+    private:
+        Cell* cells_ = nullptr;
+        size_t bytes_ = 0;
+    };
+
+    int32_t findInCell(CellTable& table, int32_t index, int32_t shift, int32_t low,
+                       int32_t perAxis, int32_t r, int32_t g, int32_t b) {
+        if (table[index].where == 0) buildCell(table, index, shift, low, perAxis);
+        const Cell& cell = table[index];
+        uint32_t best = 0xFFFFFFFF;
+        for (const Candidate& c : cell.inline4) {
+            const int32_t dr = r - c.red, dg = g - c.green, db = b - c.blue;
+            const uint32_t k = key(dr * dr + dg * dg + db * db, c.index);
+            best = k < best ? k : best;
         }
-        return bestIndex;
+        if (cell.restBound > best) return static_cast<int32_t>(best & 0xFF);
+        return findInRest(r, g, b, cell, best);
     }
 
-    void buildCell(int32_t cell);
+    int32_t findInRest(int32_t r, int32_t g, int32_t b, const Cell& cell, uint32_t best) const;
+    void buildCell(CellTable& table, int32_t index, int32_t shift, int32_t low, int32_t perAxis);
     void buildBlock(int32_t block);
-    // The entries of `from` that can be nearest somewhere in the box, in index order.
-    void candidatesFor(const int32_t lo[3], const int32_t hi[3], const Candidate* from,
-                       size_t n, std::vector<Ranked>& out) const;
+    void dropCells();
     int32_t findFar(int64_t r, int64_t g, int64_t b) const;
     // Every entry, for targets whose squared distances fit 32 bits (|channel| < 2^14).
     int32_t scanNear(int32_t r, int32_t g, int32_t b) const;
 
     int32_t count_ = 0;
+    // Slots past `count_` repeat entry 0, so fixed-length scans can run over all 256.
     alignas(32) std::array<int32_t, 256> red_{};
     alignas(32) std::array<int32_t, 256> green_{};
     alignas(32) std::array<int32_t, 256> blue_{};
     // Entries whose colour repeats an earlier entry's can never win and are left out.
-    std::array<bool, 256> shadowed_{};
-    // Zeroed memory straight from the system, so only the pages of cells in use take room.
-    struct FreeCells {
-        void operator()(Cell* p) const { std::free(p); }
-    };
-    std::unique_ptr<Cell[], FreeCells> cells_;
+    std::vector<uint8_t> distinct_;
+    CellTable fine_;
+    CellTable coarse_;
     struct Block {
         uint32_t start = Unbuilt;
         uint32_t count = 0;
     };
     std::vector<Block> blocks_;
-    std::vector<Candidate> blockPool_;
-    std::vector<Candidate> everyEntry_;
-    std::vector<Ranked> pool_;
-    std::vector<Ranked> scratch_;
+    std::vector<uint8_t> blockPool_;
+    std::vector<uint32_t> pool_;
 };
 
 }  // namespace tintwell
