@@ -21,10 +21,17 @@ std::optional<std::vector<uint8_t>> QtRegistryKey::query(const std::string& name
         const QByteArray data = value.toByteArray();
         bytes.assign(data.begin(), data.end());
     } else {
-        // Numbers come back from an INI file as text; anything else is not ours.
+        // Numbers come back from an INI file as text and from the registry as signed 32-bit
+        // integers; both mean the same 32 bits. Anything else is not ours.
         bool ok = false;
-        const qulonglong number = value.toString().trimmed().toULongLong(&ok, 0);
-        if (!ok || number > 0xFFFFFFFFull) return std::nullopt;
+        const QString text = value.toString().trimmed();
+        long long number = text.toLongLong(&ok, 0);
+        if (!ok) {
+            const qulonglong unsignedNumber = text.toULongLong(&ok, 0);
+            number = static_cast<long long>(unsignedNumber);
+            if (!ok || unsignedNumber > 0xFFFFFFFFull) return std::nullopt;
+        }
+        if (number < -2147483648LL || number > 0xFFFFFFFFLL) return std::nullopt;
         const auto v = static_cast<uint32_t>(number);
         bytes = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
     }

@@ -1,6 +1,7 @@
 #include "shell/Process.h"
 
 #include "platform/Prompter.h"
+#include "shell/MainWindow.h"
 
 namespace tintwell {
 
@@ -8,6 +9,12 @@ Process& process() {
     static Process instance;
     return instance;
 }
+
+QWidget* clientArea() {
+    return process().mainWindow ? process().mainWindow->clientArea() : nullptr;
+}
+
+ControlSink* controlSink() { return process().mainWindow; }
 
 void showInfo(const std::string& text) {
     if (Prompter* p = process().prompter) p->showInfo(text);

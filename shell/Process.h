@@ -6,6 +6,7 @@
 // and the prompter that asks every modal question.
 
 #include <QFont>
+#include <QWidget>
 
 #include <memory>
 #include <string>
@@ -39,9 +40,15 @@ struct Process {
 
 Process& process();
 
+class ControlSink;
+
 // Shorthands for what nearly every page needs.
 inline Settings& settings() { return process().workspace.settings; }
 inline PaletteDocument* currentDocument() { return process().workspace.document.get(); }
+// The parent of every page's controls and drawing surface: the main window's client area.
+QWidget* clientArea();
+// Where a page's controls report (the main window, which passes it on to the current page).
+ControlSink* controlSink();
 
 // The two ways of telling the user something, through the prompter.
 void showInfo(const std::string& text);

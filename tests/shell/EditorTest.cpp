@@ -311,7 +311,12 @@ TEST_F(EditorTest, RightClickOverAnEntryOpensItsMenuAndUseAsBlankTakesItsColour)
 // A grid page that records what reaches `mouse`.
 class RecordingGrid : public PaletteTab {
 public:
+    RecordingGrid() {
+        pageLeft = 30;
+        pageTop = 40;
+    }
     std::vector<int> flags;
+    std::vector<std::array<int, 3>> wheel;
     bool answer = false;
     bool mouse(int, int, int f) override {
         flags.push_back(f);
@@ -319,7 +324,7 @@ public:
     }
     void paint(Canvas&) override {}
     int upDownDelta(UpDownChange&) override { return 0; }
-    void mouseWheel(int, int, int) override {}
+    void mouseWheel(int x, int y, int delta) override { wheel.push_back({x, y, delta}); }
     void layout(int, int, int, int, bool) override {}
     void controlCommand(QObject*, int) override {}
     void colorsChanged() override {}
@@ -354,6 +359,8 @@ TEST(PaletteTabMouse, WindowInputBecomesTheMouseFlags) {
         EXPECT_EQ(grid.flags, c.expected) << static_cast<int>(c.action) << " " << c.keys;
     }
     RecordingGrid grid;
+    grid.wheelInput(100, 50, -120);
+    EXPECT_EQ(grid.wheel, (std::vector<std::array<int, 3>>{{70, 10, -120}}));
     grid.answer = true;
     EXPECT_TRUE(grid.mouseInput(MouseInput{A::RightUp, 0, 0, 0, 0, 0}));
     EXPECT_FALSE(grid.mouseInput(MouseInput{A::LeftUp, 0, 0, 0, 0, 0}));

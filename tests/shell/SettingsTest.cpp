@@ -36,13 +36,16 @@ TEST(QtRegistryKey, ValuesKeepTheirExactLengthAndOversizedOnesReadAsAbsent) {
 TEST(QtRegistryKey, HandEditedValuesThatAreNotOursReadAsAbsent) {
     TempDir dir;
     const std::string path = dir.file("4.conf");
-    writeFile(path, std::string("[General]\nPalette%20size=lots\nColor%20mode=-3\nEffect=99999999999\n"));
+    writeFile(path, std::string("[General]\nPalette%20size=lots\nColor%20mode=-3\n"
+                                "Effect=99999999999\nWindow%20width=-1\n"));
     QtRegistryKey key(QString::fromStdString(path));
     EXPECT_EQ(key.query("Palette size", 4), std::nullopt);
     EXPECT_EQ(key.query("Color mode", 1), std::nullopt);
     EXPECT_EQ(key.query("Effect", 4), std::nullopt);
+    // A negative number is the registry's way of showing a DWORD with its top bit set.
+    EXPECT_EQ(key.query("Window width", 4), (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF}));
     Settings s;
-    loadSettings(&key, 96, s);
+    EXPECT_EQ(loadSettings(&key, 96, s).width, 436);  // -1 is below the minimum
     EXPECT_EQ(s, Settings{});
 }
 
