@@ -5,6 +5,7 @@
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QLayout>
 #include <QMenuBar>
 #include <QMimeData>
@@ -281,16 +282,33 @@ void MainWindow::dropEvent(QDropEvent* event) {
 
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    if (!sizeFitted_) QTimer::singleShot(0, this, [this] { fitOuterSize(); });
+    if (!sizeFitted_) {
+        shownAt_.start();
+        QTimer::singleShot(0, this, [this] { fitOuterSize(); });
+    }
+}
+
+bool MainWindow::event(QEvent* event) {
+    const bool handled = QMainWindow::event(event);
+    // The window manager adds its frame some time after the window is shown.
+    if (!sizeFitted_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        fitOuterSize();
+    return handled;
 }
 
 void MainWindow::fitOuterSize() {
-    // The stored size is the outer one, frame included; the frame is known only once shown.
-    if (sizeFitted_ || isMaximized() || isFullScreen()) return;
-    sizeFitted_ = true;
+    // The stored size is the outer one, frame included; the frame is known only once the
+    // window manager has framed the window. Without a frame there is nothing to fit, and a
+    // frame that appears long after start-up is left alone.
+    if (sizeFitted_ || !isVisible()) return;
+    if (isMaximized() || isFullScreen() || (shownAt_.isValid() && shownAt_.elapsed() > 3000)) {
+        sizeFitted_ = true;
+        return;
+    }
     const int dw = frameGeometry().width() - geometry().width();
     const int dh = frameGeometry().height() - geometry().height();
     if (dw <= 0 && dh <= 0) return;
+    sizeFitted_ = true;
     const WindowSize min = minimumWindowSize(process().dpi);
     setMinimumSize(std::max(1, min.width - dw), std::max(1, min.height - dh));
     resize(requested_.width - dw, requested_.height - dh);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QWidget>
 
@@ -82,6 +83,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
 
@@ -92,6 +94,7 @@ private:
     ClientArea* client_;
     WindowSize requested_;
     bool sizeFitted_ = false;
+    QElapsedTimer shownAt_;
     bool destroyed_ = false;
 };
 

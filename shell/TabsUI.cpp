@@ -75,9 +75,8 @@ QRect TabsUI::tabControlRect() const {
 QRect TabsUI::pageRect() const { return tabControl_->adjustRect(tabControlRect()); }
 
 void TabsUI::onCommand(int id) {
+    // The shared commands may replace the document; this screen and its pages stay.
     MainUI::onCommand(id);
-    // The shared command may have closed nothing but replaced the document: the pages are
-    // still ours.
     if (currentTab_ == valuesTab_.get() || currentTab_ == effectsTab_.get()) {
         if (auto* grid = dynamic_cast<PaletteTab*>(currentTab_)) grid->command(id);
     }
