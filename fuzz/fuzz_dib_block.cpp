@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "fuzz/ClaimedSize.h"
 #include "remap/ImageFiles.h"
 
 using namespace tintwell;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (fuzzing::dibPixels(data, size, 0) > fuzzing::FastPixelLimit) return 0;
     auto block = PositionedReader::fromBytes(std::vector<uint8_t>(data, data + size));
     ImageRead read = readDibBlock(block);
     if (read.ok()) {

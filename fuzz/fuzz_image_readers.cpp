@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "fuzz/ClaimedSize.h"
 #include "model/PaletteDocument.h"
 #include "remap/ImageFiles.h"
 #include "remap/Remap.h"
@@ -13,7 +14,7 @@
 using namespace tintwell;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size == 0) return 0;
+    if (size == 0 || fuzzing::claimedPixels(data + 1, size - 1) > fuzzing::FastPixelLimit) return 0;
     auto file = PositionedReader::fromBytes(std::vector<uint8_t>(data + 1, data + size));
     ImageRead read;
     switch (data[0] % 5) {

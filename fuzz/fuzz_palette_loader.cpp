@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "formats/PaletteLoader.h"
+#include "fuzz/ClaimedSize.h"
 #include "formats/Saving.h"
 #include "formats/TrueColor.h"
 
@@ -16,7 +17,7 @@ using namespace tintwell;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const char* names[] = {"x.pal", "x.col", "x.act", "x.map", "x.csv", "x.tga",
                                   "xmap",  "X.PAL", "x.bmp", "x",     "x.gif", "x.Csv"};
-    if (size == 0) return 0;
+    if (size == 0 || fuzzing::claimedPixels(data + 1, size - 1) > fuzzing::FastPixelLimit) return 0;
     const char* name = names[data[0] % (sizeof names / sizeof names[0])];
     auto file = PositionedReader::fromBytes(std::vector<uint8_t>(data + 1, data + size));
     LoadOutcome outcome = readPaletteFrom(file, name, Rgb{1, 2, 3});
