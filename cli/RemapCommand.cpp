@@ -115,6 +115,10 @@ int runRemap(int argc, char** argv) {
         return fail("There is not enough free memory to re-map this image.");
     if (outcome != ProcessOutcome::Finished) return fail("The image could not be re-mapped.");
 
+    // The image is no longer needed; letting it go first keeps the peak memory at the image
+    // and the result, not the image, the result and the file's bytes.
+    image.image.pixels = {};
+    image.image.pixels.shrink_to_fit();
     if (auto message = saveResultBitmap(*outPath, document.palette(), result, *blank))
         return fail(*message);
     return 0;

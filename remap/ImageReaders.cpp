@@ -60,11 +60,19 @@ ImageRead readDibPixels(const PositionedReader& file, int32_t bits, int32_t widt
         default: rowBytes = 4 * w; break;
     }
     const uint64_t stride = (rowBytes + 3) & ~uint64_t(3);
-    std::vector<uint8_t> row;
-    if (!reserve(row, rowBytes)) return ImageRead::failure(m::NoMemory);
+    // Rows are read a few hundred kilobytes at a time: one read per row costs more than the
+    // conversion for wide images.
+    const uint64_t rowsPerRead = std::max<uint64_t>(1, (uint64_t(1) << 18) / stride);
+    std::vector<uint8_t> chunk;
+    if (!reserve(chunk, std::min(rowsPerRead, h) * stride)) return ImageRead::failure(m::NoMemory);
 
     for (uint64_t fileRow = 0; fileRow < h; ++fileRow) {
-        file.read(pixelOffset + fileRow * stride, row.data(), row.size());
+        const uint64_t inChunk = fileRow % rowsPerRead;
+        if (inChunk == 0) {
+            const uint64_t rows = std::min(rowsPerRead, h - fileRow);
+            file.read(pixelOffset + fileRow * stride, chunk.data(), static_cast<size_t>(rows * stride));
+        }
+        const uint8_t* row = chunk.data() + inChunk * stride;
         uint8_t* out = pixels.data() + (h - 1 - fileRow) * w * (indexed ? 1 : 3);
         switch (bits) {
             case 4:
@@ -72,7 +80,7 @@ ImageRead readDibPixels(const PositionedReader& file, int32_t bits, int32_t widt
                     out[x] = (x % 2 == 0) ? (row[x / 2] >> 4) : (row[x / 2] & 0x0F);
                 break;
             case 8:
-                std::memcpy(out, row.data(), w);
+                std::memcpy(out, row, w);
                 break;
             case 16:
                 for (uint64_t x = 0; x < w; ++x) {
@@ -84,7 +92,7 @@ ImageRead readDibPixels(const PositionedReader& file, int32_t bits, int32_t widt
                 }
                 break;
             case 24:
-                std::memcpy(out, row.data(), 3 * w);
+                std::memcpy(out, row, 3 * w);
                 break;
             default:
                 for (uint64_t x = 0; x < w; ++x) {

@@ -30,6 +30,18 @@ struct SourceColors {
     }
 };
 
+struct EntryColors {
+    std::array<int32_t, 256> red{}, green{}, blue{};
+    void read(const PaletteDocument& document) {
+        const int32_t n = colorCount(document);
+        for (int32_t i = 0; i < n; ++i) {
+            red[i] = document.red(i);
+            green[i] = document.green(i);
+            blue[i] = document.blue(i);
+        }
+    }
+};
+
 bool prepareResult(const Image& image, RemapResult& result, const RemapHooks& hooks) {
     if (!result.empty() && result.width == image.width && result.height == image.height)
         return true;
@@ -120,6 +132,10 @@ ProcessOutcome dither(const PaletteDocument& document, const Image& image, Remap
     if (image.indexed()) colors = std::make_unique<SourceColors>(*image.palette);
 
     NearestSearch search(document);
+    // The entry colours as the document has them; it can only change in the progress step,
+    // after which they are read again.
+    EntryColors entries;
+    entries.read(document);
     // Protection of an entry the 8-bit result cannot hold, or that is not a candidate, is off.
     bool protect = settings.protectColor && settings.protectIndex >= 0 &&
                    settings.protectIndex < search.count();
@@ -177,9 +193,9 @@ ProcessOutcome dither(const PaletteDocument& document, const Image& image, Remap
             }
             out[x] = static_cast<uint8_t>(index);
 
-            const int64_t errR = eR + 16 * (sr - int32_t(document.red(index)));
-            const int64_t errG = eG + 16 * (sg - int32_t(document.green(index)));
-            const int64_t errB = eB + 16 * (sb - int32_t(document.blue(index)));
+            const int64_t errR = eR + 16 * (sr - entries.red[index]);
+            const int64_t errG = eG + 16 * (sg - entries.green[index]);
+            const int64_t errB = eB + 16 * (sb - entries.blue[index]);
             eR = (7 * errR) >> 4;
             eG = (7 * errG) >> 4;
             eB = (7 * errB) >> 4;
@@ -204,7 +220,10 @@ ProcessOutcome dither(const PaletteDocument& document, const Image& image, Remap
             }
         }
         if (!progressStep(y, hooks)) return ProcessOutcome::Stopped;
-        if (y % 16 == 0) search.refresh(document);
+        if (y % 16 == 0) {
+            search.refresh(document);
+            entries.read(document);
+        }
     }
     return ProcessOutcome::Finished;
 }

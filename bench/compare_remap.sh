@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# Times `tintwell-cli remap` against ImageMagick and netpbm on the same inputs, in one run:
+# a plasma image of 1024x1024 and of 4096x4096 (nearly every pixel its own colour, saved as a
+# 24-bit BMP) and a 256-colour palette made from each by ImageMagick's own quantiser.
+#
+#   bench/compare_remap.sh            # builds tintwell-cli in build-bench (Release)
+#   TINTWELL_CLI=path bench/compare_remap.sh
+#   SIZES="1024" RUNS=5 bench/compare_remap.sh
+#
+# Reports the best wall time of RUNS runs and the peak resident memory of each command, the
+# ratios tintwell / ImageMagick, and tintwell's peak memory against image + result bytes.
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+SIZES="${SIZES:-1024 4096}"
+RUNS="${RUNS:-3}"
+
+need_packages=()
+[ -x /usr/bin/time ] || need_packages+=(time)
+[ -x /usr/bin/convert ] || need_packages+=(imagemagick)
+command -v pnmremap >/dev/null 2>&1 || need_packages+=(netpbm)
+if [ ${#need_packages[@]} -gt 0 ]; then
+    echo "installing: ${need_packages[*]}" >&2
+    SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo
+    $SUDO apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${need_packages[@]}" >/dev/null
+fi
+# The real ImageMagick, not a wrapper that may stand in front of it on the PATH.
+CONVERT=/usr/bin/convert
+
+if [ -z "${TINTWELL_CLI:-}" ]; then
+    cmake -S "$ROOT" -B "$ROOT/build-bench" -DCMAKE_BUILD_TYPE=Release -DTINTWELL_BUILD_UI=OFF >/dev/null
+    cmake --build "$ROOT/build-bench" -j"$(nproc)" --target tintwell-cli >/dev/null
+    TINTWELL_CLI="$ROOT/build-bench/tintwell-cli"
+fi
+
+WORK="$(mktemp -d)"
+trap 'rm -rf "$WORK"' EXIT
+
+# measure NAME COMMAND...: best wall seconds and the largest peak RSS (KB) over RUNS runs.
+measure() {
+    local best="" rss=0 i out t m
+    for ((i = 0; i < RUNS; i++)); do
+        out="$WORK/time.txt"
+        local start end
+        start=$(date +%s%N)
+        /usr/bin/time -f "%M" -o "$out" "$@" >/dev/null 2>"$WORK/err.txt" || {
+            echo "failed: $*" >&2; cat "$WORK/err.txt" >&2; return 1; }
+        end=$(date +%s%N)
+        t=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", (b - a) / 1e9 }')
+        read -r m <"$out"
+        if [ -z "$best" ] || awk -v a="$t" -v b="$best" 'BEGIN { exit !(a < b) }'; then best="$t"; fi
+        [ "$m" -gt "$rss" ] && rss="$m"
+    done
+    echo "$best $rss"
+}
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "1/%.1f", b / (a > 0 ? a : 0.001); else print "-" }'; }
+
+printf '%-6s %-34s %9s %10s\n' size command seconds peak-KB
+for size in $SIZES; do
+    img="$WORK/plasma$size.bmp"
+    "$CONVERT" -seed 4711 -size "${size}x${size}" plasma:fractal -type TrueColor "BMP3:$img"
+    "$CONVERT" "$img" -colors 256 -unique-colors "$WORK/pal$size.png"
+    "$CONVERT" "$WORK/pal$size.png" "$WORK/pal$size.ppm"
+    "$CONVERT" "$img" "$WORK/plasma$size.ppm"
+    {
+        printf 'JASC-PAL\r\n0100\r\n'
+        "$CONVERT" "$WORK/pal$size.png" txt:- |
+            sed -n 's/.*srgb(\([0-9]*\),\([0-9]*\),\([0-9]*\)).*/\1 \2 \3/p' >"$WORK/colors.txt"
+        printf '%d\r\n' "$(wc -l <"$WORK/colors.txt")"
+        sed 's/$/\r/' "$WORK/colors.txt"
+    } >"$WORK/pal$size.pal"
+
+    declare -A T R
+    read -r T[tw_n] R[tw_n] < <(measure "$TINTWELL_CLI" remap "$img" --palette "$WORK/pal$size.pal" --method nearest -o "$WORK/tw_n.bmp")
+    read -r T[tw_d] R[tw_d] < <(measure "$TINTWELL_CLI" remap "$img" --palette "$WORK/pal$size.pal" --method dither -o "$WORK/tw_d.bmp")
+    read -r T[im_n] R[im_n] < <(measure "$CONVERT" "$img" +dither -remap "$WORK/pal$size.png" "BMP3:$WORK/im_n.bmp")
+    read -r T[im_d] R[im_d] < <(measure "$CONVERT" "$img" -dither FloydSteinberg -remap "$WORK/pal$size.png" "BMP3:$WORK/im_d.bmp")
+    read -r T[pm_n] R[pm_n] < <(measure sh -c "pnmremap -mapfile='$WORK/pal$size.ppm' -nofloyd '$WORK/plasma$size.ppm' >'$WORK/pm_n.ppm'")
+    read -r T[pm_d] R[pm_d] < <(measure sh -c "pnmremap -mapfile='$WORK/pal$size.ppm' -floyd '$WORK/plasma$size.ppm' >'$WORK/pm_d.ppm'")
+
+    printf '%-6s %-34s %9s %10s\n' "$size" "tintwell-cli remap --method nearest" "${T[tw_n]}" "${R[tw_n]}"
+    printf '%-6s %-34s %9s %10s\n' "$size" "tintwell-cli remap --method dither" "${T[tw_d]}" "${R[tw_d]}"
+    printf '%-6s %-34s %9s %10s\n' "$size" "convert +dither -remap" "${T[im_n]}" "${R[im_n]}"
+    printf '%-6s %-34s %9s %10s\n' "$size" "convert -dither FloydSteinberg" "${T[im_d]}" "${R[im_d]}"
+    printf '%-6s %-34s %9s %10s\n' "$size" "pnmremap -nofloyd" "${T[pm_n]}" "${R[pm_n]}"
+    printf '%-6s %-34s %9s %10s\n' "$size" "pnmremap -floyd" "${T[pm_d]}" "${R[pm_d]}"
+
+    stride=$(( (size + 3) / 4 * 4 ))
+    data_kb=$(( (size * size * 3 + stride * size) / 1024 ))
+    base_kb=$(/usr/bin/time -f "%M" "$TINTWELL_CLI" --version 2>&1 >/dev/null | tail -1)
+    echo "  time ratio nearest: tintwell/ImageMagick $(ratio "${T[tw_n]}" "${T[im_n]}") (goal 1/25), tintwell/netpbm $(ratio "${T[tw_n]}" "${T[pm_n]}")"
+    echo "  time ratio dither:  tintwell/ImageMagick $(ratio "${T[tw_d]}" "${T[im_d]}") (goal 1/10), tintwell/netpbm $(ratio "${T[tw_d]}" "${T[pm_d]}")"
+    awk -v n="${R[tw_n]}" -v d="${R[tw_d]}" -v data="$data_kb" -v base="$base_kb" 'BEGIN {
+        printf "  memory: image + result %d KB; peak nearest %.2fx, dither %.2fx of it (goal 2x);\n", data, n / data, d / data
+        printf "          without the %d KB every run of the program takes: %.2fx, %.2fx\n", base, (n - base) / data, (d - base) / data }'
+    unset T R
+done
