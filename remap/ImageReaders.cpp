@@ -245,10 +245,14 @@ ImageRead readBitmapImage(const PositionedReader& file) {
 ImageRead readClipboardImage(const PositionedReader& file) {
     const uint32_t entries = file.u16le(2);
     if (entries == 0) return ImageRead::failure(m::NoClipboardImage);
+    // The whole directory in one read; entries past the end of the file read as zero.
+    const std::vector<uint8_t> directory = file.read(4, 89 * static_cast<size_t>(entries));
     std::optional<int64_t> data;
-    for (uint32_t i = 0; i < entries; ++i) {
-        const uint64_t entry = 4 + 89 * static_cast<uint64_t>(i);
-        if (file.u16le(entry) == 8) data = static_cast<int32_t>(file.u32le(entry + 6));
+    for (size_t at = 0; at < directory.size(); at += 89) {
+        if ((directory[at] | directory[at + 1] << 8) != 8) continue;
+        const uint32_t offset = directory[at + 6] | directory[at + 7] << 8 |
+                                directory[at + 8] << 16 | uint32_t(directory[at + 9]) << 24;
+        data = static_cast<int32_t>(offset);
     }
     if (!data || *data < 0) return ImageRead::failure(m::NoClipboardImage);
     return readFileDib(file, static_cast<uint64_t>(*data), std::nullopt);

@@ -48,6 +48,12 @@ enum class ProcessOutcome {
 ProcessOutcome process(const PaletteDocument& document, const Image& image, RemapResult& result,
                        const RemapSettings& settings, const RemapHooks& hooks = {});
 
+// Whether the progress step after row y copies the partial result to the screen: only
+// while the row lies in or just below the visible part of the preview.
+inline bool progressRedrawsRow(int32_t y, int32_t scrollY, int32_t pageHeight, int32_t dpi) {
+    return scrollY <= y && y < scrollY + (pageHeight - dpi / 4) + 16;
+}
+
 // The nearest entry by the defining linear scan, for a target that may lie outside 0..255.
 inline int32_t nearestEntry(const PaletteDocument& document, int32_t r, int32_t g, int32_t b) {
     return nearestEntryScan(document, r, g, b);

@@ -153,6 +153,21 @@ TEST(BitmapReaderTest, TruncatedFileLoadsWhatIsThere) {
     EXPECT_EQ(r.image.pixels, (Bytes{0, 0, 0, 0, 0, 0, 1, 1, 1, 2, 2, 2}));
 }
 
+TEST(BitmapReaderTest, WideRowsReadInSeveralBlocks) {
+    // Rows of 60000 bytes: the reader takes a few at a time, so eleven rows span blocks.
+    const int32_t width = 20000, height = 11;
+    std::vector<Bytes> rows;
+    for (int y = 0; y < height; ++y) rows.push_back(Bytes(3 * width, uint8_t(y)));
+    rows[3][3 * width - 1] = 200;  // the last byte of the fourth file row
+    ImageRead r = read(bmpFile(24, width, height, {}, rows));
+    ASSERT_TRUE(r.ok()) << r.error;
+    for (int y = 0; y < height; ++y) {
+        // The file's first row is the bottom one.
+        EXPECT_EQ(r.image.pixels[size_t(height - 1 - y) * 3 * width], uint8_t(y)) << y;
+    }
+    EXPECT_EQ(r.image.pixels[size_t(height - 1 - 3) * 3 * width + 3 * width - 1], 200);
+}
+
 // A Windows Clipboard file: format entries of 89 bytes, then the data blocks.
 Bytes clipboardFile(const std::vector<std::pair<uint16_t, Bytes>>& entries) {
     Bytes b = {0x50, 0xC3};

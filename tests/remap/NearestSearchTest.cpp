@@ -85,8 +85,8 @@ std::vector<std::array<int64_t, 3>> targets() {
     for (int i = 0; i < 20000; ++i) out.push_back({wide(rng), wide(rng), wide(rng)});
     for (int i = 0; i < 2000; ++i) out.push_back({huge(rng), wide(rng), huge(rng)});
     // The grid's own edges and beyond.
-    for (int64_t v : {-257, -256, -255, -1, 0, 15, 16, 255, 256, 511, 512, 513})
-        for (int64_t w : {-256, 0, 128, 511, 512})
+    for (int64_t v : {-257, -256, -255, -129, -128, -127, -1, 0, 15, 16, 255, 256, 383, 384, 511, 512, 513})
+        for (int64_t w : {-256, -129, -128, 0, 128, 383, 384, 511, 512})
             out.push_back({v, w, v});
     for (int64_t v : {int64_t(INT32_MIN), int64_t(INT32_MAX), int64_t(1) << 45, -(int64_t(1) << 50),
                       int64_t(1) << 62, -(int64_t(1) << 62)})

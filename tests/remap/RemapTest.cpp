@@ -94,6 +94,22 @@ TEST(RemapTest, ProgressAfterEvery16thRowAndStopping) {
     EXPECT_EQ(process(*doc, indexed, result, withMode(NearestMatch), hooks), ProcessOutcome::Finished);
 }
 
+TEST(RemapTest, PartialRedrawOnlyNearTheVisibleRows) {
+    struct Case {
+        int32_t y, scrollY, pageHeight, dpi;
+        bool redraw;
+    };
+    // At 96 DPI a page 400 high shows rows scrollY .. scrollY + 375; 16 more are redrawn.
+    const Case cases[] = {
+        {0, 0, 400, 96, true},     {384, 0, 400, 96, true},   {400, 0, 400, 96, false},
+        {16, 32, 400, 96, false},  {32, 32, 400, 96, true},   {416, 32, 400, 96, true},
+        {432, 32, 400, 96, false}, {368, 0, 400, 144, true},  {384, 0, 400, 144, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(progressRedrawsRow(c.y, c.scrollY, c.pageHeight, c.dpi), c.redraw)
+            << c.y << " " << c.scrollY << " " << c.dpi;
+}
+
 TEST(RemapTest, ColoursChangedDuringProcessingApplyToLaterRows) {
     for (RemapMode mode : {NearestMatch, Dither}) {
         auto doc = documentOf({{250, 0, 0}, {0, 0, 250}, {0, 0, 0}});
