@@ -178,6 +178,10 @@ void MainWindow::openDroppedFile(const std::string& path) {
     loadPaletteFile(path);
 }
 
+void MainWindow::openCommandLine(const QStringList& arguments) {
+    if (arguments.size() >= 2) loadPaletteFile(arguments[1].toStdString());
+}
+
 void MainWindow::switchToEditor() {
     Process& p = process();
     // The welcome screen's buttons may be the ones whose click got us here: they go away
@@ -271,8 +275,11 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
-    const QList<QUrl> urls = event->mimeData()->urls();
     event->acceptProposedAction();
+    filesDropped(event->mimeData()->urls());
+}
+
+void MainWindow::filesDropped(const QList<QUrl>& urls) {
     // Only the first file counts; the others are ignored.
     if (urls.isEmpty() || !urls.front().isLocalFile()) return;
     const std::string path = urls.front().toLocalFile().toStdString();

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QList>
 #include <QMainWindow>
+#include <QUrl>
 #include <QWidget>
 
 #include "model/DocumentHost.h"
@@ -52,8 +54,13 @@ public:
 
     // "E&xit": asks the window to close once the current command has finished.
     void postClose();
+    // Files dropped on the window: only the first counts, opened once the drop has finished.
+    void filesDropped(const QList<QUrl>& urls);
     // The first dropped file (the save question comes first).
     void openDroppedFile(const std::string& path);
+    // The program's arguments as the entry point got them: the second, if any, is a file to
+    // open at once; the first gives the program's folder.
+    void openCommandLine(const QStringList& arguments);
     // The welcome screen gives way to the tabbed editor.
     void switchToEditor();
     // Dispatch of a menu, accelerator or popup command to the current screen.

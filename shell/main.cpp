@@ -6,7 +6,6 @@
 
 #include <cmath>
 
-#include "formats/ui/FileFlows.h"
 #include "model/Settings.h"
 #include "platform/QtRegistryKey.h"
 #include "shell/MainWindow.h"
@@ -34,9 +33,8 @@ int main(int argc, char** argv) {
         MainWindow window(dpi, size);
         window.show();
 
-        const QStringList args = QCoreApplication::arguments();
         p.programDirectory = QCoreApplication::applicationDirPath().toStdString();
-        if (args.size() >= 2) loadPaletteFile(args[1].toStdString());
+        window.openCommandLine(QCoreApplication::arguments());
 
         status = app.exec();
     }

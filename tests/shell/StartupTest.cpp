@@ -3,9 +3,13 @@
 #include <QImage>
 #include <QPainter>
 #include <QTest>
+#include <QUrl>
+
+#include <filesystem>
 
 #include "formats/ui/FileFlows.h"
 #include "platform/Canvas.h"
+#include "shell/ReadMe.h"
 #include "shell/ShellFixture.h"
 #include "shell/SizingRule.h"
 
@@ -83,6 +87,39 @@ TEST_F(ShellTest, OpeningAFileSwitchesToTheEditor) {
     // The welcome buttons are gone once the event loop has run.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window->clientArea()->findChildren<QPushButton*>().isEmpty());
+}
+
+TEST_F(ShellTest, TheSecondArgumentIsOpenedAtStart) {
+    window->openCommandLine({QStringLiteral("/opt/tintwell")});
+    EXPECT_NE(intro(), nullptr);
+    const std::string path = jascFile("start.pal", 3);
+    window->openCommandLine({QStringLiteral("/opt/tintwell"), QString::fromStdString(path),
+                             QStringLiteral("ignored.pal")});
+    ASSERT_NE(tabs(), nullptr);
+    EXPECT_EQ(title(), "Tintwell - start.pal");
+}
+
+TEST_F(ShellTest, OnlyTheFirstDroppedFileIsOpened) {
+    window->filesDropped({QUrl::fromLocalFile(QString::fromStdString(jascFile("first.pal", 6))),
+                          QUrl::fromLocalFile(QString::fromStdString(jascFile("second.pal", 7)))});
+    EXPECT_EQ(document(), nullptr);  // not while the drop is still being delivered
+    QCoreApplication::processEvents();
+    ASSERT_NE(document(), nullptr);
+    EXPECT_EQ(document()->size(), 6);
+    EXPECT_EQ(title(), "Tintwell - first.pal");
+}
+
+TEST(ReadMe, FoundBesideTheProgramOrInTheSharedDataFolder) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.path() / "bin");
+    std::filesystem::create_directories(dir.path() / "share" / "tintwell");
+    const std::string bin = (dir.path() / "bin").string();
+    // Neither there: the name beside the program (the viewer reports it missing, not we).
+    EXPECT_EQ(readMePath(bin), (dir.path() / "bin" / "readme.txt").string());
+    writeFile((dir.path() / "share" / "tintwell" / "readme.txt").string(), std::string("x"));
+    EXPECT_EQ(readMePath(bin), (dir.path() / "share" / "tintwell" / "readme.txt").string());
+    writeFile((dir.path() / "bin" / "readme.txt").string(), std::string("y"));
+    EXPECT_EQ(readMePath(bin), (dir.path() / "bin" / "readme.txt").string());
 }
 
 TEST_F(ShellTest, OneEntryIsCountedInTheSingular) {
