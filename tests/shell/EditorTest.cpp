@@ -244,6 +244,12 @@ TEST_F(EditorTest, EntryAtMapsPointsToEntriesAndMarginsToNoEntry) {
         {10, 330, NoEntry},
     };
     for (const Probe& p : probes) EXPECT_EQ(page->entryAt(p.x, p.y), p.entry) << p.x << "," << p.y;
+
+    // A page too small for any cell (the grid area is negative) has no entries to hit.
+    page->layoutGrid(0, 0, 100, 10);
+    EXPECT_LE(page->cellSize(), 0);
+    EXPECT_EQ(page->entryAt(10, 10), NoEntry);
+    EXPECT_EQ(page->entryAt(0, 0), NoEntry);
 }
 
 TEST_F(EditorTest, DrawCellsPaintsSwatchesAndEmptyCellsInTheWindowColour) {
