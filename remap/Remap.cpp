@@ -230,6 +230,11 @@ ProcessOutcome dither(const PaletteDocument& document, const Image& image, Remap
 
 }  // namespace
 
+namespace {
+ProcessOutcome remapInto(const PaletteDocument& document, const Image& image, RemapResult& result,
+                         const RemapSettings& settings, const RemapHooks& hooks, RemapMode mode);
+}  // namespace
+
 ProcessOutcome process(const PaletteDocument& document, const Image& image, RemapResult& result,
                        const RemapSettings& settings, const RemapHooks& hooks) {
     if (image.empty() || image.width < 1 || image.height < 1) return ProcessOutcome::NoImage;
@@ -242,6 +247,18 @@ ProcessOutcome process(const PaletteDocument& document, const Image& image, Rema
 
     RemapMode mode = settings.mode;
     if (mode == MaintainMapping && !image.indexed()) mode = NearestMatch;
+    // The search's tables and working rows are the only other allocations.
+    try {
+        return remapInto(document, image, result, settings, hooks, mode);
+    } catch (const std::bad_alloc&) {
+        return ProcessOutcome::OutOfMemory;
+    }
+}
+
+namespace {
+
+ProcessOutcome remapInto(const PaletteDocument& document, const Image& image, RemapResult& result,
+                         const RemapSettings& settings, const RemapHooks& hooks, RemapMode mode) {
     switch (mode) {
         case MaintainMapping:
             maintainMapping(document, image, result);
@@ -258,6 +275,8 @@ ProcessOutcome process(const PaletteDocument& document, const Image& image, Rema
     }
     return ProcessOutcome::NoImage;
 }
+
+}  // namespace
 
 std::vector<uint8_t> displayHeader(const PaletteDocument& document, const RemapResult& result) {
     const int32_t count = colorCount(document);
