@@ -175,7 +175,9 @@ ProcessOutcome dither(const PaletteDocument& document, const Image& image, Remap
         const bool protectNow = protect && protectIndex < search.count();
 
         int64_t eR = 0, eG = 0, eB = 0;
-        for (int32_t x = 0; x < width; ++x) {
+        // x modulo the cell width, counted rather than divided for every pixel.
+        int32_t cellX = 0;
+        for (int32_t x = 0; x < width; ++x, cellX = cellX + 1 == cellWidth ? 0 : cellX + 1) {
             const int32_t sb = source[3 * x], sg = source[3 * x + 1], sr = source[3 * x + 2];
             int32_t index;
             if (protectNow && sr == protectedColor.red && sg == protectedColor.green &&
@@ -183,7 +185,7 @@ ProcessOutcome dither(const PaletteDocument& document, const Image& image, Remap
                 index = protectIndex;
                 eR = eG = eB = 0;
             } else {
-                if (x % cellWidth == 0) eR = eG = eB = 0;
+                if (cellX == 0) eR = eG = eB = 0;
                 if (takesFromAbove) {
                     eR += curR[x];
                     eG += curG[x];
@@ -204,7 +206,7 @@ ProcessOutcome dither(const PaletteDocument& document, const Image& image, Remap
                 // would take error from the neighbouring cell and identical cells would not
                 // dither alike. Without a grid the cell is the whole row and only the image
                 // edges limit them.
-                if (x % cellWidth != 0) {
+                if (cellX != 0) {
                     nextR[x - 1] += (3 * errR) >> 4;
                     nextG[x - 1] += (3 * errG) >> 4;
                     nextB[x - 1] += (3 * errB) >> 4;
@@ -212,7 +214,7 @@ ProcessOutcome dither(const PaletteDocument& document, const Image& image, Remap
                 nextR[x] += (5 * errR) >> 4;
                 nextG[x] += (5 * errG) >> 4;
                 nextB[x] += (5 * errB) >> 4;
-                if (x < width - 1 && (x + 1) % cellWidth != 0) {
+                if (x < width - 1 && cellX != cellWidth - 1) {
                     nextR[x + 1] += errR >> 4;
                     nextG[x + 1] += errG >> 4;
                     nextB[x + 1] += errB >> 4;
