@@ -67,10 +67,6 @@ std::optional<int32_t> paletteSizeOption(const Args& args, const std::string& op
     return static_cast<int32_t>(*n);
 }
 
-}  // namespace
-
-namespace {
-
 // Building a palette from a large image needs memory in proportion to its pixels; running
 // out is reported like any other failure rather than ending the program.
 int reportingMemory(int (*command)(const Args&), const Args& args) {
