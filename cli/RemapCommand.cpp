@@ -48,8 +48,8 @@ bool parseGrid(const std::string& text, int32_t& width, int32_t& height) {
 
 int runRemap(int argc, char** argv) {
     std::string error;
-    const ArgSpec spec{{"--palette", "--method", "--protect-color", "--grid", "-o", "--blank"}, {}};
-    auto args = parseArgs(argc, argv, 1, spec, error);
+    const ArgSpec options{{"--palette", "--method", "--protect-color", "--grid", "-o", "--blank"}, {}};
+    auto args = parseArgs(argc, argv, 1, options, error);
     if (!args) return fail(error);
     if (args->has("--help")) {
         std::cout << RemapUsage;
