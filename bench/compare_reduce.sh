@@ -8,10 +8,12 @@
 #
 # Usage: bench/compare_reduce.sh [TINTWELL_CLI] [RUNS] [SIZES...]
 #   defaults: build/tintwell-cli, 5 runs, sizes 1024 4096
+#   NETPBM_RUNS=N sets netpbm's runs apart: pnmcolormap takes minutes per run at 4096.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cli="${1:-$here/build/tintwell-cli}"
 runs="${2:-5}"
+netpbm_runs="${NETPBM_RUNS:-$runs}"
 shift $(( $# > 2 ? 2 : $# ))
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(1024 4096)
@@ -24,10 +26,11 @@ done
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-# Median wall-clock seconds of `runs` runs of the command in "$@".
+# Median wall-clock seconds of N runs of a command: median_time N COMMAND...
 median_time() {
-  local times=() start end
-  for ((r = 0; r < runs; ++r)); do
+  local count="$1" times=() start end
+  shift
+  for ((r = 0; r < count; ++r)); do
     start=$(date +%s%N)
     "$@" >/dev/null 2>&1
     end=$(date +%s%N)
@@ -49,9 +52,9 @@ for size in "${sizes[@]}"; do
   convert "$img" -colors 256 "$work/out.png"
   pnmcolormap 256 "$ppm" >"$work/map.ppm" 2>/dev/null
 
-  t=$(median_time "$cli" convert "$img" "$work/out.pal" --format riff --reduce 256)
-  im=$(median_time convert "$img" -colors 256 "$work/out.png")
-  nb=$(median_time sh -c 'pnmcolormap 256 "$1" >"$2"' sh "$ppm" "$work/map.ppm")
+  t=$(median_time "$runs" "$cli" convert "$img" "$work/out.pal" --format riff --reduce 256)
+  im=$(median_time "$runs" convert "$img" -colors 256 "$work/out.png")
+  nb=$(median_time "$netpbm_runs" sh -c 'pnmcolormap 256 "$1" >"$2"' sh "$ppm" "$work/map.ppm")
   ratio_im=$(awk -v a="$t" -v b="$im" 'BEGIN { printf "%.3f", a / b }')
   ratio_nb=$(awk -v a="$t" -v b="$nb" 'BEGIN { printf "%.3f", a / b }')
   printf '%-6s %9ss %11ss %9ss %12s %12s\n' "$size" "$t" "$im" "$nb" "$ratio_im" "$ratio_nb"
