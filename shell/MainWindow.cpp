@@ -6,6 +6,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLayout>
 #include <QMenuBar>
 #include <QMimeData>
@@ -179,7 +180,9 @@ void MainWindow::openDroppedFile(const std::string& path) {
 }
 
 void MainWindow::openCommandLine(const QStringList& arguments) {
-    if (arguments.size() >= 2) loadPaletteFile(arguments[1].toStdString());
+    // The document keeps a full path, so Save finds the file whatever the working folder.
+    if (arguments.size() >= 2)
+        loadPaletteFile(QFileInfo(arguments[1]).absoluteFilePath().toStdString());
 }
 
 void MainWindow::switchToEditor() {

@@ -97,6 +97,13 @@ TEST_F(ShellTest, TheSecondArgumentIsOpenedAtStart) {
                              QStringLiteral("ignored.pal")});
     ASSERT_NE(tabs(), nullptr);
     EXPECT_EQ(title(), "Tintwell - start.pal");
+
+    // A name relative to the working folder is kept as a full path.
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    window->openCommandLine({QStringLiteral("tintwell"), QStringLiteral("start.pal")});
+    std::filesystem::current_path(cwd);
+    EXPECT_EQ(document()->fileName(), path);
 }
 
 TEST_F(ShellTest, OnlyTheFirstDroppedFileIsOpened) {
