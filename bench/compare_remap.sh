@@ -5,7 +5,7 @@
 #
 #   bench/compare_remap.sh            # builds tintwell-cli in build-bench (Release)
 #   TINTWELL_CLI=path bench/compare_remap.sh
-#   SIZES="1024" RUNS=5 bench/compare_remap.sh
+#   SIZES="1024" RUNS=5 bench/compare_remap.sh     (NETPBM_RUNS=N for pnmremap's runs)
 #
 # Reports the best wall time of RUNS runs and the peak resident memory of each command, the
 # ratios tintwell / ImageMagick, and tintwell's peak memory against image + result bytes.
@@ -14,6 +14,8 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 SIZES="${SIZES:-1024 4096}"
 RUNS="${RUNS:-3}"
+# pnmremap takes minutes on the large image, so it runs once there unless told otherwise.
+NETPBM_RUNS="${NETPBM_RUNS:-}"
 
 need_packages=()
 [ -x /usr/bin/time ] || need_packages+=(time)
@@ -77,8 +79,9 @@ for size in $SIZES; do
     read -r T[tw_d] R[tw_d] < <(measure "$TINTWELL_CLI" remap "$img" --palette "$WORK/pal$size.pal" --method dither -o "$WORK/tw_d.bmp")
     read -r T[im_n] R[im_n] < <(measure "$CONVERT" "$img" +dither -remap "$WORK/pal$size.png" "BMP3:$WORK/im_n.bmp")
     read -r T[im_d] R[im_d] < <(measure "$CONVERT" "$img" -dither FloydSteinberg -remap "$WORK/pal$size.png" "BMP3:$WORK/im_d.bmp")
-    read -r T[pm_n] R[pm_n] < <(measure sh -c "pnmremap -mapfile='$WORK/pal$size.ppm' -nofloyd '$WORK/plasma$size.ppm' >'$WORK/pm_n.ppm'")
-    read -r T[pm_d] R[pm_d] < <(measure sh -c "pnmremap -mapfile='$WORK/pal$size.ppm' -floyd '$WORK/plasma$size.ppm' >'$WORK/pm_d.ppm'")
+    pm_runs="${NETPBM_RUNS:-$([ "$size" -gt 1024 ] && echo 1 || echo "$RUNS")}"
+    read -r T[pm_n] R[pm_n] < <(RUNS="$pm_runs" measure sh -c "pnmremap -mapfile='$WORK/pal$size.ppm' -nofloyd '$WORK/plasma$size.ppm' >'$WORK/pm_n.ppm'")
+    read -r T[pm_d] R[pm_d] < <(RUNS="$pm_runs" measure sh -c "pnmremap -mapfile='$WORK/pal$size.ppm' -floyd '$WORK/plasma$size.ppm' >'$WORK/pm_d.ppm'")
 
     printf '%-6s %-34s %9s %10s\n' "$size" "tintwell-cli remap --method nearest" "${T[tw_n]}" "${R[tw_n]}"
     printf '%-6s %-34s %9s %10s\n' "$size" "tintwell-cli remap --method dither" "${T[tw_d]}" "${R[tw_d]}"
