@@ -12,14 +12,18 @@ namespace tintwell {
 Rgb systemColor(SystemColor which) {
     const QPalette palette = QApplication::palette();
     switch (which) {
-        case SystemColor::Window: return toRgb(palette.color(QPalette::Active, QPalette::Base));
-        case SystemColor::WindowText: return toRgb(palette.color(QPalette::Active, QPalette::Text));
-        case SystemColor::ButtonFace: return toRgb(palette.color(QPalette::Active, QPalette::Button));
+        case SystemColor::Window:
+            return toRgb(palette.color(QPalette::Active, QPalette::Base));
+        case SystemColor::WindowText:
+            return toRgb(palette.color(QPalette::Active, QPalette::Text));
+        case SystemColor::ButtonFace:
+            return toRgb(palette.color(QPalette::Active, QPalette::Button));
         case SystemColor::GrayText:
             return toRgb(palette.color(QPalette::Disabled, QPalette::WindowText));
         case SystemColor::ButtonText:
             return toRgb(palette.color(QPalette::Active, QPalette::ButtonText));
-        case SystemColor::Menu: return toRgb(palette.color(QPalette::Active, QPalette::Window));
+        case SystemColor::Menu:
+            return toRgb(palette.color(QPalette::Active, QPalette::Window));
         case SystemColor::Highlight:
             return toRgb(palette.color(QPalette::Active, QPalette::Highlight));
     }
@@ -58,7 +62,9 @@ void Canvas::polygon(std::span<const Point> points) {
     painter_.restore();
 }
 
-void Canvas::setFont(const QFont& font) { painter_.setFont(font); }
+void Canvas::setFont(const QFont& font) {
+    painter_.setFont(font);
+}
 
 void Canvas::textOut(int x, int y, const QString& text) {
     const QFontMetrics metrics(painter_.font());
@@ -74,8 +80,12 @@ int Canvas::textWidth(const QString& text) const {
     return QFontMetrics(painter_.font()).horizontalAdvance(text);
 }
 
-int Canvas::textHeight() const { return QFontMetrics(painter_.font()).height(); }
+int Canvas::textHeight() const {
+    return QFontMetrics(painter_.font()).height();
+}
 
-void Canvas::drawImage(int x, int y, const QImage& image) { painter_.drawImage(QPoint(x, y), image); }
+void Canvas::drawImage(int x, int y, const QImage& image) {
+    painter_.drawImage(QPoint(x, y), image);
+}
 
 }  // namespace tintwell

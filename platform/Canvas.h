@@ -26,7 +26,7 @@ struct Point {
 // rectangle, fills cover [left, right) x [top, bottom), polygons are filled without outline,
 // and text is drawn with its top-left corner at the given point on an opaque background.
 class Canvas {
-public:
+  public:
     explicit Canvas(QPainter& painter);
 
     QPainter& painter() { return painter_; }
@@ -55,13 +55,15 @@ public:
     void setTransparentText(bool transparent) { transparentText_ = transparent; }
     // TextOut: top-left at (x, y), on the background colour unless transparent.
     void textOut(int x, int y, const QString& text);
-    void textOut(int x, int y, const std::string& text) { textOut(x, y, QString::fromStdString(text)); }
+    void textOut(int x, int y, const std::string& text) {
+        textOut(x, y, QString::fromStdString(text));
+    }
     int textWidth(const QString& text) const;
     int textHeight() const;
 
     void drawImage(int x, int y, const QImage& image);
 
-private:
+  private:
     QPainter& painter_;
     Rgb brush_{255, 255, 255};
     Rgb text_{0, 0, 0};
@@ -69,7 +71,9 @@ private:
     bool transparentText_ = false;
 };
 
-inline QColor toQColor(Rgb c) { return QColor(c.red, c.green, c.blue); }
+inline QColor toQColor(Rgb c) {
+    return QColor(c.red, c.green, c.blue);
+}
 inline Rgb toRgb(const QColor& c) {
     return {static_cast<uint8_t>(c.red()), static_cast<uint8_t>(c.green()),
             static_cast<uint8_t>(c.blue())};

@@ -42,7 +42,10 @@ std::optional<std::vector<Rgb>> paletteFromClipboard() {
     }
     if (mime->hasColor()) {
         const QColor color = qvariant_cast<QColor>(mime->colorData());
-        if (color.isValid()) return std::vector<Rgb>{Rgb{static_cast<uint8_t>(color.red()), static_cast<uint8_t>(color.green()), static_cast<uint8_t>(color.blue())}};
+        if (color.isValid())
+            return std::vector<Rgb>{Rgb{static_cast<uint8_t>(color.red()),
+                                        static_cast<uint8_t>(color.green()),
+                                        static_cast<uint8_t>(color.blue())}};
     }
     if (mime->hasText()) {
         auto colors = parseColorText(mime->text().toStdString());
@@ -97,7 +100,8 @@ std::optional<std::vector<uint8_t>> dibFromClipboard() {
     if (!mime) return std::nullopt;
     if (mime->hasFormat(BmpMimeType)) {
         const QByteArray data = mime->data(BmpMimeType);
-        const std::span bytes(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()));
+        const std::span bytes(reinterpret_cast<const uint8_t*>(data.constData()),
+                              size_t(data.size()));
         if (auto dib = dibFromBmpFile(bytes)) return dib;
     }
     if (mime->hasImage()) {

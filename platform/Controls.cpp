@@ -24,14 +24,29 @@ void notifyScrolls(QScrollBar* bar, ControlSink* sink) {
     QObject::connect(bar, &QAbstractSlider::actionTriggered, bar, [bar, sink](int action) {
         int request = -1;
         switch (action) {
-            case QAbstractSlider::SliderSingleStepSub: request = Scroll::LineUp; break;
-            case QAbstractSlider::SliderSingleStepAdd: request = Scroll::LineDown; break;
-            case QAbstractSlider::SliderPageStepSub: request = Scroll::PageUp; break;
-            case QAbstractSlider::SliderPageStepAdd: request = Scroll::PageDown; break;
-            case QAbstractSlider::SliderToMinimum: request = Scroll::Top; break;
-            case QAbstractSlider::SliderToMaximum: request = Scroll::Bottom; break;
-            case QAbstractSlider::SliderMove: request = Scroll::ThumbTrack; break;
-            default: break;
+            case QAbstractSlider::SliderSingleStepSub:
+                request = Scroll::LineUp;
+                break;
+            case QAbstractSlider::SliderSingleStepAdd:
+                request = Scroll::LineDown;
+                break;
+            case QAbstractSlider::SliderPageStepSub:
+                request = Scroll::PageUp;
+                break;
+            case QAbstractSlider::SliderPageStepAdd:
+                request = Scroll::PageDown;
+                break;
+            case QAbstractSlider::SliderToMinimum:
+                request = Scroll::Top;
+                break;
+            case QAbstractSlider::SliderToMaximum:
+                request = Scroll::Bottom;
+                break;
+            case QAbstractSlider::SliderMove:
+                request = Scroll::ThumbTrack;
+                break;
+            default:
+                break;
         }
         if (request >= 0) sink->controlCommand(bar, request | (bar->sliderPosition() << 16));
     });
@@ -46,8 +61,9 @@ UpDownEdit::UpDownEdit(QWidget* parent, ControlSink* sink) : QSpinBox(parent), s
     setAccelerated(false);
     setGroupSeparatorShown(false);
     setKeyboardTracking(true);
-    connect(this, &QSpinBox::textChanged, this,
-            [this] { if (sink_) sink_->controlCommand(this, Notify::EditChange); });
+    connect(this, &QSpinBox::textChanged, this, [this] {
+        if (sink_) sink_->controlCommand(this, Notify::EditChange);
+    });
 }
 
 void UpDownEdit::setPosition(int32_t position) {

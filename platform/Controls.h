@@ -21,9 +21,9 @@ namespace tintwell {
 
 // Notification codes, numbered as the page code expects them.
 namespace Notify {
-inline constexpr int Clicked = 0;        // button, check box, radio button
-inline constexpr int SelChange = 1;      // combo box selection
-inline constexpr int EditChange = 0x300; // edit text changed (also an up-down's edit)
+inline constexpr int Clicked = 0;         // button, check box, radio button
+inline constexpr int SelChange = 1;       // combo box selection
+inline constexpr int EditChange = 0x300;  // edit text changed (also an up-down's edit)
 }  // namespace Notify
 
 // Scroll bar requests; the code passed on is request | (position << 16).
@@ -48,7 +48,7 @@ struct UpDownChange {
 };
 
 class ControlSink {
-public:
+  public:
     virtual ~ControlSink() = default;
     virtual void controlCommand(QObject* control, int code) = 0;
     // 0 accepts the (possibly changed) delta; anything else refuses the step.
@@ -66,7 +66,7 @@ void notifyScrolls(QScrollBar* bar, ControlSink* sink);
 // the text and so notifies too, exactly as the buddy edit of an up-down does.
 class UpDownEdit : public QSpinBox {
     Q_OBJECT
-public:
+  public:
     UpDownEdit(QWidget* parent, ControlSink* sink);
 
     int32_t position() const { return value(); }
@@ -75,7 +75,7 @@ public:
 
     void stepBy(int steps) override;
 
-private:
+  private:
     ControlSink* sink_;
 };
 
@@ -83,7 +83,7 @@ private:
 // widgets laid over the display area; adjustRect gives that area for a control rectangle.
 class TabControl : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TabControl(QWidget* parent);
 
     int addTab(const QString& text) { return tabs_->addTab(text); }
@@ -94,14 +94,14 @@ public:
     // The display area of a control placed at `controlRect` (same coordinates).
     QRect adjustRect(const QRect& controlRect) const;
 
-signals:
+  signals:
     void selectionChanged(int index);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     QTabBar* tabs_;
     bool settingIndex_ = false;
 };

@@ -4,6 +4,8 @@
 
 namespace tintwell {
 
-QCursor rowCursor() { return QCursor(QPixmap(QStringLiteral(":/icons/rowcursor.png")), 15, 15); }
+QCursor rowCursor() {
+    return QCursor(QPixmap(QStringLiteral(":/icons/rowcursor.png")), 15, 15);
+}
 
 }  // namespace tintwell

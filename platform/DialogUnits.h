@@ -12,7 +12,7 @@ QFont dialogFont(int dpi);
 // Dialog units of a dialog font: horizontal units are a quarter of the font's average
 // character width, vertical units an eighth of its height, as the dialog templates count.
 class DialogUnits {
-public:
+  public:
     explicit DialogUnits(const QFont& font);
     int x(int units) const { return units * baseX_ / 4; }
     int y(int units) const { return units * baseY_ / 8; }
@@ -20,7 +20,7 @@ public:
         return QRect(x(left), y(top), x(width), y(height));
     }
 
-private:
+  private:
     int baseX_;
     int baseY_;
 };

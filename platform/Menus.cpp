@@ -15,8 +15,11 @@ size_t buildInto(QMenu* menu, std::span<const MenuEntry> table, size_t pos,
     while (pos < table.size()) {
         const MenuEntry& e = table[pos++];
         switch (e.kind) {
-            case MenuEntry::End: return pos;
-            case MenuEntry::Separator: menu->addSeparator(); break;
+            case MenuEntry::End:
+                return pos;
+            case MenuEntry::Separator:
+                menu->addSeparator();
+                break;
             case MenuEntry::Submenu: {
                 QMenu* child = menu->addMenu(QString::fromUtf8(e.text));
                 child->menuAction()->setEnabled(!e.grey);
@@ -37,7 +40,8 @@ size_t buildInto(QMenu* menu, std::span<const MenuEntry> table, size_t pos,
                     group->addAction(action);
                 }
                 const int id = e.id;
-                QObject::connect(action, &QAction::triggered, owner, [owner, id] { owner->dispatch(id); });
+                QObject::connect(action, &QAction::triggered, owner,
+                                 [owner, id] { owner->dispatch(id); });
                 actions.push_back(action);
                 break;
             }
@@ -125,8 +129,8 @@ bool Menus::isItemChecked(int id) const {
 }
 
 std::optional<int> Menus::acceleratorCommand(int key, Qt::KeyboardModifiers modifiers) const {
-    const int held = static_cast<int>(
-        modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier));
+    const int held =
+        static_cast<int>(modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier));
     for (const Accelerator& a : acceleratorTable()) {
         if (a.key != key || a.modifiers != held) continue;
         if (QAction* action = item(MenuScope::Bar, a.id); action && !action->isEnabled())

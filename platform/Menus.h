@@ -20,7 +20,7 @@ enum class MenuScope { Bar = -1, NewPopup = 0, ValuesPopup = 1, EffectsPopup = 2
 // Every item, whichever menu it sits in, reaches `dispatch` with its command number.
 class Menus : public QObject {
     Q_OBJECT
-public:
+  public:
     Menus(QMenuBar* bar, std::function<void(int)> dispatch);
     ~Menus() override;
 
@@ -48,7 +48,7 @@ public:
 
     void dispatch(int id) { dispatch_(id); }
 
-private:
+  private:
     QMenuBar* bar_;
     std::function<void(int)> dispatch_;
     std::vector<QMenu*> topMenus_;

@@ -13,16 +13,16 @@ namespace tintwell {
 // hands it to the current page in client coordinates.
 class PageWindow : public QWidget {
     Q_OBJECT
-public:
+  public:
     PageWindow(QWidget* parent, std::function<void(Canvas&)> paint);
 
     // Grabs what paint draws, for tests and for copying the page.
     QImage render();
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     std::function<void(Canvas&)> paint_;
 };
 

@@ -28,7 +28,7 @@ struct SaveChoice {
 };
 
 class Prompter {
-public:
+  public:
     virtual ~Prompter() = default;
 
     // Information box titled "Tintwell"; error box titled "Error".

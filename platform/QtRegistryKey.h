@@ -13,7 +13,7 @@ namespace tintwell {
 // Windows, ~/.config/Tintwell/4.conf elsewhere. Binary values are stored as byte arrays, 32-bit
 // values as numbers; a stored value that is neither reads as absent.
 class QtRegistryKey final : public RegistryKey {
-public:
+  public:
     QtRegistryKey();
     // A key kept in the given INI file.
     explicit QtRegistryKey(const QString& iniPath);
@@ -23,7 +23,7 @@ public:
     void set(const std::string& name, Type type, const std::vector<uint8_t>& data) override;
     void sync() { settings_->sync(); }
 
-private:
+  private:
     std::unique_ptr<QSettings> settings_;
 };
 

@@ -3,7 +3,9 @@
 #include <QtGlobal>
 
 // Resources compiled into a static library are registered only when asked to.
-static void registerTintwellResources() { Q_INIT_RESOURCE(tintwell); }
+static void registerTintwellResources() {
+    Q_INIT_RESOURCE(tintwell);
+}
 
 namespace tintwell {
 

@@ -22,9 +22,13 @@ void StatusBar::setPartText(int part, const QString& text) {
     update();
 }
 
-int StatusBar::barHeight() const { return QFontMetrics(font()).height() + 8; }
+int StatusBar::barHeight() const {
+    return QFontMetrics(font()).height() + 8;
+}
 
-QSize StatusBar::sizeHint() const { return QSize(edges_[2], barHeight()); }
+QSize StatusBar::sizeHint() const {
+    return QSize(edges_[2], barHeight());
+}
 
 void StatusBar::resizeEvent(QResizeEvent*) {
     const QSize grip = grip_->sizeHint();

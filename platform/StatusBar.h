@@ -12,7 +12,7 @@ namespace tintwell {
 // 96 DPI); the space right of the third part belongs to no part. A size grip sits at the end.
 class StatusBar : public QWidget {
     Q_OBJECT
-public:
+  public:
     StatusBar(QWidget* parent, int dpi);
 
     void setPartText(int part, const QString& text);
@@ -22,11 +22,11 @@ public:
 
     QSize sizeHint() const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     std::array<QString, 3> texts_;
     std::array<int, 3> edges_;
     QSizeGrip* grip_;

@@ -10,12 +10,20 @@ using K = MenuEntry;
 constexpr MenuEntry item(int id, const char* text, bool grey = false, int group = 0) {
     return {K::Item, id, text, grey, group};
 }
-constexpr MenuEntry sub(const char* text, bool grey = false) { return {K::Submenu, 0, text, grey, 0}; }
-constexpr MenuEntry sep() { return {K::Separator, 0, "", false, 0}; }
-constexpr MenuEntry end() { return {K::End, 0, "", false, 0}; }
+constexpr MenuEntry sub(const char* text, bool grey = false) {
+    return {K::Submenu, 0, text, grey, 0};
+}
+constexpr MenuEntry sep() {
+    return {K::Separator, 0, "", false, 0};
+}
+constexpr MenuEntry end() {
+    return {K::End, 0, "", false, 0};
+}
 
 constexpr int SelectionModes = 1;
 
+// The tables keep their nesting visible.
+// clang-format off
 const MenuEntry mainMenu[] = {
     sub("&File"),
         item(1, "&New blank palette...\tCtrl+N"),
@@ -135,21 +143,29 @@ const MenuEntry mainPopup[] = {
     end(),
 };
 
+// clang-format on
+
 constexpr int Ctrl = Qt::ControlModifier;
 constexpr int CtrlShift = Qt::ControlModifier | Qt::ShiftModifier;
 
 const Accelerator accelerators[] = {
-    {Qt::Key_N, Ctrl, 1},       {Qt::Key_O, Ctrl, 13},      {Qt::Key_S, Ctrl, 14},
-    {Qt::Key_S, CtrlShift, 15}, {Qt::Key_Z, Ctrl, 20},      {Qt::Key_Y, Ctrl, 21},
-    {Qt::Key_X, Ctrl, 22},      {Qt::Key_C, Ctrl, 23},      {Qt::Key_V, Ctrl, 24},
-    {Qt::Key_Delete, 0, 25},    {Qt::Key_A, Ctrl, 33},      {Qt::Key_I, Ctrl, 35},
+    {Qt::Key_N, Ctrl, 1},       {Qt::Key_O, Ctrl, 13}, {Qt::Key_S, Ctrl, 14},
+    {Qt::Key_S, CtrlShift, 15}, {Qt::Key_Z, Ctrl, 20}, {Qt::Key_Y, Ctrl, 21},
+    {Qt::Key_X, Ctrl, 22},      {Qt::Key_C, Ctrl, 23}, {Qt::Key_V, Ctrl, 24},
+    {Qt::Key_Delete, 0, 25},    {Qt::Key_A, Ctrl, 33}, {Qt::Key_I, Ctrl, 35},
     {Qt::Key_R, Ctrl, 31},
 };
 
 }  // namespace
 
-std::span<const MenuEntry> mainMenuTable() { return mainMenu; }
-std::span<const MenuEntry> mainPopupTable() { return mainPopup; }
-std::span<const Accelerator> acceleratorTable() { return accelerators; }
+std::span<const MenuEntry> mainMenuTable() {
+    return mainMenu;
+}
+std::span<const MenuEntry> mainPopupTable() {
+    return mainPopup;
+}
+std::span<const Accelerator> acceleratorTable() {
+    return accelerators;
+}
 
 }  // namespace tintwell

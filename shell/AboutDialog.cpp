@@ -25,13 +25,18 @@ AboutDialog::AboutDialog(int dpi, const QFont& uiFont, QWidget* parent)
     connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-QString AboutDialog::titleLine() { return QStringLiteral("Tintwell - version 4.2"); }
+QString AboutDialog::titleLine() {
+    return QStringLiteral("Tintwell - version 4.2");
+}
 
-QString AboutDialog::creditLine() { return QStringLiteral("Made by the Tintwell developers"); }
+QString AboutDialog::creditLine() {
+    return QStringLiteral("Made by the Tintwell developers");
+}
 
 int AboutDialog::titleLeft() const {
     const QFontMetrics metrics(uiFont_);
-    return dpi_ + (metrics.horizontalAdvance(creditLine()) - metrics.horizontalAdvance(titleLine())) / 2;
+    return dpi_ +
+           (metrics.horizontalAdvance(creditLine()) - metrics.horizontalAdvance(titleLine())) / 2;
 }
 
 void AboutDialog::keyPressEvent(QKeyEvent* event) {

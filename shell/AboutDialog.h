@@ -10,7 +10,7 @@ namespace tintwell {
 // the title, and the thanks. Only OK or the close box end it.
 class AboutDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     AboutDialog(int dpi, const QFont& uiFont, QWidget* parent);
 
     static QString titleLine();
@@ -19,11 +19,11 @@ public:
     int titleLeft() const;
     QPushButton* okButton() const { return ok_; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+  private:
     int dpi_;
     QFont uiFont_;
     QPushButton* ok_;

@@ -23,13 +23,16 @@ struct ButtonInfo {
 
 const ButtonInfo infos[IntroUI::ButtonCount] = {
     {"Blank", ":/icons/sublank.png", "New blank palette...", -176, -80},
-    {"16", ":/icons/su16.png", "New Windows 4-bit palette. Right-click for more options.", -80, -80},
+    {"16", ":/icons/su16.png", "New Windows 4-bit palette. Right-click for more options.", -80,
+     -80},
     {"Grey", ":/icons/sugrey.png", "New greyscale palette...", 16, -80},
     {"RGB", ":/icons/surgb.png", "New RGB palette...", 112, -80},
     {"Open", ":/icons/suload.png", "Open palette...", -32, 16},
 };
 
-int offset(int n, int dpi) { return n < 0 ? -scaled(-n, dpi) : scaled(n, dpi); }
+int offset(int n, int dpi) {
+    return n < 0 ? -scaled(-n, dpi) : scaled(n, dpi);
+}
 
 }  // namespace
 

@@ -11,7 +11,7 @@ namespace tintwell {
 // The welcome screen: five large icon buttons, centred, for the common ways of starting. It
 // gives way to the tabbed editor when the first document is installed.
 class IntroUI : public MainUI {
-public:
+  public:
     enum Button { BlankButton, SixteenButton, GreyButton, RgbButton, OpenButton, ButtonCount };
 
     IntroUI(int width, int height);
@@ -30,7 +30,7 @@ public:
     // Top-left corner of a button for the centre (cx, cy).
     static QPoint buttonPosition(Button which, int cx, int cy, int dpi);
 
-private:
+  private:
     void place();
 
     int width_;

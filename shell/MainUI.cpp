@@ -11,9 +11,15 @@ namespace tintwell {
 
 void MainUI::onCommand(int id) {
     switch (id) {
-        case 1: newPaletteCommand(NewPaletteKind::Blank); break;
-        case 11: newPaletteCommand(NewPaletteKind::Greyscale); break;
-        case 12: newPaletteCommand(NewPaletteKind::Rgb); break;
+        case 1:
+            newPaletteCommand(NewPaletteKind::Blank);
+            break;
+        case 11:
+            newPaletteCommand(NewPaletteKind::Greyscale);
+            break;
+        case 12:
+            newPaletteCommand(NewPaletteKind::Rgb);
+            break;
         case 13:
             if (currentDocument() && !querySave()) return;
             openCommand();
@@ -21,7 +27,9 @@ void MainUI::onCommand(int id) {
         case 16:
             if (process().mainWindow) process().mainWindow->postClose();
             break;
-        case 60: openReadMe(); break;
+        case 60:
+            openReadMe();
+            break;
         case 61:
             if (process().prompter) process().prompter->about();
             break;

@@ -19,7 +19,7 @@ struct ClientRect {
 // it commands, control notifications, sizing, painting and mouse input. onCommand carries the
 // commands both screens share.
 class MainUI {
-public:
+  public:
     virtual ~MainUI() = default;
 
     // Menus, accelerators and popup menus.

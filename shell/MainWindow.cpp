@@ -60,8 +60,8 @@ int keysOf(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
 MouseInput inputOf(const QMouseEvent* e, MouseAction action) {
     const QPoint local = e->position().toPoint();
     const QPoint global = e->globalPosition().toPoint();
-    return {action, local.x(), local.y(), keysOf(e->buttons(), e->modifiers()), global.x(),
-            global.y()};
+    return {action,     local.x(), local.y(), keysOf(e->buttons(), e->modifiers()),
+            global.x(), global.y()};
 }
 
 }  // namespace
@@ -80,7 +80,9 @@ void ClientArea::paintEvent(QPaintEvent*) {
     window_->clientPaint(canvas);
 }
 
-void ClientArea::resizeEvent(QResizeEvent*) { window_->clientResized(); }
+void ClientArea::resizeEvent(QResizeEvent*) {
+    window_->clientResized();
+}
 
 void ClientArea::mousePressEvent(QMouseEvent* e) {
     MainUI* screen = process().currentScreen.get();
@@ -89,7 +91,9 @@ void ClientArea::mousePressEvent(QMouseEvent* e) {
     if (e->button() == Qt::RightButton) screen->mouseInput(inputOf(e, MouseAction::RightDown));
 }
 
-void ClientArea::mouseDoubleClickEvent(QMouseEvent* e) { mousePressEvent(e); }
+void ClientArea::mouseDoubleClickEvent(QMouseEvent* e) {
+    mousePressEvent(e);
+}
 
 void ClientArea::mouseReleaseEvent(QMouseEvent* e) {
     MainUI* screen = process().currentScreen.get();
@@ -165,14 +169,18 @@ MainWindow::~MainWindow() {
     }
 }
 
-int MainWindow::screenWidth() const { return client_->width(); }
+int MainWindow::screenWidth() const {
+    return client_->width();
+}
 
 int MainWindow::screenHeight() const {
     const int bar = process().statusBar ? process().statusBar->barHeight() : 0;
     return client_->height() - bar;
 }
 
-void MainWindow::postClose() { QTimer::singleShot(0, this, [this] { close(); }); }
+void MainWindow::postClose() {
+    QTimer::singleShot(0, this, [this] { close(); });
+}
 
 void MainWindow::openDroppedFile(const std::string& path) {
     if (currentDocument() && !querySave()) return;
@@ -203,7 +211,9 @@ WindowSize MainWindow::outerSize() const {
     return {frame.width(), frame.height()};
 }
 
-WindowSize MainWindow::minimumOuterSize() const { return minimumWindowSize(process().dpi); }
+WindowSize MainWindow::minimumOuterSize() const {
+    return minimumWindowSize(process().dpi);
+}
 
 void MainWindow::setWindowTitle(const std::string& title) {
     QMainWindow::setWindowTitle(QString::fromStdString(title));
@@ -243,7 +253,8 @@ void MainWindow::clientResized() {
     if (!bar) return;
     const int h = bar->barHeight();
     bar->setGeometry(0, client_->height() - h, client_->width(), h);
-    if (MainUI* screen = process().currentScreen.get()) screen->resize(screenWidth(), screenHeight());
+    if (MainUI* screen = process().currentScreen.get())
+        screen->resize(screenWidth(), screenHeight());
     client_->update();
 }
 
@@ -327,7 +338,8 @@ void MainWindow::fitOuterSize() {
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     // Accelerators come first, before the focused control sees the key, for every key
     // pressed in this window (not in its dialogs).
-    if (event->type() != QEvent::KeyPress || !process().menus) return QMainWindow::eventFilter(watched, event);
+    if (event->type() != QEvent::KeyPress || !process().menus)
+        return QMainWindow::eventFilter(watched, event);
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || widget->window() != this) return QMainWindow::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);

@@ -18,10 +18,10 @@ class MainWindow;
 // the screens paint, the mouse input they get and the coordinates they use are its own.
 class ClientArea : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit ClientArea(MainWindow* window);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -31,7 +31,7 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
-private:
+  private:
     MainWindow* window_;
 };
 
@@ -40,7 +40,7 @@ private:
 // step.
 class MainWindow : public QMainWindow, public DocumentHost, public ControlSink {
     Q_OBJECT
-public:
+  public:
     // Builds the window and its contents (status bar, UI font, menus, welcome screen) with the
     // outer size `size`, and becomes the workspace's host. The process objects (settings,
     // prompter, registry) are set up by the caller; `dpi` becomes the process DPI.
@@ -85,7 +85,7 @@ public:
     void clientResized();
     void clientPaint(class Canvas& canvas);
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -94,7 +94,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
 
-private:
+  private:
     void destroyContents();
     void fitOuterSize();
 

@@ -16,7 +16,9 @@ int32_t paletteSize() {
 }
 }  // namespace
 
-int PaletteTab::margin() const { return scaled(10, process().dpi); }
+int PaletteTab::margin() const {
+    return scaled(10, process().dpi);
+}
 
 bool PaletteTab::mouseInput(const MouseInput& in) {
     const int modifiers = in.keys & (MouseFlags::Shift | MouseFlags::Control);
@@ -61,8 +63,10 @@ bool PaletteTab::layoutGrid(int x, int y, int width, int height) {
     while (c * r < size) {
         const int cw = (width - controls) / c;
         const int ch = (height - 2 * m) / r;
-        if (cw < ch) r *= 2;
-        else c *= 2;
+        if (cw < ch)
+            r *= 2;
+        else
+            c *= 2;
     }
     cols = c;
     rows = r;

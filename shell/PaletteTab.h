@@ -23,7 +23,7 @@ inline constexpr int Up = 32;
 // A page that shows the palette as a grid of square cells: geometry, drawing, hit testing,
 // the grid's context menus and "Use as &blank color".
 class PaletteTab : public Tab {
-public:
+  public:
     bool mouseInput(const MouseInput& input) override;
     void paletteChanged(bool active) override;
 
@@ -46,7 +46,7 @@ public:
     // The grid's margin, 10 at 96 DPI.
     int margin() const;
 
-protected:
+  protected:
     int32_t cols = 1;
     int32_t rows = 1;
     int32_t cell = 0;

@@ -16,7 +16,9 @@ void GridPage::paint(Canvas& canvas) {
     if (const PaletteDocument* doc = currentDocument()) drawCells(canvas, doc->palette());
 }
 
-void GridPage::contextMenu(int screenX, int screenY) { popupMenuAt(screenX, screenY, submenu_); }
+void GridPage::contextMenu(int screenX, int screenY) {
+    popupMenuAt(screenX, screenY, submenu_);
+}
 
 void GridPage::layout(int x, int y, int width, int height, bool visible) {
     layoutGrid(x, y, width, height);
@@ -29,7 +31,9 @@ void GridPage::show() {
     invalidate();
 }
 
-void GridPage::hide() { pageWindow->hide(); }
+void GridPage::hide() {
+    pageWindow->hide();
+}
 
 bool GridPage::mouse(int, int, int flags) {
     // Only the right-button release matters here: it opens the grid's context menu.
@@ -62,7 +66,11 @@ void EmptyPage::paletteChanged(bool active) {
     invalidate();
 }
 
-void EmptyPage::show() { pageWindow->show(); }
-void EmptyPage::hide() { pageWindow->hide(); }
+void EmptyPage::show() {
+    pageWindow->show();
+}
+void EmptyPage::hide() {
+    pageWindow->hide();
+}
 
 }  // namespace tintwell

@@ -9,7 +9,7 @@
 namespace tintwell {
 
 class GridPage : public PaletteTab {
-public:
+  public:
     // `submenu`: the popup it opens over an entry (1 "ValuesPopup", 2 "EffectsPopup").
     GridPage(int x, int y, int width, int height, int submenu);
 
@@ -27,12 +27,12 @@ public:
     void clear() override {}
     bool mouse(int x, int y, int flags) override;
 
-private:
+  private:
     int submenu_;
 };
 
 class EmptyPage : public Tab {
-public:
+  public:
     EmptyPage(int x, int y, int width, int height);
 
     void paint(Canvas& canvas) override;

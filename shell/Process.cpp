@@ -14,7 +14,9 @@ QWidget* clientArea() {
     return process().mainWindow ? process().mainWindow->clientArea() : nullptr;
 }
 
-ControlSink* controlSink() { return process().mainWindow; }
+ControlSink* controlSink() {
+    return process().mainWindow;
+}
 
 void showInfo(const std::string& text) {
     if (Prompter* p = process().prompter) p->showInfo(text);

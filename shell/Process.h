@@ -43,8 +43,12 @@ Process& process();
 class ControlSink;
 
 // Shorthands for what nearly every page needs.
-inline Settings& settings() { return process().workspace.settings; }
-inline PaletteDocument* currentDocument() { return process().workspace.document.get(); }
+inline Settings& settings() {
+    return process().workspace.settings;
+}
+inline PaletteDocument* currentDocument() {
+    return process().workspace.document.get();
+}
 // The parent of every page's controls and drawing surface: the main window's client area.
 QWidget* clientArea();
 // Where a page's controls report (the main window, which passes it on to the current page).

@@ -18,9 +18,13 @@ namespace tintwell {
 
 namespace {
 
-QWidget* owner() { return process().mainWindow; }
+QWidget* owner() {
+    return process().mainWindow;
+}
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 QStringList filterList(const std::vector<FileFilter>& filters) {
     QStringList list;
@@ -43,7 +47,8 @@ void QtPrompter::showInfo(const std::string& text) {
 }
 
 void QtPrompter::showError(const std::string& text) {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), q(text), QMessageBox::Ok, owner());
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), q(text), QMessageBox::Ok,
+                    owner());
     box.exec();
 }
 
@@ -58,9 +63,12 @@ Answer QtPrompter::askYesNoCancel(const std::string& caption, const std::string&
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, owner());
     box.setEscapeButton(QMessageBox::Cancel);
     switch (box.exec()) {
-        case QMessageBox::Yes: return Answer::Yes;
-        case QMessageBox::No: return Answer::No;
-        default: return Answer::Cancel;
+        case QMessageBox::Yes:
+            return Answer::Yes;
+        case QMessageBox::No:
+            return Answer::No;
+        default:
+            return Answer::Cancel;
     }
 }
 
@@ -73,7 +81,8 @@ std::optional<std::string> QtPrompter::openFile(const std::vector<FileFilter>& f
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     const QStringList list = filterList(filters);
     dialog.setNameFilters(list);
-    if (filterIndex >= 1 && filterIndex <= list.size()) dialog.selectNameFilter(list[filterIndex - 1]);
+    if (filterIndex >= 1 && filterIndex <= list.size())
+        dialog.selectNameFilter(list[filterIndex - 1]);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles().front().toStdString();
 }
@@ -92,7 +101,8 @@ std::optional<SaveChoice> QtPrompter::saveFile(const std::vector<FileFilter>& fi
         dialog.selectNameFilter(list[proposedIndex - 1]);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     const int index = static_cast<int>(list.indexOf(dialog.selectedNameFilter())) + 1;
-    return SaveChoice{dialog.selectedFiles().front().toStdString(), index < 1 ? proposedIndex : index};
+    return SaveChoice{dialog.selectedFiles().front().toStdString(),
+                      index < 1 ? proposedIndex : index};
 }
 
 std::optional<Rgb> QtPrompter::chooseColor(Rgb initial, std::array<Rgb, 16>& customColors) {

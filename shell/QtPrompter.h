@@ -9,7 +9,7 @@ namespace tintwell {
 // The prompter of the running editor: Qt message boxes and dialogs, modal to the main window
 // (without an owner before it exists).
 class QtPrompter final : public Prompter {
-public:
+  public:
     void showInfo(const std::string& text) override;
     void showError(const std::string& text) override;
     bool askYesNo(const std::string& caption, const std::string& text) override;

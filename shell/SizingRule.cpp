@@ -6,12 +6,12 @@ namespace tintwell {
 
 void applyMinimumSize(EdgeRect& r, SizingEdge edge, int dpi) {
     const WindowSize min = minimumWindowSize(dpi);
-    const bool left = edge == SizingEdge::Left || edge == SizingEdge::TopLeft ||
-                      edge == SizingEdge::BottomLeft;
+    const bool left =
+        edge == SizingEdge::Left || edge == SizingEdge::TopLeft || edge == SizingEdge::BottomLeft;
     const bool right = edge == SizingEdge::Right || edge == SizingEdge::TopRight ||
                        edge == SizingEdge::BottomRight;
-    const bool top = edge == SizingEdge::Top || edge == SizingEdge::TopLeft ||
-                     edge == SizingEdge::TopRight;
+    const bool top =
+        edge == SizingEdge::Top || edge == SizingEdge::TopLeft || edge == SizingEdge::TopRight;
     const bool bottom = edge == SizingEdge::Bottom || edge == SizingEdge::BottomLeft ||
                         edge == SizingEdge::BottomRight;
     if (r.right - r.left < min.width) {

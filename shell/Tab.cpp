@@ -5,9 +5,13 @@
 
 namespace tintwell {
 
-Tab::~Tab() { delete pageWindow; }
+Tab::~Tab() {
+    delete pageWindow;
+}
 
-bool Tab::mouseInput(const MouseInput& input) { return input.action == MouseAction::RightUp; }
+bool Tab::mouseInput(const MouseInput& input) {
+    return input.action == MouseAction::RightUp;
+}
 
 void Tab::contextMenu(int, int) {}
 

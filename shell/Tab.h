@@ -15,7 +15,7 @@ namespace tintwell {
 // its drawing surface `pageWindow` (a child of the client area at the page rectangle) and its
 // controls.
 class Tab {
-public:
+  public:
     // Drawing `pageWindow`.
     virtual void paint(Canvas& canvas) = 0;
     // An up-down control's step request: 0 accepts it (the delta may be changed), non-zero
@@ -51,7 +51,7 @@ public:
     int32_t height() const { return pageHeight; }
     PageWindow* window() const { return pageWindow; }
 
-protected:
+  protected:
     // Makes `pageWindow` at the given rectangle, hidden, painting through `paint`.
     void createPageWindow(int x, int y, int width, int height);
 

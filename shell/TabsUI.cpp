@@ -53,10 +53,14 @@ TabsUI::~TabsUI() {
 
 Tab* TabsUI::page(int index) const {
     switch (index) {
-        case 0: return valuesTab_.get();
-        case 1: return effectsTab_.get();
-        case 2: return useTab_.get();
-        default: return nullptr;
+        case 0:
+            return valuesTab_.get();
+        case 1:
+            return effectsTab_.get();
+        case 2:
+            return useTab_.get();
+        default:
+            return nullptr;
     }
 }
 
@@ -72,7 +76,9 @@ QRect TabsUI::tabControlRect() const {
     return QRect(QPoint(d, d), QPoint(w->screenWidth() - d - 1, w->screenHeight() - d - 1));
 }
 
-QRect TabsUI::pageRect() const { return tabControl_->adjustRect(tabControlRect()); }
+QRect TabsUI::pageRect() const {
+    return tabControl_->adjustRect(tabControlRect());
+}
 
 void TabsUI::onCommand(int id) {
     // The shared commands may replace the document; this screen and its pages stay.
@@ -82,25 +88,42 @@ void TabsUI::onCommand(int id) {
     }
     PaletteDocument* doc = currentDocument();
     switch (id) {
-        case 14: saveDocument(); break;
-        case 15: saveDocumentAs(); break;
-        case 20: undoOrRedo(true); break;
-        case 21: undoOrRedo(false); break;
+        case 14:
+            saveDocument();
+            break;
+        case 15:
+            saveDocumentAs();
+            break;
+        case 20:
+            undoOrRedo(true);
+            break;
+        case 21:
+            undoOrRedo(false);
+            break;
         case 22:
             currentTab_->copy();
             currentTab_->clear();
             break;
-        case 23: currentTab_->copy(); break;
-        case 24: currentTab_->paste(); break;
-        case 25: currentTab_->clear(); break;
-        case 26: resizeCommand(); break;
+        case 23:
+            currentTab_->copy();
+            break;
+        case 24:
+            currentTab_->paste();
+            break;
+        case 25:
+            currentTab_->clear();
+            break;
+        case 26:
+            resizeCommand();
+            break;
         case 27:
             if (doc) showInfo(countColors(*doc));
             break;
         case 28:
             if (doc) showInfo(averageColor(*doc));
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -108,19 +131,31 @@ void TabsUI::undoOrRedo(bool undo) {
     PaletteDocument* doc = currentDocument();
     if (!doc) return;
     const int32_t before = doc->size();
-    if (undo) doc->undo();
-    else doc->redo();
-    if (doc->size() == before) currentTab_->colorsChanged();
-    else paletteChanged();
+    if (undo)
+        doc->undo();
+    else
+        doc->redo();
+    if (doc->size() == before)
+        currentTab_->colorsChanged();
+    else
+        paletteChanged();
 }
 
-bool TabsUI::mouseInput(const MouseInput& input) { return currentTab_->mouseInput(input); }
+bool TabsUI::mouseInput(const MouseInput& input) {
+    return currentTab_->mouseInput(input);
+}
 
-void TabsUI::contextMenu(int screenX, int screenY) { currentTab_->contextMenu(screenX, screenY); }
+void TabsUI::contextMenu(int screenX, int screenY) {
+    currentTab_->contextMenu(screenX, screenY);
+}
 
-void TabsUI::mouseWheel(int x, int y, int delta) { currentTab_->wheelInput(x, y, delta); }
+void TabsUI::mouseWheel(int x, int y, int delta) {
+    currentTab_->wheelInput(x, y, delta);
+}
 
-int TabsUI::upDownDelta(UpDownChange& change) { return currentTab_->upDownDelta(change); }
+int TabsUI::upDownDelta(UpDownChange& change) {
+    return currentTab_->upDownDelta(change);
+}
 
 void TabsUI::selectTab(int index) {
     currentTab_->hide();
@@ -148,7 +183,9 @@ void TabsUI::resize(int, int) {
     currentTab_->invalidate();
 }
 
-void TabsUI::controlCommand(QObject* control, int code) { currentTab_->controlCommand(control, code); }
+void TabsUI::controlCommand(QObject* control, int code) {
+    currentTab_->controlCommand(control, code);
+}
 
 void TabsUI::paint(Canvas& canvas, const ClientRect& r) {
     const QRect t = tabControlRect();

@@ -15,7 +15,7 @@ namespace tintwell {
 // lacks (Save, Save As, Undo, Redo, Cut, Copy, Paste, Clear, Resize, the two reports) and
 // passes everything else to the current page.
 class TabsUI : public MainUI {
-public:
+  public:
     TabsUI();
     ~TabsUI() override;
 
@@ -39,7 +39,7 @@ public:
     QRect tabControlRect() const;
     QRect pageRect() const;
 
-private:
+  private:
     void undoOrRedo(bool undo);
 
     Tab* currentTab_ = nullptr;

@@ -44,7 +44,9 @@ CreateFromImageDialog::CreateFromImageDialog(int64_t colorCount, Settings& setti
     size_->selectAll();
 }
 
-void CreateFromImageDialog::refresh() { useAll_->setEnabled(size_->value() >= count_); }
+void CreateFromImageDialog::refresh() {
+    useAll_->setEnabled(size_->value() >= count_);
+}
 
 void CreateFromImageDialog::finish(bool useAll) {
     const int32_t size = std::clamp(size_->value(), 1, 1024);

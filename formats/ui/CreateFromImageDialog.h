@@ -14,7 +14,7 @@ namespace tintwell {
 // palette to make from them. "Use all colors" is possible only from the colour count up.
 class CreateFromImageDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     CreateFromImageDialog(int64_t colorCount, Settings& settings, int dpi, const QFont& uiFont,
                           QWidget* parent);
 
@@ -26,10 +26,10 @@ public:
     QPushButton* reduceButton() const { return reduce_; }
     QPushButton* cancelButton() const { return cancel_; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     void finish(bool useAll);
     void refresh();
 

@@ -32,7 +32,8 @@ void loadPaletteFile(const std::string& path) {
         return;
     }
     const int32_t count = countImageColors(image.pixels);
-    const int32_t choice = p.prompter ? p.prompter->createFromImage(count, p.workspace.settings) : 0;
+    const int32_t choice =
+        p.prompter ? p.prompter->createFromImage(count, p.workspace.settings) : 0;
     if (choice == 0) return;
     std::unique_ptr<Palette> palette = choice > 0 ? useAllColors(choice, image.pixels, blank)
                                                   : reduceColors(-choice, image.pixels, blank);
@@ -71,7 +72,8 @@ bool saveDocument() {
     PaletteDocument* doc = currentDocument();
     if (!doc) return false;
     if (!saveWritesInPlace(doc->saveFormat())) return saveDocumentAs();
-    if (auto message = savePaletteFile(*doc, doc->fileName(), doc->saveFormat(), settings().blank)) {
+    if (auto message =
+            savePaletteFile(*doc, doc->fileName(), doc->saveFormat(), settings().blank)) {
         showError(*message);
         return false;
     }
@@ -87,7 +89,8 @@ bool saveDocumentAs() {
     if (!choice) return false;
     const auto filter = static_cast<uint32_t>(choice->filterIndex);
     const std::string name = withSaveExtension(choice->path, filter);
-    if (overwriteQuestionNeeded(name) && !prompter->askYesNo(OverwriteQuestionTitle, OverwriteQuestion))
+    if (overwriteQuestionNeeded(name) &&
+        !prompter->askYesNo(OverwriteQuestionTitle, OverwriteQuestion))
         return false;
     if (auto message = savePaletteFile(*doc, name, filter, settings().blank)) {
         showError(*message);
@@ -102,9 +105,12 @@ bool querySave() {
     Prompter* prompter = process().prompter;
     if (!prompter) return false;
     switch (prompter->askYesNoCancel(SaveChangesCaption, SaveChangesQuestion)) {
-        case Answer::Yes: return saveDocument();
-        case Answer::No: return true;
-        case Answer::Cancel: return false;
+        case Answer::Yes:
+            return saveDocument();
+        case Answer::No:
+            return true;
+        case Answer::Cancel:
+            return false;
     }
     return false;
 }

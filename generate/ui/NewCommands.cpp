@@ -11,7 +11,8 @@ void newPaletteCommand(NewPaletteKind kind) {
     Process& p = process();
     if (currentDocument() && !querySave()) return;
     if (!p.prompter) return;
-    const NewPaletteResult result = p.prompter->newPalette(dialogModeFor(kind), p.workspace.settings);
+    const NewPaletteResult result =
+        p.prompter->newPalette(dialogModeFor(kind), p.workspace.settings);
     if (result.size == 0) return;
     installNewPalette(p.workspace, kind, result);
 }

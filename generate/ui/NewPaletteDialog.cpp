@@ -1,5 +1,6 @@
 #include "generate/ui/NewPaletteDialog.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 
 #include <algorithm>
@@ -43,7 +44,16 @@ NewPaletteDialog::NewPaletteDialog(NewPaletteMode mode, Settings& settings, int 
     if (hasLevelFields(mode)) {
         const int values[3] = {start.redLevels, start.greenLevels, start.blueLevels};
         const int tops[3] = {92, 116, 140};
-        for (int c = 0; c < 3; ++c) levels_[c] = makeField(104, tops[c], MinLevels, MaxLevels, values[c]);
+        for (int c = 0; c < 3; ++c) {
+            levels_[c] = makeField(104, tops[c], MinLevels, MaxLevels, values[c]);
+            // Where the UI font is wider than the one the layout was made for, the fields
+            // move right so the painted labels stay readable.
+            const QFontMetrics metrics(uiFont_);
+            const int labelsRight = scaled(28, dpi) +
+                                    metrics.horizontalAdvance(QStringLiteral("Green levels:")) +
+                                    scaled(4, dpi);
+            if (labelsRight > levels_[c]->x()) levels_[c]->move(labelsRight, levels_[c]->y());
+        }
         height += scaled(80, dpi);
     }
     setFixedSize(du.x(200), height);

@@ -15,7 +15,7 @@ namespace tintwell {
 // window lays the controls out, paints the labels and the minimum, and runs OK.
 class NewPaletteDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     NewPaletteDialog(NewPaletteMode mode, Settings& settings, int dpi, const QFont& uiFont,
                      QWidget* parent);
 
@@ -31,10 +31,10 @@ public:
     // The minimum as it is painted now, if the mode shows one.
     std::optional<MinimumDisplay> minimum() const { return minimumDisplay(mode_, fields()); }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     QSpinBox* makeField(int x, int y, int low, int high, int value);
     void pressOk();
 

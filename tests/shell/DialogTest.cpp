@@ -99,10 +99,9 @@ TEST_F(DialogTest, CreateFromImageEnablesUseAllFromTheColourCountUp) {
 
 // A 24-bit bitmap of 2 x 1 pixels, red and blue.
 std::vector<uint8_t> trueColorBitmap() {
-    std::vector<uint8_t> b = {'B', 'M', 62, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,
-                              40, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0,
-                              0, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                              0, 0, 0, 0, 0, 0, 0, 0,
+    std::vector<uint8_t> b = {'B', 'M', 62, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0,
+                              0, 1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                              0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                               // pixels in blue-green-red order, the row padded to 8 bytes
                               0, 0, 255, 255, 0, 0, 0, 0};
     return b;
@@ -130,7 +129,8 @@ TEST_F(DialogTest, AboutTitleIsCentredOverTheCreditLine) {
         AboutDialog about(dpi, process().uiFont, nullptr);
         EXPECT_EQ(about.windowTitle(), "About Tintwell");
         const QFontMetrics m(process().uiFont);
-        const int titleCentre = about.titleLeft() + m.horizontalAdvance(AboutDialog::titleLine()) / 2;
+        const int titleCentre =
+            about.titleLeft() + m.horizontalAdvance(AboutDialog::titleLine()) / 2;
         const int creditCentre = dpi + m.horizontalAdvance(AboutDialog::creditLine()) / 2;
         EXPECT_LE(std::abs(titleCentre - creditCentre), 1) << dpi;
         // Escape does not end the box.
@@ -150,7 +150,8 @@ TEST_F(DialogTest, MenusCarryEveryCommandAndAcceleratorsRespectGreyItems) {
         EXPECT_EQ(menus().item(MenuScope::Bar, id) != nullptr, expected) << id;
     }
     EXPECT_EQ(menus().item(MenuScope::Bar, 31)->text(), "Row selection\tCtrl+R");
-    for (int id : {36, 37, 38, 71, 72, 20, 21}) EXPECT_NE(menus().item(MenuScope::EffectsPopup, id), nullptr);
+    for (int id : {36, 37, 38, 71, 72, 20, 21})
+        EXPECT_NE(menus().item(MenuScope::EffectsPopup, id), nullptr);
     EXPECT_EQ(menus().item(MenuScope::EffectsPopup, 41)->text(), "Bright gradient");
     EXPECT_EQ(menus().item(MenuScope::Bar, 41)->text(), "&Bright gradient");
     EXPECT_EQ(menus().popup(MenuScope::NewPopup)->actions().size(), 9);

@@ -16,7 +16,7 @@ namespace {
 using Kind = ScriptedPrompter::Kind;
 
 class EditorTest : public ShellTest {
-protected:
+  protected:
     void newBlank(int size) {
         prompter.answerNewPalette({size, 0, 1, 1, 1});
         command(1);
@@ -197,8 +197,8 @@ TEST_F(EditorTest, TabControlKeepsItsBandAfterResizing) {
 
 struct GridCase {
     int entries;
-    int areaWidth;  // the grid area: page width less the 160 of the controls
-    int areaHeight; // page height less both margins
+    int areaWidth;   // the grid area: page width less the 160 of the controls
+    int areaHeight;  // page height less both margins
     int cols;
     int rows;
     int cell;
@@ -206,11 +206,8 @@ struct GridCase {
 
 TEST_F(EditorTest, GridChoosesPowerOfTwoColumnsAndRowsWithSquareCells) {
     const GridCase cases[] = {
-        {256, 320, 320, 16, 16, 20},
-        {16, 320, 320, 4, 4, 80},
-        {20, 640, 320, 8, 4, 80},
-        {1024, 1600, 100, 128, 8, 12},
-        {1, 300, 200, 1, 1, 200},
+        {256, 320, 320, 16, 16, 20},   {16, 320, 320, 4, 4, 80}, {20, 640, 320, 8, 4, 80},
+        {1024, 1600, 100, 128, 8, 12}, {1, 300, 200, 1, 1, 200},
     };
     for (const GridCase& c : cases) {
         loadPaletteFile(jascFile("g.pal", c.entries));
@@ -239,9 +236,8 @@ TEST_F(EditorTest, EntryAtMapsPointsToEntriesAndMarginsToNoEntry) {
         int32_t entry;
     };
     const Probe probes[] = {
-        {10, 10, 0},   {89, 89, 0},  {90, 10, 1},      {649, 10, 7},   {10, 90, 8},
-        {649, 329, 31}, {9, 10, NoEntry}, {10, 9, NoEntry}, {650, 10, NoEntry},
-        {10, 330, NoEntry},
+        {10, 10, 0},    {89, 89, 0},      {90, 10, 1},      {649, 10, 7},       {10, 90, 8},
+        {649, 329, 31}, {9, 10, NoEntry}, {10, 9, NoEntry}, {650, 10, NoEntry}, {10, 330, NoEntry},
     };
     for (const Probe& p : probes) EXPECT_EQ(page->entryAt(p.x, p.y), p.entry) << p.x << "," << p.y;
 
@@ -316,7 +312,7 @@ TEST_F(EditorTest, RightClickOverAnEntryOpensItsMenuAndUseAsBlankTakesItsColour)
 
 // A grid page that records what reaches `mouse`.
 class RecordingGrid : public PaletteTab {
-public:
+  public:
     RecordingGrid() {
         pageLeft = 30;
         pageTop = 40;

@@ -24,7 +24,9 @@ QImage drawn(int w, int h, const std::function<void(Canvas&)>& draw) {
     return image;
 }
 
-bool isWhite(const QImage& image, int x, int y) { return image.pixelColor(x, y) == QColor(Qt::white); }
+bool isWhite(const QImage& image, int x, int y) {
+    return image.pixelColor(x, y) == QColor(Qt::white);
+}
 
 TEST(Canvas, RectangleLeavesItsLastColumnAndRowFillAndFrameDoNot) {
     struct Probe {
@@ -40,11 +42,15 @@ TEST(Canvas, RectangleLeavesItsLastColumnAndRowFillAndFrameDoNot) {
                            Probe{4, 5, false}, Probe{1, 2, false}})
         EXPECT_EQ(isWhite(rect, p.x, p.y), p.white) << "rectangle " << p.x << "," << p.y;
 
-    const QImage fill = drawn(10, 10, [](Canvas& c) { c.fillRect(2, 2, 6, 6, Rgb{255, 255, 255}); });
+    const QImage fill = drawn(10, 10, [](Canvas& c) {
+        c.fillRect(2, 2, 6, 6, Rgb{255, 255, 255});
+    });
     for (const Probe& p : {Probe{5, 5, true}, Probe{6, 5, false}, Probe{2, 2, true}})
         EXPECT_EQ(isWhite(fill, p.x, p.y), p.white) << "fill " << p.x << "," << p.y;
 
-    const QImage frame = drawn(10, 10, [](Canvas& c) { c.frameRect(2, 2, 6, 6, Rgb{255, 255, 255}); });
+    const QImage frame = drawn(10, 10, [](Canvas& c) {
+        c.frameRect(2, 2, 6, 6, Rgb{255, 255, 255});
+    });
     for (const Probe& p : {Probe{2, 2, true}, Probe{5, 5, true}, Probe{5, 3, true},
                            Probe{3, 3, false}, Probe{4, 4, false}, Probe{6, 6, false}})
         EXPECT_EQ(isWhite(frame, p.x, p.y), p.white) << "frame " << p.x << "," << p.y;

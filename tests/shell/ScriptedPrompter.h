@@ -16,10 +16,20 @@
 namespace tintwell::testing {
 
 class ScriptedPrompter final : public Prompter {
-public:
+  public:
     enum class Kind {
-        Info, Error, YesNo, YesNoCancel, OpenFile, SaveFile, Color, NewPalette, FromImage, About,
-        Popup, OpenDocument
+        Info,
+        Error,
+        YesNo,
+        YesNoCancel,
+        OpenFile,
+        SaveFile,
+        Color,
+        NewPalette,
+        FromImage,
+        About,
+        Popup,
+        OpenDocument
     };
 
     struct Asked {
@@ -32,7 +42,11 @@ public:
     // ---- The script ----
     ScriptedPrompter& expectInfo() { return push(step(Kind::Info)); }
     ScriptedPrompter& expectError() { return push(step(Kind::Error)); }
-    ScriptedPrompter& answerYesNo(bool yes) { Step s = step(Kind::YesNo); s.yes = yes; return push(s); }
+    ScriptedPrompter& answerYesNo(bool yes) {
+        Step s = step(Kind::YesNo);
+        s.yes = yes;
+        return push(s);
+    }
     ScriptedPrompter& answerYesNoCancel(Answer a) {
         Step s = step(Kind::YesNoCancel);
         s.answer = a;
@@ -116,7 +130,7 @@ public:
 
     const std::vector<FileFilter>& lastFilters() const { return lastFilters_; }
 
-private:
+  private:
     struct Step {
         Kind kind = Kind::Info;
         bool yes = false;
@@ -144,8 +158,8 @@ private:
                              int number = 0) {
         asked_.push_back({kind, caption, text, number});
         if (script_.empty() || script_.front().kind != kind) {
-            ADD_FAILURE() << "unexpected question (kind " << static_cast<int>(kind) << "): "
-                          << caption << " / " << text;
+            ADD_FAILURE() << "unexpected question (kind " << static_cast<int>(kind)
+                          << "): " << caption << " / " << text;
             return std::nullopt;
         }
         Step s = std::move(script_.front());

@@ -2,8 +2,8 @@
 
 #include <QSettings>
 
-#include "platform/QtRegistryKey.h"
 #include "formats/ui/FileFlows.h"
+#include "platform/QtRegistryKey.h"
 #include "shell/PaletteTab.h"
 #include "shell/ShellFixture.h"
 
@@ -50,7 +50,7 @@ TEST(QtRegistryKey, HandEditedValuesThatAreNotOursReadAsAbsent) {
 }
 
 class StoredSettingsTest : public ShellTest {
-protected:
+  protected:
     void SetUp() override {}
 };
 
@@ -95,7 +95,7 @@ TEST_F(StoredSettingsTest, ClosingWithAModifiedPaletteAsksAndNoStillCloses) {
 }
 
 class HighDpiTest : public ShellTest {
-protected:
+  protected:
     void SetUp() override { start(144); }
 };
 
@@ -107,8 +107,10 @@ TEST_F(HighDpiTest, LengthsScaleWithTheDpi) {
     EXPECT_EQ(process().statusBar->partRight(2), 588);
     EXPECT_EQ(process().uiFont.pixelSize(), 18);
     intro()->resize(600, 400);
-    EXPECT_EQ(intro()->button(IntroUI::BlankButton)->geometry(), QRect(300 - 264, 200 - 120, 96, 96));
-    EXPECT_EQ(intro()->button(IntroUI::OpenButton)->geometry().topLeft(), QPoint(300 - 48, 200 + 24));
+    EXPECT_EQ(intro()->button(IntroUI::BlankButton)->geometry(),
+              QRect(300 - 264, 200 - 120, 96, 96));
+    EXPECT_EQ(intro()->button(IntroUI::OpenButton)->geometry().topLeft(),
+              QPoint(300 - 48, 200 + 24));
 
     loadPaletteFile(jascFile("p.pal", 16));
     const QRect r = tabs()->tabControl()->geometry();

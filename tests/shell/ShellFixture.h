@@ -16,14 +16,14 @@
 #include "shell/IntroUI.h"
 #include "shell/MainWindow.h"
 #include "shell/Process.h"
-#include "shell/TabsUI.h"
 #include "shell/ScriptedPrompter.h"
+#include "shell/TabsUI.h"
 #include "support/TestFiles.h"
 
 namespace tintwell::testing {
 
 class ShellTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { start(96); }
     void TearDown() override {
         stop();

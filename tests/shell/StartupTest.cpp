@@ -59,10 +59,10 @@ TEST_F(ShellTest, WelcomePaintCoversAllButTheButtonsAndTheTopRows) {
         bool painted;
     };
     const Probe probes[] = {
-        {0, 0, false},   {599, 1, false},  {0, 2, true},    {599, 399, true},
-        {124, 120, false}, {187, 183, false}, {123, 150, true}, {188, 150, true},
-        {150, 119, true}, {150, 184, true}, {268, 216, false}, {331, 279, false},
-        {267, 250, true}, {332, 250, true}, {300, 280, true}, {300, 200, true},
+        {0, 0, false},     {599, 1, false},   {0, 2, true},      {599, 399, true},
+        {124, 120, false}, {187, 183, false}, {123, 150, true},  {188, 150, true},
+        {150, 119, true},  {150, 184, true},  {268, 216, false}, {331, 279, false},
+        {267, 250, true},  {332, 250, true},  {300, 280, true},  {300, 200, true},
     };
     for (const Probe& p : probes) {
         const QColor c = image.pixelColor(p.x, p.y);
