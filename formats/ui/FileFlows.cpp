@@ -1,5 +1,6 @@
 #include "formats/ui/FileFlows.h"
 
+#include <new>
 #include <type_traits>
 #include <variant>
 
@@ -35,8 +36,15 @@ void loadPaletteFile(const std::string& path) {
     const int32_t choice =
         p.prompter ? p.prompter->createFromImage(count, p.workspace.settings) : 0;
     if (choice == 0) return;
-    std::unique_ptr<Palette> palette = choice > 0 ? useAllColors(choice, image.pixels, blank)
-                                                  : reduceColors(-choice, image.pixels, blank);
+    std::unique_ptr<Palette> palette;
+    try {
+        palette = choice > 0 ? useAllColors(choice, image.pixels, blank)
+                             : reduceColors(-choice, image.pixels, blank);
+    } catch (const std::bad_alloc&) {
+        // The median cut needs working memory per different colour; the document stays.
+        showError("There is not enough free memory to load this image.");
+        return;
+    }
     image.pixels.clear();
     image.pixels.shrink_to_fit();
     replaceDocument(p.workspace, std::move(palette), true, std::nullopt, 0);
