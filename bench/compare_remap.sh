@@ -3,7 +3,7 @@
 # a plasma image of 1024x1024 and of 4096x4096 (nearly every pixel its own colour, saved as a
 # 24-bit BMP) and a 256-colour palette made from each by ImageMagick's own quantiser.
 #
-#   bench/compare_remap.sh            # builds tintwell-cli in build-bench (Release)
+#   bench/compare_remap.sh            # builds tintwell-cli in build-remap-bench (Release)
 #   TINTWELL_CLI=path bench/compare_remap.sh
 #   SIZES="1024" RUNS=5 bench/compare_remap.sh     (NETPBM_RUNS=N for pnmremap's runs)
 #
@@ -30,10 +30,11 @@ fi
 # The real ImageMagick, not a wrapper that may stand in front of it on the PATH.
 CONVERT=/usr/bin/convert
 
+BUILD_DIR="${BUILD_DIR:-$ROOT/build-remap-bench}"
 if [ -z "${TINTWELL_CLI:-}" ]; then
-    cmake -S "$ROOT" -B "$ROOT/build-bench" -DCMAKE_BUILD_TYPE=Release -DTINTWELL_BUILD_UI=OFF >/dev/null
-    cmake --build "$ROOT/build-bench" -j"$(nproc)" --target tintwell-cli >/dev/null
-    TINTWELL_CLI="$ROOT/build-bench/tintwell-cli"
+    cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DTINTWELL_BUILD_UI=OFF >/dev/null
+    cmake --build "$BUILD_DIR" -j"$(nproc)" --target tintwell-cli >/dev/null
+    TINTWELL_CLI="$BUILD_DIR/tintwell-cli"
 fi
 
 WORK="$(mktemp -d)"

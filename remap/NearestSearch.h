@@ -6,6 +6,10 @@
 #include <memory>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "model/PaletteDocument.h"
 
 namespace tintwell {
@@ -112,14 +116,47 @@ private:
                        int32_t perAxis, int32_t r, int32_t g, int32_t b) {
         if (table[index].where == 0) buildCell(table, index, shift, low, perAxis);
         const Cell& cell = table[index];
+        const uint32_t best = bestInline(cell, r, g, b);
+        if (cell.restBound > best) return static_cast<int32_t>(best & 0xFF);
+        return findInRest(r, g, b, cell, best);
+    }
+
+    // The smallest key of the four inline candidates.
+    static uint32_t bestInline(const Cell& cell, int32_t r, int32_t g, int32_t b) {
+#if defined(__SSE2__)
+        // Four candidates at once: bytes widened to 16 bits, differences squared and summed
+        // in pairs by madd, then the key of each and the smallest of the four. Keys stay
+        // below 2^31, so signed comparisons order them.
+        const __m128i packed = _mm_load_si128(reinterpret_cast<const __m128i*>(cell.inline4));
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i colorMask = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
+        const __m128i target = _mm_set_epi16(0, static_cast<int16_t>(b), static_cast<int16_t>(g),
+                                             static_cast<int16_t>(r), 0, static_cast<int16_t>(b),
+                                             static_cast<int16_t>(g), static_cast<int16_t>(r));
+        const __m128i lo = _mm_sub_epi16(target, _mm_and_si128(_mm_unpacklo_epi8(packed, zero), colorMask));
+        const __m128i hi = _mm_sub_epi16(target, _mm_and_si128(_mm_unpackhi_epi8(packed, zero), colorMask));
+        const __m128 sumsLo = _mm_castsi128_ps(_mm_madd_epi16(lo, lo));
+        const __m128 sumsHi = _mm_castsi128_ps(_mm_madd_epi16(hi, hi));
+        const __m128i distance =
+            _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(sumsLo, sumsHi, _MM_SHUFFLE(2, 0, 2, 0))),
+                          _mm_castps_si128(_mm_shuffle_ps(sumsLo, sumsHi, _MM_SHUFFLE(3, 1, 3, 1))));
+        __m128i keys = _mm_or_si128(_mm_slli_epi32(distance, 8), _mm_srli_epi32(packed, 24));
+        auto smaller = [](__m128i a, __m128i other) {
+            const __m128i less = _mm_cmplt_epi32(a, other);
+            return _mm_or_si128(_mm_and_si128(less, a), _mm_andnot_si128(less, other));
+        };
+        keys = smaller(keys, _mm_shuffle_epi32(keys, _MM_SHUFFLE(1, 0, 3, 2)));
+        keys = smaller(keys, _mm_shuffle_epi32(keys, _MM_SHUFFLE(2, 3, 0, 1)));
+        return static_cast<uint32_t>(_mm_cvtsi128_si32(keys));
+#else
         uint32_t best = 0xFFFFFFFF;
         for (const Candidate& c : cell.inline4) {
             const int32_t dr = r - c.red, dg = g - c.green, db = b - c.blue;
             const uint32_t k = key(dr * dr + dg * dg + db * db, c.index);
             best = k < best ? k : best;
         }
-        if (cell.restBound > best) return static_cast<int32_t>(best & 0xFF);
-        return findInRest(r, g, b, cell, best);
+        return best;
+#endif
     }
 
     int32_t findInRest(int32_t r, int32_t g, int32_t b, const Cell& cell, uint32_t best) const;
