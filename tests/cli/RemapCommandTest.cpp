@@ -73,6 +73,31 @@ TEST_F(RemapCommandTest, MaintainKeepsIndicesBelowTheCount) {
     EXPECT_EQ(pixelData(readFile(path("out.bmp"))), (Bytes{0x02, 0x00, 0, 0}));
 }
 
+TEST_F(RemapCommandTest, ReadsPcxAndLbmImagesToo) {
+    // A 2x1 PCX of indices 1 and 2 (a run of one, then a literal), its palette at the end.
+    Bytes pcx(128, 0);
+    pcx[0] = 10;
+    pcx[1] = 5;
+    pcx[2] = 1;
+    pcx[8] = 1;  // last column 1: two pixels wide
+    pcx.insert(pcx.end(), {0xC1, 1, 2, 12});
+    pcx.resize(pcx.size() + 768, 0);
+    writeFile(path("two.pcx"), pcx);
+    // The same two indices as a chunky LBM with a two-colour map.
+    Bytes lbm = {'F', 'O', 'R', 'M', 0, 0, 0, 0, 'P', 'B', 'M', ' ', 'B', 'M', 'H', 'D', 0, 0, 0, 20,
+                 0, 2, 0, 1, 0, 0, 0, 0, 8, 0, 0};
+    lbm.resize(lbm.size() + 9, 0);
+    lbm.insert(lbm.end(), {'C', 'M', 'A', 'P', 0, 0, 0, 6, 0, 0, 0, 255, 255, 255,
+                           'B', 'O', 'D', 'Y', 0, 0, 0, 2, 1, 2});
+    writeFile(path("two.lbm"), lbm);
+    for (const char* image : {"two.pcx", "two.lbm"}) {
+        auto r = runCli({"remap", path(image), "--palette", path("bw.pal"), "--method", "maintain",
+                         "-o", path("out.bmp")});
+        ASSERT_EQ(r.status, 0) << image << ": " << r.err;
+        EXPECT_EQ(pixelData(readFile(path("out.bmp"))), (Bytes{0x12, 0, 0, 0})) << image;
+    }
+}
+
 TEST_F(RemapCommandTest, DitherWithAUnitGridEqualsNearestMatch) {
     ASSERT_EQ(runCli({"remap", path("direct.bmp"), "--palette", path("bw.pal"), "--method", "nearest",
                       "-o", path("nearest.bmp")}).status, 0);
