@@ -149,7 +149,6 @@ ProcessOutcome dither(const PaletteDocument& document, const Image& image, Remap
     for (int32_t y = 0; y < height; ++y) {
         int64_t* current = (y % 2 == 0) ? rowsB.data() : rowsA.data();
         int64_t* next = (y % 2 == 0) ? rowsA.data() : rowsB.data();
-        std::fill(next, next + static_cast<size_t>(width) * 3, 0);
         int64_t* curR = current;
         int64_t* curG = current + width;
         int64_t* curB = current + 2 * static_cast<size_t>(width);
@@ -175,6 +174,9 @@ ProcessOutcome dither(const PaletteDocument& document, const Image& image, Remap
         const bool protectNow = protect && protectIndex < search.count();
 
         int64_t eR = 0, eG = 0, eB = 0;
+        // The row below at x - 1 (still open to the share of pixel x) and at x.
+        int64_t pendingR = 0, pendingG = 0, pendingB = 0;
+        int64_t aheadR = 0, aheadG = 0, aheadB = 0;
         // x modulo the cell width, counted rather than divided for every pixel.
         int32_t cellX = 0;
         for (int32_t x = 0; x < width; ++x, cellX = cellX + 1 == cellWidth ? 0 : cellX + 1) {
@@ -202,24 +204,35 @@ ProcessOutcome dither(const PaletteDocument& document, const Image& image, Remap
             eG = (7 * errG) >> 4;
             eB = (7 * errB) >> 4;
             if (!last) {
-                // The diagonal shares stay inside the pixel's cell: without this the row below
-                // would take error from the neighbouring cell and identical cells would not
-                // dither alike. Without a grid the cell is the whole row and only the image
-                // edges limit them.
+                // The row below gets 3/16 at x - 1, 5/16 at x and 1/16 at x + 1 of each error.
+                // Its values are gathered here as they complete, so each is written once.
+                // The diagonal shares stay inside the pixel's cell: without this the row
+                // below would take error from the neighbouring cell and identical cells would
+                // not dither alike. Without a grid the cell is the whole row and only the
+                // image edges limit them.
                 if (cellX != 0) {
-                    nextR[x - 1] += (3 * errR) >> 4;
-                    nextG[x - 1] += (3 * errG) >> 4;
-                    nextB[x - 1] += (3 * errB) >> 4;
+                    pendingR += (3 * errR) >> 4;
+                    pendingG += (3 * errG) >> 4;
+                    pendingB += (3 * errB) >> 4;
                 }
-                nextR[x] += (5 * errR) >> 4;
-                nextG[x] += (5 * errG) >> 4;
-                nextB[x] += (5 * errB) >> 4;
-                if (x < width - 1 && cellX != cellWidth - 1) {
-                    nextR[x + 1] += errR >> 4;
-                    nextG[x + 1] += errG >> 4;
-                    nextB[x + 1] += errB >> 4;
+                if (x > 0) {
+                    nextR[x - 1] = pendingR;
+                    nextG[x - 1] = pendingG;
+                    nextB[x - 1] = pendingB;
                 }
+                pendingR = aheadR + ((5 * errR) >> 4);
+                pendingG = aheadG + ((5 * errG) >> 4);
+                pendingB = aheadB + ((5 * errB) >> 4);
+                const bool right = x < width - 1 && cellX != cellWidth - 1;
+                aheadR = right ? errR >> 4 : 0;
+                aheadG = right ? errG >> 4 : 0;
+                aheadB = right ? errB >> 4 : 0;
             }
+        }
+        if (!last) {
+            nextR[width - 1] = pendingR;
+            nextG[width - 1] = pendingG;
+            nextB[width - 1] = pendingB;
         }
         if (!progressStep(y, hooks)) return ProcessOutcome::Stopped;
         if (y % 16 == 0) {
