@@ -113,20 +113,24 @@ namespace {
 // the inner loop has a fixed length and vectorises. Returns the smallest farthest distance:
 // every point of the box lies within it of some entry.
 __attribute__((target_clones("avx2", "default")))
-int32_t boxDistances(const int32_t* red, const int32_t* green, const int32_t* blue, size_t n8,
-                     const int32_t lo[3], const int32_t hi[3], int32_t* nearest) {
+int32_t boxDistances(const int32_t* __restrict red, const int32_t* __restrict green,
+                     const int32_t* __restrict blue, size_t n8, const int32_t lo[3],
+                     const int32_t hi[3], int32_t* __restrict nearest) {
+    // The box in locals, so the compiler need not fear that writing `nearest` changes it.
+    const int32_t rLo = lo[0], gLo = lo[1], bLo = lo[2];
+    const int32_t rHi = hi[0], gHi = hi[1], bHi = hi[2];
     int32_t bound[8];
     for (int j = 0; j < 8; ++j) bound[j] = std::numeric_limits<int32_t>::max();
     for (size_t k = 0; k < n8; k += 8) {
         for (int j = 0; j < 8; ++j) {
             const int32_t r = red[k + j], g = green[k + j], b = blue[k + j];
-            const int32_t nr = std::max(lo[0] - r, 0) + std::max(r - hi[0], 0);
-            const int32_t ng = std::max(lo[1] - g, 0) + std::max(g - hi[1], 0);
-            const int32_t nb = std::max(lo[2] - b, 0) + std::max(b - hi[2], 0);
+            const int32_t nr = std::max(rLo - r, 0) + std::max(r - rHi, 0);
+            const int32_t ng = std::max(gLo - g, 0) + std::max(g - gHi, 0);
+            const int32_t nb = std::max(bLo - b, 0) + std::max(b - bHi, 0);
             nearest[k + j] = nr * nr + ng * ng + nb * nb;
-            const int32_t fr = std::max(std::abs(r - lo[0]), std::abs(r - hi[0]));
-            const int32_t fg = std::max(std::abs(g - lo[1]), std::abs(g - hi[1]));
-            const int32_t fb = std::max(std::abs(b - lo[2]), std::abs(b - hi[2]));
+            const int32_t fr = std::max(std::abs(r - rLo), std::abs(r - rHi));
+            const int32_t fg = std::max(std::abs(g - gLo), std::abs(g - gHi));
+            const int32_t fb = std::max(std::abs(b - bLo), std::abs(b - bHi));
             bound[j] = std::min(bound[j], fr * fr + fg * fg + fb * fb);
         }
     }
