@@ -58,15 +58,21 @@ void NearestSearch::refresh(const PaletteDocument& document) {
         blue_[i] = document.blue(from);
     }
     // A repeated colour is never strictly nearer than its first occurrence.
-    distinct_.clear();
+    uint8_t distinct[256];
+    size_t distinctCount = 0;
     for (int32_t i = 0; i < count; ++i) {
         bool repeat = false;
-        for (uint8_t j : distinct_)
-            repeat = repeat || (red_[j] == red_[i] && green_[j] == green_[i] && blue_[j] == blue_[i]);
-        if (!repeat) distinct_.push_back(static_cast<uint8_t>(i));
+        for (size_t k = 0; k < distinctCount && !repeat; ++k) {
+            const uint8_t j = distinct[k];
+            repeat = red_[j] == red_[i] && green_[j] == green_[i] && blue_[j] == blue_[i];
+        }
+        if (!repeat) distinct[distinctCount++] = static_cast<uint8_t>(i);
     }
+    distinct_.clear();
+    appendList(distinct_, distinct, distinctCount);
+    distinctCount_ = distinctCount;
     blocks_.assign(static_cast<size_t>(BlocksPerAxis) * BlocksPerAxis * BlocksPerAxis, Block{});
-    blockPool_.clear();
+    blockLists_.clear();
     dropCells();
 }
 
@@ -144,29 +150,35 @@ int32_t boxDistances(const int32_t* __restrict red, const int32_t* __restrict gr
 // bound never wins there; keeping those that reach it exactly keeps every entry of a tie.
 // Taking `from` instead of all entries is sound when it holds every entry that can win
 // anywhere in a larger box around this one: the bound only grows, the list stays whole.
-size_t candidateKeys(const std::array<int32_t, 256>& red, const std::array<int32_t, 256>& green,
-                     const std::array<int32_t, 256>& blue, const uint8_t* from, size_t n,
-                     const int32_t lo[3], const int32_t hi[3], uint32_t* keys) {
+size_t candidateKeys(const int32_t* red, const int32_t* green, const int32_t* blue,
+                     const uint8_t* index, size_t n, const int32_t lo[3], const int32_t hi[3],
+                     uint32_t* keys) {
     if (n == 0) return 0;
-    alignas(32) int32_t r[256] = {}, g[256] = {}, b[256] = {}, nearest[256];
-    const size_t n8 = (n + 7) & ~size_t(7);
-    for (size_t k = 0; k < n8; ++k) {
-        // Slots past the list repeat its first entry, which changes no bound.
-        const uint8_t i = from[k < n ? k : 0];
-        r[k] = red[i];
-        g[k] = green[i];
-        b[k] = blue[i];
-    }
-    const int32_t bound = boxDistances(r, g, b, n8, lo, hi, nearest);
+    alignas(32) int32_t nearest[256 + 8];
+    // The padding past the list repeats its first entry, which changes no bound.
+    const int32_t bound = boxDistances(red, green, blue, (n + 7) & ~size_t(7), lo, hi, nearest);
     size_t out = 0;
     for (size_t k = 0; k < n; ++k) {
-        keys[out] = (static_cast<uint32_t>(std::min(nearest[k], (1 << 23) - 1)) << 8) | from[k];
+        keys[out] = (static_cast<uint32_t>(std::min(nearest[k], (1 << 23) - 1)) << 8) | index[k];
         out += nearest[k] <= bound ? 1 : 0;
     }
     return out;
 }
 
 }  // namespace
+
+uint32_t NearestSearch::appendList(EntryList& list, const uint8_t* indices, size_t n) const {
+    const uint32_t start = static_cast<uint32_t>(list.index.size());
+    const size_t n8 = (n + 7) & ~size_t(7);
+    for (size_t k = 0; k < n8; ++k) {
+        const uint8_t i = indices[k < n ? k : 0];
+        list.red.push_back(red_[i]);
+        list.green.push_back(green_[i]);
+        list.blue.push_back(blue_[i]);
+        list.index.push_back(i);
+    }
+    return start;
+}
 
 void NearestSearch::buildBlock(int32_t block) {
     const int32_t bb = block % BlocksPerAxis;
@@ -176,11 +188,14 @@ void NearestSearch::buildBlock(int32_t block) {
     const int32_t lo[3] = {GridLow + br * Side, GridLow + bg * Side, GridLow + bb * Side};
     const int32_t hi[3] = {lo[0] + Side - 1, lo[1] + Side - 1, lo[2] + Side - 1};
     uint32_t keys[256];
-    const size_t n = candidateKeys(red_, green_, blue_, distinct_.data(), distinct_.size(), lo, hi, keys);
+    const size_t n = candidateKeys(distinct_.red.data(), distinct_.green.data(),
+                                   distinct_.blue.data(), distinct_.index.data(),
+                                   distinctCount_, lo, hi, keys);
+    uint8_t indices[256];
+    for (size_t k = 0; k < n; ++k) indices[k] = static_cast<uint8_t>(keys[k] & 0xFF);
     Block& b = blocks_[block];
-    b.start = static_cast<uint32_t>(blockPool_.size());
+    b.start = appendList(blockLists_, indices, n);
     b.count = static_cast<uint32_t>(n);
-    for (size_t k = 0; k < n; ++k) blockPool_.push_back(static_cast<uint8_t>(keys[k] & 0xFF));
 }
 
 void NearestSearch::buildCell(CellTable& table, int32_t index, int32_t shift, int32_t low,
@@ -195,7 +210,9 @@ void NearestSearch::buildCell(CellTable& table, int32_t index, int32_t shift, in
                           ((lo[2] - GridLow) >> BlockShift);
     if (blocks_[block].start == Unbuilt) buildBlock(block);
     uint32_t keys[256];
-    const size_t n = candidateKeys(red_, green_, blue_, blockPool_.data() + blocks_[block].start,
+    const uint32_t at = blocks_[block].start;
+    const size_t n = candidateKeys(blockLists_.red.data() + at, blockLists_.green.data() + at,
+                                   blockLists_.blue.data() + at, blockLists_.index.data() + at,
                                    blocks_[block].count, lo, hi, keys);
     std::sort(keys, keys + n);
 
@@ -245,9 +262,11 @@ int32_t firstNearest(const int32_t* red, const int32_t* green, const int32_t* bl
     }
     int32_t smallest = std::numeric_limits<int32_t>::max();
     for (int32_t j = 0; j < 256; ++j) smallest = std::min(smallest, d[j]);
-    for (int32_t j = 0; j < count; ++j)
-        if (d[j] == smallest) return j;
-    return 0;
+    // The first slot holding it, also without an early exit so that it vectorises; a slot
+    // past `count` repeats entry 0, which is found first.
+    int32_t first = 255;
+    for (int32_t j = 0; j < 256; ++j) first = std::min(first, d[j] == smallest ? j : 255);
+    return first < count ? first : 0;
 }
 
 }  // namespace

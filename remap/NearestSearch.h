@@ -173,7 +173,20 @@ private:
     alignas(32) std::array<int32_t, 256> green_{};
     alignas(32) std::array<int32_t, 256> blue_{};
     // Entries whose colour repeats an earlier entry's can never win and are left out.
-    std::vector<uint8_t> distinct_;
+    // Lists of entries with their colours side by side, each padded with its first entry to
+    // a multiple of eight so that fixed-length loops can run over it.
+    struct EntryList {
+        std::vector<int32_t> red, green, blue;
+        std::vector<uint8_t> index;
+        void clear() {
+            red.clear();
+            green.clear();
+            blue.clear();
+            index.clear();
+        }
+    };
+    EntryList distinct_;
+    size_t distinctCount_ = 0;
     CellTable fine_;
     CellTable coarse_;
     struct Block {
@@ -181,7 +194,9 @@ private:
         uint32_t count = 0;
     };
     std::vector<Block> blocks_;
-    std::vector<uint8_t> blockPool_;
+    EntryList blockLists_;
+    // Appends entries (indices) to `list`, padded; returns where they start.
+    uint32_t appendList(EntryList& list, const uint8_t* indices, size_t n) const;
     std::vector<uint32_t> pool_;
 };
 
