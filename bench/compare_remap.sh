@@ -40,27 +40,31 @@ fi
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
 
-# measure NAME COMMAND...: best wall seconds and the largest peak RSS (KB) over RUNS runs.
+# measure COMMAND...: best wall seconds, the largest peak RSS (KB) and the processor seconds
+# (user + system) of the best run, over RUNS runs.
 measure() {
-    local best="" rss=0 i out t m
+    local best="" rss=0 cpu=0 i out t m u
     for ((i = 0; i < RUNS; i++)); do
         out="$WORK/time.txt"
         local start end
         start=$(date +%s%N)
-        /usr/bin/time -f "%M" -o "$out" "$@" >/dev/null 2>"$WORK/err.txt" || {
+        /usr/bin/time -f "%M %U %S" -o "$out" "$@" >/dev/null 2>"$WORK/err.txt" || {
             echo "failed: $*" >&2; cat "$WORK/err.txt" >&2; return 1; }
         end=$(date +%s%N)
         t=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", (b - a) / 1e9 }')
-        read -r m <"$out"
-        if [ -z "$best" ] || awk -v a="$t" -v b="$best" 'BEGIN { exit !(a < b) }'; then best="$t"; fi
+        read -r m u sys <"$out"
+        if [ -z "$best" ] || awk -v a="$t" -v b="$best" 'BEGIN { exit !(a < b) }'; then
+            best="$t"
+            cpu=$(awk -v a="$u" -v b="$sys" 'BEGIN { printf "%.2f", a + b }')
+        fi
         [ "$m" -gt "$rss" ] && rss="$m"
     done
-    echo "$best $rss"
+    echo "$best $rss $cpu"
 }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "1/%.1f", b / (a > 0 ? a : 0.001); else print "-" }'; }
 
-printf '%-6s %-34s %9s %10s\n' size command seconds peak-KB
+printf '%-6s %-34s %9s %10s %8s\n' size command seconds peak-KB cpu-s
 for size in $SIZES; do
     img="$WORK/plasma$size.bmp"
     "$CONVERT" -seed 4711 -size "${size}x${size}" plasma:fractal -type TrueColor "BMP3:$img"
@@ -75,21 +79,21 @@ for size in $SIZES; do
         sed 's/$/\r/' "$WORK/colors.txt"
     } >"$WORK/pal$size.pal"
 
-    declare -A T R
-    read -r T[tw_n] R[tw_n] < <(measure "$TINTWELL_CLI" remap "$img" --palette "$WORK/pal$size.pal" --method nearest -o "$WORK/tw_n.bmp")
-    read -r T[tw_d] R[tw_d] < <(measure "$TINTWELL_CLI" remap "$img" --palette "$WORK/pal$size.pal" --method dither -o "$WORK/tw_d.bmp")
-    read -r T[im_n] R[im_n] < <(measure "$CONVERT" "$img" +dither -remap "$WORK/pal$size.png" "BMP3:$WORK/im_n.bmp")
-    read -r T[im_d] R[im_d] < <(measure "$CONVERT" "$img" -dither FloydSteinberg -remap "$WORK/pal$size.png" "BMP3:$WORK/im_d.bmp")
+    declare -A T R C
+    read -r T[tw_n] R[tw_n] C[tw_n] < <(measure "$TINTWELL_CLI" remap "$img" --palette "$WORK/pal$size.pal" --method nearest -o "$WORK/tw_n.bmp")
+    read -r T[tw_d] R[tw_d] C[tw_d] < <(measure "$TINTWELL_CLI" remap "$img" --palette "$WORK/pal$size.pal" --method dither -o "$WORK/tw_d.bmp")
+    read -r T[im_n] R[im_n] C[im_n] < <(measure "$CONVERT" "$img" +dither -remap "$WORK/pal$size.png" "BMP3:$WORK/im_n.bmp")
+    read -r T[im_d] R[im_d] C[im_d] < <(measure "$CONVERT" "$img" -dither FloydSteinberg -remap "$WORK/pal$size.png" "BMP3:$WORK/im_d.bmp")
     pm_runs="${NETPBM_RUNS:-$([ "$size" -gt 1024 ] && echo 1 || echo "$RUNS")}"
-    read -r T[pm_n] R[pm_n] < <(RUNS="$pm_runs" measure sh -c "pnmremap -mapfile='$WORK/pal$size.ppm' -nofloyd '$WORK/plasma$size.ppm' >'$WORK/pm_n.ppm'")
-    read -r T[pm_d] R[pm_d] < <(RUNS="$pm_runs" measure sh -c "pnmremap -mapfile='$WORK/pal$size.ppm' -floyd '$WORK/plasma$size.ppm' >'$WORK/pm_d.ppm'")
+    read -r T[pm_n] R[pm_n] C[pm_n] < <(RUNS="$pm_runs" measure sh -c "pnmremap -mapfile='$WORK/pal$size.ppm' -nofloyd '$WORK/plasma$size.ppm' >'$WORK/pm_n.ppm'")
+    read -r T[pm_d] R[pm_d] C[pm_d] < <(RUNS="$pm_runs" measure sh -c "pnmremap -mapfile='$WORK/pal$size.ppm' -floyd '$WORK/plasma$size.ppm' >'$WORK/pm_d.ppm'")
 
-    printf '%-6s %-34s %9s %10s\n' "$size" "tintwell-cli remap --method nearest" "${T[tw_n]}" "${R[tw_n]}"
-    printf '%-6s %-34s %9s %10s\n' "$size" "tintwell-cli remap --method dither" "${T[tw_d]}" "${R[tw_d]}"
-    printf '%-6s %-34s %9s %10s\n' "$size" "convert +dither -remap" "${T[im_n]}" "${R[im_n]}"
-    printf '%-6s %-34s %9s %10s\n' "$size" "convert -dither FloydSteinberg" "${T[im_d]}" "${R[im_d]}"
-    printf '%-6s %-34s %9s %10s\n' "$size" "pnmremap -nofloyd" "${T[pm_n]}" "${R[pm_n]}"
-    printf '%-6s %-34s %9s %10s\n' "$size" "pnmremap -floyd" "${T[pm_d]}" "${R[pm_d]}"
+    printf '%-6s %-34s %9s %10s %8s\n' "$size" "tintwell-cli remap --method nearest" "${T[tw_n]}" "${R[tw_n]}" "${C[tw_n]}"
+    printf '%-6s %-34s %9s %10s %8s\n' "$size" "tintwell-cli remap --method dither" "${T[tw_d]}" "${R[tw_d]}" "${C[tw_d]}"
+    printf '%-6s %-34s %9s %10s %8s\n' "$size" "convert +dither -remap" "${T[im_n]}" "${R[im_n]}" "${C[im_n]}"
+    printf '%-6s %-34s %9s %10s %8s\n' "$size" "convert -dither FloydSteinberg" "${T[im_d]}" "${R[im_d]}" "${C[im_d]}"
+    printf '%-6s %-34s %9s %10s %8s\n' "$size" "pnmremap -nofloyd" "${T[pm_n]}" "${R[pm_n]}" "${C[pm_n]}"
+    printf '%-6s %-34s %9s %10s %8s\n' "$size" "pnmremap -floyd" "${T[pm_d]}" "${R[pm_d]}" "${C[pm_d]}"
 
     stride=$(( (size + 3) / 4 * 4 ))
     data_kb=$(( (size * size * 3 + stride * size) / 1024 ))
@@ -99,5 +103,5 @@ for size in $SIZES; do
     awk -v n="${R[tw_n]}" -v d="${R[tw_d]}" -v data="$data_kb" -v base="$base_kb" 'BEGIN {
         printf "  memory: image + result %d KB; peak nearest %.2fx, dither %.2fx of it (goal 2x);\n", data, n / data, d / data
         printf "          without the %d KB every run of the program takes: %.2fx, %.2fx\n", base, (n - base) / data, (d - base) / data }'
-    unset T R
+    unset T R C
 done
