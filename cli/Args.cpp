@@ -12,20 +12,20 @@
 
 namespace tintwell::cli {
 
-std::optional<Args> parseArgs(int argc, char** argv, int first, const ArgSpec& spec,
+std::optional<Args> parseArgs(int argc, char** argv, int first, const ArgSpec& accepted,
                               std::string& error) {
     Args args;
     for (int i = first; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--help" || a == "-h") {
             args.flags.insert("--help");
-        } else if (spec.valueOptions.count(a)) {
+        } else if (accepted.valueOptions.count(a)) {
             if (i + 1 >= argc) {
                 error = "Option " + a + " needs a value.";
                 return std::nullopt;
             }
             args.values[a] = argv[++i];
-        } else if (spec.flagOptions.count(a)) {
+        } else if (accepted.flagOptions.count(a)) {
             args.flags.insert(a);
         } else if (a.size() > 1 && a[0] == '-' && !std::isdigit(static_cast<unsigned char>(a[1]))) {
             error = "Unknown option " + a + ".";

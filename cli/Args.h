@@ -36,7 +36,7 @@ struct ArgSpec {
 
 // Parses argv[first..argc). "--help" is always accepted as a flag. Nothing on a bad argument,
 // with the message in `error`.
-std::optional<Args> parseArgs(int argc, char** argv, int first, const ArgSpec& spec,
+std::optional<Args> parseArgs(int argc, char** argv, int first, const ArgSpec& accepted,
                               std::string& error);
 
 // Prints the message on standard error; returns the failure status 1.

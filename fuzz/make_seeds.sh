@@ -16,8 +16,8 @@ prefixed() {  # prefixed NAME_INDEX SOURCE TARGET
 
 if command -v convert >/dev/null 2>&1; then
   convert -size 16x8 gradient:red-blue "$tmp/g.png" 2>/dev/null
-  for spec in "gif:g.gif" "png8:g8.png" "bmp3:g.bmp" "pcx:g.pcx" "tga:g.tga" "tiff:g.tif"; do
-    fmt="${spec%%:*}"; file="${spec#*:}"
+  for pair in "gif:g.gif" "png8:g8.png" "bmp3:g.bmp" "pcx:g.pcx" "tga:g.tga" "tiff:g.tif"; do
+    fmt="${pair%%:*}"; file="${pair#*:}"
     convert "$tmp/g.png" -colors 16 -type Palette "$fmt:$tmp/$file" 2>/dev/null || continue
     name=9; case "$file" in *.tga) name=5;; esac
     prefixed "$name" "$tmp/$file" "$out/palette_loader/img-$file"
