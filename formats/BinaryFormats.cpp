@@ -6,6 +6,7 @@
 
 #include "formats/PaletteFormat.h"
 #include "formats/PaletteLoader.h"
+#include "io/ByteOrder.h"
 
 namespace tintwell {
 
@@ -36,18 +37,9 @@ class Layout {
 public:
     explicit Layout(size_t size) : bytes_(size, 0) {}
     void u8(size_t at, uint8_t v) { bytes_[at] = v; }
-    void u16le(size_t at, uint32_t v) {
-        bytes_[at] = uint8_t(v);
-        bytes_[at + 1] = uint8_t(v >> 8);
-    }
-    void u16be(size_t at, uint32_t v) {
-        bytes_[at] = uint8_t(v >> 8);
-        bytes_[at + 1] = uint8_t(v);
-    }
-    void u32le(size_t at, uint32_t v) {
-        u16le(at, v & 0xFFFF);
-        u16le(at + 2, v >> 16);
-    }
+    void u16le(size_t at, uint32_t v) { putU16le(bytes_, at, v); }
+    void u16be(size_t at, uint32_t v) { putU16be(bytes_, at, v); }
+    void u32le(size_t at, uint32_t v) { putU32le(bytes_, at, v); }
     void text(size_t at, const char* s) { std::memcpy(bytes_.data() + at, s, std::strlen(s)); }
     void rgb(size_t at, Rgb c) {
         bytes_[at] = c.red;

@@ -12,6 +12,7 @@
 #include "formats/ClipboardPalette.h"
 #include "formats/Saving.h"
 #include "generate/SystemPalettes.h"
+#include "io/ByteOrder.h"
 #include "model/Palette.h"
 
 using namespace tintwell;
@@ -28,10 +29,10 @@ void put(const std::string& target, const std::string& name, const Bytes& bytes,
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-void le16(Bytes& b, uint32_t v) { b.insert(b.end(), {uint8_t(v), uint8_t(v >> 8)}); }
-void le32(Bytes& b, uint32_t v) { b.insert(b.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}); }
-void be16(Bytes& b, uint32_t v) { b.insert(b.end(), {uint8_t(v >> 8), uint8_t(v)}); }
-void be32(Bytes& b, uint32_t v) { b.insert(b.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)}); }
+constexpr auto le16 = appendU16le;
+constexpr auto le32 = appendU32le;
+constexpr auto be16 = appendU16be;
+constexpr auto be32 = appendU32be;
 void text(Bytes& b, const char* s) { while (*s) b.push_back(uint8_t(*s++)); }
 
 Palette rampPalette(int32_t n) {

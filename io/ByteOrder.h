@@ -1,0 +1,42 @@
+#pragma once
+
+// Multi-byte numbers into byte buffers, for the writers that lay out a file field by field
+// (put*: at an offset of a buffer already sized) or append it in order (append*).
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace tintwell {
+
+inline void putU16le(std::vector<uint8_t>& out, size_t at, uint32_t v) {
+    out[at] = uint8_t(v);
+    out[at + 1] = uint8_t(v >> 8);
+}
+inline void putU32le(std::vector<uint8_t>& out, size_t at, uint32_t v) {
+    putU16le(out, at, v & 0xFFFF);
+    putU16le(out, at + 2, v >> 16);
+}
+inline void putU16be(std::vector<uint8_t>& out, size_t at, uint32_t v) {
+    out[at] = uint8_t(v >> 8);
+    out[at + 1] = uint8_t(v);
+}
+inline void putU32be(std::vector<uint8_t>& out, size_t at, uint32_t v) {
+    putU16be(out, at, v >> 16);
+    putU16be(out, at + 2, v & 0xFFFF);
+}
+
+inline void appendU16le(std::vector<uint8_t>& out, uint32_t v) {
+    out.insert(out.end(), {uint8_t(v), uint8_t(v >> 8)});
+}
+inline void appendU32le(std::vector<uint8_t>& out, uint32_t v) {
+    out.insert(out.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
+}
+inline void appendU16be(std::vector<uint8_t>& out, uint32_t v) {
+    out.insert(out.end(), {uint8_t(v >> 8), uint8_t(v)});
+}
+inline void appendU32be(std::vector<uint8_t>& out, uint32_t v) {
+    out.insert(out.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
+}
+
+}  // namespace tintwell
