@@ -119,8 +119,8 @@ namespace {
 // the inner loop has a fixed length and vectorises. Returns the smallest farthest distance:
 // every point of the box lies within it of some entry.
 __attribute__((target_clones("avx2", "default")))
-int32_t boxDistances(const int32_t* __restrict red, const int32_t* __restrict green,
-                     const int32_t* __restrict blue, size_t n8, const int32_t lo[3],
+int32_t boxDistances(const uint8_t* __restrict red, const uint8_t* __restrict green,
+                     const uint8_t* __restrict blue, size_t n8, const int32_t lo[3],
                      const int32_t hi[3], int32_t* __restrict nearest) {
     // The box in locals, so the compiler need not fear that writing `nearest` changes it.
     const int32_t rLo = lo[0], gLo = lo[1], bLo = lo[2];
@@ -128,8 +128,14 @@ int32_t boxDistances(const int32_t* __restrict red, const int32_t* __restrict gr
     int32_t bound[8];
     for (int j = 0; j < 8; ++j) bound[j] = std::numeric_limits<int32_t>::max();
     for (size_t k = 0; k < n8; k += 8) {
+        int32_t rs[8], gs[8], bs[8];
         for (int j = 0; j < 8; ++j) {
-            const int32_t r = red[k + j], g = green[k + j], b = blue[k + j];
+            rs[j] = red[k + j];
+            gs[j] = green[k + j];
+            bs[j] = blue[k + j];
+        }
+        for (int j = 0; j < 8; ++j) {
+            const int32_t r = rs[j], g = gs[j], b = bs[j];
             const int32_t nr = std::max(rLo - r, 0) + std::max(r - rHi, 0);
             const int32_t ng = std::max(gLo - g, 0) + std::max(g - gHi, 0);
             const int32_t nb = std::max(bLo - b, 0) + std::max(b - bHi, 0);
@@ -150,7 +156,7 @@ int32_t boxDistances(const int32_t* __restrict red, const int32_t* __restrict gr
 // bound never wins there; keeping those that reach it exactly keeps every entry of a tie.
 // Taking `from` instead of all entries is sound when it holds every entry that can win
 // anywhere in a larger box around this one: the bound only grows, the list stays whole.
-size_t candidateKeys(const int32_t* red, const int32_t* green, const int32_t* blue,
+size_t candidateKeys(const uint8_t* red, const uint8_t* green, const uint8_t* blue,
                      const uint8_t* index, size_t n, const int32_t lo[3], const int32_t hi[3],
                      uint32_t* keys) {
     if (n == 0) return 0;
@@ -172,9 +178,9 @@ uint32_t NearestSearch::appendList(EntryList& list, const uint8_t* indices, size
     const size_t n8 = (n + 7) & ~size_t(7);
     for (size_t k = 0; k < n8; ++k) {
         const uint8_t i = indices[k < n ? k : 0];
-        list.red.push_back(red_[i]);
-        list.green.push_back(green_[i]);
-        list.blue.push_back(blue_[i]);
+        list.red.push_back(static_cast<uint8_t>(red_[i]));
+        list.green.push_back(static_cast<uint8_t>(green_[i]));
+        list.blue.push_back(static_cast<uint8_t>(blue_[i]));
         list.index.push_back(i);
     }
     return start;

@@ -176,7 +176,7 @@ private:
     // Lists of entries with their colours side by side, each padded with its first entry to
     // a multiple of eight so that fixed-length loops can run over it.
     struct EntryList {
-        std::vector<int32_t> red, green, blue;
+        std::vector<uint8_t> red, green, blue;
         std::vector<uint8_t> index;
         void clear() {
             red.clear();
