@@ -1,19 +1,13 @@
 #include <algorithm>
 
 #include "io/AtomicWriter.h"
+#include "io/ByteOrder.h"
 #include "remap/ImageFiles.h"
 
 namespace tintwell {
 
 namespace {
 
-void put32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-void put16(std::vector<uint8_t>& out, size_t at, uint16_t v) {
-    out[at] = static_cast<uint8_t>(v);
-    out[at + 1] = static_cast<uint8_t>(v >> 8);
-}
 void putColor(std::vector<uint8_t>& out, size_t at, Rgb c) {
     out[at] = c.blue;
     out[at + 1] = c.green;
@@ -37,13 +31,13 @@ std::vector<uint8_t> buildResultBitmap(const Palette& palette, const RemapResult
 
     out[0] = 'B';
     out[1] = 'M';
-    put32(out, 2, static_cast<uint32_t>(out.size()));
-    put32(out, 10, static_cast<uint32_t>(dataOffset));
-    put32(out, 14, 40);
-    put32(out, 18, static_cast<uint32_t>(result.width));
-    put32(out, 22, static_cast<uint32_t>(result.height));
-    put16(out, 26, 1);
-    put16(out, 28, eightBit ? 8 : 4);
+    putU32le(out, 2, static_cast<uint32_t>(out.size()));
+    putU32le(out, 10, static_cast<uint32_t>(dataOffset));
+    putU32le(out, 14, 40);
+    putU32le(out, 18, static_cast<uint32_t>(result.width));
+    putU32le(out, 22, static_cast<uint32_t>(result.height));
+    putU16le(out, 26, 1);
+    putU16le(out, 28, eightBit ? 8 : 4);
     for (size_t i = 0; i < tableSize; ++i) {
         const bool own = i < static_cast<size_t>(n);
         putColor(out, 54 + 4 * i, own ? palette.color(static_cast<int32_t>(i)) : blank);
@@ -81,14 +75,14 @@ std::vector<uint8_t> buildDibBlock(const Palette& palette, const RemapResult& re
     const size_t height = static_cast<size_t>(result.height);
     const int32_t count = palette.size() < 256 ? palette.size() : 256;
     std::vector<uint8_t> out(stride * height + 1064, 0);
-    put32(out, 0, 40);
-    put32(out, 4, static_cast<uint32_t>(result.width));
-    put32(out, 8, static_cast<uint32_t>(result.height));
-    put16(out, 12, 1);
-    put16(out, 14, 8);
-    put32(out, 20, static_cast<uint32_t>(stride * height));
-    put32(out, 32, 256);
-    put32(out, 36, static_cast<uint32_t>(count));
+    putU32le(out, 0, 40);
+    putU32le(out, 4, static_cast<uint32_t>(result.width));
+    putU32le(out, 8, static_cast<uint32_t>(result.height));
+    putU16le(out, 12, 1);
+    putU16le(out, 14, 8);
+    putU32le(out, 20, static_cast<uint32_t>(stride * height));
+    putU32le(out, 32, 256);
+    putU32le(out, 36, static_cast<uint32_t>(count));
     for (int32_t i = 0; i < count; ++i) putColor(out, 40 + 4 * static_cast<size_t>(i), palette.color(i));
     for (size_t y = 0; y < height; ++y) {
         const uint8_t* in = result.pixels.data() + (height - 1 - y) * stride;

@@ -4,17 +4,11 @@
 #include <array>
 #include <new>
 
+#include "io/ByteOrder.h"
+
 namespace tintwell {
 
 namespace {
-
-void put32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-void put16(std::vector<uint8_t>& out, size_t at, uint16_t v) {
-    out[at] = static_cast<uint8_t>(v);
-    out[at + 1] = static_cast<uint8_t>(v >> 8);
-}
 
 // The colours of an indexed image by index. Indices past a short image palette (an LBM
 // with a small colour map) read as black rather than from outside the palette.
@@ -296,14 +290,14 @@ ProcessOutcome remapInto(const PaletteDocument& document, const Image& image, Re
 std::vector<uint8_t> displayHeader(const PaletteDocument& document, const RemapResult& result) {
     const int32_t count = colorCount(document);
     std::vector<uint8_t> out(40 + 4 * static_cast<size_t>(count), 0);
-    put32(out, 0, 40);
-    put32(out, 4, static_cast<uint32_t>(result.width));
-    put32(out, 8, static_cast<uint32_t>(-result.height));
-    put16(out, 12, 1);
-    put16(out, 14, 8);
-    put32(out, 20, static_cast<uint32_t>(result.stride) * static_cast<uint32_t>(result.height));
-    put32(out, 32, static_cast<uint32_t>(count));
-    put32(out, 36, static_cast<uint32_t>(count));
+    putU32le(out, 0, 40);
+    putU32le(out, 4, static_cast<uint32_t>(result.width));
+    putU32le(out, 8, static_cast<uint32_t>(-result.height));
+    putU16le(out, 12, 1);
+    putU16le(out, 14, 8);
+    putU32le(out, 20, static_cast<uint32_t>(result.stride) * static_cast<uint32_t>(result.height));
+    putU32le(out, 32, static_cast<uint32_t>(count));
+    putU32le(out, 36, static_cast<uint32_t>(count));
     for (int32_t i = 0; i < count; ++i) {
         out[40 + 4 * i] = document.blue(i);
         out[41 + 4 * i] = document.green(i);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "io/ByteOrder.h"
 #include "support/CliRunner.h"
 #include "support/TestFiles.h"
 
@@ -8,9 +9,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-void le32(Bytes& b, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
-}
+constexpr auto le32 = appendU32le;
 
 // An uncompressed bitmap file of 8 or 24 bits; `rows` top row first, unpadded.
 Bytes bitmap(int bits, int32_t width, const std::vector<Bytes>& rows, const Bytes& table = {}) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "io/ByteOrder.h"
 #include "remap/ImageFiles.h"
 #include "support/TestFiles.h"
 
@@ -8,20 +9,10 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-void le32(Bytes& b, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
-}
-void le16(Bytes& b, uint16_t v) {
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
-}
-void be32(Bytes& b, uint32_t v) {
-    for (int i = 3; i >= 0; --i) b.push_back(uint8_t(v >> (8 * i)));
-}
-void be16(Bytes& b, uint16_t v) {
-    b.push_back(uint8_t(v >> 8));
-    b.push_back(uint8_t(v));
-}
+constexpr auto le32 = appendU32le;
+constexpr auto le16 = appendU16le;
+constexpr auto be32 = appendU32be;
+constexpr auto be16 = appendU16be;
 void text(Bytes& b, const char* s) {
     while (*s) b.push_back(uint8_t(*s++));
 }
