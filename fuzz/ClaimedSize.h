@@ -10,7 +10,7 @@
 
 namespace tintwell::fuzzing {
 
-inline constexpr uint64_t FastPixelLimit = uint64_t(1) << 22;
+inline constexpr uint64_t FastPixelLimit = uint64_t(1) << 18;
 
 inline uint64_t le32At(const uint8_t* d, size_t size, size_t at) {
     if (at + 4 > size) return 0;

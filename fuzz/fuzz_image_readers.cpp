@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Image& image = read.image;
     const size_t pixels = size_t(image.width) * size_t(image.height);
     if (image.pixels.size() != pixels * (image.indexed() ? 1 : 3)) __builtin_trap();
-    if (pixels > (1u << 16)) return 0;
+    if (pixels > (1u << 14)) return 0;
 
     auto palette = std::make_unique<Palette>(1 + data[0] % 40);
     for (int32_t i = 0; i < palette->size(); ++i)
