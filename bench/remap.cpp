@@ -76,6 +76,7 @@ void BM_Process(benchmark::State& state) {
     const Image image = distinctColours(static_cast<int32_t>(state.range(1)));
     RemapSettings settings;
     settings.mode = static_cast<RemapMode>(state.range(0));
+    settings.threads = static_cast<int32_t>(state.range(2));
     RemapResult result;
     for (auto _ : state) {
         process(*doc, image, result, settings);
@@ -84,11 +85,10 @@ void BM_Process(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * image.width * image.height);
 }
 BENCHMARK(BM_Process)
-    ->ArgNames({"mode", "side"})
-    ->Args({NearestMatch, 1024})
-    ->Args({Dither, 1024})
-    ->Args({NearestMatch, 4096})
-    ->Args({Dither, 4096})
+    ->ArgNames({"mode", "side", "threads"})
+    // threads 1: the calling thread alone; 0: as many as process chooses.
+    ->ArgsProduct({{NearestMatch, Dither}, {1024, 4096}, {1, 2, 3, 4, 0}})
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

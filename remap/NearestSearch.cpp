@@ -8,6 +8,20 @@
 #include <sys/mman.h>
 #endif
 
+// The hot loops come in an AVX2 and a plain version, picked when the program starts. The
+// picking runs before ThreadSanitizer's run time is ready and crashes under it, so a thread-
+// checking build keeps the plain version only.
+#if defined(__SANITIZE_THREAD__)
+#define TINTWELL_VECTOR_CLONES
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define TINTWELL_VECTOR_CLONES
+#endif
+#endif
+#ifndef TINTWELL_VECTOR_CLONES
+#define TINTWELL_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+
 namespace tintwell {
 
 namespace {
@@ -118,7 +132,7 @@ namespace {
 // Nearest and farthest squared distances from each entry to a box, eight entries at a time so
 // the inner loop has a fixed length and vectorises. Returns the smallest farthest distance:
 // every point of the box lies within it of some entry.
-__attribute__((target_clones("avx2", "default")))
+TINTWELL_VECTOR_CLONES
 int32_t boxDistances(const uint8_t* __restrict red, const uint8_t* __restrict green,
                      const uint8_t* __restrict blue, size_t n8, const int32_t lo[3],
                      const int32_t hi[3], int32_t* __restrict nearest) {
@@ -258,7 +272,7 @@ namespace {
 // Distances of all 256 slots side by side, then the first smallest: both loops vectorise.
 // Slots past `count` repeat entry 0 and so can only tie with it, and a tie goes to the lower
 // index.
-__attribute__((target_clones("avx2", "default")))
+TINTWELL_VECTOR_CLONES
 int32_t firstNearest(const int32_t* red, const int32_t* green, const int32_t* blue,
                      int32_t count, int32_t r, int32_t g, int32_t b) {
     alignas(32) int32_t d[256];

@@ -2,7 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <functional>
 #include <new>
+#include <system_error>
+#include <thread>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 #include "io/ByteOrder.h"
 
@@ -81,158 +89,419 @@ bool progressStep(int32_t y, const RemapHooks& hooks) {
     return hooks.progress(y);
 }
 
-bool nearestDirect(const PaletteDocument& document, const Image& image, RemapResult& result,
-                   const RemapHooks& hooks) {
-    NearestSearch search(document);
-    for (int32_t y = 0; y < image.height; ++y) {
-        const uint8_t* in = image.pixels.data() + static_cast<size_t>(y) * 3 * image.width;
-        uint8_t* out = result.pixels.data() + static_cast<size_t>(y) * result.stride;
-        int32_t previous = -1;  // no colour remembered at the start of a row
-        uint8_t index = 0;
-        for (int32_t x = 0; x < image.width; ++x, in += 3) {
-            const int32_t color = in[0] | (in[1] << 8) | (in[2] << 16);
-            if (color != previous) {
-                index = static_cast<uint8_t>(search.find(in[2], in[1], in[0]));
-                previous = color;
-            }
-            out[x] = index;
+// The cores this process may run on: a taskset or container limit counts, not the machine's.
+int32_t availableCores() {
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int n = CPU_COUNT(&set);
+        if (n >= 1) return n;
+    }
+#endif
+    const unsigned n = std::thread::hardware_concurrency();
+    return n >= 1 ? static_cast<int32_t>(n) : 1;
+}
+
+// Below this many pixels starting threads costs more than it saves.
+constexpr int64_t ParallelPixels = 65536;
+
+// Every dither thread builds its own search cells, work that does not shrink with more
+// threads, and the wavefront's rows wait on each other; measured, two threads gain only on
+// images of some millions of pixels and more than two gain nothing more.
+constexpr int64_t ParallelDitherPixels = int64_t(1) << 22;
+constexpr int32_t MaxAutomaticDitherThreads = 2;
+
+int32_t threadsFor(const RemapSettings& settings, const Image& image, RemapMode mode) {
+    int32_t n;
+    if (settings.threads >= 1) {
+        n = settings.threads;
+    } else {
+        const int64_t pixels = static_cast<int64_t>(image.width) * static_cast<int64_t>(image.height);
+        if (pixels < (mode == Dither ? ParallelDitherPixels : ParallelPixels)) return 1;
+        n = availableCores();
+        if (mode == Dither) n = std::min(n, MaxAutomaticDitherThreads);
+    }
+    // Work is shared out by rows, so more threads than rows would only wait.
+    return std::min({n, MaxRemapThreads, image.height});
+}
+
+// Threads that run one job at a time, the caller's thread taking part as worker 0. A pool
+// lives for one process() call; between jobs its threads sleep on the job counter.
+class WorkerPool {
+public:
+    explicit WorkerPool(int32_t count) {
+        try {
+            for (int32_t w = 1; w < count; ++w) threads_.emplace_back([this, w] { loop(w); });
+        } catch (const std::system_error&) {
+            // Fewer threads than asked for still give the same result.
         }
-        if (!progressStep(y, hooks)) return false;
-        if (y % 16 == 0) search.refresh(document);
+    }
+    ~WorkerPool() {
+        stopping_ = true;
+        generation_.fetch_add(1, std::memory_order_release);
+        generation_.notify_all();
+        for (std::thread& t : threads_) t.join();
+    }
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
+
+    int32_t size() const { return static_cast<int32_t>(threads_.size()) + 1; }
+
+    // Runs job(worker) on every worker and returns once all have finished; what they wrote
+    // is then visible to the caller. The job must not throw.
+    void run(const std::function<void(int32_t)>& job) {
+        job_ = &job;
+        remaining_.store(static_cast<int32_t>(threads_.size()), std::memory_order_relaxed);
+        generation_.fetch_add(1, std::memory_order_release);
+        generation_.notify_all();
+        job(0);
+        for (int32_t left; (left = remaining_.load(std::memory_order_acquire)) != 0;)
+            remaining_.wait(left, std::memory_order_acquire);
+    }
+
+private:
+    void loop(int32_t worker) {
+        uint32_t seen = 0;
+        for (;;) {
+            generation_.wait(seen, std::memory_order_acquire);
+            seen = generation_.load(std::memory_order_acquire);
+            if (stopping_) return;
+            (*job_)(worker);
+            if (remaining_.fetch_sub(1, std::memory_order_acq_rel) == 1) remaining_.notify_one();
+        }
+    }
+
+    std::vector<std::thread> threads_;
+    const std::function<void(int32_t)>* job_ = nullptr;
+    // Written before the counter is raised and read after it is seen, so no lock is needed.
+    bool stopping_ = false;
+    std::atomic<uint32_t> generation_{0};
+    std::atomic<int32_t> remaining_{0};
+};
+
+// The last row of the batch that starts at `first`: the next row after which the progress
+// step runs (0, 16, 32, ...), or the image's last row.
+int32_t batchEnd(int32_t first, int32_t height) {
+    const int64_t end = (static_cast<int64_t>(first) + 15) / 16 * 16;
+    return static_cast<int32_t>(std::min<int64_t>(end, height - 1));
+}
+
+// One searcher per worker: a search fills its cells as it goes and cannot be shared.
+std::vector<std::unique_ptr<NearestSearch>> searchesFor(const PaletteDocument& document,
+                                                        int32_t count) {
+    std::vector<std::unique_ptr<NearestSearch>> searches;
+    for (int32_t w = 0; w < count; ++w) searches.push_back(std::make_unique<NearestSearch>(document));
+    return searches;
+}
+
+void nearestRow(NearestSearch& search, const Image& image, RemapResult& result, int32_t y) {
+    const uint8_t* in = image.pixels.data() + static_cast<size_t>(y) * 3 * image.width;
+    uint8_t* out = result.pixels.data() + static_cast<size_t>(y) * result.stride;
+    int32_t previous = -1;  // no colour remembered at the start of a row
+    uint8_t index = 0;
+    for (int32_t x = 0; x < image.width; ++x, in += 3) {
+        const int32_t color = in[0] | (in[1] << 8) | (in[2] << 16);
+        if (color != previous) {
+            index = static_cast<uint8_t>(search.find(in[2], in[1], in[0]));
+            previous = color;
+        }
+        out[x] = index;
+    }
+}
+
+bool nearestDirect(const PaletteDocument& document, const Image& image, RemapResult& result,
+                   const RemapHooks& hooks, int32_t threads) {
+    if (threads <= 1) {
+        NearestSearch search(document);
+        for (int32_t y = 0; y < image.height; ++y) {
+            nearestRow(search, image, result, y);
+            if (!progressStep(y, hooks)) return false;
+            if (y % 16 == 0) search.refresh(document);
+        }
+        return true;
+    }
+
+    // The document changes only in the progress step, so the rows between two steps can be
+    // matched in any order and by any thread with the same outcome. With no progress step
+    // the whole image is one batch.
+    WorkerPool pool(threads);
+    auto searches = searchesFor(document, pool.size());
+    std::atomic<int32_t> nextRow{0};
+    std::atomic<bool> failed{false};
+    bool refreshFirst = false;
+    int32_t last = 0;
+    const std::function<void(int32_t)> job = [&](int32_t worker) {
+        try {
+            NearestSearch& search = *searches[worker];
+            if (refreshFirst) search.refresh(document);
+            for (int32_t y; (y = nextRow.fetch_add(1, std::memory_order_relaxed)) <= last;)
+                nearestRow(search, image, result, y);
+        } catch (const std::bad_alloc&) {
+            failed.store(true, std::memory_order_relaxed);
+        }
+    };
+    for (int32_t first = 0; first < image.height; first = last + 1) {
+        last = hooks.progress ? batchEnd(first, image.height) : image.height - 1;
+        nextRow.store(first, std::memory_order_relaxed);
+        pool.run(job);
+        if (failed.load(std::memory_order_relaxed)) throw std::bad_alloc();
+        if (!progressStep(last, hooks)) return false;
+        refreshFirst = true;
     }
     return true;
 }
+
+// What every row of a dither reads and nothing writes while rows are being dithered.
+struct DitherRows {
+    const Image& image;
+    const SourceColors* colors;  // an indexed image's colours, else null
+    RemapResult& result;
+    const EntryColors& entries;
+    bool protectNow = false;
+    int32_t protectIndex = 0;
+    Rgb protectedColor{};
+    int32_t cellWidth = 1;
+    int32_t cellHeight = 1;
+};
+
+// Dithers row y from the errors `current` that the row above left for it into the errors
+// `next` for the row below (each three planes of width values). `ready` is how many values of
+// `current` are known final; waitAbove(x) waits until value x is and returns the new count.
+// publish(n) tells the row below that the first n values of `next` are final.
+template <class WaitAbove, class Publish>
+void ditherRow(const DitherRows& rows, NearestSearch& search, int32_t y, const int64_t* current,
+               int64_t* next, uint8_t* directRow, int32_t ready, WaitAbove waitAbove,
+               Publish publish) {
+    const Image& image = rows.image;
+    const int32_t width = image.width;
+    const int32_t height = image.height;
+    const int64_t* curR = current;
+    const int64_t* curG = current + width;
+    const int64_t* curB = current + 2 * static_cast<size_t>(width);
+    int64_t* nextR = next;
+    int64_t* nextG = next + width;
+    int64_t* nextB = next + 2 * static_cast<size_t>(width);
+
+    const uint8_t* source;
+    if (rows.colors) {
+        const SourceColors& colors = *rows.colors;
+        const uint8_t* in = image.pixels.data() + static_cast<size_t>(y) * width;
+        for (int32_t x = 0; x < width; ++x) {
+            directRow[3 * x] = colors.blue[in[x]];
+            directRow[3 * x + 1] = colors.green[in[x]];
+            directRow[3 * x + 2] = colors.red[in[x]];
+        }
+        source = directRow;
+    } else {
+        source = image.pixels.data() + static_cast<size_t>(y) * 3 * width;
+    }
+    uint8_t* out = rows.result.pixels.data() + static_cast<size_t>(y) * rows.result.stride;
+    const bool takesFromAbove = y % rows.cellHeight != 0;
+    const bool last = y == height - 1;
+    const bool protectNow = rows.protectNow;
+    const int32_t protectIndex = rows.protectIndex;
+    const Rgb protectedColor = rows.protectedColor;
+    const int32_t cellWidth = rows.cellWidth;
+    const EntryColors& entries = rows.entries;
+
+    int64_t eR = 0, eG = 0, eB = 0;
+    // The row below at x - 1 (still open to the share of pixel x) and at x.
+    int64_t pendingR = 0, pendingG = 0, pendingB = 0;
+    int64_t aheadR = 0, aheadG = 0, aheadB = 0;
+    // x modulo the cell width, counted rather than divided for every pixel.
+    int32_t cellX = 0;
+    for (int32_t x = 0; x < width; ++x, cellX = cellX + 1 == cellWidth ? 0 : cellX + 1) {
+        const int32_t sb = source[3 * x], sg = source[3 * x + 1], sr = source[3 * x + 2];
+        int32_t index;
+        if (protectNow && sr == protectedColor.red && sg == protectedColor.green &&
+            sb == protectedColor.blue) {
+            index = protectIndex;
+            eR = eG = eB = 0;
+        } else {
+            if (cellX == 0) eR = eG = eB = 0;
+            if (takesFromAbove) {
+                if (x >= ready) ready = waitAbove(x);
+                eR += curR[x];
+                eG += curG[x];
+                eB += curB[x];
+            }
+            index = search.find(sr + (eR >> 4), sg + (eG >> 4), sb + (eB >> 4));
+        }
+        out[x] = static_cast<uint8_t>(index);
+
+        const int64_t errR = eR + 16 * (sr - entries.red[index]);
+        const int64_t errG = eG + 16 * (sg - entries.green[index]);
+        const int64_t errB = eB + 16 * (sb - entries.blue[index]);
+        eR = (7 * errR) >> 4;
+        eG = (7 * errG) >> 4;
+        eB = (7 * errB) >> 4;
+        if (!last) {
+            // The row below gets 3/16 at x - 1, 5/16 at x and 1/16 at x + 1 of each error.
+            // Its values are gathered here as they complete, so each is written once.
+            // The diagonal shares stay inside the pixel's cell: without this the row
+            // below would take error from the neighbouring cell and identical cells would
+            // not dither alike. Without a grid the cell is the whole row and only the
+            // image edges limit them.
+            if (cellX != 0) {
+                pendingR += (3 * errR) >> 4;
+                pendingG += (3 * errG) >> 4;
+                pendingB += (3 * errB) >> 4;
+            }
+            if (x > 0) {
+                nextR[x - 1] = pendingR;
+                nextG[x - 1] = pendingG;
+                nextB[x - 1] = pendingB;
+                // Values 0 .. x-1 are final now; telling the row below in steps of 64 keeps
+                // it close behind without an atomic store for every pixel.
+                if ((x & 63) == 0) publish(x);
+            }
+            pendingR = aheadR + ((5 * errR) >> 4);
+            pendingG = aheadG + ((5 * errG) >> 4);
+            pendingB = aheadB + ((5 * errB) >> 4);
+            const bool right = x < width - 1 && cellX != cellWidth - 1;
+            aheadR = right ? errR >> 4 : 0;
+            aheadG = right ? errG >> 4 : 0;
+            aheadB = right ? errB >> 4 : 0;
+        }
+    }
+    if (!last) {
+        nextR[width - 1] = pendingR;
+        nextG[width - 1] = pendingG;
+        nextB[width - 1] = pendingB;
+    }
+    publish(width);
+}
+
+// Thrown inside a waiting row when another worker failed, so no row waits for ever on a row
+// that will not come.
+struct Abandoned {};
 
 // Floyd-Steinberg in fixed point with 4 fractional bits. Errors are kept in 64 bits: with a
 // palette that cannot come near the image (one black entry, a white image) they grow with
 // every row and would overflow 32 bits in tall images; wherever 32 bits sufficed the
 // arithmetic and so the result are the same.
+//
+// On several threads the rows of a batch (between two progress steps) run as a wavefront:
+// row y goes to worker (y - first) mod n and takes value x of the errors from above once the
+// row above has made it final, which it does when it has passed pixel x + 1. Every row of a
+// batch has its own error buffer, so no row overwrites what another still reads.
 ProcessOutcome dither(const PaletteDocument& document, const Image& image, RemapResult& result,
-                      const RemapSettings& settings, const RemapHooks& hooks) {
+                      const RemapSettings& settings, const RemapHooks& hooks, int32_t threads) {
     const int32_t width = image.width;
     const int32_t height = image.height;
-    std::vector<int64_t> rowsA, rowsB;
-    std::vector<uint8_t> directRow;
-    try {
-        rowsA.assign(static_cast<size_t>(width) * 3, 0);
-        rowsB.assign(static_cast<size_t>(width) * 3, 0);
-        // An indexed image is dithered from its colours one row at a time, which gives the
-        // same targets as a converted copy of the whole image without its memory.
-        if (image.indexed()) directRow.assign(static_cast<size_t>(width) * 3, 0);
-    } catch (const std::bad_alloc&) {
-        return ProcessOutcome::OutOfMemory;
+    const size_t rowValues = static_cast<size_t>(width) * 3;
+    // Buffers of errors: two, used in turn, on one thread; a batch's rows and one more on
+    // several. Too little memory for the larger set only means one thread.
+    constexpr int32_t Ring = 17;
+    std::vector<int64_t> errors;
+    std::vector<uint8_t> directRows;
+    int32_t ring = threads > 1 ? Ring : 2;
+    for (;;) {
+        try {
+            errors.assign(rowValues * static_cast<size_t>(ring), 0);
+            // An indexed image is dithered from its colours one row at a time, which gives
+            // the same targets as a converted copy of the whole image without its memory.
+            if (image.indexed())
+                directRows.assign(rowValues * static_cast<size_t>(ring == 2 ? 1 : threads), 0);
+            break;
+        } catch (const std::bad_alloc&) {
+            if (ring == 2) return ProcessOutcome::OutOfMemory;
+            ring = 2;
+            threads = 1;
+        }
     }
     std::unique_ptr<SourceColors> colors;
     if (image.indexed()) colors = std::make_unique<SourceColors>(*image.palette);
 
-    NearestSearch search(document);
     // The entry colours as the document has them; it can only change in the progress step,
     // after which they are read again.
     EntryColors entries;
     entries.read(document);
+    int32_t count = colorCount(document);
     // Protection of an entry the 8-bit result cannot hold, or that is not a candidate, is off.
-    bool protect = settings.protectColor && settings.protectIndex >= 0 &&
-                   settings.protectIndex < search.count();
-    const int32_t protectIndex = protect ? settings.protectIndex : 0;
-    Rgb protectedColor{};
-    if (protect) protectedColor = document.color(protectIndex);
-    const int32_t cellWidth = settings.protectGrid && settings.cellWidth >= 1 ? settings.cellWidth : width;
-    const int32_t cellHeight =
-        settings.protectGrid && settings.cellHeight >= 1 ? settings.cellHeight : height;
+    const bool protect = settings.protectColor && settings.protectIndex >= 0 &&
+                         settings.protectIndex < count;
+    DitherRows rows{image, colors.get(), result, entries};
+    rows.protectIndex = protect ? settings.protectIndex : 0;
+    if (protect) rows.protectedColor = document.color(rows.protectIndex);
+    rows.cellWidth = settings.protectGrid && settings.cellWidth >= 1 ? settings.cellWidth : width;
+    rows.cellHeight = settings.protectGrid && settings.cellHeight >= 1 ? settings.cellHeight : height;
+    auto buffer = [&](int32_t y) { return errors.data() + rowValues * static_cast<size_t>(y % ring); };
 
-    for (int32_t y = 0; y < height; ++y) {
-        int64_t* current = (y % 2 == 0) ? rowsB.data() : rowsA.data();
-        int64_t* next = (y % 2 == 0) ? rowsA.data() : rowsB.data();
-        int64_t* curR = current;
-        int64_t* curG = current + width;
-        int64_t* curB = current + 2 * static_cast<size_t>(width);
-        int64_t* nextR = next;
-        int64_t* nextG = next + width;
-        int64_t* nextB = next + 2 * static_cast<size_t>(width);
-
-        const uint8_t* source;
-        if (image.indexed()) {
-            const uint8_t* in = image.pixels.data() + static_cast<size_t>(y) * width;
-            for (int32_t x = 0; x < width; ++x) {
-                directRow[3 * x] = colors->blue[in[x]];
-                directRow[3 * x + 1] = colors->green[in[x]];
-                directRow[3 * x + 2] = colors->red[in[x]];
-            }
-            source = directRow.data();
-        } else {
-            source = image.pixels.data() + static_cast<size_t>(y) * 3 * width;
-        }
-        uint8_t* out = result.pixels.data() + static_cast<size_t>(y) * result.stride;
-        const bool takesFromAbove = y % cellHeight != 0;
-        const bool last = y == height - 1;
-        const bool protectNow = protect && protectIndex < search.count();
-
-        int64_t eR = 0, eG = 0, eB = 0;
-        // The row below at x - 1 (still open to the share of pixel x) and at x.
-        int64_t pendingR = 0, pendingG = 0, pendingB = 0;
-        int64_t aheadR = 0, aheadG = 0, aheadB = 0;
-        // x modulo the cell width, counted rather than divided for every pixel.
-        int32_t cellX = 0;
-        for (int32_t x = 0; x < width; ++x, cellX = cellX + 1 == cellWidth ? 0 : cellX + 1) {
-            const int32_t sb = source[3 * x], sg = source[3 * x + 1], sr = source[3 * x + 2];
-            int32_t index;
-            if (protectNow && sr == protectedColor.red && sg == protectedColor.green &&
-                sb == protectedColor.blue) {
-                index = protectIndex;
-                eR = eG = eB = 0;
-            } else {
-                if (cellX == 0) eR = eG = eB = 0;
-                if (takesFromAbove) {
-                    eR += curR[x];
-                    eG += curG[x];
-                    eB += curB[x];
-                }
-                index = search.find(sr + (eR >> 4), sg + (eG >> 4), sb + (eB >> 4));
-            }
-            out[x] = static_cast<uint8_t>(index);
-
-            const int64_t errR = eR + 16 * (sr - entries.red[index]);
-            const int64_t errG = eG + 16 * (sg - entries.green[index]);
-            const int64_t errB = eB + 16 * (sb - entries.blue[index]);
-            eR = (7 * errR) >> 4;
-            eG = (7 * errG) >> 4;
-            eB = (7 * errB) >> 4;
-            if (!last) {
-                // The row below gets 3/16 at x - 1, 5/16 at x and 1/16 at x + 1 of each error.
-                // Its values are gathered here as they complete, so each is written once.
-                // The diagonal shares stay inside the pixel's cell: without this the row
-                // below would take error from the neighbouring cell and identical cells would
-                // not dither alike. Without a grid the cell is the whole row and only the
-                // image edges limit them.
-                if (cellX != 0) {
-                    pendingR += (3 * errR) >> 4;
-                    pendingG += (3 * errG) >> 4;
-                    pendingB += (3 * errB) >> 4;
-                }
-                if (x > 0) {
-                    nextR[x - 1] = pendingR;
-                    nextG[x - 1] = pendingG;
-                    nextB[x - 1] = pendingB;
-                }
-                pendingR = aheadR + ((5 * errR) >> 4);
-                pendingG = aheadG + ((5 * errG) >> 4);
-                pendingB = aheadB + ((5 * errB) >> 4);
-                const bool right = x < width - 1 && cellX != cellWidth - 1;
-                aheadR = right ? errR >> 4 : 0;
-                aheadG = right ? errG >> 4 : 0;
-                aheadB = right ? errB >> 4 : 0;
+    if (threads <= 1) {
+        NearestSearch search(document);
+        for (int32_t y = 0; y < height; ++y) {
+            rows.protectNow = protect && rows.protectIndex < search.count();
+            ditherRow(rows, search, y, buffer(y), buffer(y + 1), directRows.data(), width,
+                      [](int32_t) { return 0; }, [](int32_t) {});
+            if (!progressStep(y, hooks)) return ProcessOutcome::Stopped;
+            if (y % 16 == 0) {
+                search.refresh(document);
+                entries.read(document);
             }
         }
-        if (!last) {
-            nextR[width - 1] = pendingR;
-            nextG[width - 1] = pendingG;
-            nextB[width - 1] = pendingB;
+        return ProcessOutcome::Finished;
+    }
+
+    WorkerPool pool(threads);
+    const int32_t workers = pool.size();
+    auto searches = searchesFor(document, workers);
+    // finalCount[i].n: how many values of buffer i the row writing it has made final. Each on
+    // its own cache line, so that a row polling its neighbour's count does not slow others.
+    struct alignas(64) Count {
+        std::atomic<int32_t> n{0};
+    };
+    std::array<Count, Ring> finalCount{};
+    // A row waits until the row above is this far ahead, not just one pixel: reading errors
+    // from the very cache lines still being written makes both rows crawl.
+    constexpr int32_t Lead = 256;
+    std::atomic<bool> failed{false};
+    bool refreshFirst = false;
+    int32_t first = 0, last = 0;
+    const std::function<void(int32_t)> job = [&](int32_t worker) {
+        try {
+            NearestSearch& search = *searches[worker];
+            if (refreshFirst) search.refresh(document);
+            uint8_t* directRow = directRows.empty() ? nullptr : directRows.data() + rowValues * worker;
+            for (int32_t y = first + worker; y <= last; y += workers) {
+                std::atomic<int32_t>& above = finalCount[y % ring].n;
+                std::atomic<int32_t>& mine = finalCount[(y + 1) % ring].n;
+                auto waitAbove = [&](int32_t x) {
+                    const int32_t wanted = static_cast<int32_t>(std::min<int64_t>(int64_t(x) + Lead, width));
+                    int32_t spins = 0;
+                    for (;;) {
+                        const int32_t n = above.load(std::memory_order_acquire);
+                        if (n >= wanted) return n;
+                        if (failed.load(std::memory_order_relaxed)) throw Abandoned{};
+                        // Brief waits are the rule, so spin first; yield once the row
+                        // above seems held up (its thread may share this core).
+                        if (++spins > 4096) std::this_thread::yield();
+#if defined(__x86_64__) || defined(__i386__)
+                        else __builtin_ia32_pause();
+#endif
+                    }
+                };
+                auto publish = [&](int32_t n) { mine.store(n, std::memory_order_release); };
+                ditherRow(rows, search, y, buffer(y), buffer(y + 1), directRow, 0, waitAbove, publish);
+            }
+        } catch (const std::bad_alloc&) {
+            failed.store(true, std::memory_order_relaxed);
+        } catch (const Abandoned&) {
         }
-        if (!progressStep(y, hooks)) return ProcessOutcome::Stopped;
-        if (y % 16 == 0) {
-            search.refresh(document);
-            entries.read(document);
-        }
+    };
+    for (; first < height; first = last + 1) {
+        last = batchEnd(first, height);
+        rows.protectNow = protect && rows.protectIndex < count;
+        for (Count& c : finalCount) c.n.store(0, std::memory_order_relaxed);
+        // The errors for the batch's first row were completed by the batch before.
+        finalCount[first % ring].n.store(width, std::memory_order_relaxed);
+        pool.run(job);
+        if (failed.load(std::memory_order_relaxed)) throw std::bad_alloc();
+        if (!progressStep(last, hooks)) return ProcessOutcome::Stopped;
+        refreshFirst = true;
+        entries.read(document);
+        count = colorCount(document);
     }
     return ProcessOutcome::Finished;
 }
@@ -277,10 +546,11 @@ ProcessOutcome remapInto(const PaletteDocument& document, const Image& image, Re
                 nearestIndexed(document, image, result);
                 return ProcessOutcome::Finished;
             }
-            return nearestDirect(document, image, result, hooks) ? ProcessOutcome::Finished
-                                                                 : ProcessOutcome::Stopped;
+            return nearestDirect(document, image, result, hooks, threadsFor(settings, image, mode))
+                       ? ProcessOutcome::Finished
+                       : ProcessOutcome::Stopped;
         case Dither:
-            return dither(document, image, result, settings, hooks);
+            return dither(document, image, result, settings, hooks, threadsFor(settings, image, mode));
     }
     return ProcessOutcome::NoImage;
 }

@@ -21,7 +21,14 @@ struct RemapSettings {
     bool protectGrid = false;
     int32_t cellWidth = 32;
     int32_t cellHeight = 32;
+    // Threads that share a nearest match or a dither of a direct or indexed image: 0 lets
+    // process choose (several only for images large enough to pay for them, never more than
+    // the cores it may run on), 1 keeps it on the calling thread, more asks for that many (up
+    // to MaxRemapThreads). The result is the same for every choice.
+    int32_t threads = 0;
 };
+
+inline constexpr int32_t MaxRemapThreads = 8;
 
 // How process reaches its caller while it runs.
 struct RemapHooks {

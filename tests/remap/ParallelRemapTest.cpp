@@ -1,0 +1,184 @@
+// Re-mapping on several threads must give exactly the bytes of the one-thread run: the rows
+// between two progress steps are shared out, and a dither runs its rows as a wavefront.
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "remap/Remap.h"
+#include "remap/RemapTestSupport.h"
+
+namespace tintwell {
+namespace {
+
+using testing::documentOf;
+using testing::indexedImage;
+
+std::vector<Rgb> randomColors(size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> d(0, 255);
+    std::vector<Rgb> colors(n);
+    for (Rgb& c : colors) c = {uint8_t(d(rng)), uint8_t(d(rng)), uint8_t(d(rng))};
+    return colors;
+}
+
+Image randomImage(int32_t width, int32_t height, unsigned seed) {
+    return testing::directImage(width, height, randomColors(size_t(width) * height, seed));
+}
+
+Image gradientImage(int32_t width, int32_t height) {
+    std::vector<Rgb> colors;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            colors.push_back({uint8_t(x * 255 / std::max(width - 1, 1)),
+                              uint8_t(y * 255 / std::max(height - 1, 1)),
+                              uint8_t((x + y) * 127 / std::max(width + height - 2, 1))});
+    return testing::directImage(width, height, colors);
+}
+
+Image indexedRandom(int32_t width, int32_t height, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::vector<uint8_t> indices(size_t(width) * height);
+    for (uint8_t& i : indices) i = uint8_t(rng());
+    return indexedImage(width, height, std::move(indices), randomColors(256, seed + 1));
+}
+
+// Puts the colour `c` on every seventh pixel, so colour protection has pixels to act on.
+Image withColor(Image image, Rgb c) {
+    const int32_t step = image.indexed() ? 1 : 3;
+    for (size_t p = 0; p * step < image.pixels.size(); p += 7) {
+        if (image.indexed()) {
+            image.pixels[p] = 0;
+            image.palette->setColor(0, c);
+        } else {
+            image.pixels[3 * p] = c.blue;
+            image.pixels[3 * p + 1] = c.green;
+            image.pixels[3 * p + 2] = c.red;
+        }
+    }
+    return image;
+}
+
+RemapResult run(const PaletteDocument& doc, const Image& image, RemapSettings settings,
+                int32_t threads, const RemapHooks& hooks = {}) {
+    settings.threads = threads;
+    RemapResult result;
+    EXPECT_EQ(process(doc, image, result, settings, hooks), ProcessOutcome::Finished);
+    return result;
+}
+
+struct Case {
+    std::string name;
+    std::function<Image()> image;
+    RemapMode mode;
+    bool protect = false;
+    int32_t cellWidth = 0, cellHeight = 0;  // 0: no grid
+    size_t paletteSize = 256;
+};
+
+class ParallelRemapTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ParallelRemapTest, EveryThreadCountGivesTheOneThreadBytes) {
+    const Case& c = GetParam();
+    auto colors = randomColors(c.paletteSize, 99);
+    auto doc = documentOf(colors);
+    Image image = c.image();
+    if (c.protect) image = withColor(std::move(image), colors[3]);
+    RemapSettings settings;
+    settings.mode = c.mode;
+    settings.protectColor = c.protect;
+    settings.protectIndex = 3;
+    settings.protectGrid = c.cellWidth > 0;
+    if (settings.protectGrid) {
+        settings.cellWidth = c.cellWidth;
+        settings.cellHeight = c.cellHeight;
+    }
+    const RemapResult single = run(*doc, image, settings, 1);
+    // 0 is the automatic choice; the others are forced whatever the machine has.
+    for (int32_t threads : {0, 2, 3, 8}) {
+        const RemapResult parallel = run(*doc, image, settings, threads);
+        EXPECT_EQ(parallel.pixels, single.pixels) << threads << " threads";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Images, ParallelRemapTest,
+    ::testing::Values(
+        Case{"RandomNearest", [] { return randomImage(307, 251, 1); }, NearestMatch},
+        Case{"RandomDither", [] { return randomImage(307, 251, 1); }, Dither},
+        Case{"GradientNearest", [] { return gradientImage(513, 130); }, NearestMatch},
+        Case{"GradientDither", [] { return gradientImage(513, 130); }, Dither},
+        Case{"GradientDitherFewColours", [] { return gradientImage(513, 130); }, Dither, false, 0, 0, 5},
+        Case{"IndexedDither", [] { return indexedRandom(301, 219, 5); }, Dither},
+        Case{"IndexedNearest", [] { return indexedRandom(301, 219, 5); }, NearestMatch},
+        Case{"DitherProtected", [] { return randomImage(301, 233, 7); }, Dither, true},
+        Case{"DitherGrid32", [] { return gradientImage(301, 233); }, Dither, false, 32, 32},
+        Case{"DitherGrid7x5Protected", [] { return randomImage(301, 233, 8); }, Dither, true, 7, 5},
+        Case{"DitherGrid1x1", [] { return randomImage(257, 260, 9); }, Dither, false, 1, 1},
+        Case{"DitherGrid100x3", [] { return gradientImage(301, 233); }, Dither, false, 100, 3},
+        Case{"DitherGridWiderThanImage", [] { return randomImage(130, 520, 10); }, Dither, false, 1000, 17},
+        Case{"OnePixelWideDither", [] { return randomImage(1, 5000, 11); }, Dither},
+        Case{"OnePixelWideNearest", [] { return randomImage(1, 70000, 11); }, NearestMatch},
+        Case{"OneRowDither", [] { return randomImage(70001, 1, 12); }, Dither},
+        Case{"TwoRowsDither", [] { return randomImage(35001, 2, 13); }, Dither},
+        // A dither far from the palette piles errors up beyond the colour cube.
+        Case{"DitherOneEntry", [] { return gradientImage(400, 170); }, Dither, false, 0, 0, 1}),
+    [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+// The progress step sees the rows up to its own and may change the document; the rows after
+// it then use the new colours. Run with the same step, every thread count must agree, and
+// the rows seen at each step must be the same.
+TEST(ParallelRemapHookTest, ColourChangedInTheProgressStepGivesTheOneThreadBytes) {
+    const Image image = gradientImage(411, 190);
+    for (RemapMode mode : {NearestMatch, Dither}) {
+        auto runWithHook = [&](int32_t threads, std::vector<std::vector<uint8_t>>& seen) {
+            auto doc = documentOf(randomColors(64, 4));
+            RemapResult result;
+            RemapHooks hooks;
+            hooks.progress = [&](int32_t row) {
+                seen.push_back(result.pixels);
+                if (row == 16) {
+                    doc->setColor(0, 255, 255, 255);
+                    doc->setColor(7, 0, 0, 0);
+                }
+                if (row == 48) doc->setColor(9, 128, 0, 128);
+                return true;
+            };
+            RemapSettings settings;
+            settings.mode = mode;
+            settings.threads = threads;
+            EXPECT_EQ(process(*doc, image, result, settings, hooks), ProcessOutcome::Finished);
+            return result.pixels;
+        };
+        std::vector<std::vector<uint8_t>> seenSingle;
+        const auto single = runWithHook(1, seenSingle);
+        for (int32_t threads : {2, 5, 8}) {
+            std::vector<std::vector<uint8_t>> seen;
+            EXPECT_EQ(runWithHook(threads, seen), single) << "mode " << mode << ", " << threads;
+            EXPECT_EQ(seen, seenSingle) << "mode " << mode << ", " << threads;
+        }
+    }
+}
+
+TEST(ParallelRemapHookTest, StoppingLeavesTheSameUnfinishedResult) {
+    const Image image = randomImage(300, 300, 21);
+    auto doc = documentOf(randomColors(256, 22));
+    for (RemapMode mode : {NearestMatch, Dither}) {
+        auto runStopped = [&](int32_t threads) {
+            RemapResult result;
+            RemapHooks hooks;
+            hooks.progress = [](int32_t row) { return row < 32; };
+            RemapSettings settings;
+            settings.mode = mode;
+            settings.threads = threads;
+            EXPECT_EQ(process(*doc, image, result, settings, hooks), ProcessOutcome::Stopped);
+            return result.pixels;
+        };
+        const auto single = runStopped(1);
+        EXPECT_EQ(runStopped(4), single) << "mode " << mode;
+    }
+}
+
+}  // namespace
+}  // namespace tintwell
