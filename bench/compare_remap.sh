@@ -6,6 +6,8 @@
 #   bench/compare_remap.sh            # builds tintwell-cli in build-remap-bench (Release)
 #   TINTWELL_CLI=path bench/compare_remap.sh
 #   SIZES="1024" RUNS=5 bench/compare_remap.sh     (NETPBM_RUNS=N for pnmremap's runs)
+#   CORES=0,1 bench/compare_remap.sh   # every timed command on these processors (taskset)
+#   NETPBM=0 bench/compare_remap.sh    # leave pnmremap out
 #
 # Reports the best wall time of RUNS runs and the peak resident memory of each command, the
 # ratios tintwell / ImageMagick, and tintwell's peak memory against image + result bytes.
@@ -16,6 +18,10 @@ SIZES="${SIZES:-1024 4096}"
 RUNS="${RUNS:-3}"
 # pnmremap takes minutes on the large image, so it runs once there unless told otherwise.
 NETPBM_RUNS="${NETPBM_RUNS:-}"
+NETPBM="${NETPBM:-1}"
+CORES="${CORES:-}"
+PIN=()
+[ -n "$CORES" ] && PIN=(taskset -c "$CORES")
 
 need_packages=()
 [ -x /usr/bin/time ] || need_packages+=(time)
@@ -48,7 +54,7 @@ measure() {
         out="$WORK/time.txt"
         local start end
         start=$(date +%s%N)
-        /usr/bin/time -f "%M %U %S" -o "$out" "$@" >/dev/null 2>"$WORK/err.txt" || {
+        "${PIN[@]}" /usr/bin/time -f "%M %U %S" -o "$out" "$@" >/dev/null 2>"$WORK/err.txt" || {
             echo "failed: $*" >&2; cat "$WORK/err.txt" >&2; return 1; }
         end=$(date +%s%N)
         t=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", (b - a) / 1e9 }')
@@ -64,6 +70,7 @@ measure() {
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "1/%.1f", b / (a > 0 ? a : 0.001); else print "-" }'; }
 
+[ -n "$CORES" ] && echo "timed on processors $CORES"
 printf '%-6s %-34s %9s %10s %8s\n' size command seconds peak-KB cpu-s
 for size in $SIZES; do
     img="$WORK/plasma$size.bmp"
@@ -85,8 +92,11 @@ for size in $SIZES; do
     read -r T[im_n] R[im_n] C[im_n] < <(measure "$CONVERT" "$img" +dither -remap "$WORK/pal$size.png" "BMP3:$WORK/im_n.bmp")
     read -r T[im_d] R[im_d] C[im_d] < <(measure "$CONVERT" "$img" -dither FloydSteinberg -remap "$WORK/pal$size.png" "BMP3:$WORK/im_d.bmp")
     pm_runs="${NETPBM_RUNS:-$([ "$size" -gt 1024 ] && echo 1 || echo "$RUNS")}"
-    read -r T[pm_n] R[pm_n] C[pm_n] < <(RUNS="$pm_runs" measure sh -c "pnmremap -mapfile='$WORK/pal$size.ppm' -nofloyd '$WORK/plasma$size.ppm' >'$WORK/pm_n.ppm'")
-    read -r T[pm_d] R[pm_d] C[pm_d] < <(RUNS="$pm_runs" measure sh -c "pnmremap -mapfile='$WORK/pal$size.ppm' -floyd '$WORK/plasma$size.ppm' >'$WORK/pm_d.ppm'")
+    T[pm_n]=0; T[pm_d]=0; R[pm_n]=-; R[pm_d]=-; C[pm_n]=-; C[pm_d]=-
+    if [ "$NETPBM" != 0 ]; then
+        read -r T[pm_n] R[pm_n] C[pm_n] < <(RUNS="$pm_runs" measure sh -c "pnmremap -mapfile='$WORK/pal$size.ppm' -nofloyd '$WORK/plasma$size.ppm' >'$WORK/pm_n.ppm'")
+        read -r T[pm_d] R[pm_d] C[pm_d] < <(RUNS="$pm_runs" measure sh -c "pnmremap -mapfile='$WORK/pal$size.ppm' -floyd '$WORK/plasma$size.ppm' >'$WORK/pm_d.ppm'")
+    fi
 
     printf '%-6s %-34s %9s %10s %8s\n' "$size" "tintwell-cli remap --method nearest" "${T[tw_n]}" "${R[tw_n]}" "${C[tw_n]}"
     printf '%-6s %-34s %9s %10s %8s\n' "$size" "tintwell-cli remap --method dither" "${T[tw_d]}" "${R[tw_d]}" "${C[tw_d]}"

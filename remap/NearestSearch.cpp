@@ -90,9 +90,15 @@ void NearestSearch::refresh(const PaletteDocument& document) {
     dropCells();
 }
 
-NearestSearch::CellTable::CellTable(size_t count) : bytes_(count * sizeof(Cell)) {
+NearestSearch::CellTable::CellTable(size_t count, bool populate) : bytes_(count * sizeof(Cell)) {
 #if defined(__unix__) || defined(__APPLE__)
-    void* p = ::mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    int flags = MAP_PRIVATE | MAP_ANONYMOUS;
+#if defined(MAP_POPULATE)
+    if (populate) flags |= MAP_POPULATE;
+#else
+    (void)populate;
+#endif
+    void* p = ::mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, flags, -1, 0);
     cells_ = p == MAP_FAILED ? nullptr : static_cast<Cell*>(p);
 #else
     cells_ = static_cast<Cell*>(std::calloc(count, sizeof(Cell)));
@@ -122,8 +128,9 @@ NearestSearch::CellTable& NearestSearch::CellTable::operator=(CellTable&& o) noe
 void NearestSearch::dropCells() {
     fine_ = CellTable();
     coarse_ = CellTable();
-    fine_ = CellTable(size_t(FinePerAxis) * FinePerAxis * FinePerAxis);
-    coarse_ = CellTable(size_t(CoarsePerAxis) * CoarsePerAxis * CoarsePerAxis);
+    fine_ = CellTable(size_t(FinePerAxis) * FinePerAxis * FinePerAxis, prefault_ != Prefault::None);
+    coarse_ = CellTable(size_t(CoarsePerAxis) * CoarsePerAxis * CoarsePerAxis,
+                        prefault_ == Prefault::All);
     pool_.assign(1, 0);
 }
 

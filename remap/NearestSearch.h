@@ -32,7 +32,16 @@ int32_t nearestEntryScan(const PaletteDocument& document, int64_t r, int64_t g, 
 // `refresh`, which re-reads the colours and throws away what it knew when one differs.
 class NearestSearch {
 public:
-    explicit NearestSearch(const PaletteDocument& document) { refresh(document); }
+    // Which cell tables get all their pages at once instead of each page when first used. A
+    // search that runs beside others on other threads wants them: the first write to a page
+    // that was only read makes every core running the program drop its address translations.
+    // Nearest matching uses the fine cells only; dithering both.
+    enum class Prefault { None, Fine, All };
+
+    explicit NearestSearch(const PaletteDocument& document, Prefault prefault = Prefault::None)
+        : prefault_(prefault) {
+        refresh(document);
+    }
 
     void refresh(const PaletteDocument& document);
     int32_t count() const { return count_; }
@@ -100,7 +109,7 @@ private:
     class CellTable {
     public:
         CellTable() = default;
-        explicit CellTable(size_t count);
+        CellTable(size_t count, bool populate);
         ~CellTable();
         CellTable(CellTable&& o) noexcept : cells_(o.cells_), bytes_(o.bytes_) { o.cells_ = nullptr; }
         CellTable& operator=(CellTable&& o) noexcept;
@@ -167,6 +176,7 @@ private:
     // Every entry, for targets whose squared distances fit 32 bits (|channel| < 2^14).
     int32_t scanNear(int32_t r, int32_t g, int32_t b) const;
 
+    Prefault prefault_ = Prefault::None;
     int32_t count_ = 0;
     // Slots past `count_` repeat entry 0, so fixed-length scans can run over all 256.
     alignas(32) std::array<int32_t, 256> red_{};

@@ -189,9 +189,11 @@ int32_t batchEnd(int32_t first, int32_t height) {
 
 // One searcher per worker: a search fills its cells as it goes and cannot be shared.
 std::vector<std::unique_ptr<NearestSearch>> searchesFor(const PaletteDocument& document,
-                                                        int32_t count) {
+                                                        int32_t count,
+                                                        NearestSearch::Prefault prefault) {
     std::vector<std::unique_ptr<NearestSearch>> searches;
-    for (int32_t w = 0; w < count; ++w) searches.push_back(std::make_unique<NearestSearch>(document));
+    for (int32_t w = 0; w < count; ++w)
+        searches.push_back(std::make_unique<NearestSearch>(document, prefault));
     return searches;
 }
 
@@ -226,7 +228,7 @@ bool nearestDirect(const PaletteDocument& document, const Image& image, RemapRes
     // matched in any order and by any thread with the same outcome. With no progress step
     // the whole image is one batch.
     WorkerPool pool(threads);
-    auto searches = searchesFor(document, pool.size());
+    auto searches = searchesFor(document, pool.size(), NearestSearch::Prefault::Fine);
     std::atomic<int32_t> nextRow{0};
     std::atomic<bool> failed{false};
     bool refreshFirst = false;
@@ -446,7 +448,7 @@ ProcessOutcome dither(const PaletteDocument& document, const Image& image, Remap
 
     WorkerPool pool(threads);
     const int32_t workers = pool.size();
-    auto searches = searchesFor(document, workers);
+    auto searches = searchesFor(document, workers, NearestSearch::Prefault::All);
     // finalCount[i].n: how many values of buffer i the row writing it has made final. Each on
     // its own cache line, so that a row polling its neighbour's count does not slow others.
     struct alignas(64) Count {
