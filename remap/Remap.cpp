@@ -107,10 +107,10 @@ int32_t availableCores() {
 constexpr int64_t ParallelPixels = 65536;
 
 // Every dither thread builds its own search cells, work that does not shrink with more
-// threads, and the wavefront's rows wait on each other; measured, two threads gain only on
-// images of some millions of pixels and more than two gain nothing more.
+// threads, and the wavefront's rows wait on each other; measured, threads gain only on images
+// of some millions of pixels, and more than four gain little more.
 constexpr int64_t ParallelDitherPixels = int64_t(1) << 22;
-constexpr int32_t MaxAutomaticDitherThreads = 2;
+constexpr int32_t MaxAutomaticDitherThreads = 4;
 
 int32_t threadsFor(const RemapSettings& settings, const Image& image, RemapMode mode) {
     int32_t n;
