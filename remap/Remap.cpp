@@ -112,6 +112,9 @@ constexpr int64_t ParallelPixels = 65536;
 constexpr int64_t ParallelDitherPixels = int64_t(1) << 22;
 constexpr int32_t MaxAutomaticDitherThreads = 4;
 
+// What one worker's own search holds once its cells are in place.
+constexpr int64_t WorkerSearchBytes = int64_t(1) << 20;
+
 int32_t threadsFor(const RemapSettings& settings, const Image& image, RemapMode mode) {
     int32_t n;
     if (settings.threads >= 1) {
@@ -121,6 +124,10 @@ int32_t threadsFor(const RemapSettings& settings, const Image& image, RemapMode 
         if (pixels < (mode == Dither ? ParallelDitherPixels : ParallelPixels)) return 1;
         n = availableCores();
         if (mode == Dither) n = std::min(n, MaxAutomaticDitherThreads);
+        // Each further worker brings a search of its own (about a megabyte); keep what they
+        // add within a quarter of the image and result, so memory stays near their size.
+        const int64_t bytes = pixels * (image.indexed() ? 1 : 3) + pixels;
+        n = static_cast<int32_t>(std::min<int64_t>(n, 1 + bytes / (4 * WorkerSearchBytes)));
     }
     // Work is shared out by rows, so more threads than rows would only wait.
     return std::min({n, MaxRemapThreads, image.height});
