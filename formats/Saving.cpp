@@ -108,12 +108,7 @@ std::optional<std::string> writePaletteFile(const Palette& palette, const std::s
                                             uint32_t format, Rgb blank) {
     if (auto refusal = saveRefusal(format, palette.size())) return refusal;
     const std::vector<uint8_t> bytes = encodePalette(palette, format, blank);
-    switch (writeFileAtomically(path, bytes)) {
-        case WriteResult::Ok: return std::nullopt;
-        case WriteResult::CreateFailed: return std::string(CreateFailedMessage);
-        case WriteResult::WriteFailed: break;
-    }
-    return std::string(WriteFailedMessage);
+    return writeFileReportingFailure(path, bytes);
 }
 
 std::optional<std::string> savePaletteFile(PaletteDocument& document, const std::string& path,

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "io/AtomicWriter.h"
 #include "model/Palette.h"
 #include "model/PaletteDocument.h"
 #include "model/Rgb.h"
@@ -25,8 +26,6 @@ inline constexpr const char* FormatTooLargeMessage =
     "The palette is too large for the selected format.\n"
     "Use the Gimp, RIFF, or Windows Clipboard format instead.";
 inline constexpr const char* UnknownSaveFormatMessage = "This palette format cannot be written.";
-inline constexpr const char* CreateFailedMessage = "Could not create the file.";
-inline constexpr const char* WriteFailedMessage = "Could not write the file.";
 inline constexpr const char* OverwriteQuestion = "This file already exists.\nDo you want to replace it?";
 inline constexpr const char* OverwriteQuestionTitle = "Save As";
 inline constexpr const char* SaveChangesQuestion = "Do you want to save the current palette?";

@@ -69,4 +69,14 @@ WriteResult writeFileAtomically(const std::string& path, std::span<const uint8_t
     return WriteResult::Ok;
 }
 
+std::optional<std::string> writeFileReportingFailure(const std::string& path,
+                                                     std::span<const uint8_t> bytes) {
+    switch (writeFileAtomically(path, bytes)) {
+        case WriteResult::Ok: return std::nullopt;
+        case WriteResult::CreateFailed: return std::string(CreateFailedMessage);
+        case WriteResult::WriteFailed: break;
+    }
+    return std::string(WriteFailedMessage);
+}
+
 }  // namespace tintwell

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -16,5 +17,12 @@ enum class WriteResult {
 // it over `path`. On any failure the temporary file is removed and an existing target is left
 // exactly as it was. A symbolic link at `path` is followed, so the link stays a link.
 WriteResult writeFileAtomically(const std::string& path, std::span<const uint8_t> bytes);
+
+inline constexpr const char* CreateFailedMessage = "Could not create the file.";
+inline constexpr const char* WriteFailedMessage = "Could not write the file.";
+
+// The same write, with the message to show the user on failure; nothing on success.
+std::optional<std::string> writeFileReportingFailure(const std::string& path,
+                                                     std::span<const uint8_t> bytes);
 
 }  // namespace tintwell

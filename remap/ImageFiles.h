@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "io/AtomicWriter.h"
 #include "io/PositionedReader.h"
 #include "model/Palette.h"
 #include "model/Rgb.h"
@@ -26,8 +27,8 @@ inline constexpr const char* LbmKind = "Tintwell cannot load this type of LBM fi
 inline constexpr const char* LbmPlanes = "LBM files must contain an 8-bit bitmap.";
 inline constexpr const char* LbmPalette = "The palette in this LBM file is too large.";
 inline constexpr const char* PcxVersion = "PCX files must contain an 8-bit or 24-bit bitmap.";
-inline constexpr const char* CannotCreate = "Could not create the file.";
-inline constexpr const char* CannotWrite = "Could not write the file.";
+inline constexpr const char* CannotCreate = CreateFailedMessage;
+inline constexpr const char* CannotWrite = WriteFailedMessage;
 }  // namespace image_messages
 
 // An image read in full, or the one message that explains why not. The caller replaces its

@@ -62,12 +62,7 @@ std::vector<uint8_t> buildResultBitmap(const Palette& palette, const RemapResult
 std::optional<std::string> saveResultBitmap(const std::string& path, const Palette& palette,
                                             const RemapResult& result, Rgb blank) {
     const std::vector<uint8_t> bytes = buildResultBitmap(palette, result, blank);
-    switch (writeFileAtomically(path, bytes)) {
-        case WriteResult::Ok: return std::nullopt;
-        case WriteResult::CreateFailed: return std::string(image_messages::CannotCreate);
-        case WriteResult::WriteFailed: return std::string(image_messages::CannotWrite);
-    }
-    return std::string(image_messages::CannotWrite);
+    return writeFileReportingFailure(path, bytes);
 }
 
 std::vector<uint8_t> buildDibBlock(const Palette& palette, const RemapResult& result) {
