@@ -36,9 +36,10 @@ inline uint64_t claimedPixels(const uint8_t* d, size_t size) {
     consider(dibPixels(d, size, 0));   // a DIB block
     consider(dibPixels(d, size, 14));  // a bitmap file
     if (size >= 12) {
-        const uint64_t w = uint64_t(d[8] | d[9] << 8) - uint64_t(d[4] | d[5] << 8) + 1;
-        const uint64_t h = uint64_t(d[10] | d[11] << 8) - uint64_t(d[6] | d[7] << 8) + 1;
-        consider((w & 0xFFFF) * (h & 0xFFFF));
+        // The reader takes the last column and row plus one: up to 65536 each.
+        const uint64_t w = uint64_t(d[8] | d[9] << 8) + 1;
+        const uint64_t h = uint64_t(d[10] | d[11] << 8) + 1;
+        consider(w * h);
     }
     for (size_t i = 0; i + 12 <= size; ++i) {
         if (std::memcmp(d + i, "BMHD", 4) == 0)
