@@ -15,15 +15,28 @@ namespace {
 
 using namespace testing;  // the fixture builders
 
+// The loaded palette when `outcome` is one of the kind and format `c` names, else null (with
+// the failure message or "pixels" reported).
+const LoadedPalette* expectLoadedAs(const LoadOutcome& outcome, const KindCase& c) {
+    if (!std::holds_alternative<LoadedPalette>(outcome)) {
+        ADD_FAILURE() << (std::holds_alternative<LoadFailure>(outcome)
+                              ? std::get<LoadFailure>(outcome).message
+                              : std::string("pixels"));
+        return nullptr;
+    }
+    const auto& loaded = std::get<LoadedPalette>(outcome);
+    EXPECT_EQ(loaded.kind, c.kind);
+    EXPECT_EQ(loaded.format, c.format);
+    return &loaded;
+}
+
 TEST(PaletteLoader, DetectsEveryKindAndReadsIt) {
     for (const auto& c : testing::everyKind()) {
         SCOPED_TRACE(std::string(c.kind) + " as " + c.path);
         LoadOutcome outcome = readPaletteFrom(c.file.reader(), c.path, Rgb{});
-        ASSERT_TRUE(std::holds_alternative<LoadedPalette>(outcome))
-            << (std::holds_alternative<LoadFailure>(outcome) ? std::get<LoadFailure>(outcome).message : "pixels");
-        const auto& loaded = std::get<LoadedPalette>(outcome);
-        EXPECT_EQ(loaded.kind, c.kind);
-        EXPECT_EQ(loaded.format, c.format);
+        const LoadedPalette* found = expectLoadedAs(outcome, c);
+        ASSERT_TRUE(found != nullptr);
+        const LoadedPalette& loaded = *found;
         ASSERT_EQ(loaded.palette->size(), c.entries);
         // Every fixture holds (1, 2, 3) in one of its first two entries.
         const auto t = triplesOf(*loaded.palette);
@@ -58,12 +71,9 @@ TEST(PaletteLoader, DetectionOrder) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.kind) + " as " + c.path);
         LoadOutcome outcome = readPaletteFrom(c.file.reader(), c.path, Rgb{});
-        ASSERT_TRUE(std::holds_alternative<LoadedPalette>(outcome))
-            << (std::holds_alternative<LoadFailure>(outcome) ? std::get<LoadFailure>(outcome).message : "pixels");
-        const auto& loaded = std::get<LoadedPalette>(outcome);
-        EXPECT_EQ(loaded.kind, c.kind);
-        EXPECT_EQ(loaded.format, c.format);
-        EXPECT_EQ(loaded.palette->size(), c.entries);
+        const LoadedPalette* loaded = expectLoadedAs(outcome, c);
+        ASSERT_TRUE(loaded != nullptr);
+        EXPECT_EQ(loaded->palette->size(), c.entries);
     }
 }
 
