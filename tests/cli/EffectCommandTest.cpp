@@ -39,6 +39,14 @@ ReadBack readBack(const std::string& path) {
 
 const std::vector<Rgb> Input = {{10, 20, 30}, {200, 90, 30}, {255, 0, 0}};
 
+// "effect in.pal out.pal" with `options`, the input being Input written into `dir`.
+std::vector<std::string> effectOnInput(const TempDir& dir, const std::vector<std::string>& options) {
+    writeFile(dir.file("in.pal"), jasc(Input));
+    std::vector<std::string> args = {"effect", dir.file("in.pal"), dir.file("out.pal")};
+    args.insert(args.end(), options.begin(), options.end());
+    return args;
+}
+
 TEST(EffectCommandTest, AppliesTheEffectToTheSelectionAndChannels) {
     struct Case {
         std::vector<std::string> args;
@@ -62,9 +70,7 @@ TEST(EffectCommandTest, AppliesTheEffectToTheSelectionAndChannels) {
     };
     for (const Case& c : cases) {
         TempDir dir;
-        writeFile(dir.file("in.pal"), jasc(Input));
-        std::vector<std::string> args = {"effect", dir.file("in.pal"), dir.file("out.pal")};
-        args.insert(args.end(), c.args.begin(), c.args.end());
+        const std::vector<std::string> args = effectOnInput(dir, c.args);
         const CliResult r = runCli(args);
         SCOPED_TRACE(args[3] + " " + args[4] + " " + args[5] + " " + args[6]);
         ASSERT_EQ(r.status, 0) << r.err;
@@ -111,9 +117,7 @@ TEST(EffectCommandTest, RefusesBadArgumentsAndWritesNothing) {
     };
     for (const Case& c : cases) {
         TempDir dir;
-        writeFile(dir.file("in.pal"), jasc(Input));
-        std::vector<std::string> args = {"effect", dir.file("in.pal"), dir.file("out.pal")};
-        args.insert(args.end(), c.args.begin(), c.args.end());
+        const std::vector<std::string> args = effectOnInput(dir, c.args);
         const CliResult r = runCli(args);
         SCOPED_TRACE(c.message);
         EXPECT_EQ(r.status, 1);
