@@ -132,6 +132,8 @@ void NearestSearch::dropCells() {
     coarse_ = CellTable(size_t(CoarsePerAxis) * CoarsePerAxis * CoarsePerAxis,
                         prefault_ == Prefault::All);
     pool_.assign(1, 0);
+    far_ = {};
+    farUsed_ = 0;
 }
 
 namespace {
@@ -238,10 +240,11 @@ void NearestSearch::buildCell(CellTable& table, int32_t index, int32_t shift, in
     if (blocks_[block].start == Unbuilt) buildBlock(block);
     uint32_t keys[256];
     const uint32_t at = blocks_[block].start;
-    const size_t n = candidateKeys(blockLists_.red.data() + at, blockLists_.green.data() + at,
+    size_t n = candidateKeys(blockLists_.red.data() + at, blockLists_.green.data() + at,
                                    blockLists_.blue.data() + at, blockLists_.index.data() + at,
                                    blocks_[block].count, lo, hi, keys);
     std::sort(keys, keys + n);
+    n = dropDominated(keys, n, lo, hi);
 
     // Dropping the tables replaces `table`'s memory, so the cell is looked up afterwards.
     if (pool_.size() + n > MaxPool) dropCells();
@@ -259,6 +262,40 @@ void NearestSearch::buildCell(CellTable& table, int32_t index, int32_t shift, in
     const size_t start = pool_.size();
     pool_.insert(pool_.end(), keys + 4, keys + 4 + rest);
     c.where = static_cast<uint32_t>(start << 8) | static_cast<uint32_t>(rest);
+}
+
+bool NearestSearch::beatsEverywhere(uint32_t o, uint32_t c, const int32_t lo[3],
+                                    const int32_t hi[3]) const {
+    // d(c) - d(o) = |c|^2 - |o|^2 + 2 t.(o - c) is linear in the target t, so its least value
+    // over the box lies at a corner, and is exact. Ties count for the lower index.
+    if (o == c) return false;
+    const int64_t cr = red_[c], cg = green_[c], cb = blue_[c];
+    const int64_t or_ = red_[o], og = green_[o], ob = blue_[o];
+    const int64_t wr = 2 * (or_ - cr), wg = 2 * (og - cg), wb = 2 * (ob - cb);
+    const int64_t least = cr * cr + cg * cg + cb * cb - or_ * or_ - og * og - ob * ob +
+                          wr * (wr >= 0 ? lo[0] : hi[0]) + wg * (wg >= 0 ? lo[1] : hi[1]) +
+                          wb * (wb >= 0 ? lo[2] : hi[2]);
+    return least > 0 || (least == 0 && o < c);
+}
+
+size_t NearestSearch::dropDominated(uint32_t* keys, size_t n, const int32_t lo[3],
+                                    const int32_t hi[3]) const {
+    // The distance bounds keep every entry whose nearest point of the box is no farther than
+    // the box's farthest point from some entry, which leaves a dozen where two or three can
+    // win. An entry that another beats at every point of the box never wins in it. Only the
+    // first entries (the nearest to the box) are tried as rivals, which bounds the work on
+    // clustered palettes; an entry kept in error only costs a comparison.
+    constexpr size_t Rivals = 12;
+    const size_t rivals = std::min(n, Rivals);
+    size_t kept = 0;
+    for (size_t k = 0; k < n; ++k) {
+        const uint32_t c = keys[k] & 0xFF;
+        bool beaten = false;
+        for (size_t j = 0; j < rivals && !beaten; ++j) beaten = beatsEverywhere(keys[j] & 0xFF, c, lo, hi);
+        // Keys keep their order, so the first of the rest still bounds the rest.
+        if (!beaten) keys[kept++] = keys[k];
+    }
+    return kept;
 }
 
 int32_t NearestSearch::findInRest(int32_t r, int32_t g, int32_t b, const Cell& cell,
@@ -302,10 +339,85 @@ int32_t NearestSearch::scanNear(int32_t r, int32_t g, int32_t b) const {
     return firstNearest(red_.data(), green_.data(), blue_.data(), count_, r, g, b);
 }
 
-int32_t NearestSearch::findFar(int64_t r, int64_t g, int64_t b) const {
-    constexpr int64_t Near = 1 << 14;
-    if (r > -Near && r < Near && g > -Near && g < Near && b > -Near && b < Near)
-        return scanNear(static_cast<int32_t>(r), static_cast<int32_t>(g), static_cast<int32_t>(b));
+void NearestSearch::buildFarCell(FarCell& cell, int32_t shift, int32_t r, int32_t g, int32_t b) {
+    const int32_t side = 1 << shift;
+    // Arithmetic shifts round down, so the target lies in its cell on both sides of zero.
+    const int32_t lo[3] = {(r >> shift) * side, (g >> shift) * side, (b >> shift) * side};
+    const int32_t hi[3] = {lo[0] + side - 1, lo[1] + side - 1, lo[2] + side - 1};
+    // So far out the distance bounds keep nearly every entry. The entry nearest the cell's
+    // centre beats most of them everywhere in it, which one pass settles; the few left are
+    // ordered by their distance to the centre (doubled, to stay in integers), so that the
+    // nearest are tried first as rivals.
+    std::pair<int64_t, uint32_t> order[256];
+    for (size_t k = 0; k < distinctCount_; ++k) {
+        const uint32_t i = distinct_.index[k];
+        const int64_t dr = 2 * int64_t(red_[i]) - lo[0] - hi[0];
+        const int64_t dg = 2 * int64_t(green_[i]) - lo[1] - hi[1];
+        const int64_t db = 2 * int64_t(blue_[i]) - lo[2] - hi[2];
+        order[k] = {dr * dr + dg * dg + db * db, i};
+    }
+    const uint32_t centre = std::min_element(order, order + distinctCount_)->second;
+    uint32_t keys[256];
+    size_t n = 0;
+    for (size_t k = 0; k < distinctCount_; ++k)
+        if (!beatsEverywhere(centre, order[k].second, lo, hi)) order[n++] = order[k];
+    std::sort(order, order + n);
+    for (size_t k = 0; k < n; ++k) keys[k] = order[k].second;
+    n = dropDominated(keys, n, lo, hi);
+    if (n > FarCellEntries) {
+        cell.count = FarScan;
+        return;
+    }
+    for (size_t k = 0; k < n; ++k) cell.index[k] = static_cast<uint8_t>(keys[k]);
+    std::sort(cell.index, cell.index + n);
+    cell.count = static_cast<uint8_t>(n);
+}
+
+int32_t NearestSearch::findInFarCell(int32_t r, int32_t g, int32_t b) {
+    const int32_t reach = std::max({std::abs(r - 128), std::abs(g - 128), std::abs(b - 128)});
+    const int32_t level = 31 - __builtin_clz(static_cast<uint32_t>(reach | 1));
+    const int32_t shift = std::max(level - 2, 0);
+    // Cells of one level never overlap, and the level is part of the key, so no two cells
+    // share one. Channel cells lie within +-2^14 and fit 16 bits with an offset.
+    auto field = [shift](int32_t v) { return static_cast<uint64_t>((v >> shift) + 0x8000) & 0xFFFF; };
+    const uint64_t key = (uint64_t(1) << 63) | (static_cast<uint64_t>(level) << 48) |
+                         (field(r) << 32) | (field(g) << 16) | field(b);
+    if (far_.empty()) far_.resize(FarSlots);
+    size_t slot = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 52) & (FarSlots - 1);
+    while (far_[slot].key != 0 && far_[slot].key != key) slot = (slot + 1) & (FarSlots - 1);
+    if (far_[slot].key == 0) {
+        // A full table is emptied rather than grown: wandering targets cannot take memory
+        // without bound, and a quarter of the slots stays free for short probes.
+        if (farUsed_ >= FarSlots / 4 * 3) {
+            std::fill(far_.begin(), far_.end(), FarCell{});
+            farUsed_ = 0;
+            slot = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 52) & (FarSlots - 1);
+        }
+        far_[slot].key = key;
+        ++farUsed_;
+        buildFarCell(far_[slot], shift, r, g, b);
+    }
+    const FarCell& cell = far_[slot];
+    if (cell.count == FarScan) return scanNear(r, g, b);
+    // Squares of channel distances below 2^14 + 255 sum to less than 2^31.
+    int32_t best = std::numeric_limits<int32_t>::max();
+    int32_t bestIndex = 0;
+    for (size_t k = 0; k < cell.count; ++k) {
+        const int32_t i = cell.index[k];
+        const int32_t dr = r - red_[i], dg = g - green_[i], db = b - blue_[i];
+        const int32_t d = dr * dr + dg * dg + db * db;
+        if (d < best) {
+            best = d;
+            bestIndex = i;
+        }
+    }
+    return bestIndex;
+}
+
+int32_t NearestSearch::findFar(int64_t r, int64_t g, int64_t b) {
+    if (r > -FarLimit && r < FarLimit && g > -FarLimit && g < FarLimit && b > -FarLimit &&
+        b < FarLimit)
+        return findInFarCell(static_cast<int32_t>(r), static_cast<int32_t>(g), static_cast<int32_t>(b));
     r = limitTarget(r);
     g = limitTarget(g);
     b = limitTarget(b);

@@ -169,10 +169,14 @@ private:
     }
 
     int32_t findInRest(int32_t r, int32_t g, int32_t b, const Cell& cell, uint32_t best) const;
+    // Whether entry o is nearer than entry c (or as near with a lower index) everywhere in the
+    // box from lo to hi.
+    bool beatsEverywhere(uint32_t o, uint32_t c, const int32_t lo[3], const int32_t hi[3]) const;
+    size_t dropDominated(uint32_t* keys, size_t n, const int32_t lo[3], const int32_t hi[3]) const;
     void buildCell(CellTable& table, int32_t index, int32_t shift, int32_t low, int32_t perAxis);
     void buildBlock(int32_t block);
     void dropCells();
-    int32_t findFar(int64_t r, int64_t g, int64_t b) const;
+    int32_t findFar(int64_t r, int64_t g, int64_t b);
     // Every entry, for targets whose squared distances fit 32 bits (|channel| < 2^14).
     int32_t scanNear(int32_t r, int32_t g, int32_t b) const;
 
@@ -208,6 +212,25 @@ private:
     // Appends entries (indices) to `list`, padded; returns where they start.
     uint32_t appendList(EntryList& list, const uint8_t* indices, size_t n) const;
     std::vector<uint32_t> pool_;
+
+    // Targets beyond the grid come from errors piling up where the image leaves the palette's
+    // hull, a few per cent of a dither or a sixth of it. From far away the palette looks
+    // small, so cells can grow with the distance from the cube and still hold only the few
+    // entries that face them: side 2^(L-2) where 2^L is the largest channel's distance from
+    // the cube's centre (measured: smaller cells are visited too rarely to repay building). They sit in a small open-addressed table, made afresh when it fills.
+    static constexpr size_t FarCellEntries = 22;
+    static constexpr size_t FarSlots = 4096;
+    static constexpr int32_t FarLimit = 1 << 14;
+    static constexpr uint8_t FarScan = 0xFF;  // more entries than a cell holds: scan them all
+    struct FarCell {
+        uint64_t key = 0;  // 0: the slot is free
+        uint8_t count = 0;
+        uint8_t index[FarCellEntries];  // ascending, so the first of equal distances wins
+    };
+    std::vector<FarCell> far_;
+    size_t farUsed_ = 0;
+    int32_t findInFarCell(int32_t r, int32_t g, int32_t b);
+    void buildFarCell(FarCell& cell, int32_t shift, int32_t r, int32_t g, int32_t b);
 };
 
 }  // namespace tintwell

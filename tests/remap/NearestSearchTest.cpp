@@ -84,6 +84,19 @@ std::vector<std::array<int64_t, 3>> targets() {
     for (int i = 0; i < 20000; ++i) out.push_back({inCube(rng), inCube(rng), inCube(rng)});
     for (int i = 0; i < 20000; ++i) out.push_back({wide(rng), wide(rng), wide(rng)});
     for (int i = 0; i < 2000; ++i) out.push_back({huge(rng), wide(rng), huge(rng)});
+    // Piled-up dither errors: beyond the grid but within the reach of the far cells, spread
+    // over all their sizes, enough of them that the far table fills and starts afresh.
+    std::uniform_int_distribution<int> level(9, 14), sign(0, 1);
+    auto far = [&] {
+        std::uniform_int_distribution<int> d(0, (1 << level(rng)) - 1);
+        return int64_t(sign(rng) ? 128 + d(rng) : 128 - d(rng));
+    };
+    for (int i = 0; i < 20000; ++i) out.push_back({far(), far(), far()});
+    // The edges of far cells and levels on both sides of zero, and the far reach's limit.
+    for (int64_t v : {-16383, -16384, -8193, -8192, -4097, -4096, -385, -384, -383, -129, 639,
+                      640, 641, 1151, 1152, 4224, 8320, 16383, 16384})
+        for (int64_t w : {-16383, -300, 0, 128, 255, 700, 16383})
+            out.push_back({v, w, 128 - w});
     // The grid's own edges and beyond.
     for (int64_t v : {-257, -256, -255, -129, -128, -127, -1, 0, 15, 16, 255, 256, 383, 384, 511, 512, 513})
         for (int64_t w : {-256, -129, -128, 0, 128, 383, 384, 511, 512})
