@@ -252,8 +252,8 @@ void NearestSearch::buildCell(CellTable& table, int32_t index, int32_t shift, in
     // Fewer than four candidates: the spare places repeat the first, which changes no minimum.
     for (size_t k = 0; k < 4; ++k) {
         const uint8_t i = static_cast<uint8_t>(keys[k < n ? k : 0] & 0xFF);
-        c.inline4[k] = {static_cast<uint8_t>(red_[i]), static_cast<uint8_t>(green_[i]),
-                        static_cast<uint8_t>(blue_[i]), i};
+        c.inline4[k] = {static_cast<uint8_t>(blue_[i]), static_cast<uint8_t>(green_[i]),
+                        static_cast<uint8_t>(red_[i]), i};
     }
     const size_t rest = n > 4 ? n - 4 : 0;
     // The rest's first key with the index cleared: a candidate can only beat or tie the best

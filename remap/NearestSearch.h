@@ -51,8 +51,9 @@ public:
             static_cast<uint64_t>(b) < 256) {
             const int32_t i = static_cast<int32_t>(((r >> FineShift) * FinePerAxis + (g >> FineShift)) *
                                                        FinePerAxis + (b >> FineShift));
-            return findInCell(fine_, i, FineShift, 0, FinePerAxis, static_cast<int32_t>(r),
-                              static_cast<int32_t>(g), static_cast<int32_t>(b));
+            return findInCell(fine_, i, FineShift, 0, FinePerAxis,
+                              Target(static_cast<int32_t>(r), static_cast<int32_t>(g),
+                                     static_cast<int32_t>(b)));
         }
         if (r >= GridLow && r < GridHigh && g >= GridLow && g < GridHigh && b >= GridLow &&
             b < GridHigh) {
@@ -60,11 +61,32 @@ public:
                 (((r - GridLow) >> CoarseShift) * CoarsePerAxis + ((g - GridLow) >> CoarseShift)) *
                     CoarsePerAxis + ((b - GridLow) >> CoarseShift));
             return findInCell(coarse_, i, CoarseShift, GridLow, CoarsePerAxis,
-                              static_cast<int32_t>(r), static_cast<int32_t>(g),
-                              static_cast<int32_t>(b));
+                              Target(static_cast<int32_t>(r), static_cast<int32_t>(g),
+                                     static_cast<int32_t>(b)));
         }
         return findFar(r, g, b);
     }
+
+#if defined(__SSE2__)
+    // The same for a target held as blue, green, red and 0 in 32-bit lanes, as dithering
+    // keeps it, which saves taking it apart and putting it together again for the cube.
+    int32_t find(__m128i bgr0) {
+        const __m128i outside = _mm_or_si128(bgr0, _mm_sub_epi32(_mm_set1_epi32(255), bgr0));
+        if ((_mm_movemask_ps(_mm_castsi128_ps(outside)) & 7) == 0) {
+            const __m128i lanes = _mm_packs_epi32(bgr0, bgr0);
+            // (b >> 3) + 32 (g >> 3) in the first 32 bits, 1024 (r >> 3) in the next.
+            const __m128i parts = _mm_madd_epi16(_mm_srli_epi16(lanes, FineShift),
+                                                 _mm_set_epi16(0, 0, 0, 0, 0, FinePerAxis * FinePerAxis,
+                                                               FinePerAxis, 1));
+            const int32_t i = _mm_cvtsi128_si32(parts) + _mm_extract_epi16(parts, 2);
+            return findInCell(fine_, i, FineShift, 0, FinePerAxis, Target(lanes));
+        }
+        const int32_t b = _mm_cvtsi128_si32(bgr0);
+        const int32_t g = _mm_cvtsi128_si32(_mm_shuffle_epi32(bgr0, _MM_SHUFFLE(1, 1, 1, 1)));
+        const int32_t r = _mm_cvtsi128_si32(_mm_shuffle_epi32(bgr0, _MM_SHUFFLE(2, 2, 2, 2)));
+        return find(r, g, b);
+    }
+#endif
 
 private:
     // Targets in the colour cube (nearest match always, dither mostly) go through cells of 8
@@ -88,8 +110,29 @@ private:
         return (static_cast<uint32_t>(distance) << 8) | index;
     }
 
+    // In the order of a target's lanes.
     struct Candidate {
-        uint8_t red, green, blue, index;
+        uint8_t blue, green, red, index;
+    };
+    // A target inside the grid: on SSE2 as blue, green, red, 0 in 16-bit lanes, twice over.
+    struct Target {
+#if defined(__SSE2__)
+        explicit Target(__m128i l) : lanes(l) {}
+        Target(int32_t r, int32_t g, int32_t b)
+            : lanes(_mm_set_epi16(0, static_cast<int16_t>(r), static_cast<int16_t>(g),
+                                  static_cast<int16_t>(b), 0, static_cast<int16_t>(r),
+                                  static_cast<int16_t>(g), static_cast<int16_t>(b))) {}
+        int32_t red() const { return static_cast<int16_t>(_mm_extract_epi16(lanes, 2)); }
+        int32_t green() const { return static_cast<int16_t>(_mm_extract_epi16(lanes, 1)); }
+        int32_t blue() const { return static_cast<int16_t>(_mm_extract_epi16(lanes, 0)); }
+        __m128i lanes;
+#else
+        Target(int32_t r, int32_t g, int32_t b) : r_(r), g_(g), b_(b) {}
+        int32_t red() const { return r_; }
+        int32_t green() const { return g_; }
+        int32_t blue() const { return b_; }
+        int32_t r_, g_, b_;
+#endif
     };
     // A cell holds its four candidates nearest to it, compared without branches; the rest of
     // its list is in the pool, as keys of (nearest possible distance in the cell, index)
@@ -122,16 +165,16 @@ private:
     };
 
     int32_t findInCell(CellTable& table, int32_t index, int32_t shift, int32_t low,
-                       int32_t perAxis, int32_t r, int32_t g, int32_t b) {
+                       int32_t perAxis, const Target& t) {
         if (table[index].where == 0) buildCell(table, index, shift, low, perAxis);
         const Cell& cell = table[index];
-        const uint32_t best = bestInline(cell, r, g, b);
+        const uint32_t best = bestInline(cell, t);
         if (cell.restBound > best) return static_cast<int32_t>(best & 0xFF);
-        return findInRest(r, g, b, cell, best);
+        return findInRest(t.red(), t.green(), t.blue(), cell, best);
     }
 
     // The smallest key of the four inline candidates.
-    static uint32_t bestInline(const Cell& cell, int32_t r, int32_t g, int32_t b) {
+    static uint32_t bestInline(const Cell& cell, const Target& t) {
 #if defined(__SSE2__)
         // Four candidates at once: bytes widened to 16 bits, differences squared and summed
         // in pairs by madd, then the key of each and the smallest of the four. Keys stay
@@ -139,11 +182,8 @@ private:
         const __m128i packed = _mm_load_si128(reinterpret_cast<const __m128i*>(cell.inline4));
         const __m128i zero = _mm_setzero_si128();
         const __m128i colorMask = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
-        const __m128i target = _mm_set_epi16(0, static_cast<int16_t>(b), static_cast<int16_t>(g),
-                                             static_cast<int16_t>(r), 0, static_cast<int16_t>(b),
-                                             static_cast<int16_t>(g), static_cast<int16_t>(r));
-        const __m128i lo = _mm_sub_epi16(target, _mm_and_si128(_mm_unpacklo_epi8(packed, zero), colorMask));
-        const __m128i hi = _mm_sub_epi16(target, _mm_and_si128(_mm_unpackhi_epi8(packed, zero), colorMask));
+        const __m128i lo = _mm_sub_epi16(t.lanes, _mm_and_si128(_mm_unpacklo_epi8(packed, zero), colorMask));
+        const __m128i hi = _mm_sub_epi16(t.lanes, _mm_and_si128(_mm_unpackhi_epi8(packed, zero), colorMask));
         const __m128 sumsLo = _mm_castsi128_ps(_mm_madd_epi16(lo, lo));
         const __m128 sumsHi = _mm_castsi128_ps(_mm_madd_epi16(hi, hi));
         const __m128i distance =
@@ -160,7 +200,7 @@ private:
 #else
         uint32_t best = 0xFFFFFFFF;
         for (const Candidate& c : cell.inline4) {
-            const int32_t dr = r - c.red, dg = g - c.green, db = b - c.blue;
+            const int32_t dr = t.red() - c.red, dg = t.green() - c.green, db = t.blue() - c.blue;
             const uint32_t k = key(dr * dr + dg * dg + db * db, c.index);
             best = k < best ? k : best;
         }

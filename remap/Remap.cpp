@@ -274,112 +274,180 @@ struct DitherRows {
     int32_t cellHeight = 1;
 };
 
-// Dithers row y from the errors `current` that the row above left for it into the errors
-// `next` for the row below (each three planes of width values). `ready` is how many values of
-// `current` are known final; waitAbove(x) waits until value x is and returns the new count.
-// publish(n) tells the row below that the first n values of `next` are final.
+// One row of a dither, a pixel at a time: from the errors `current` that the row above left
+// for it into the errors `next` for the row below (each three planes of width values).
+// `ready` is how many values of `current` are known final; waitAbove(x) waits until value x
+// is and returns the new count. publish(n) tells the row below that the first n values of
+// `next` are final.
 template <class WaitAbove, class Publish>
-void ditherRow(const DitherRows& rows, NearestSearch& search, int32_t y, const int64_t* current,
-               int64_t* next, uint8_t* directRow, int32_t ready, WaitAbove waitAbove,
-               Publish publish) {
-    const Image& image = rows.image;
-    const int32_t width = image.width;
-    const int32_t height = image.height;
-    const int64_t* curR = current;
-    const int64_t* curG = current + width;
-    const int64_t* curB = current + 2 * static_cast<size_t>(width);
-    int64_t* nextR = next;
-    int64_t* nextG = next + width;
-    int64_t* nextB = next + 2 * static_cast<size_t>(width);
-
-    const uint8_t* source;
-    if (rows.colors) {
-        const SourceColors& colors = *rows.colors;
-        const uint8_t* in = image.pixels.data() + static_cast<size_t>(y) * width;
-        for (int32_t x = 0; x < width; ++x) {
-            directRow[3 * x] = colors.blue[in[x]];
-            directRow[3 * x + 1] = colors.green[in[x]];
-            directRow[3 * x + 2] = colors.red[in[x]];
-        }
-        source = directRow;
-    } else {
-        source = image.pixels.data() + static_cast<size_t>(y) * 3 * width;
-    }
-    uint8_t* out = rows.result.pixels.data() + static_cast<size_t>(y) * rows.result.stride;
-    const bool takesFromAbove = y % rows.cellHeight != 0;
-    const bool last = y == height - 1;
-    const bool protectNow = rows.protectNow;
-    const int32_t protectIndex = rows.protectIndex;
-    const Rgb protectedColor = rows.protectedColor;
-    const int32_t cellWidth = rows.cellWidth;
-    const EntryColors& entries = rows.entries;
-
-    int64_t eR = 0, eG = 0, eB = 0;
-    // The row below at x - 1 (still open to the share of pixel x) and at x.
-    int64_t pendingR = 0, pendingG = 0, pendingB = 0;
-    int64_t aheadR = 0, aheadG = 0, aheadB = 0;
-    // x modulo the cell width, counted rather than divided for every pixel.
-    int32_t cellX = 0;
-    for (int32_t x = 0; x < width; ++x, cellX = cellX + 1 == cellWidth ? 0 : cellX + 1) {
-        const int32_t sb = source[3 * x], sg = source[3 * x + 1], sr = source[3 * x + 2];
-        int32_t index;
-        if (protectNow && sr == protectedColor.red && sg == protectedColor.green &&
-            sb == protectedColor.blue) {
-            index = protectIndex;
-            eR = eG = eB = 0;
-        } else {
-            if (cellX == 0) eR = eG = eB = 0;
-            if (takesFromAbove) {
-                if (x >= ready) ready = waitAbove(x);
-                eR += curR[x];
-                eG += curG[x];
-                eB += curB[x];
+class RowDither {
+public:
+    RowDither(const DitherRows& rows, NearestSearch& search, int32_t y, const int64_t* current,
+              int64_t* next, uint8_t* directRow, int32_t ready, WaitAbove waitAbove,
+              Publish publish)
+        : search_(search),
+          entries_(rows.entries),
+          width_(rows.image.width),
+          cellWidth_(rows.cellWidth),
+          protectNow_(rows.protectNow),
+          protectIndex_(rows.protectIndex),
+          protectedColor_(rows.protectedColor),
+          takesFromAbove_(y % rows.cellHeight != 0),
+          last_(y == rows.image.height - 1),
+          ready_(ready),
+          waitAbove_(waitAbove),
+          publish_(publish) {
+        const Image& image = rows.image;
+        curR_ = current;
+        curG_ = current + width_;
+        curB_ = current + 2 * static_cast<size_t>(width_);
+        nextR_ = next;
+        nextG_ = next + width_;
+        nextB_ = next + 2 * static_cast<size_t>(width_);
+        if (rows.colors) {
+            const SourceColors& colors = *rows.colors;
+            const uint8_t* in = image.pixels.data() + static_cast<size_t>(y) * width_;
+            for (int32_t x = 0; x < width_; ++x) {
+                directRow[3 * x] = colors.blue[in[x]];
+                directRow[3 * x + 1] = colors.green[in[x]];
+                directRow[3 * x + 2] = colors.red[in[x]];
             }
-            index = search.find(sr + (eR >> 4), sg + (eG >> 4), sb + (eB >> 4));
+            source_ = directRow;
+        } else {
+            source_ = image.pixels.data() + static_cast<size_t>(y) * 3 * width_;
         }
-        out[x] = static_cast<uint8_t>(index);
+        out_ = rows.result.pixels.data() + static_cast<size_t>(y) * rows.result.stride;
+    }
 
-        const int64_t errR = eR + 16 * (sr - entries.red[index]);
-        const int64_t errG = eG + 16 * (sg - entries.green[index]);
-        const int64_t errB = eB + 16 * (sb - entries.blue[index]);
-        eR = (7 * errR) >> 4;
-        eG = (7 * errG) >> 4;
-        eB = (7 * errB) >> 4;
-        if (!last) {
+    // Pixel x, the one after the last (0 first).
+    void step(int32_t x) {
+        const int32_t sb = source_[3 * x], sg = source_[3 * x + 1], sr = source_[3 * x + 2];
+        int32_t index;
+        if (protectNow_ && sr == protectedColor_.red && sg == protectedColor_.green &&
+            sb == protectedColor_.blue) {
+            index = protectIndex_;
+            eR_ = eG_ = eB_ = 0;
+        } else {
+            if (cellX_ == 0) eR_ = eG_ = eB_ = 0;
+            if (takesFromAbove_) {
+                if (x >= ready_) ready_ = waitAbove_(x);
+                eR_ += curR_[x];
+                eG_ += curG_[x];
+                eB_ += curB_[x];
+            }
+            index = search_.find(sr + (eR_ >> 4), sg + (eG_ >> 4), sb + (eB_ >> 4));
+        }
+        out_[x] = static_cast<uint8_t>(index);
+
+        const int64_t errR = eR_ + 16 * (sr - entries_.red[index]);
+        const int64_t errG = eG_ + 16 * (sg - entries_.green[index]);
+        const int64_t errB = eB_ + 16 * (sb - entries_.blue[index]);
+        eR_ = (7 * errR) >> 4;
+        eG_ = (7 * errG) >> 4;
+        eB_ = (7 * errB) >> 4;
+        if (!last_) {
             // The row below gets 3/16 at x - 1, 5/16 at x and 1/16 at x + 1 of each error.
             // Its values are gathered here as they complete, so each is written once.
             // The diagonal shares stay inside the pixel's cell: without this the row
             // below would take error from the neighbouring cell and identical cells would
             // not dither alike. Without a grid the cell is the whole row and only the
             // image edges limit them.
-            if (cellX != 0) {
-                pendingR += (3 * errR) >> 4;
-                pendingG += (3 * errG) >> 4;
-                pendingB += (3 * errB) >> 4;
+            if (cellX_ != 0) {
+                pendingR_ += (3 * errR) >> 4;
+                pendingG_ += (3 * errG) >> 4;
+                pendingB_ += (3 * errB) >> 4;
             }
             if (x > 0) {
-                nextR[x - 1] = pendingR;
-                nextG[x - 1] = pendingG;
-                nextB[x - 1] = pendingB;
+                nextR_[x - 1] = pendingR_;
+                nextG_[x - 1] = pendingG_;
+                nextB_[x - 1] = pendingB_;
                 // Values 0 .. x-1 are final now; telling the row below in steps of 64 keeps
                 // it close behind without an atomic store for every pixel.
-                if ((x & 63) == 0) publish(x);
+                if ((x & 63) == 0) publish_(x);
             }
-            pendingR = aheadR + ((5 * errR) >> 4);
-            pendingG = aheadG + ((5 * errG) >> 4);
-            pendingB = aheadB + ((5 * errB) >> 4);
-            const bool right = x < width - 1 && cellX != cellWidth - 1;
-            aheadR = right ? errR >> 4 : 0;
-            aheadG = right ? errG >> 4 : 0;
-            aheadB = right ? errB >> 4 : 0;
+            pendingR_ = aheadR_ + ((5 * errR) >> 4);
+            pendingG_ = aheadG_ + ((5 * errG) >> 4);
+            pendingB_ = aheadB_ + ((5 * errB) >> 4);
+            const bool right = x < width_ - 1 && cellX_ != cellWidth_ - 1;
+            aheadR_ = right ? errR >> 4 : 0;
+            aheadG_ = right ? errG >> 4 : 0;
+            aheadB_ = right ? errB >> 4 : 0;
         }
+        // x modulo the cell width, counted rather than divided for every pixel.
+        cellX_ = cellX_ + 1 == cellWidth_ ? 0 : cellX_ + 1;
     }
-    if (!last) {
-        nextR[width - 1] = pendingR;
-        nextG[width - 1] = pendingG;
-        nextB[width - 1] = pendingB;
+
+    // After the last pixel.
+    void finish() {
+        if (!last_) {
+            nextR_[width_ - 1] = pendingR_;
+            nextG_[width_ - 1] = pendingG_;
+            nextB_[width_ - 1] = pendingB_;
+        }
+        publish_(width_);
     }
-    publish(width);
+
+private:
+    NearestSearch& search_;
+    const EntryColors& entries_;
+    const int32_t width_;
+    const int32_t cellWidth_;
+    const bool protectNow_;
+    const int32_t protectIndex_;
+    const Rgb protectedColor_;
+    const bool takesFromAbove_;
+    const bool last_;
+    int32_t ready_;
+    WaitAbove waitAbove_;
+    Publish publish_;
+    const int64_t *curR_, *curG_, *curB_;
+    int64_t *nextR_, *nextG_, *nextB_;
+    const uint8_t* source_;
+    uint8_t* out_;
+    int64_t eR_ = 0, eG_ = 0, eB_ = 0;
+    // The row below at x - 1 (still open to the share of pixel x) and at x.
+    int64_t pendingR_ = 0, pendingG_ = 0, pendingB_ = 0;
+    int64_t aheadR_ = 0, aheadG_ = 0, aheadB_ = 0;
+    int32_t cellX_ = 0;
+};
+
+// How far the second row of a pair runs behind the first: its pixel x takes the value the
+// first row finishes at pixel x + 1.
+constexpr int32_t PairLag = 2;
+
+// Rows y and, when `second` is set, y + 1 of a dither, interleaved. Each pixel waits on the
+// one before it through its error, so one row alone leaves the processor mostly waiting;
+// two rows side by side give it two independent chains to overlap. The first row reads the
+// errors `current` (waiting on them as row y of ditherRow would) and leaves its errors in
+// `middle` for the second, which leaves its own in `next` and publishes them.
+template <class WaitAbove, class Publish>
+void ditherRows(const DitherRows& rows, NearestSearch& search, int32_t y, bool second,
+                const int64_t* current, int64_t* middle, int64_t* next, uint8_t* directRows,
+                int32_t ready, WaitAbove waitAbove, Publish publish) {
+    const int32_t width = rows.image.width;
+    auto none = [](int32_t) {};
+    if (!second) {
+        RowDither<WaitAbove, Publish> only(rows, search, y, current, middle, directRows, ready,
+                                           waitAbove, publish);
+        for (int32_t x = 0; x < width; ++x) only.step(x);
+        only.finish();
+        return;
+    }
+    auto unused = [](int32_t) { return 0; };
+    RowDither<WaitAbove, decltype(none)> first(rows, search, y, current, middle, directRows,
+                                              ready, waitAbove, none);
+    RowDither<decltype(unused), Publish> below(rows, search, y + 1, middle, next,
+                                               directRows + 3 * static_cast<size_t>(width),
+                                               width, unused, publish);
+    const int32_t lead = std::min(PairLag, width);
+    for (int32_t x = 0; x < lead; ++x) first.step(x);
+    for (int32_t x = lead; x < width; ++x) {
+        first.step(x);
+        below.step(x - PairLag);
+    }
+    first.finish();
+    for (int32_t x = std::max(width - PairLag, 0); x < width; ++x) below.step(x);
+    below.finish();
 }
 
 // Thrown inside a waiting row when another worker failed, so no row waits for ever on a row
@@ -390,33 +458,30 @@ struct Abandoned {};
 // palette that cannot come near the image (one black entry, a white image) they grow with
 // every row and would overflow 32 bits in tall images; wherever 32 bits sufficed the
 // arithmetic and so the result are the same.
-//
-// On several threads the rows of a batch (between two progress steps) run as a wavefront:
-// row y goes to worker (y - first) mod n and takes value x of the errors from above once the
-// row above has made it final, which it does when it has passed pixel x + 1. Every row of a
-// batch has its own error buffer, so no row overwrites what another still reads.
 ProcessOutcome dither(const PaletteDocument& document, const Image& image, RemapResult& result,
                       const RemapSettings& settings, const RemapHooks& hooks, int32_t threads) {
     const int32_t width = image.width;
     const int32_t height = image.height;
     const size_t rowValues = static_cast<size_t>(width) * 3;
-    // Buffers of errors: two, used in turn, on one thread; a batch's rows and one more on
-    // several. Too little memory for the larger set only means one thread.
+    // Buffers of errors: three on one thread, where a pair of rows reads one and fills two;
+    // a batch's rows and one more on several. Too little memory for the larger set only
+    // means one thread.
     constexpr int32_t Ring = 17;
     std::vector<int64_t> errors;
     std::vector<uint8_t> directRows;
-    int32_t ring = threads > 1 ? Ring : 2;
+    int32_t ring = threads > 1 ? Ring : 3;
     for (;;) {
         try {
             errors.assign(rowValues * static_cast<size_t>(ring), 0);
-            // An indexed image is dithered from its colours one row at a time, which gives
-            // the same targets as a converted copy of the whole image without its memory.
+            // An indexed image is dithered from its colours a pair of rows at a time, which
+            // gives the same targets as a converted copy of the whole image without its
+            // memory.
             if (image.indexed())
-                directRows.assign(rowValues * static_cast<size_t>(ring == 2 ? 1 : threads), 0);
+                directRows.assign(2 * rowValues * static_cast<size_t>(ring == Ring ? threads : 1), 0);
             break;
         } catch (const std::bad_alloc&) {
-            if (ring == 2) return ProcessOutcome::OutOfMemory;
-            ring = 2;
+            if (ring != Ring) return ProcessOutcome::OutOfMemory;
+            ring = 3;
             threads = 1;
         }
     }
@@ -438,24 +503,20 @@ ProcessOutcome dither(const PaletteDocument& document, const Image& image, Remap
     rows.cellHeight = settings.protectGrid && settings.cellHeight >= 1 ? settings.cellHeight : height;
     auto buffer = [&](int32_t y) { return errors.data() + rowValues * static_cast<size_t>(y % ring); };
 
-    if (threads <= 1) {
-        NearestSearch search(document);
-        for (int32_t y = 0; y < height; ++y) {
-            rows.protectNow = protect && rows.protectIndex < search.count();
-            ditherRow(rows, search, y, buffer(y), buffer(y + 1), directRows.data(), width,
-                      [](int32_t) { return 0; }, [](int32_t) {});
-            if (!progressStep(y, hooks)) return ProcessOutcome::Stopped;
-            if (y % 16 == 0) {
-                search.refresh(document);
-                entries.read(document);
-            }
-        }
-        return ProcessOutcome::Finished;
+    // The rows between two progress steps (a batch) go in pairs, the pairs in turn to the
+    // workers. On several threads the pairs run as a wavefront: the first row of a pair
+    // takes value x of the errors from above once the row above has made it final, which it
+    // does when it has passed pixel x + 1. Every row of a batch has its own error buffer, so
+    // no row overwrites what another still reads.
+    std::unique_ptr<WorkerPool> pool;
+    std::vector<std::unique_ptr<NearestSearch>> searches;
+    if (threads > 1) {
+        pool = std::make_unique<WorkerPool>(threads);
+        searches = searchesFor(document, pool->size(), NearestSearch::Prefault::All);
+    } else {
+        searches = searchesFor(document, 1, NearestSearch::Prefault::None);
     }
-
-    WorkerPool pool(threads);
-    const int32_t workers = pool.size();
-    auto searches = searchesFor(document, workers, NearestSearch::Prefault::All);
+    const int32_t workers = static_cast<int32_t>(searches.size());
     // finalCount[i].n: how many values of buffer i the row writing it has made final. Each on
     // its own cache line, so that a row polling its neighbour's count does not slow others.
     struct alignas(64) Count {
@@ -472,10 +533,16 @@ ProcessOutcome dither(const PaletteDocument& document, const Image& image, Remap
         try {
             NearestSearch& search = *searches[worker];
             if (refreshFirst) search.refresh(document);
-            uint8_t* directRow = directRows.empty() ? nullptr : directRows.data() + rowValues * worker;
-            for (int32_t y = first + worker; y <= last; y += workers) {
+            uint8_t* directRow = directRows.empty() ? nullptr : directRows.data() + 2 * rowValues * worker;
+            for (int32_t y = first + 2 * worker; y <= last; y += 2 * workers) {
+                const bool second = y + 1 <= last;
+                if (workers == 1) {
+                    ditherRows(rows, search, y, second, buffer(y), buffer(y + 1), buffer(y + 2),
+                               directRow, width, [](int32_t) { return 0; }, [](int32_t) {});
+                    continue;
+                }
                 std::atomic<int32_t>& above = finalCount[y % ring].n;
-                std::atomic<int32_t>& mine = finalCount[(y + 1) % ring].n;
+                std::atomic<int32_t>& mine = finalCount[(y + (second ? 2 : 1)) % ring].n;
                 auto waitAbove = [&](int32_t x) {
                     const int32_t wanted = static_cast<int32_t>(std::min<int64_t>(int64_t(x) + Lead, width));
                     int32_t spins = 0;
@@ -492,7 +559,8 @@ ProcessOutcome dither(const PaletteDocument& document, const Image& image, Remap
                     }
                 };
                 auto publish = [&](int32_t n) { mine.store(n, std::memory_order_release); };
-                ditherRow(rows, search, y, buffer(y), buffer(y + 1), directRow, 0, waitAbove, publish);
+                ditherRows(rows, search, y, second, buffer(y), buffer(y + 1), buffer(y + 2),
+                           directRow, 0, waitAbove, publish);
             }
         } catch (const std::bad_alloc&) {
             failed.store(true, std::memory_order_relaxed);
@@ -505,7 +573,11 @@ ProcessOutcome dither(const PaletteDocument& document, const Image& image, Remap
         for (Count& c : finalCount) c.n.store(0, std::memory_order_relaxed);
         // The errors for the batch's first row were completed by the batch before.
         finalCount[first % ring].n.store(width, std::memory_order_relaxed);
-        pool.run(job);
+        if (pool) {
+            pool->run(job);
+        } else {
+            job(0);
+        }
         if (failed.load(std::memory_order_relaxed)) throw std::bad_alloc();
         if (!progressStep(last, hooks)) return ProcessOutcome::Stopped;
         refreshFirst = true;
