@@ -134,6 +134,7 @@ void NearestSearch::dropCells() {
     pool_.assign(1, 0);
     far_ = {};
     farUsed_ = 0;
+    lastFarSlot_ = 0;
 }
 
 namespace {
@@ -382,36 +383,41 @@ int32_t NearestSearch::findInFarCell(int32_t r, int32_t g, int32_t b) {
     auto field = [shift](int32_t v) { return static_cast<uint64_t>((v >> shift) + 0x8000) & 0xFFFF; };
     const uint64_t key = (uint64_t(1) << 63) | (static_cast<uint64_t>(level) << 48) |
                          (field(r) << 32) | (field(g) << 16) | field(b);
-    if (far_.empty()) far_.resize(FarSlots);
-    size_t slot = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 52) & (FarSlots - 1);
-    while (far_[slot].key != 0 && far_[slot].key != key) slot = (slot + 1) & (FarSlots - 1);
-    if (far_[slot].key == 0) {
-        // A full table is emptied rather than grown: wandering targets cannot take memory
-        // without bound, and a quarter of the slots stays free for short probes.
-        if (farUsed_ >= FarSlots / 4 * 3) {
-            std::fill(far_.begin(), far_.end(), FarCell{});
-            farUsed_ = 0;
-            slot = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 52) & (FarSlots - 1);
+    // Piled-up errors drift slowly, so the cell of the last far target is usually the next's.
+    size_t slot = lastFarSlot_;
+    if (far_.empty() || far_[slot].key != key) {
+        if (far_.empty()) far_.resize(FarSlots);
+        const auto home = [&] {
+            return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 52) & (FarSlots - 1);
+        };
+        slot = home();
+        while (far_[slot].key != 0 && far_[slot].key != key) slot = (slot + 1) & (FarSlots - 1);
+        if (far_[slot].key == 0) {
+            // A full table is emptied rather than grown: wandering targets cannot take memory
+            // without bound, and half the slots stay free for short probes.
+            if (farUsed_ >= FarSlots / 2) {
+                std::fill(far_.begin(), far_.end(), FarCell{});
+                farUsed_ = 0;
+                slot = home();
+            }
+            far_[slot].key = key;
+            ++farUsed_;
+            buildFarCell(far_[slot], shift, r, g, b);
         }
-        far_[slot].key = key;
-        ++farUsed_;
-        buildFarCell(far_[slot], shift, r, g, b);
+        lastFarSlot_ = slot;
     }
     const FarCell& cell = far_[slot];
     if (cell.count == FarScan) return scanNear(r, g, b);
-    // Squares of channel distances below 2^14 + 255 sum to less than 2^31.
-    int32_t best = std::numeric_limits<int32_t>::max();
-    int32_t bestIndex = 0;
+    // Squares of channel distances below 2^14 + 255 sum to less than 2^31; keys of distance
+    // and index leave the first of equal distances the smallest, without a branch.
+    uint64_t best = ~uint64_t(0);
     for (size_t k = 0; k < cell.count; ++k) {
         const int32_t i = cell.index[k];
         const int32_t dr = r - red_[i], dg = g - green_[i], db = b - blue_[i];
-        const int32_t d = dr * dr + dg * dg + db * db;
-        if (d < best) {
-            best = d;
-            bestIndex = i;
-        }
+        const uint64_t candidate = (static_cast<uint64_t>(dr * dr + dg * dg + db * db) << 8) | uint64_t(i);
+        best = candidate < best ? candidate : best;
     }
-    return bestIndex;
+    return static_cast<int32_t>(best & 0xFF);
 }
 
 int32_t NearestSearch::findFar(int64_t r, int64_t g, int64_t b) {

@@ -269,6 +269,7 @@ private:
     };
     std::vector<FarCell> far_;
     size_t farUsed_ = 0;
+    size_t lastFarSlot_ = 0;
     int32_t findInFarCell(int32_t r, int32_t g, int32_t b);
     void buildFarCell(FarCell& cell, int32_t shift, int32_t r, int32_t g, int32_t b);
 };

@@ -7,6 +7,7 @@
 #include <new>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 
 #if defined(__linux__)
 #include <sched.h>
@@ -34,12 +35,15 @@ struct SourceColors {
 
 struct EntryColors {
     std::array<int32_t, 256> red{}, green{}, blue{};
+    // Blue, green, red and 0 of each entry, as the 32-bit lanes of a narrow dither hold them.
+    alignas(16) std::array<std::array<int32_t, 4>, 256> lanes{};
     void read(const PaletteDocument& document) {
         const int32_t n = colorCount(document);
         for (int32_t i = 0; i < n; ++i) {
             red[i] = document.red(i);
             green[i] = document.green(i);
             blue[i] = document.blue(i);
+            lanes[i] = {blue[i], green[i], red[i], 0};
         }
     }
 };
@@ -279,9 +283,12 @@ struct DitherRows {
 // `ready` is how many values of `current` are known final; waitAbove(x) waits until value x
 // is and returns the new count. publish(n) tells the row below that the first n values of
 // `next` are final.
-template <class WaitAbove, class Publish>
+template <class Value, class WaitAbove, class Publish>
 class RowDither {
 public:
+    static_assert(std::is_same_v<Value, int64_t>);
+    static constexpr size_t ValuesPerPixel = 3;
+
     RowDither(const DitherRows& rows, NearestSearch& search, int32_t y, const int64_t* current,
               int64_t* next, uint8_t* directRow, int32_t ready, WaitAbove waitAbove,
               Publish publish)
@@ -411,6 +418,128 @@ private:
     int32_t cellX_ = 0;
 };
 
+// Images of at most this many rows can be dithered with 32-bit errors. A pixel's error is
+// what it took from the left (7/16 of the one before, rounded down) and from above, plus 16
+// times the difference of two colours (at most 4080). So if the values row y takes from
+// above are at most M_y, its errors are at most (M_y + 4081) 16/9, and the values it leaves
+// (9/16 of those, with three roundings) at most M_y + 4084: M_y < 4084 y. For y < 32768
+// the largest intermediate, 8 times an error, stays below 2^31.
+constexpr int32_t NarrowRows = 32768;
+
+#if defined(__SSE2__)
+// The same row with 32-bit errors and the three channels side by side, as blue, green, red
+// and 0 in the lanes of one register and in the error buffers (four values a pixel): a
+// quarter of the work and two thirds of the memory. Exact for images of at most NarrowRows
+// rows, where no value can pass 32 bits.
+template <class WaitAbove, class Publish>
+class RowDither<int32_t, WaitAbove, Publish> {
+public:
+    static constexpr size_t ValuesPerPixel = 4;
+
+    RowDither(const DitherRows& rows, NearestSearch& search, int32_t y, const int32_t* current,
+              int32_t* next, uint8_t* directRow, int32_t ready, WaitAbove waitAbove,
+              Publish publish)
+        : search_(search),
+          colors_(reinterpret_cast<const __m128i*>(rows.entries.lanes.data())),
+          width_(rows.image.width),
+          cellWidth_(rows.cellWidth),
+          protectNow_(rows.protectNow),
+          protectIndex_(rows.protectIndex),
+          protectedColor_(packColor(rows.protectedColor.blue, rows.protectedColor.green,
+                                    rows.protectedColor.red)),
+          takesFromAbove_(y % rows.cellHeight != 0),
+          last_(y == rows.image.height - 1),
+          ready_(ready),
+          waitAbove_(waitAbove),
+          publish_(publish),
+          current_(current),
+          next_(next) {
+        const Image& image = rows.image;
+        if (rows.colors) {
+            const SourceColors& colors = *rows.colors;
+            const uint8_t* in = image.pixels.data() + static_cast<size_t>(y) * width_;
+            for (int32_t x = 0; x < width_; ++x) {
+                directRow[3 * x] = colors.blue[in[x]];
+                directRow[3 * x + 1] = colors.green[in[x]];
+                directRow[3 * x + 2] = colors.red[in[x]];
+            }
+            source_ = directRow;
+        } else {
+            source_ = image.pixels.data() + static_cast<size_t>(y) * 3 * width_;
+        }
+        out_ = rows.result.pixels.data() + static_cast<size_t>(y) * rows.result.stride;
+    }
+
+    void step(int32_t x) {
+        const uint8_t* p = source_ + 3 * static_cast<size_t>(x);
+        const uint32_t packed = packColor(p[0], p[1], p[2]);
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i s = _mm_unpacklo_epi16(
+            _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int32_t>(packed)), zero), zero);
+        int32_t index;
+        if (protectNow_ && packed == protectedColor_) {
+            index = protectIndex_;
+            e_ = zero;
+        } else {
+            if (cellX_ == 0) e_ = zero;
+            if (takesFromAbove_) {
+                if (x >= ready_) ready_ = waitAbove_(x);
+                e_ = _mm_add_epi32(e_, _mm_load_si128(reinterpret_cast<const __m128i*>(current_) + x));
+            }
+            index = search_.find(_mm_add_epi32(s, _mm_srai_epi32(e_, 4)));
+        }
+        out_[x] = static_cast<uint8_t>(index);
+
+        const __m128i err = _mm_add_epi32(e_, _mm_slli_epi32(_mm_sub_epi32(s, colors_[index]), 4));
+        e_ = _mm_srai_epi32(_mm_sub_epi32(_mm_slli_epi32(err, 3), err), 4);
+        if (!last_) {
+            // As in the wide row: 3/16 at x - 1 within the cell, 5/16 at x, 1/16 at x + 1.
+            if (cellX_ != 0)
+                pending_ = _mm_add_epi32(pending_, _mm_srai_epi32(_mm_add_epi32(_mm_slli_epi32(err, 1), err), 4));
+            if (x > 0) {
+                _mm_store_si128(reinterpret_cast<__m128i*>(next_) + (x - 1), pending_);
+                if ((x & 63) == 0) publish_(x);
+            }
+            pending_ = _mm_add_epi32(ahead_, _mm_srai_epi32(_mm_add_epi32(_mm_slli_epi32(err, 2), err), 4));
+            const bool right = x < width_ - 1 && cellX_ != cellWidth_ - 1;
+            ahead_ = right ? _mm_srai_epi32(err, 4) : zero;
+        }
+        cellX_ = cellX_ + 1 == cellWidth_ ? 0 : cellX_ + 1;
+    }
+
+    void finish() {
+        if (!last_) _mm_store_si128(reinterpret_cast<__m128i*>(next_) + (width_ - 1), pending_);
+        publish_(width_);
+    }
+
+private:
+    static uint32_t packColor(uint32_t blue, uint32_t green, uint32_t red) {
+        return blue | (green << 8) | (red << 16);
+    }
+
+    NearestSearch& search_;
+    const __m128i* colors_;
+    const int32_t width_;
+    const int32_t cellWidth_;
+    const bool protectNow_;
+    const int32_t protectIndex_;
+    const uint32_t protectedColor_;
+    const bool takesFromAbove_;
+    const bool last_;
+    int32_t ready_;
+    WaitAbove waitAbove_;
+    Publish publish_;
+    const int32_t* current_;
+    int32_t* next_;
+    const uint8_t* source_;
+    uint8_t* out_;
+    __m128i e_ = _mm_setzero_si128();
+    __m128i pending_ = _mm_setzero_si128();
+    __m128i ahead_ = _mm_setzero_si128();
+    int32_t cellX_ = 0;
+};
+#endif
+
 // How far the second row of a pair runs behind the first: its pixel x takes the value the
 // first row finishes at pixel x + 1.
 constexpr int32_t PairLag = 2;
@@ -418,25 +547,25 @@ constexpr int32_t PairLag = 2;
 // Rows y and, when `second` is set, y + 1 of a dither, interleaved. Each pixel waits on the
 // one before it through its error, so one row alone leaves the processor mostly waiting;
 // two rows side by side give it two independent chains to overlap. The first row reads the
-// errors `current` (waiting on them as row y of ditherRow would) and leaves its errors in
+// errors `current` (waiting on them as a lone row would) and leaves its errors in
 // `middle` for the second, which leaves its own in `next` and publishes them.
-template <class WaitAbove, class Publish>
+template <class Value, class WaitAbove, class Publish>
 void ditherRows(const DitherRows& rows, NearestSearch& search, int32_t y, bool second,
-                const int64_t* current, int64_t* middle, int64_t* next, uint8_t* directRows,
+                const Value* current, Value* middle, Value* next, uint8_t* directRows,
                 int32_t ready, WaitAbove waitAbove, Publish publish) {
     const int32_t width = rows.image.width;
     auto none = [](int32_t) {};
     if (!second) {
-        RowDither<WaitAbove, Publish> only(rows, search, y, current, middle, directRows, ready,
+        RowDither<Value, WaitAbove, Publish> only(rows, search, y, current, middle, directRows, ready,
                                            waitAbove, publish);
         for (int32_t x = 0; x < width; ++x) only.step(x);
         only.finish();
         return;
     }
     auto unused = [](int32_t) { return 0; };
-    RowDither<WaitAbove, decltype(none)> first(rows, search, y, current, middle, directRows,
-                                              ready, waitAbove, none);
-    RowDither<decltype(unused), Publish> below(rows, search, y + 1, middle, next,
+    RowDither<Value, WaitAbove, decltype(none)> first(rows, search, y, current, middle,
+                                                     directRows, ready, waitAbove, none);
+    RowDither<Value, decltype(unused), Publish> below(rows, search, y + 1, middle, next,
                                                directRows + 3 * static_cast<size_t>(width),
                                                width, unused, publish);
     const int32_t lead = std::min(PairLag, width);
@@ -454,20 +583,24 @@ void ditherRows(const DitherRows& rows, NearestSearch& search, int32_t y, bool s
 // that will not come.
 struct Abandoned {};
 
-// Floyd-Steinberg in fixed point with 4 fractional bits. Errors are kept in 64 bits: with a
-// palette that cannot come near the image (one black entry, a white image) they grow with
-// every row and would overflow 32 bits in tall images; wherever 32 bits sufficed the
-// arithmetic and so the result are the same.
+// Floyd-Steinberg in fixed point with 4 fractional bits, with errors of type Value. With a
+// palette that cannot come near the image (one black entry, a white image) errors grow with
+// every row and would overflow 32 bits in tall images, so those are dithered in 64 bits;
+// wherever 32 bits suffice the arithmetic and so the result are the same.
+template <class Value>
 ProcessOutcome dither(const PaletteDocument& document, const Image& image, RemapResult& result,
                       const RemapSettings& settings, const RemapHooks& hooks, int32_t threads) {
     const int32_t width = image.width;
     const int32_t height = image.height;
-    const size_t rowValues = static_cast<size_t>(width) * 3;
+    using Row = RowDither<Value, int32_t (*)(int32_t), void (*)(int32_t)>;
+    const size_t rowValues = static_cast<size_t>(width) * Row::ValuesPerPixel;
+    // An indexed image's row as blue, green, red bytes.
+    const size_t pixelBytes = static_cast<size_t>(width) * 3;
     // Buffers of errors: three on one thread, where a pair of rows reads one and fills two;
     // a batch's rows and one more on several. Too little memory for the larger set only
     // means one thread.
     constexpr int32_t Ring = 17;
-    std::vector<int64_t> errors;
+    std::vector<Value> errors;
     std::vector<uint8_t> directRows;
     int32_t ring = threads > 1 ? Ring : 3;
     for (;;) {
@@ -477,7 +610,7 @@ ProcessOutcome dither(const PaletteDocument& document, const Image& image, Remap
             // gives the same targets as a converted copy of the whole image without its
             // memory.
             if (image.indexed())
-                directRows.assign(2 * rowValues * static_cast<size_t>(ring == Ring ? threads : 1), 0);
+                directRows.assign(2 * pixelBytes * static_cast<size_t>(ring == Ring ? threads : 1), 0);
             break;
         } catch (const std::bad_alloc&) {
             if (ring != Ring) return ProcessOutcome::OutOfMemory;
@@ -533,7 +666,7 @@ ProcessOutcome dither(const PaletteDocument& document, const Image& image, Remap
         try {
             NearestSearch& search = *searches[worker];
             if (refreshFirst) search.refresh(document);
-            uint8_t* directRow = directRows.empty() ? nullptr : directRows.data() + 2 * rowValues * worker;
+            uint8_t* directRow = directRows.empty() ? nullptr : directRows.data() + 2 * pixelBytes * worker;
             for (int32_t y = first + 2 * worker; y <= last; y += 2 * workers) {
                 const bool second = y + 1 <= last;
                 if (workers == 1) {
@@ -631,7 +764,13 @@ ProcessOutcome remapInto(const PaletteDocument& document, const Image& image, Re
                        ? ProcessOutcome::Finished
                        : ProcessOutcome::Stopped;
         case Dither:
-            return dither(document, image, result, settings, hooks, threadsFor(settings, image, mode));
+#if defined(__SSE2__)
+            if (image.height <= NarrowRows)
+                return dither<int32_t>(document, image, result, settings, hooks,
+                                       threadsFor(settings, image, mode));
+#endif
+            return dither<int64_t>(document, image, result, settings, hooks,
+                                   threadsFor(settings, image, mode));
     }
     return ProcessOutcome::NoImage;
 }
