@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <new>
+#include <mutex>
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <sys/mman.h>
@@ -90,7 +91,7 @@ void NearestSearch::refresh(const PaletteDocument& document) {
     dropCells();
 }
 
-NearestSearch::CellTable::CellTable(size_t count, bool populate) : bytes_(count * sizeof(Cell)) {
+void* NearestSearch::mapZeroed(size_t bytes, bool populate) {
 #if defined(__unix__) || defined(__APPLE__)
     int flags = MAP_PRIVATE | MAP_ANONYMOUS;
 #if defined(MAP_POPULATE)
@@ -98,31 +99,23 @@ NearestSearch::CellTable::CellTable(size_t count, bool populate) : bytes_(count 
 #else
     (void)populate;
 #endif
-    void* p = ::mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, flags, -1, 0);
-    cells_ = p == MAP_FAILED ? nullptr : static_cast<Cell*>(p);
+    void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, flags, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
 #else
-    cells_ = static_cast<Cell*>(std::calloc(count, sizeof(Cell)));
+    (void)populate;
+    void* p = std::calloc(bytes, 1);
+    if (!p) throw std::bad_alloc();
 #endif
-    if (!cells_) throw std::bad_alloc();
+    return p;
 }
 
-NearestSearch::CellTable::~CellTable() {
-    if (!cells_) return;
+void NearestSearch::unmapZeroed(void* p, size_t bytes) {
 #if defined(__unix__) || defined(__APPLE__)
-    ::munmap(cells_, bytes_);
+    ::munmap(p, bytes);
 #else
-    std::free(cells_);
+    (void)bytes;
+    std::free(p);
 #endif
-}
-
-NearestSearch::CellTable& NearestSearch::CellTable::operator=(CellTable&& o) noexcept {
-    if (this != &o) {
-        this->~CellTable();
-        cells_ = o.cells_;
-        bytes_ = o.bytes_;
-        o.cells_ = nullptr;
-    }
-    return *this;
 }
 
 void NearestSearch::dropCells() {
@@ -131,10 +124,11 @@ void NearestSearch::dropCells() {
     fine_ = CellTable(size_t(FinePerAxis) * FinePerAxis * FinePerAxis, prefault_ != Prefault::None);
     coarse_ = CellTable(size_t(CoarsePerAxis) * CoarsePerAxis * CoarsePerAxis,
                         prefault_ == Prefault::All);
-    pool_.assign(1, 0);
-    far_ = {};
+    if (pool_.empty()) pool_ = ZeroedTable<uint32_t>(MaxPool, false);
+    // The pool's first place is never used, so that a built cell's `where` is never 0.
+    poolUsed_ = 1;
+    far_ = ZeroedTable<FarCell>(FarSlots, false);
     farUsed_ = 0;
-    lastFarSlot_ = 0;
 }
 
 namespace {
@@ -230,6 +224,9 @@ void NearestSearch::buildBlock(int32_t block) {
 
 void NearestSearch::buildCell(CellTable& table, int32_t index, int32_t shift, int32_t low,
                               int32_t perAxis) {
+    std::lock_guard<std::mutex> hold(buildLock_);
+    // Another thread may have built it meanwhile.
+    if (builtWhere(table[index]) != 0) return;
     const int32_t side = 1 << shift;
     const int32_t lo[3] = {low + (index / (perAxis * perAxis)) * side,
                            low + (index / perAxis) % perAxis * side, low + index % perAxis * side};
@@ -247,8 +244,6 @@ void NearestSearch::buildCell(CellTable& table, int32_t index, int32_t shift, in
     std::sort(keys, keys + n);
     n = dropDominated(keys, n, lo, hi);
 
-    // Dropping the tables replaces `table`'s memory, so the cell is looked up afterwards.
-    if (pool_.size() + n > MaxPool) dropCells();
     Cell& c = table[index];
     // Fewer than four candidates: the spare places repeat the first, which changes no minimum.
     for (size_t k = 0; k < 4; ++k) {
@@ -257,12 +252,19 @@ void NearestSearch::buildCell(CellTable& table, int32_t index, int32_t shift, in
                         static_cast<uint8_t>(red_[i]), i};
     }
     const size_t rest = n > 4 ? n - 4 : 0;
+    if (poolUsed_ + rest > MaxPool) {
+        c.restBound = 0;
+        std::atomic_ref<uint32_t>(c.where).store(ScanAll, std::memory_order_release);
+        return;
+    }
     // The rest's first key with the index cleared: a candidate can only beat or tie the best
     // key when its nearest possible distance * 256 does not exceed it.
     c.restBound = rest > 0 ? keys[4] & ~uint32_t(0xFF) : 0xFFFFFFFF;
-    const size_t start = pool_.size();
-    pool_.insert(pool_.end(), keys + 4, keys + 4 + rest);
-    c.where = static_cast<uint32_t>(start << 8) | static_cast<uint32_t>(rest);
+    const size_t start = poolUsed_;
+    std::copy(keys + 4, keys + 4 + rest, pool_.data() + start);
+    poolUsed_ += rest;
+    std::atomic_ref<uint32_t>(c.where)
+        .store(static_cast<uint32_t>(start << 8) | static_cast<uint32_t>(rest), std::memory_order_release);
 }
 
 bool NearestSearch::beatsEverywhere(uint32_t o, uint32_t c, const int32_t lo[3],
@@ -301,8 +303,10 @@ size_t NearestSearch::dropDominated(uint32_t* keys, size_t n, const int32_t lo[3
 
 int32_t NearestSearch::findInRest(int32_t r, int32_t g, int32_t b, const Cell& cell,
                                   uint32_t best) const {
-    const uint32_t* k = pool_.data() + (cell.where >> 8);
-    const uint32_t* end = k + (cell.where & 0xFF);
+    const uint32_t where = builtWhere(cell);
+    if (where == ScanAll) return scanNear(r, g, b);
+    const uint32_t* k = pool_.data() + (where >> 8);
+    const uint32_t* end = k + (where & 0xFF);
     for (; k != end && (*k & ~uint32_t(0xFF)) <= best; ++k) {
         const uint32_t i = *k & 0xFF;
         const int32_t dr = r - red_[i], dg = g - green_[i], db = b - blue_[i];
@@ -383,28 +387,35 @@ int32_t NearestSearch::findInFarCell(int32_t r, int32_t g, int32_t b) {
     auto field = [shift](int32_t v) { return static_cast<uint64_t>((v >> shift) + 0x8000) & 0xFFFF; };
     const uint64_t key = (uint64_t(1) << 63) | (static_cast<uint64_t>(level) << 48) |
                          (field(r) << 32) | (field(g) << 16) | field(b);
+    auto keyAt = [this](size_t slot) {
+        return std::atomic_ref<const uint64_t>(far_[slot].key).load(std::memory_order_acquire);
+    };
     // Piled-up errors drift slowly, so the cell of the last far target is usually the next's.
-    size_t slot = lastFarSlot_;
-    if (far_.empty() || far_[slot].key != key) {
-        if (far_.empty()) far_.resize(FarSlots);
-        const auto home = [&] {
-            return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 52) & (FarSlots - 1);
-        };
-        slot = home();
-        while (far_[slot].key != 0 && far_[slot].key != key) slot = (slot + 1) & (FarSlots - 1);
-        if (far_[slot].key == 0) {
-            // A full table is emptied rather than grown: wandering targets cannot take memory
-            // without bound, and half the slots stay free for short probes.
-            if (farUsed_ >= FarSlots / 2) {
-                std::fill(far_.begin(), far_.end(), FarCell{});
-                farUsed_ = 0;
-                slot = home();
+    // The hint is the thread's own, since threads share a search but not their targets; one
+    // left by another search is only compared, so it does no harm.
+    thread_local size_t lastFarSlot = 0;
+    size_t slot = lastFarSlot;
+    if (keyAt(slot) != key) {
+        const size_t home = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - FarBits));
+        slot = home;
+        for (uint64_t k; (k = keyAt(slot)) != 0 && k != key;) slot = (slot + 1) & (FarSlots - 1);
+        if (keyAt(slot) == 0) {
+            std::lock_guard<std::mutex> hold(buildLock_);
+            // Slots only fill, and only under the lock, so probing again here settles it.
+            slot = home;
+            for (uint64_t k; (k = keyAt(slot)) != 0 && k != key;) slot = (slot + 1) & (FarSlots - 1);
+            if (keyAt(slot) == 0) {
+                // The table does not grow, so wandering targets cannot take memory without
+                // bound; half its slots stay free for short probes, and targets beyond that
+                // are answered by looking at every entry.
+                if (farUsed_ >= FarSlots / 2) return scanNear(r, g, b);
+                FarCell& fresh = far_[slot];
+                buildFarCell(fresh, shift, r, g, b);
+                std::atomic_ref<uint64_t>(fresh.key).store(key, std::memory_order_release);
+                ++farUsed_;
             }
-            far_[slot].key = key;
-            ++farUsed_;
-            buildFarCell(far_[slot], shift, r, g, b);
         }
-        lastFarSlot_ = slot;
+        lastFarSlot = slot;
     }
     const FarCell& cell = far_[slot];
     if (cell.count == FarScan) return scanNear(r, g, b);

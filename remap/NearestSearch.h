@@ -3,7 +3,9 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -30,12 +32,15 @@ int32_t nearestEntryScan(const PaletteDocument& document, int64_t r, int64_t g, 
 // Gives the same index as nearestEntryScan for every target, much faster. It works from a
 // copy of the entry colours: after anything that may have changed the document, call
 // `refresh`, which re-reads the colours and throws away what it knew when one differs.
+//
+// Several threads may call `find` on one search at once: what it learns is built under a
+// lock and published whole, and read without one. `refresh` needs the search to itself.
 class NearestSearch {
 public:
     // Which cell tables get all their pages at once instead of each page when first used. A
-    // search that runs beside others on other threads wants them: the first write to a page
-    // that was only read makes every core running the program drop its address translations.
-    // Nearest matching uses the fine cells only; dithering both.
+    // search that several threads use wants them: the first write to a page that was only
+    // read makes every core running the program drop its address translations. Nearest
+    // matching uses the fine cells only; dithering both.
     enum class Prefault { None, Fine, All };
 
     explicit NearestSearch(const PaletteDocument& document, Prefault prefault = Prefault::None)
@@ -144,29 +149,54 @@ private:
         uint32_t restBound;
         uint32_t where;
     };
-    // Lists beyond this many keys in all are dropped and rebuilt as needed, which bounds the
-    // memory a long dither with wandering targets can take.
+    // The pool holds this many keys in all, which bounds the memory a long dither with
+    // wandering targets can take; cells built once it is full look at every entry.
     static constexpr size_t MaxPool = size_t(1) << 18;
 
-    // Zero-filled cells straight from the system, so only the pages of cells in use take room.
-    class CellTable {
+    // Zero-filled memory straight from the system, so only the pages in use take room.
+    static void* mapZeroed(size_t bytes, bool populate);
+    static void unmapZeroed(void* p, size_t bytes);
+    template <class T>
+    class ZeroedTable {
     public:
-        CellTable() = default;
-        CellTable(size_t count, bool populate);
-        ~CellTable();
-        CellTable(CellTable&& o) noexcept : cells_(o.cells_), bytes_(o.bytes_) { o.cells_ = nullptr; }
-        CellTable& operator=(CellTable&& o) noexcept;
-        Cell& operator[](int32_t i) { return cells_[i]; }
-        bool empty() const { return cells_ == nullptr; }
+        ZeroedTable() = default;
+        ZeroedTable(size_t count, bool populate)
+            : items_(static_cast<T*>(mapZeroed(count * sizeof(T), populate))), bytes_(count * sizeof(T)) {}
+        ~ZeroedTable() {
+            if (items_) unmapZeroed(items_, bytes_);
+        }
+        ZeroedTable(ZeroedTable&& o) noexcept : items_(o.items_), bytes_(o.bytes_) { o.items_ = nullptr; }
+        ZeroedTable& operator=(ZeroedTable&& o) noexcept {
+            if (this != &o) {
+                if (items_) unmapZeroed(items_, bytes_);
+                items_ = o.items_;
+                bytes_ = o.bytes_;
+                o.items_ = nullptr;
+            }
+            return *this;
+        }
+        T& operator[](size_t i) { return items_[i]; }
+        const T& operator[](size_t i) const { return items_[i]; }
+        T* data() const { return items_; }
+        bool empty() const { return items_ == nullptr; }
 
     private:
-        Cell* cells_ = nullptr;
+        T* items_ = nullptr;
         size_t bytes_ = 0;
     };
+    using CellTable = ZeroedTable<Cell>;
+
+    // A cell's `where` once built: readers take it with acquire, so that what the builder
+    // wrote before releasing it is seen whole.
+    static uint32_t builtWhere(const Cell& cell) {
+        return std::atomic_ref<const uint32_t>(cell.where).load(std::memory_order_acquire);
+    }
+    // `where` of a cell whose rest did not fit the pool: every entry is looked at.
+    static constexpr uint32_t ScanAll = 0xFFFFFFFF;
 
     int32_t findInCell(CellTable& table, int32_t index, int32_t shift, int32_t low,
                        int32_t perAxis, const Target& t) {
-        if (table[index].where == 0) buildCell(table, index, shift, low, perAxis);
+        if (builtWhere(table[index]) == 0) buildCell(table, index, shift, low, perAxis);
         const Cell& cell = table[index];
         const uint32_t best = bestInline(cell, t);
         if (cell.restBound > best) return static_cast<int32_t>(best & 0xFF);
@@ -251,7 +281,11 @@ private:
     EntryList blockLists_;
     // Appends entries (indices) to `list`, padded; returns where they start.
     uint32_t appendList(EntryList& list, const uint8_t* indices, size_t n) const;
-    std::vector<uint32_t> pool_;
+    // Never moves once made, so readers can follow `where` into it while keys are added.
+    ZeroedTable<uint32_t> pool_;
+    size_t poolUsed_ = 0;
+    // Held while anything is built; finding takes it only for what is not there yet.
+    std::mutex buildLock_;
 
     // Targets beyond the grid come from errors piling up where the image leaves the palette's
     // hull, a few per cent of a dither or a sixth of it. From far away the palette looks
@@ -259,17 +293,17 @@ private:
     // entries that face them: side 2^(L-2) where 2^L is the largest channel's distance from
     // the cube's centre (measured: smaller cells are visited too rarely to repay building). They sit in a small open-addressed table, made afresh when it fills.
     static constexpr size_t FarCellEntries = 22;
-    static constexpr size_t FarSlots = 4096;
+    static constexpr int32_t FarBits = 14;
+    static constexpr size_t FarSlots = size_t(1) << FarBits;
     static constexpr int32_t FarLimit = 1 << 14;
     static constexpr uint8_t FarScan = 0xFF;  // more entries than a cell holds: scan them all
     struct FarCell {
-        uint64_t key = 0;  // 0: the slot is free
-        uint8_t count = 0;
+        uint64_t key;  // 0: the slot is free; published last, with release
+        uint8_t count;
         uint8_t index[FarCellEntries];  // ascending, so the first of equal distances wins
     };
-    std::vector<FarCell> far_;
+    ZeroedTable<FarCell> far_;
     size_t farUsed_ = 0;
-    size_t lastFarSlot_ = 0;
     int32_t findInFarCell(int32_t r, int32_t g, int32_t b);
     void buildFarCell(FarCell& cell, int32_t shift, int32_t r, int32_t g, int32_t b);
 };

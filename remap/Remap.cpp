@@ -116,9 +116,6 @@ constexpr int64_t ParallelPixels = 65536;
 constexpr int64_t ParallelDitherPixels = int64_t(1) << 22;
 constexpr int32_t MaxAutomaticDitherThreads = 4;
 
-// What one worker's own search holds once its cells are in place.
-constexpr int64_t WorkerSearchBytes = int64_t(1) << 20;
-
 int32_t threadsFor(const RemapSettings& settings, const Image& image, RemapMode mode) {
     int32_t n;
     if (settings.threads >= 1) {
@@ -128,10 +125,6 @@ int32_t threadsFor(const RemapSettings& settings, const Image& image, RemapMode 
         if (pixels < (mode == Dither ? ParallelDitherPixels : ParallelPixels)) return 1;
         n = availableCores();
         if (mode == Dither) n = std::min(n, MaxAutomaticDitherThreads);
-        // Each further worker brings a search of its own (about a megabyte); keep what they
-        // add within a quarter of the image and result, so memory stays near their size.
-        const int64_t bytes = pixels * (image.indexed() ? 1 : 3) + pixels;
-        n = static_cast<int32_t>(std::min<int64_t>(n, 1 + bytes / (4 * WorkerSearchBytes)));
     }
     // Work is shared out by rows, so more threads than rows would only wait.
     return std::min({n, MaxRemapThreads, image.height});
@@ -198,16 +191,6 @@ int32_t batchEnd(int32_t first, int32_t height) {
     return static_cast<int32_t>(std::min<int64_t>(end, height - 1));
 }
 
-// One searcher per worker: a search fills its cells as it goes and cannot be shared.
-std::vector<std::unique_ptr<NearestSearch>> searchesFor(const PaletteDocument& document,
-                                                        int32_t count,
-                                                        NearestSearch::Prefault prefault) {
-    std::vector<std::unique_ptr<NearestSearch>> searches;
-    for (int32_t w = 0; w < count; ++w)
-        searches.push_back(std::make_unique<NearestSearch>(document, prefault));
-    return searches;
-}
-
 void nearestRow(NearestSearch& search, const Image& image, RemapResult& result, int32_t y) {
     const uint8_t* in = image.pixels.data() + static_cast<size_t>(y) * 3 * image.width;
     uint8_t* out = result.pixels.data() + static_cast<size_t>(y) * result.stride;
@@ -238,16 +221,14 @@ bool nearestDirect(const PaletteDocument& document, const Image& image, RemapRes
     // The document changes only in the progress step, so the rows between two steps can be
     // matched in any order and by any thread with the same outcome. With no progress step
     // the whole image is one batch.
+    // One search for all: each cell is built once, by the first worker that needs it.
     WorkerPool pool(threads);
-    auto searches = searchesFor(document, pool.size(), NearestSearch::Prefault::Fine);
+    NearestSearch search(document, NearestSearch::Prefault::Fine);
     std::atomic<int32_t> nextRow{0};
     std::atomic<bool> failed{false};
-    bool refreshFirst = false;
     int32_t last = 0;
-    const std::function<void(int32_t)> job = [&](int32_t worker) {
+    const std::function<void(int32_t)> job = [&](int32_t) {
         try {
-            NearestSearch& search = *searches[worker];
-            if (refreshFirst) search.refresh(document);
             for (int32_t y; (y = nextRow.fetch_add(1, std::memory_order_relaxed)) <= last;)
                 nearestRow(search, image, result, y);
         } catch (const std::bad_alloc&) {
@@ -256,11 +237,11 @@ bool nearestDirect(const PaletteDocument& document, const Image& image, RemapRes
     };
     for (int32_t first = 0; first < image.height; first = last + 1) {
         last = hooks.progress ? batchEnd(first, image.height) : image.height - 1;
+        if (first > 0) search.refresh(document);
         nextRow.store(first, std::memory_order_relaxed);
         pool.run(job);
         if (failed.load(std::memory_order_relaxed)) throw std::bad_alloc();
         if (!progressStep(last, hooks)) return false;
-        refreshFirst = true;
     }
     return true;
 }
@@ -328,6 +309,9 @@ public:
 
     // Pixel x, the one after the last (0 first).
     void step(int32_t x) {
+        // Every row waits, even where it takes nothing from above (a grid's top row, a
+        // protected pixel): staying behind the row above is what keeps buffers in turn safe.
+        if (x >= ready_) ready_ = waitAbove_(x);
         const int32_t sb = source_[3 * x], sg = source_[3 * x + 1], sr = source_[3 * x + 2];
         int32_t index;
         if (protectNow_ && sr == protectedColor_.red && sg == protectedColor_.green &&
@@ -337,7 +321,6 @@ public:
         } else {
             if (cellX_ == 0) eR_ = eG_ = eB_ = 0;
             if (takesFromAbove_) {
-                if (x >= ready_) ready_ = waitAbove_(x);
                 eR_ += curR_[x];
                 eG_ += curG_[x];
                 eB_ += curB_[x];
@@ -471,6 +454,7 @@ public:
     }
 
     void step(int32_t x) {
+        if (x >= ready_) ready_ = waitAbove_(x);
         const uint8_t* p = source_ + 3 * static_cast<size_t>(x);
         const uint32_t packed = packColor(p[0], p[1], p[2]);
         const __m128i zero = _mm_setzero_si128();
@@ -483,7 +467,6 @@ public:
         } else {
             if (cellX_ == 0) e_ = zero;
             if (takesFromAbove_) {
-                if (x >= ready_) ready_ = waitAbove_(x);
                 e_ = _mm_add_epi32(e_, _mm_load_si128(reinterpret_cast<const __m128i*>(current_) + x));
             }
             index = search_.find(_mm_add_epi32(s, _mm_srai_epi32(e_, 4)));
@@ -596,8 +579,9 @@ ProcessOutcome dither(const PaletteDocument& document, const Image& image, Remap
     const size_t rowValues = static_cast<size_t>(width) * Row::ValuesPerPixel;
     // An indexed image's row as blue, green, red bytes.
     const size_t pixelBytes = static_cast<size_t>(width) * 3;
-    // Buffers of errors: three on one thread, where a pair of rows reads one and fills two;
-    // a batch's rows and one more on several. Too little memory for the larger set only
+    // Buffers of errors, used in turn: three on one thread, where a pair of rows reads one and
+    // fills two; on several, more, so that rows far apart share none and no cache line is
+    // written by one core while another reads it. Too little memory for the larger set only
     // means one thread.
     constexpr int32_t Ring = 17;
     std::vector<Value> errors;
@@ -636,36 +620,36 @@ ProcessOutcome dither(const PaletteDocument& document, const Image& image, Remap
     rows.cellHeight = settings.protectGrid && settings.cellHeight >= 1 ? settings.cellHeight : height;
     auto buffer = [&](int32_t y) { return errors.data() + rowValues * static_cast<size_t>(y % ring); };
 
-    // The rows between two progress steps (a batch) go in pairs, the pairs in turn to the
-    // workers. On several threads the pairs run as a wavefront: the first row of a pair
-    // takes value x of the errors from above once the row above has made it final, which it
-    // does when it has passed pixel x + 1. Every row of a batch has its own error buffer, so
-    // no row overwrites what another still reads.
+    // The rows go in pairs, the pairs in turn to the workers; with a progress step, in
+    // batches between two steps, since the document may change in one. On several threads
+    // the pairs run as a wavefront: the first row of a pair takes value x of the errors from
+    // above once the row above has made it final, which it does when it has passed pixel
+    // x + 1, and waits to be some way behind it. So every row stays behind the row above,
+    // and a buffer is only written again (by the row `ring` - 1 further down) where the row
+    // reading it has passed.
     std::unique_ptr<WorkerPool> pool;
-    std::vector<std::unique_ptr<NearestSearch>> searches;
-    if (threads > 1) {
-        pool = std::make_unique<WorkerPool>(threads);
-        searches = searchesFor(document, pool->size(), NearestSearch::Prefault::All);
-    } else {
-        searches = searchesFor(document, 1, NearestSearch::Prefault::None);
-    }
-    const int32_t workers = static_cast<int32_t>(searches.size());
-    // finalCount[i].n: how many values of buffer i the row writing it has made final. Each on
-    // its own cache line, so that a row polling its neighbour's count does not slow others.
+    if (threads > 1) pool = std::make_unique<WorkerPool>(threads);
+    const int32_t workers = pool ? pool->size() : 1;
+    // One search for all workers: each cell is built once, by the first that needs it.
+    NearestSearch search(document, pool ? NearestSearch::Prefault::All : NearestSearch::Prefault::None);
+    // finalCount[i].n: which row last wrote buffer i and how many of its values that row has
+    // made final, as (row + 1) * 2^32 + count, so that the rows taking turns with a buffer
+    // only ever raise it. Each on its own cache line, so that a row polling its neighbour's
+    // count does not slow others.
     struct alignas(64) Count {
-        std::atomic<int32_t> n{0};
+        std::atomic<int64_t> n{0};
+    };
+    auto progressOf = [](int32_t row, int32_t final) {
+        return (static_cast<int64_t>(row) + 1) * (int64_t(1) << 32) + final;
     };
     std::array<Count, Ring> finalCount{};
     // A row waits until the row above is this far ahead, not just one pixel: reading errors
     // from the very cache lines still being written makes both rows crawl.
     constexpr int32_t Lead = 256;
     std::atomic<bool> failed{false};
-    bool refreshFirst = false;
     int32_t first = 0, last = 0;
     const std::function<void(int32_t)> job = [&](int32_t worker) {
         try {
-            NearestSearch& search = *searches[worker];
-            if (refreshFirst) search.refresh(document);
             uint8_t* directRow = directRows.empty() ? nullptr : directRows.data() + 2 * pixelBytes * worker;
             for (int32_t y = first + 2 * worker; y <= last; y += 2 * workers) {
                 const bool second = y + 1 <= last;
@@ -674,14 +658,17 @@ ProcessOutcome dither(const PaletteDocument& document, const Image& image, Remap
                                directRow, width, [](int32_t) { return 0; }, [](int32_t) {});
                     continue;
                 }
-                std::atomic<int32_t>& above = finalCount[y % ring].n;
-                std::atomic<int32_t>& mine = finalCount[(y + (second ? 2 : 1)) % ring].n;
+                std::atomic<int64_t>& above = finalCount[y % ring].n;
+                const int32_t writer = second ? y + 1 : y;
+                std::atomic<int64_t>& mine = finalCount[(writer + 1) % ring].n;
                 auto waitAbove = [&](int32_t x) {
-                    const int32_t wanted = static_cast<int32_t>(std::min<int64_t>(int64_t(x) + Lead, width));
+                    const int64_t wanted =
+                        progressOf(y - 1, static_cast<int32_t>(std::min<int64_t>(int64_t(x) + Lead, width)));
                     int32_t spins = 0;
                     for (;;) {
-                        const int32_t n = above.load(std::memory_order_acquire);
-                        if (n >= wanted) return n;
+                        const int64_t n = above.load(std::memory_order_acquire);
+                        // A later row's count means the row above is done.
+                        if (n >= wanted) return n >= progressOf(y, 0) ? width : static_cast<int32_t>(n & 0xFFFFFFFF);
                         if (failed.load(std::memory_order_relaxed)) throw Abandoned{};
                         // Brief waits are the rule, so spin first; yield once the row
                         // above seems held up (its thread may share this core).
@@ -691,7 +678,7 @@ ProcessOutcome dither(const PaletteDocument& document, const Image& image, Remap
 #endif
                     }
                 };
-                auto publish = [&](int32_t n) { mine.store(n, std::memory_order_release); };
+                auto publish = [&](int32_t n) { mine.store(progressOf(writer, n), std::memory_order_release); };
                 ditherRows(rows, search, y, second, buffer(y), buffer(y + 1), buffer(y + 2),
                            directRow, 0, waitAbove, publish);
             }
@@ -701,11 +688,10 @@ ProcessOutcome dither(const PaletteDocument& document, const Image& image, Remap
         }
     };
     for (; first < height; first = last + 1) {
-        last = batchEnd(first, height);
+        last = hooks.progress ? batchEnd(first, height) : height - 1;
         rows.protectNow = protect && rows.protectIndex < count;
-        for (Count& c : finalCount) c.n.store(0, std::memory_order_relaxed);
         // The errors for the batch's first row were completed by the batch before.
-        finalCount[first % ring].n.store(width, std::memory_order_relaxed);
+        finalCount[first % ring].n.store(progressOf(first - 1, width), std::memory_order_relaxed);
         if (pool) {
             pool->run(job);
         } else {
@@ -713,7 +699,7 @@ ProcessOutcome dither(const PaletteDocument& document, const Image& image, Remap
         }
         if (failed.load(std::memory_order_relaxed)) throw std::bad_alloc();
         if (!progressStep(last, hooks)) return ProcessOutcome::Stopped;
-        refreshFirst = true;
+        search.refresh(document);
         entries.read(document);
         count = colorCount(document);
     }

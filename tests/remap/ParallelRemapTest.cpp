@@ -95,10 +95,13 @@ TEST_P(ParallelRemapTest, EveryThreadCountGivesTheOneThreadBytes) {
         settings.cellHeight = c.cellHeight;
     }
     const RemapResult single = run(*doc, image, settings, 1);
-    // 0 is the automatic choice; the others are forced whatever the machine has.
+    // 0 is the automatic choice; the others are forced whatever the machine has. Rows race
+    // each other, so each count runs a few times to give a wrong order the chance to show.
     for (int32_t threads : {0, 2, 3, 8}) {
-        const RemapResult parallel = run(*doc, image, settings, threads);
-        EXPECT_EQ(parallel.pixels, single.pixels) << threads << " threads";
+        for (int repeat = 0; repeat < 3; ++repeat) {
+            const RemapResult parallel = run(*doc, image, settings, threads);
+            ASSERT_EQ(parallel.pixels, single.pixels) << threads << " threads";
+        }
     }
 }
 
