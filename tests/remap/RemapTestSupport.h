@@ -2,7 +2,9 @@
 
 // Small documents and images for the re-mapping tests.
 
+#include <algorithm>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "model/PaletteDocument.h"
@@ -37,6 +39,51 @@ inline Image indexedImage(int32_t width, int32_t height, std::vector<uint8_t> in
     image.pixels = std::move(indices);
     image.palette = std::make_unique<Palette>(static_cast<int32_t>(colors.size()));
     for (size_t i = 0; i < colors.size(); ++i) image.palette->setColor(static_cast<int32_t>(i), colors[i]);
+    return image;
+}
+
+inline std::vector<Rgb> randomColors(size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> d(0, 255);
+    std::vector<Rgb> colors(n);
+    for (Rgb& c : colors) c = {uint8_t(d(rng)), uint8_t(d(rng)), uint8_t(d(rng))};
+    return colors;
+}
+
+inline Image randomImage(int32_t width, int32_t height, unsigned seed) {
+    return directImage(width, height, randomColors(size_t(width) * height, seed));
+}
+
+inline Image gradientImage(int32_t width, int32_t height) {
+    std::vector<Rgb> colors;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            colors.push_back({uint8_t(x * 255 / std::max(width - 1, 1)),
+                              uint8_t(y * 255 / std::max(height - 1, 1)),
+                              uint8_t((x + y) * 127 / std::max(width + height - 2, 1))});
+    return directImage(width, height, colors);
+}
+
+inline Image indexedRandom(int32_t width, int32_t height, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::vector<uint8_t> indices(size_t(width) * height);
+    for (uint8_t& i : indices) i = uint8_t(rng());
+    return indexedImage(width, height, std::move(indices), randomColors(256, seed + 1));
+}
+
+// Puts the colour `c` on every seventh pixel, so colour protection has pixels to act on.
+inline Image withColor(Image image, Rgb c) {
+    const int32_t step = image.indexed() ? 1 : 3;
+    for (size_t p = 0; p * step < image.pixels.size(); p += 7) {
+        if (image.indexed()) {
+            image.pixels[p] = 0;
+            image.palette->setColor(0, c);
+        } else {
+            image.pixels[3 * p] = c.blue;
+            image.pixels[3 * p + 1] = c.green;
+            image.pixels[3 * p + 2] = c.red;
+        }
+    }
     return image;
 }
 
