@@ -110,11 +110,9 @@ int32_t availableCores() {
 // Below this many pixels starting threads costs more than it saves.
 constexpr int64_t ParallelPixels = 65536;
 
-// Every dither thread builds its own search cells, work that does not shrink with more
-// threads, and the wavefront's rows wait on each other; measured, threads gain only on images
-// of some millions of pixels, and more than four gain little more.
+// The wavefront's rows wait on each other and the search's cells are built one at a time;
+// measured, dither threads gain only on images of some millions of pixels.
 constexpr int64_t ParallelDitherPixels = int64_t(1) << 22;
-constexpr int32_t MaxAutomaticDitherThreads = 4;
 
 int32_t threadsFor(const RemapSettings& settings, const Image& image, RemapMode mode) {
     int32_t n;
@@ -124,7 +122,6 @@ int32_t threadsFor(const RemapSettings& settings, const Image& image, RemapMode 
         const int64_t pixels = static_cast<int64_t>(image.width) * static_cast<int64_t>(image.height);
         if (pixels < (mode == Dither ? ParallelDitherPixels : ParallelPixels)) return 1;
         n = availableCores();
-        if (mode == Dither) n = std::min(n, MaxAutomaticDitherThreads);
     }
     // Work is shared out by rows, so more threads than rows would only wait.
     return std::min({n, MaxRemapThreads, image.height});
@@ -401,6 +398,9 @@ private:
     int32_t cellX_ = 0;
 };
 
+// How many pixels ahead of itself a row asks for the error buffers' lines.
+constexpr size_t PrefetchAhead = 32;
+
 // Images of at most this many rows can be dithered with 32-bit errors. A pixel's error is
 // what it took from the left (7/16 of the one before, rounded down) and from above, plus 16
 // times the difference of two colours (at most 4080). So if the values row y takes from
@@ -455,6 +455,15 @@ public:
 
     void step(int32_t x) {
         if (x >= ready_) ready_ = waitAbove_(x);
+        // The row above was written on another core, and a line fetched from there when it
+        // is needed stalls for longer than several pixels take; the buffer below lives on in
+        // the caches of the rows that used it before. So both are asked for well ahead.
+        // What lies ahead above is already final, since the row above waits to be far enough
+        // ahead.
+        if ((x & 3) == 0) {
+            __builtin_prefetch(current_ + 4 * (static_cast<size_t>(x) + PrefetchAhead), 0, 3);
+            __builtin_prefetch(next_ + 4 * (static_cast<size_t>(x) + PrefetchAhead), 1, 3);
+        }
         const uint8_t* p = source_ + 3 * static_cast<size_t>(x);
         const uint32_t packed = packColor(p[0], p[1], p[2]);
         const __m128i zero = _mm_setzero_si128();
