@@ -2,6 +2,7 @@
 #include <cstring>
 #include <new>
 
+#include "io/LargeBuffer.h"
 #include "remap/ImageFiles.h"
 
 namespace tintwell {
@@ -13,7 +14,7 @@ namespace {
 // Reserves the pixel buffer; false when the memory cannot be had.
 bool reserve(std::vector<uint8_t>& buffer, uint64_t bytes) {
     try {
-        buffer.assign(static_cast<size_t>(bytes), 0);
+        assignLarge<uint8_t>(buffer, static_cast<size_t>(bytes), 0);
     } catch (const std::bad_alloc&) {
         return false;
     } catch (const std::length_error&) {

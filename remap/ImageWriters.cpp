@@ -2,6 +2,7 @@
 
 #include "io/AtomicWriter.h"
 #include "io/ByteOrder.h"
+#include "io/LargeBuffer.h"
 #include "remap/ImageFiles.h"
 
 namespace tintwell {
@@ -27,7 +28,8 @@ std::vector<uint8_t> buildResultBitmap(const Palette& palette, const RemapResult
     const size_t height = static_cast<size_t>(result.height);
     const size_t rowLength =
         eightBit ? static_cast<size_t>(result.stride) : ((width + 7) / 2) & ~size_t(3);
-    std::vector<uint8_t> out(dataOffset + rowLength * height, 0);
+    std::vector<uint8_t> out;
+    assignLarge<uint8_t>(out, dataOffset + rowLength * height, 0);
 
     out[0] = 'B';
     out[1] = 'M';

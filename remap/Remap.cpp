@@ -14,6 +14,7 @@
 #endif
 
 #include "io/ByteOrder.h"
+#include "io/LargeBuffer.h"
 
 namespace tintwell {
 
@@ -54,7 +55,7 @@ bool prepareResult(const Image& image, RemapResult& result, const RemapHooks& ho
     result.clear();
     const int32_t stride = (image.width + 3) & ~3;
     try {
-        result.pixels.assign(static_cast<size_t>(stride) * static_cast<size_t>(image.height), 0);
+        assignLarge<uint8_t>(result.pixels, static_cast<size_t>(stride) * static_cast<size_t>(image.height), 0);
     } catch (const std::bad_alloc&) {
         return false;
     }
