@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <vector>
@@ -33,20 +35,46 @@ mode_t modeForNewFile(const std::string& target) {
     return 0666 & ~mask;
 }
 
-bool writeAll(int fd, std::span<const uint8_t> bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+// Writes the pieces in order, as many at a time as one call takes, following short writes.
+bool writeAll(int fd, std::span<const ByteSpan> pieces) {
+    size_t next = 0;     // the first piece not yet written in full
+    size_t written = 0;  // how much of it is
+    for (;;) {
+        while (next < pieces.size() && written == pieces[next].size()) {
+            ++next;
+            written = 0;
+        }
+        if (next == pieces.size()) return true;
+        iovec batch[256];
+        int count = 0;
+        for (size_t p = next; p < pieces.size() && count < 256; ++p, ++count) {
+            const size_t skip = p == next ? written : 0;
+            batch[count].iov_base = const_cast<uint8_t*>(pieces[p].data() + skip);
+            batch[count].iov_len = pieces[p].size() - skip;
+        }
+        const ssize_t n = ::writev(fd, batch, count);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
-        done += static_cast<size_t>(n);
+        for (size_t left = static_cast<size_t>(n); left > 0;) {
+            const size_t step = std::min(left, pieces[next].size() - written);
+            written += step;
+            left -= step;
+            if (written == pieces[next].size()) {
+                ++next;
+                written = 0;
+            }
+        }
     }
-    return true;
 }
 
 }  // namespace
 
 WriteResult writeFileAtomically(const std::string& path, std::span<const uint8_t> bytes) {
+    const ByteSpan whole[1] = {bytes};
+    return writeFileAtomically(path, std::span<const ByteSpan>(whole));
+}
+
+WriteResult writeFileAtomically(const std::string& path, std::span<const ByteSpan> pieces) {
     const std::string target = resolveTarget(path);
     const size_t slash = target.find_last_of('/');
     const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
@@ -59,7 +87,7 @@ WriteResult writeFileAtomically(const std::string& path, std::span<const uint8_t
     if (fd < 0) return WriteResult::CreateFailed;
     const std::string temp(name.data());
 
-    bool ok = writeAll(fd, bytes) && ::fchmod(fd, modeForNewFile(target)) == 0 && ::fsync(fd) == 0;
+    bool ok = writeAll(fd, pieces) && ::fchmod(fd, modeForNewFile(target)) == 0 && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
     if (!ok) {
@@ -71,7 +99,13 @@ WriteResult writeFileAtomically(const std::string& path, std::span<const uint8_t
 
 std::optional<std::string> writeFileReportingFailure(const std::string& path,
                                                      std::span<const uint8_t> bytes) {
-    switch (writeFileAtomically(path, bytes)) {
+    const ByteSpan whole[1] = {bytes};
+    return writeFileReportingFailure(path, std::span<const ByteSpan>(whole));
+}
+
+std::optional<std::string> writeFileReportingFailure(const std::string& path,
+                                                     std::span<const ByteSpan> pieces) {
+    switch (writeFileAtomically(path, pieces)) {
         case WriteResult::Ok: return std::nullopt;
         case WriteResult::CreateFailed: return std::string(CreateFailedMessage);
         case WriteResult::WriteFailed: break;

@@ -18,11 +18,18 @@ enum class WriteResult {
 // exactly as it was. A symbolic link at `path` is followed, so the link stays a link.
 WriteResult writeFileAtomically(const std::string& path, std::span<const uint8_t> bytes);
 
+// The same with the file's bytes given in pieces, written one after another; large files
+// then need not be put together in memory first.
+using ByteSpan = std::span<const uint8_t>;
+WriteResult writeFileAtomically(const std::string& path, std::span<const ByteSpan> pieces);
+
 inline constexpr const char* CreateFailedMessage = "Could not create the file.";
 inline constexpr const char* WriteFailedMessage = "Could not write the file.";
 
 // The same write, with the message to show the user on failure; nothing on success.
 std::optional<std::string> writeFileReportingFailure(const std::string& path,
                                                      std::span<const uint8_t> bytes);
+std::optional<std::string> writeFileReportingFailure(const std::string& path,
+                                                     std::span<const ByteSpan> pieces);
 
 }  // namespace tintwell

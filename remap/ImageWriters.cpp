@@ -63,8 +63,25 @@ std::vector<uint8_t> buildResultBitmap(const Palette& palette, const RemapResult
 
 std::optional<std::string> saveResultBitmap(const std::string& path, const Palette& palette,
                                             const RemapResult& result, Rgb blank) {
-    const std::vector<uint8_t> bytes = buildResultBitmap(palette, result, blank);
-    return writeFileReportingFailure(path, bytes);
+    if (palette.size() <= 16 || result.empty()) {
+        const std::vector<uint8_t> bytes = buildResultBitmap(palette, result, blank);
+        return writeFileReportingFailure(path, bytes);
+    }
+    // An 8-bit file's rows are the result's rows, bottom first, padding and all: the headers
+    // and colour table go first, then the rows straight from the result, without a copy of
+    // the whole file in memory.
+    const RemapResult none;
+    std::vector<uint8_t> head = buildResultBitmap(palette, none, blank);
+    const size_t stride = static_cast<size_t>(result.stride);
+    const size_t height = static_cast<size_t>(result.height);
+    putU32le(head, 2, static_cast<uint32_t>(head.size() + stride * height));
+    putU32le(head, 18, static_cast<uint32_t>(result.width));
+    putU32le(head, 22, static_cast<uint32_t>(result.height));
+    std::vector<ByteSpan> pieces;
+    pieces.reserve(height + 1);
+    pieces.emplace_back(head);
+    for (size_t y = height; y-- > 0;) pieces.emplace_back(result.pixels.data() + y * stride, stride);
+    return writeFileReportingFailure(path, pieces);
 }
 
 std::vector<uint8_t> buildDibBlock(const Palette& palette, const RemapResult& result) {

@@ -51,6 +51,20 @@ TEST(AtomicWriterTest, ReplacesTheTargetAndLeavesNoTemporaryFile) {
     EXPECT_EQ(readFile(dir.file("new.pal")), fresh);
 }
 
+TEST(AtomicWriterTest, PiecesAreWrittenInOrder) {
+    // More pieces than one gathered write takes, empty ones among them.
+    std::vector<std::vector<uint8_t>> parts;
+    for (int i = 0; i < 700; ++i) parts.push_back(std::vector<uint8_t>(size_t(i % 5) * 3, uint8_t(i)));
+    std::vector<ByteSpan> pieces(parts.begin(), parts.end());
+    std::vector<uint8_t> whole;
+    for (const auto& p : parts) whole.insert(whole.end(), p.begin(), p.end());
+    TempDir dir;
+    EXPECT_EQ(writeFileAtomically(dir.file("p.bmp"), pieces), WriteResult::Ok);
+    EXPECT_EQ(readFile(dir.file("p.bmp")), whole);
+    EXPECT_EQ(writeFileAtomically(dir.file("none.bmp"), std::span<const ByteSpan>()), WriteResult::Ok);
+    EXPECT_TRUE(readFile(dir.file("none.bmp")).empty());
+}
+
 TEST(AtomicWriterTest, SymbolicLinkStaysALink) {
     TempDir dir;
     writeFile(dir.file("real.pal"), OldBytes);

@@ -70,14 +70,16 @@ TEST(ResultBitmapTest, FourBitPixelsBottomRowFirst) {
 }
 
 TEST(ResultBitmapTest, RoundTripThroughTheReader) {
-    for (int32_t entries : {16, 256}) {
+    for (int32_t entries : {16, 17, 256}) {
         Bytes indices;
         for (int i = 0; i < 7 * 5; ++i) indices.push_back(uint8_t(i * 7 % entries));
         const RemapResult result = resultOf(7, 5, indices);
         const Palette palette = paletteOf(entries);
         testing::TempDir dir;
         const std::string path = dir.file("out.bmp");
-        ASSERT_EQ(saveResultBitmap(path, palette, result, {}), std::nullopt);
+        ASSERT_EQ(saveResultBitmap(path, palette, result, {1, 2, 3}), std::nullopt);
+        // 8-bit files are written row by row from the result; the bytes are the same.
+        EXPECT_EQ(testing::readFile(path), buildResultBitmap(palette, result, {1, 2, 3}));
         ImageRead back = readImageFile(path);
         ASSERT_TRUE(back.ok()) << back.error;
         EXPECT_EQ(back.image.pixels, indices);
