@@ -212,9 +212,12 @@ void NearestSearch::buildBlock(int32_t block) {
     const int32_t lo[3] = {GridLow + br * Side, GridLow + bg * Side, GridLow + bb * Side};
     const int32_t hi[3] = {lo[0] + Side - 1, lo[1] + Side - 1, lo[2] + Side - 1};
     uint32_t keys[256];
-    const size_t n = candidateKeys(distinct_.red.data(), distinct_.green.data(),
-                                   distinct_.blue.data(), distinct_.index.data(),
-                                   distinctCount_, lo, hi, keys);
+    size_t n = candidateKeys(distinct_.red.data(), distinct_.green.data(), distinct_.blue.data(),
+                             distinct_.index.data(), distinctCount_, lo, hi, keys);
+    // Each block's list feeds the 64 fine cells (or 8 coarse ones) inside it, so a shorter
+    // list pays for itself many times over.
+    std::sort(keys, keys + n);
+    n = dropDominated(keys, n, lo, hi);
     uint8_t indices[256];
     for (size_t k = 0; k < n; ++k) indices[k] = static_cast<uint8_t>(keys[k] & 0xFF);
     Block& b = blocks_[block];
@@ -267,19 +270,52 @@ void NearestSearch::buildCell(CellTable& table, int32_t index, int32_t shift, in
         .store(static_cast<uint32_t>(start << 8) | static_cast<uint32_t>(rest), std::memory_order_release);
 }
 
-bool NearestSearch::beatsEverywhere(uint32_t o, uint32_t c, const int32_t lo[3],
-                                    const int32_t hi[3]) const {
-    // d(c) - d(o) = |c|^2 - |o|^2 + 2 t.(o - c) is linear in the target t, so its least value
-    // over the box lies at a corner, and is exact. Ties count for the lower index.
-    if (o == c) return false;
-    const int64_t cr = red_[c], cg = green_[c], cb = blue_[c];
-    const int64_t or_ = red_[o], og = green_[o], ob = blue_[o];
-    const int64_t wr = 2 * (or_ - cr), wg = 2 * (og - cg), wb = 2 * (ob - cb);
-    const int64_t least = cr * cr + cg * cg + cb * cb - or_ * or_ - og * og - ob * ob +
-                          wr * (wr >= 0 ? lo[0] : hi[0]) + wg * (wg >= 0 ? lo[1] : hi[1]) +
-                          wb * (wb >= 0 ? lo[2] : hi[2]);
-    return least > 0 || (least == 0 && o < c);
+namespace {
+
+// Entries side by side for the domination test, padded to a multiple of eight.
+struct Contenders {
+    alignas(32) int32_t red[256 + 8], green[256 + 8], blue[256 + 8], norm[256 + 8], index[256 + 8];
+    size_t n = 0;
+    void add(int32_t r, int32_t g, int32_t b, int32_t i) {
+        red[n] = r;
+        green[n] = g;
+        blue[n] = b;
+        norm[n] = r * r + g * g + b * b;
+        index[n] = i;
+        ++n;
+    }
+    // Copies of the first entry after the last, which a test over all slots may look at.
+    void pad() {
+        for (size_t k = n; k < ((n + 7) & ~size_t(7)); ++k) {
+            red[k] = red[0];
+            green[k] = green[0];
+            blue[k] = blue[0];
+            norm[k] = norm[0];
+            index[k] = index[0];
+        }
+    }
+};
+
+// beaten[k] becomes nonzero where entry (or, og, ob) with squared norm on and index oi is
+// nearer than contender k everywhere in the box (lo, hi), or as near with a lower index.
+// d(c) - d(o) = |c|^2 - |o|^2 + 2 t.(o - c) is linear in the target t, so its least value over
+// the box lies at a corner, and exactly. Boxes lie within +-2^15 and colours within 0..255,
+// so everything fits 32 bits. An entry never beats itself: its difference is 0 and its index
+// is not lower. Without branches, so that it vectorises.
+TINTWELL_VECTOR_CLONES
+void markBeaten(const Contenders& c, int32_t or_, int32_t og, int32_t ob, int32_t on, int32_t oi,
+                const int32_t lo[3], const int32_t hi[3], int32_t* __restrict beaten) {
+    const int32_t rLo = lo[0], gLo = lo[1], bLo = lo[2], rHi = hi[0], gHi = hi[1], bHi = hi[2];
+    const size_t n8 = (c.n + 7) & ~size_t(7);
+    for (size_t k = 0; k < n8; ++k) {
+        const int32_t wr = 2 * (or_ - c.red[k]), wg = 2 * (og - c.green[k]), wb = 2 * (ob - c.blue[k]);
+        const int32_t least = c.norm[k] - on + wr * (wr >= 0 ? rLo : rHi) +
+                              wg * (wg >= 0 ? gLo : gHi) + wb * (wb >= 0 ? bLo : bHi);
+        beaten[k] |= (least > 0) | ((least == 0) & (oi < c.index[k]));
+    }
 }
+
+}  // namespace
 
 size_t NearestSearch::dropDominated(uint32_t* keys, size_t n, const int32_t lo[3],
                                     const int32_t hi[3]) const {
@@ -288,16 +324,22 @@ size_t NearestSearch::dropDominated(uint32_t* keys, size_t n, const int32_t lo[3
     // win. An entry that another beats at every point of the box never wins in it. Only the
     // first entries (the nearest to the box) are tried as rivals, which bounds the work on
     // clustered palettes; an entry kept in error only costs a comparison.
+    if (n < 2) return n;
     constexpr size_t Rivals = 12;
-    const size_t rivals = std::min(n, Rivals);
-    size_t kept = 0;
+    Contenders c;
     for (size_t k = 0; k < n; ++k) {
-        const uint32_t c = keys[k] & 0xFF;
-        bool beaten = false;
-        for (size_t j = 0; j < rivals && !beaten; ++j) beaten = beatsEverywhere(keys[j] & 0xFF, c, lo, hi);
-        // Keys keep their order, so the first of the rest still bounds the rest.
-        if (!beaten) keys[kept++] = keys[k];
+        const uint32_t i = keys[k] & 0xFF;
+        c.add(red_[i], green_[i], blue_[i], static_cast<int32_t>(i));
     }
+    c.pad();
+    alignas(32) int32_t beaten[256 + 8];
+    std::fill(beaten, beaten + ((n + 7) & ~size_t(7)), 0);
+    for (size_t j = 0; j < std::min(n, Rivals); ++j)
+        markBeaten(c, c.red[j], c.green[j], c.blue[j], c.norm[j], c.index[j], lo, hi, beaten);
+    size_t kept = 0;
+    // Keys keep their order, so the first of the rest still bounds the rest.
+    for (size_t k = 0; k < n; ++k)
+        if (!beaten[k]) keys[kept++] = keys[k];
     return kept;
 }
 
@@ -362,10 +404,21 @@ void NearestSearch::buildFarCell(FarCell& cell, int32_t shift, int32_t r, int32_
         order[k] = {dr * dr + dg * dg + db * db, i};
     }
     const uint32_t centre = std::min_element(order, order + distinctCount_)->second;
+    Contenders all;
+    for (size_t k = 0; k < distinctCount_; ++k) {
+        const uint32_t i = order[k].second;
+        all.add(red_[i], green_[i], blue_[i], static_cast<int32_t>(i));
+    }
+    all.pad();
+    alignas(32) int32_t beaten[256 + 8];
+    std::fill(beaten, beaten + ((all.n + 7) & ~size_t(7)), 0);
+    markBeaten(all, red_[centre], green_[centre], blue_[centre],
+               red_[centre] * red_[centre] + green_[centre] * green_[centre] + blue_[centre] * blue_[centre],
+               static_cast<int32_t>(centre), lo, hi, beaten);
     uint32_t keys[256];
     size_t n = 0;
     for (size_t k = 0; k < distinctCount_; ++k)
-        if (!beatsEverywhere(centre, order[k].second, lo, hi)) order[n++] = order[k];
+        if (!beaten[k]) order[n++] = order[k];
     std::sort(order, order + n);
     for (size_t k = 0; k < n; ++k) keys[k] = order[k].second;
     n = dropDominated(keys, n, lo, hi);

@@ -239,9 +239,8 @@ private:
     }
 
     int32_t findInRest(int32_t r, int32_t g, int32_t b, const Cell& cell, uint32_t best) const;
-    // Whether entry o is nearer than entry c (or as near with a lower index) everywhere in the
-    // box from lo to hi.
-    bool beatsEverywhere(uint32_t o, uint32_t c, const int32_t lo[3], const int32_t hi[3]) const;
+    // Drops the entries of `keys` (in index bits) that one of the first beats everywhere in
+    // the box from lo to hi; the rest keep their order.
     size_t dropDominated(uint32_t* keys, size_t n, const int32_t lo[3], const int32_t hi[3]) const;
     void buildCell(CellTable& table, int32_t index, int32_t shift, int32_t low, int32_t perAxis);
     void buildBlock(int32_t block);
