@@ -262,7 +262,10 @@ struct DitherRows {
 // `ready` is how many values of `current` are known final; waitAbove(x) waits until value x
 // is and returns the new count. publish(n) tells the row below that the first n values of
 // `next` are final.
-template <class Value, class WaitAbove, class Publish>
+//
+// A `Plain` row is one of the common kind, which the narrow row can run with less work: it
+// takes errors from above, is not the last, has no protected colour and no grid across it.
+template <class Value, class WaitAbove, class Publish, bool Plain = false>
 class RowDither {
 public:
     static_assert(std::is_same_v<Value, int64_t>);
@@ -415,8 +418,8 @@ constexpr int32_t NarrowRows = 32768;
 // and 0 in the lanes of one register and in the error buffers (four values a pixel): a
 // quarter of the work and two thirds of the memory. Exact for images of at most NarrowRows
 // rows, where no value can pass 32 bits.
-template <class WaitAbove, class Publish>
-class RowDither<int32_t, WaitAbove, Publish> {
+template <class WaitAbove, class Publish, bool Plain>
+class RowDither<int32_t, WaitAbove, Publish, Plain> {
 public:
     static constexpr size_t ValuesPerPixel = 4;
 
@@ -470,13 +473,16 @@ public:
         const __m128i zero = _mm_setzero_si128();
         const __m128i s = _mm_unpacklo_epi16(
             _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int32_t>(packed)), zero), zero);
+        // A plain row's cell is the whole row, so it starts at x = 0 only, where the carry
+        // from the left is still zero.
+        const bool cellStart = Plain ? x == 0 : cellX_ == 0;
         int32_t index;
-        if (protectNow_ && packed == protectedColor_) {
+        if (!Plain && protectNow_ && packed == protectedColor_) {
             index = protectIndex_;
             e_ = zero;
         } else {
-            if (cellX_ == 0) e_ = zero;
-            if (takesFromAbove_) {
+            if (!Plain && cellStart) e_ = zero;
+            if (Plain || takesFromAbove_) {
                 e_ = _mm_add_epi32(e_, _mm_load_si128(reinterpret_cast<const __m128i*>(current_) + x));
             }
             index = search_.find(_mm_add_epi32(s, _mm_srai_epi32(e_, 4)));
@@ -485,23 +491,23 @@ public:
 
         const __m128i err = _mm_add_epi32(e_, _mm_slli_epi32(_mm_sub_epi32(s, colors_[index]), 4));
         e_ = _mm_srai_epi32(_mm_sub_epi32(_mm_slli_epi32(err, 3), err), 4);
-        if (!last_) {
+        if (Plain || !last_) {
             // As in the wide row: 3/16 at x - 1 within the cell, 5/16 at x, 1/16 at x + 1.
-            if (cellX_ != 0)
+            if (!cellStart)
                 pending_ = _mm_add_epi32(pending_, _mm_srai_epi32(_mm_add_epi32(_mm_slli_epi32(err, 1), err), 4));
             if (x > 0) {
                 _mm_store_si128(reinterpret_cast<__m128i*>(next_) + (x - 1), pending_);
                 if ((x & 63) == 0) publish_(x);
             }
             pending_ = _mm_add_epi32(ahead_, _mm_srai_epi32(_mm_add_epi32(_mm_slli_epi32(err, 2), err), 4));
-            const bool right = x < width_ - 1 && cellX_ != cellWidth_ - 1;
+            const bool right = x < width_ - 1 && (Plain || cellX_ != cellWidth_ - 1);
             ahead_ = right ? _mm_srai_epi32(err, 4) : zero;
         }
-        cellX_ = cellX_ + 1 == cellWidth_ ? 0 : cellX_ + 1;
+        if (!Plain) cellX_ = cellX_ + 1 == cellWidth_ ? 0 : cellX_ + 1;
     }
 
     void finish() {
-        if (!last_) _mm_store_si128(reinterpret_cast<__m128i*>(next_) + (width_ - 1), pending_);
+        if (Plain || !last_) _mm_store_si128(reinterpret_cast<__m128i*>(next_) + (width_ - 1), pending_);
         publish_(width_);
     }
 
@@ -542,23 +548,23 @@ constexpr int32_t PairLag = 2;
 // two rows side by side give it two independent chains to overlap. The first row reads the
 // errors `current` (waiting on them as a lone row would) and leaves its errors in
 // `middle` for the second, which leaves its own in `next` and publishes them.
-template <class Value, class WaitAbove, class Publish>
-void ditherRows(const DitherRows& rows, NearestSearch& search, int32_t y, bool second,
+template <bool Plain, class Value, class WaitAbove, class Publish>
+void ditherPair(const DitherRows& rows, NearestSearch& search, int32_t y, bool second,
                 const Value* current, Value* middle, Value* next, uint8_t* directRows,
                 int32_t ready, WaitAbove waitAbove, Publish publish) {
     const int32_t width = rows.image.width;
     auto none = [](int32_t) {};
     if (!second) {
-        RowDither<Value, WaitAbove, Publish> only(rows, search, y, current, middle, directRows, ready,
-                                           waitAbove, publish);
+        RowDither<Value, WaitAbove, Publish, Plain> only(rows, search, y, current, middle,
+                                                         directRows, ready, waitAbove, publish);
         for (int32_t x = 0; x < width; ++x) only.step(x);
         only.finish();
         return;
     }
     auto unused = [](int32_t) { return 0; };
-    RowDither<Value, WaitAbove, decltype(none)> first(rows, search, y, current, middle,
-                                                     directRows, ready, waitAbove, none);
-    RowDither<Value, decltype(unused), Publish> below(rows, search, y + 1, middle, next,
+    RowDither<Value, WaitAbove, decltype(none), Plain> first(rows, search, y, current, middle,
+                                                            directRows, ready, waitAbove, none);
+    RowDither<Value, decltype(unused), Publish, Plain> below(rows, search, y + 1, middle, next,
                                                directRows + 3 * static_cast<size_t>(width),
                                                width, unused, publish);
     const int32_t lead = std::min(PairLag, width);
@@ -570,6 +576,23 @@ void ditherRows(const DitherRows& rows, NearestSearch& search, int32_t y, bool s
     first.finish();
     for (int32_t x = std::max(width - PairLag, 0); x < width; ++x) below.step(x);
     below.finish();
+}
+
+template <class Value, class WaitAbove, class Publish>
+void ditherRows(const DitherRows& rows, NearestSearch& search, int32_t y, bool second,
+                const Value* current, Value* middle, Value* next, uint8_t* directRows,
+                int32_t ready, WaitAbove waitAbove, Publish publish) {
+    const auto plainRow = [&](int32_t row) {
+        return row % rows.cellHeight != 0 && row != rows.image.height - 1;
+    };
+    if (!rows.protectNow && rows.cellWidth >= rows.image.width && plainRow(y) &&
+        (!second || plainRow(y + 1))) {
+        ditherPair<true>(rows, search, y, second, current, middle, next, directRows, ready,
+                         waitAbove, publish);
+    } else {
+        ditherPair<false>(rows, search, y, second, current, middle, next, directRows, ready,
+                          waitAbove, publish);
+    }
 }
 
 // Thrown inside a waiting row when another worker failed, so no row waits for ever on a row
