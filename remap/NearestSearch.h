@@ -75,7 +75,8 @@ public:
 #if defined(__SSE2__)
     // The same for a target held as blue, green, red and 0 in 32-bit lanes, as dithering
     // keeps it, which saves taking it apart and putting it together again for the cube.
-    int32_t find(__m128i bgr0) {
+    // Inlined into the dither step: a call would cost as much as the cube's lookup.
+    [[gnu::always_inline]] int32_t find(__m128i bgr0) {
         const __m128i outside = _mm_or_si128(bgr0, _mm_sub_epi32(_mm_set1_epi32(255), bgr0));
         if ((_mm_movemask_ps(_mm_castsi128_ps(outside)) & 7) == 0) {
             const __m128i lanes = _mm_packs_epi32(bgr0, bgr0);
@@ -85,6 +86,18 @@ public:
                                                                FinePerAxis, 1));
             const int32_t i = _mm_cvtsi128_si32(parts) + _mm_extract_epi16(parts, 2);
             return findInCell(fine_, i, FineShift, 0, FinePerAxis, Target(lanes));
+        }
+        // The same for the coarse cells around the cube, from the target's place in the grid.
+        const __m128i inGrid = _mm_sub_epi32(bgr0, _mm_set1_epi32(GridLow));
+        const __m128i outsideGrid =
+            _mm_or_si128(inGrid, _mm_sub_epi32(_mm_set1_epi32(GridHigh - GridLow - 1), inGrid));
+        if ((_mm_movemask_ps(_mm_castsi128_ps(outsideGrid)) & 7) == 0) {
+            const __m128i parts = _mm_madd_epi16(
+                _mm_srli_epi16(_mm_packs_epi32(inGrid, inGrid), CoarseShift),
+                _mm_set_epi16(0, 0, 0, 0, 0, CoarsePerAxis * CoarsePerAxis, CoarsePerAxis, 1));
+            const int32_t i = _mm_cvtsi128_si32(parts) + _mm_extract_epi16(parts, 2);
+            return findInCell(coarse_, i, CoarseShift, GridLow, CoarsePerAxis,
+                              Target(_mm_packs_epi32(bgr0, bgr0)));
         }
         const int32_t b = _mm_cvtsi128_si32(bgr0);
         const int32_t g = _mm_cvtsi128_si32(_mm_shuffle_epi32(bgr0, _MM_SHUFFLE(1, 1, 1, 1)));
@@ -194,8 +207,8 @@ private:
     // `where` of a cell whose rest did not fit the pool: every entry is looked at.
     static constexpr uint32_t ScanAll = 0xFFFFFFFF;
 
-    int32_t findInCell(CellTable& table, int32_t index, int32_t shift, int32_t low,
-                       int32_t perAxis, const Target& t) {
+    [[gnu::always_inline]] int32_t findInCell(CellTable& table, int32_t index, int32_t shift,
+                                              int32_t low, int32_t perAxis, const Target& t) {
         if (builtWhere(table[index]) == 0) buildCell(table, index, shift, low, perAxis);
         const Cell& cell = table[index];
         const uint32_t best = bestInline(cell, t);
@@ -204,7 +217,7 @@ private:
     }
 
     // The smallest key of the four inline candidates.
-    static uint32_t bestInline(const Cell& cell, const Target& t) {
+    [[gnu::always_inline]] static uint32_t bestInline(const Cell& cell, const Target& t) {
 #if defined(__SSE2__)
         // Four candidates at once: bytes widened to 16 bits, differences squared and summed
         // in pairs by madd, then the key of each and the smallest of the four. Keys stay

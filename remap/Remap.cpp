@@ -457,7 +457,8 @@ public:
         out_ = rows.result.pixels.data() + static_cast<size_t>(y) * rows.result.stride;
     }
 
-    void step(int32_t x) {
+    // Inlined, so that the two rows of a pair interleave in one loop.
+    [[gnu::always_inline]] void step(int32_t x) {
         if (x >= ready_) ready_ = waitAbove_(x);
         // The row above was written on another core, and a line fetched from there when it
         // is needed stalls for longer than several pixels take; the buffer below lives on in
