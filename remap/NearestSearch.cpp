@@ -128,6 +128,7 @@ void NearestSearch::dropCells() {
     // The pool's first place is never used, so that a built cell's `where` is never 0.
     poolUsed_ = 1;
     far_ = ZeroedTable<FarCell>(FarSlots, false);
+    farKeys_ = ZeroedTable<uint64_t>(FarSlots, false);
     farUsed_ = 0;
 }
 
@@ -428,7 +429,14 @@ void NearestSearch::buildFarCell(FarCell& cell, int32_t shift, int32_t r, int32_
     }
     for (size_t k = 0; k < n; ++k) cell.index[k] = static_cast<uint8_t>(keys[k]);
     std::sort(cell.index, cell.index + n);
-    cell.count = static_cast<uint8_t>(n);
+    for (size_t k = 0; k < FarCellEntries; ++k) {
+        const uint8_t i = cell.index[k < n ? k : 0];
+        cell.index[k] = i;
+        cell.red[k] = static_cast<int16_t>(red_[i]);
+        cell.green[k] = static_cast<int16_t>(green_[i]);
+        cell.blue[k] = static_cast<int16_t>(blue_[i]);
+    }
+    cell.count = static_cast<uint32_t>(n);
 }
 
 int32_t NearestSearch::findInFarCell(int32_t r, int32_t g, int32_t b) {
@@ -441,7 +449,7 @@ int32_t NearestSearch::findInFarCell(int32_t r, int32_t g, int32_t b) {
     const uint64_t key = (uint64_t(1) << 63) | (static_cast<uint64_t>(level) << 48) |
                          (field(r) << 32) | (field(g) << 16) | field(b);
     auto keyAt = [this](size_t slot) {
-        return std::atomic_ref<const uint64_t>(far_[slot].key).load(std::memory_order_acquire);
+        return std::atomic_ref<const uint64_t>(farKeys_[slot]).load(std::memory_order_acquire);
     };
     // Piled-up errors drift slowly, so the cell of the last far target is usually the next's.
     // The hint is the thread's own, since threads share a search but not their targets; one
@@ -464,7 +472,7 @@ int32_t NearestSearch::findInFarCell(int32_t r, int32_t g, int32_t b) {
                 if (farUsed_ >= FarSlots / 2) return scanNear(r, g, b);
                 FarCell& fresh = far_[slot];
                 buildFarCell(fresh, shift, r, g, b);
-                std::atomic_ref<uint64_t>(fresh.key).store(key, std::memory_order_release);
+                std::atomic_ref<uint64_t>(farKeys_[slot]).store(key, std::memory_order_release);
                 ++farUsed_;
             }
         }
@@ -472,8 +480,43 @@ int32_t NearestSearch::findInFarCell(int32_t r, int32_t g, int32_t b) {
     }
     const FarCell& cell = far_[slot];
     if (cell.count == FarScan) return scanNear(r, g, b);
-    // Squares of channel distances below 2^14 + 255 sum to less than 2^31; keys of distance
-    // and index leave the first of equal distances the smallest, without a branch.
+    // Channel distances lie below 2^14 + 255, so they fit 16 bits and their squares sum to
+    // less than 2^31.
+#if defined(__SSE2__)
+    const __m128i tr = _mm_set1_epi16(static_cast<int16_t>(r));
+    const __m128i tg = _mm_set1_epi16(static_cast<int16_t>(g));
+    const __m128i tb = _mm_set1_epi16(static_cast<int16_t>(b));
+    const __m128i zero = _mm_setzero_si128();
+    int32_t best = std::numeric_limits<int32_t>::max();
+    size_t bestAt = 0;
+    for (size_t k = 0; k < cell.count; k += 8) {
+        const __m128i dr = _mm_sub_epi16(tr, _mm_loadu_si128(reinterpret_cast<const __m128i*>(cell.red + k)));
+        const __m128i dg = _mm_sub_epi16(tg, _mm_loadu_si128(reinterpret_cast<const __m128i*>(cell.green + k)));
+        const __m128i db = _mm_sub_epi16(tb, _mm_loadu_si128(reinterpret_cast<const __m128i*>(cell.blue + k)));
+        auto squares = [](__m128i rg, __m128i b0) {
+            return _mm_add_epi32(_mm_madd_epi16(rg, rg), _mm_madd_epi16(b0, b0));
+        };
+        const __m128i lo = squares(_mm_unpacklo_epi16(dr, dg), _mm_unpacklo_epi16(db, zero));
+        const __m128i hi = squares(_mm_unpackhi_epi16(dr, dg), _mm_unpackhi_epi16(db, zero));
+        auto smaller = [](__m128i a, __m128i o) {
+            const __m128i less = _mm_cmplt_epi32(a, o);
+            return _mm_or_si128(_mm_and_si128(less, a), _mm_andnot_si128(less, o));
+        };
+        __m128i m = smaller(lo, hi);
+        m = smaller(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(1, 0, 3, 2)));
+        m = smaller(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(2, 3, 0, 1)));
+        const int32_t least = _mm_cvtsi128_si32(m);
+        // The first of the eight with the least distance; an earlier eight keeps a tie.
+        const int first = __builtin_ctz(
+            static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(lo, m))) |
+                                  (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(hi, m))) << 4)));
+        if (least < best) {
+            best = least;
+            bestAt = k + static_cast<size_t>(first);
+        }
+    }
+    return cell.index[bestAt];
+#else
     uint64_t best = ~uint64_t(0);
     for (size_t k = 0; k < cell.count; ++k) {
         const int32_t i = cell.index[k];
@@ -482,6 +525,7 @@ int32_t NearestSearch::findInFarCell(int32_t r, int32_t g, int32_t b) {
         best = candidate < best ? candidate : best;
     }
     return static_cast<int32_t>(best & 0xFF);
+#endif
 }
 
 int32_t NearestSearch::findFar(int64_t r, int64_t g, int64_t b) {

@@ -304,17 +304,23 @@ private:
     // small, so cells can grow with the distance from the cube and still hold only the few
     // entries that face them: side 2^(L-2) where 2^L is the largest channel's distance from
     // the cube's centre (measured: smaller cells are visited too rarely to repay building). They sit in a small open-addressed table, made afresh when it fills.
-    static constexpr size_t FarCellEntries = 22;
+    static constexpr size_t FarCellEntries = 16;
     static constexpr int32_t FarBits = 14;
     static constexpr size_t FarSlots = size_t(1) << FarBits;
     static constexpr int32_t FarLimit = 1 << 14;
-    static constexpr uint8_t FarScan = 0xFF;  // more entries than a cell holds: scan them all
+    static constexpr uint32_t FarScan = 0xFF;  // more entries than a cell holds: scan them all
+    // The candidates in ascending index order, so the first of equal distances wins, with
+    // their colours side by side for comparing eight at once; the places past `count`
+    // repeat the first.
     struct FarCell {
-        uint64_t key;  // 0: the slot is free; published last, with release
-        uint8_t count;
-        uint8_t index[FarCellEntries];  // ascending, so the first of equal distances wins
+        uint32_t count;
+        int16_t red[FarCellEntries], green[FarCellEntries], blue[FarCellEntries];
+        uint8_t index[FarCellEntries];
     };
     ZeroedTable<FarCell> far_;
+    // Each slot's key, kept apart from the cells so that probing reads few lines: 0 while
+    // the slot is free, published with release once its cell is written.
+    ZeroedTable<uint64_t> farKeys_;
     size_t farUsed_ = 0;
     int32_t findInFarCell(int32_t r, int32_t g, int32_t b);
     void buildFarCell(FarCell& cell, int32_t shift, int32_t r, int32_t g, int32_t b);
