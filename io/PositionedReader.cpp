@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -65,6 +66,53 @@ void PositionedReader::read(uint64_t offset, uint8_t* dst, size_t n) const {
         if (got <= 0) break;  // the file shrank or cannot be read: the rest stays zero
         done += static_cast<size_t>(got);
     }
+}
+
+void PositionedReader::readScattered(uint64_t offset,
+                                     std::span<const std::span<uint8_t>> pieces) const {
+    if (bytes_) {
+        for (const std::span<uint8_t>& piece : pieces) {
+            read(offset, piece.data(), piece.size());
+            offset += piece.size();
+        }
+        return;
+    }
+    size_t next = 0;     // the first piece not yet filled
+    size_t filled = 0;   // how much of it is
+    uint64_t at = offset;
+    while (next < pieces.size()) {
+        while (next < pieces.size() && filled == pieces[next].size()) {
+            ++next;
+            filled = 0;
+        }
+        if (next == pieces.size() || at >= size_) break;
+        // Reads stop at the size taken when the file was opened, as `read` does.
+        uint64_t room = size_ - at;
+        iovec batch[256];
+        int count = 0;
+        for (size_t p = next; p < pieces.size() && count < 256 && room > 0; ++p, ++count) {
+            const size_t skip = p == next ? filled : 0;
+            const size_t length = static_cast<size_t>(std::min<uint64_t>(pieces[p].size() - skip, room));
+            batch[count].iov_base = pieces[p].data() + skip;
+            batch[count].iov_len = length;
+            room -= length;
+        }
+        const ssize_t got = ::preadv(fd_, batch, count, static_cast<off_t>(at));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;  // the file shrank or cannot be read: the rest is zero
+        at += static_cast<uint64_t>(got);
+        for (size_t left = static_cast<size_t>(got); left > 0;) {
+            const size_t step = std::min(left, pieces[next].size() - filled);
+            filled += step;
+            left -= step;
+            if (filled == pieces[next].size()) {
+                ++next;
+                filled = 0;
+            }
+        }
+    }
+    for (; next < pieces.size(); ++next, filled = 0)
+        if (pieces[next].size() > filled) std::memset(pieces[next].data() + filled, 0, pieces[next].size() - filled);
 }
 
 std::vector<uint8_t> PositionedReader::read(uint64_t offset, size_t n) const {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ public:
     // Fills dst[0..n) from `offset`; what lies past the end (or cannot be read) is zero.
     void read(uint64_t offset, uint8_t* dst, size_t n) const;
     std::vector<uint8_t> read(uint64_t offset, size_t n) const;
+    // Fills the pieces one after another from `offset`, as one read of their total length
+    // would, in few calls: rows of an image straight into their places.
+    void readScattered(uint64_t offset, std::span<const std::span<uint8_t>> pieces) const;
 
     uint8_t u8(uint64_t offset) const;
     uint16_t u16le(uint64_t offset) const;

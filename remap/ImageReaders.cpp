@@ -61,6 +61,25 @@ ImageRead readDibPixels(const PositionedReader& file, int32_t bits, int32_t widt
         default: rowBytes = 4 * w; break;
     }
     const uint64_t stride = (rowBytes + 3) & ~uint64_t(3);
+    if (bits == 8 || bits == 24) {
+        // Rows that need no converting are read straight into their places, bottom row
+        // last, a batch of rows per call; their padding goes to a scratch word.
+        uint8_t padding[4];
+        constexpr uint64_t RowsPerBatch = 1024;
+        std::vector<std::span<uint8_t>> pieces;
+        pieces.reserve(2 * std::min(RowsPerBatch, h));
+        for (uint64_t first = 0; first < h; first += RowsPerBatch) {
+            pieces.clear();
+            for (uint64_t fileRow = first; fileRow < std::min(h, first + RowsPerBatch); ++fileRow) {
+                pieces.emplace_back(pixels.data() + (h - 1 - fileRow) * rowBytes, rowBytes);
+                pieces.emplace_back(padding, stride - rowBytes);
+            }
+            file.readScattered(pixelOffset + first * stride, pieces);
+        }
+        std::unique_ptr<Palette> palette;
+        if (indexed) palette = readColorTable(file, tableOffset, 256);
+        return success(std::move(pixels), std::move(palette), width, height);
+    }
     // Rows are read a few hundred kilobytes at a time: one read per row costs more than the
     // conversion for wide images.
     const uint64_t rowsPerRead = std::max<uint64_t>(1, (uint64_t(1) << 18) / stride);
@@ -80,9 +99,6 @@ ImageRead readDibPixels(const PositionedReader& file, int32_t bits, int32_t widt
                 for (uint64_t x = 0; x < w; ++x)
                     out[x] = (x % 2 == 0) ? (row[x / 2] >> 4) : (row[x / 2] & 0x0F);
                 break;
-            case 8:
-                std::memcpy(out, row, w);
-                break;
             case 16:
                 for (uint64_t x = 0; x < w; ++x) {
                     const uint32_t v = row[2 * x] | (row[2 * x + 1] << 8);
@@ -91,9 +107,6 @@ ImageRead readDibPixels(const PositionedReader& file, int32_t bits, int32_t widt
                     out[3 * x + 1] = widen((v >> 5) & 31);
                     out[3 * x + 2] = widen((v >> 10) & 31);
                 }
-                break;
-            case 24:
-                std::memcpy(out, row, 3 * w);
                 break;
             default:
                 for (uint64_t x = 0; x < w; ++x) {

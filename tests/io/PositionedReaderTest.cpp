@@ -58,3 +58,34 @@ TEST(PositionedReaderTest, SizeIsTakenOnce) {
 
 }  // namespace
 }  // namespace tintwell
+
+namespace tintwell {
+namespace {
+
+// Scattered reads must give what one plain read of the same length gives, from a file and
+// from bytes alike: more pieces than one call takes, empty pieces, and a file that ends in
+// the middle of them.
+TEST(PositionedReaderTest, ScatteredReadsMatchOnePlainRead) {
+    std::vector<uint8_t> content(5000);
+    for (size_t i = 0; i < content.size(); ++i) content[i] = uint8_t(i * 7 + 1);
+    testing::TempDir dir;
+    testing::writeFile(dir.file("f.bin"), content);
+    auto file = PositionedReader::open(dir.file("f.bin"));
+    ASSERT_TRUE(file);
+    const PositionedReader bytes = PositionedReader::fromBytes(content);
+    const PositionedReader* readers[] = {&*file, &bytes};
+    for (uint64_t offset : {uint64_t(0), uint64_t(3), uint64_t(4990), uint64_t(6000)}) {
+        for (const PositionedReader* reader : readers) {
+            std::vector<std::vector<uint8_t>> parts;
+            for (int i = 0; i < 600; ++i) parts.emplace_back(size_t(i % 4) * 5, uint8_t(0xEE));
+            std::vector<std::span<uint8_t>> pieces(parts.begin(), parts.end());
+            reader->readScattered(offset, pieces);
+            std::vector<uint8_t> got;
+            for (const auto& p : parts) got.insert(got.end(), p.begin(), p.end());
+            EXPECT_EQ(got, reader->read(offset, got.size())) << "offset " << offset;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tintwell
