@@ -127,8 +127,9 @@ void NearestSearch::dropCells() {
     if (pool_.empty()) pool_ = ZeroedTable<uint32_t>(MaxPool, false);
     // The pool's first place is never used, so that a built cell's `where` is never 0.
     poolUsed_ = 1;
-    far_ = ZeroedTable<FarCell>(FarSlots, false);
+    far_ = ZeroedTable<FarCell>(MaxFarCells, false);
     farKeys_ = ZeroedTable<uint64_t>(FarSlots, false);
+    farCellOf_ = ZeroedTable<uint32_t>(FarSlots, false);
     farUsed_ = 0;
 }
 
@@ -469,16 +470,16 @@ int32_t NearestSearch::findInFarCell(int32_t r, int32_t g, int32_t b) {
                 // The table does not grow, so wandering targets cannot take memory without
                 // bound; half its slots stay free for short probes, and targets beyond that
                 // are answered by looking at every entry.
-                if (farUsed_ >= FarSlots / 2) return scanNear(r, g, b);
-                FarCell& fresh = far_[slot];
-                buildFarCell(fresh, shift, r, g, b);
+                if (farUsed_ >= MaxFarCells) return scanNear(r, g, b);
+                buildFarCell(far_[farUsed_], shift, r, g, b);
+                farCellOf_[slot] = static_cast<uint32_t>(farUsed_);
                 std::atomic_ref<uint64_t>(farKeys_[slot]).store(key, std::memory_order_release);
                 ++farUsed_;
             }
         }
         lastFarSlot = slot;
     }
-    const FarCell& cell = far_[slot];
+    const FarCell& cell = far_[farCellOf_[slot]];
     if (cell.count == FarScan) return scanNear(r, g, b);
     // Channel distances lie below 2^14 + 255, so they fit 16 bits and their squares sum to
     // less than 2^31.

@@ -303,7 +303,8 @@ private:
     // hull, a few per cent of a dither or a sixth of it. From far away the palette looks
     // small, so cells can grow with the distance from the cube and still hold only the few
     // entries that face them: side 2^(L-2) where 2^L is the largest channel's distance from
-    // the cube's centre (measured: smaller cells are visited too rarely to repay building). They sit in a small open-addressed table, made afresh when it fills.
+    // the cube's centre (measured: smaller cells are visited too rarely to repay building).
+    // They are found through a small open-addressed table of keys that never grows.
     static constexpr size_t FarCellEntries = 16;
     static constexpr int32_t FarBits = 14;
     static constexpr size_t FarSlots = size_t(1) << FarBits;
@@ -321,6 +322,10 @@ private:
     // Each slot's key, kept apart from the cells so that probing reads few lines: 0 while
     // the slot is free, published with release once its cell is written.
     ZeroedTable<uint64_t> farKeys_;
+    // Which cell each slot's key stands for. Cells are handed out in order, so only as much
+    // of their table is touched as cells were built.
+    ZeroedTable<uint32_t> farCellOf_;
+    static constexpr size_t MaxFarCells = FarSlots / 2;
     size_t farUsed_ = 0;
     int32_t findInFarCell(int32_t r, int32_t g, int32_t b);
     void buildFarCell(FarCell& cell, int32_t shift, int32_t r, int32_t g, int32_t b);
