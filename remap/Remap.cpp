@@ -544,6 +544,18 @@ private:
 // first row finishes at pixel x + 1.
 constexpr int32_t PairLag = 2;
 
+// Rows a worker takes at a time: interleaved by fours where they are plain, else by pairs.
+// Measured, fours gain only where many threads hand rows to each other; on one or two the
+// extra state they keep costs about what they save.
+constexpr int32_t Band = 4;
+inline int32_t bandFor(int32_t workers) { return workers > 2 ? Band : 2; }
+
+// An indexed image's row k of a band, converted to blue, green, red bytes; none for a direct
+// image, whose rows are read in place.
+inline uint8_t* directRowOf(uint8_t* directRows, int32_t width, int32_t k) {
+    return directRows ? directRows + 3 * static_cast<size_t>(width) * static_cast<size_t>(k) : nullptr;
+}
+
 // Rows y and, when `second` is set, y + 1 of a dither, interleaved. Each pixel waits on the
 // one before it through its error, so one row alone leaves the processor mostly waiting;
 // two rows side by side give it two independent chains to overlap. The first row reads the
@@ -566,8 +578,8 @@ void ditherPair(const DitherRows& rows, NearestSearch& search, int32_t y, bool s
     RowDither<Value, WaitAbove, decltype(none), Plain> first(rows, search, y, current, middle,
                                                             directRows, ready, waitAbove, none);
     RowDither<Value, decltype(unused), Publish, Plain> below(rows, search, y + 1, middle, next,
-                                               directRows + 3 * static_cast<size_t>(width),
-                                               width, unused, publish);
+                                                             directRowOf(directRows, width, 1),
+                                                             width, unused, publish);
     const int32_t lead = std::min(PairLag, width);
     for (int32_t x = 0; x < lead; ++x) first.step(x);
     for (int32_t x = lead; x < width; ++x) {
@@ -579,20 +591,95 @@ void ditherPair(const DitherRows& rows, NearestSearch& search, int32_t y, bool s
     below.finish();
 }
 
-template <class Value, class WaitAbove, class Publish>
-void ditherRows(const DitherRows& rows, NearestSearch& search, int32_t y, bool second,
-                const Value* current, Value* middle, Value* next, uint8_t* directRows,
-                int32_t ready, WaitAbove waitAbove, Publish publish) {
+// Four plain rows interleaved, each PairLag behind the one above: more chains for the
+// processor to overlap, and on several threads half as many rows that wait on another core.
+template <class Value, class WaitAbove, class Publish, class Buffer>
+void ditherQuad(const DitherRows& rows, NearestSearch& search, int32_t y, Buffer buffer,
+                uint8_t* directRows, int32_t ready, WaitAbove waitAbove, Publish publish) {
+    const int32_t width = rows.image.width;
+    auto none = [](int32_t) {};
+    auto unused = [](int32_t) { return 0; };
+    RowDither<Value, WaitAbove, decltype(none), true> r0(rows, search, y, buffer(y), buffer(y + 1),
+                                                         directRows, ready, waitAbove, none);
+    RowDither<Value, decltype(unused), decltype(none), true> r1(rows, search, y + 1, buffer(y + 1),
+                                                                buffer(y + 2), directRowOf(directRows, width, 1),
+                                                                width, unused, none);
+    RowDither<Value, decltype(unused), decltype(none), true> r2(rows, search, y + 2, buffer(y + 2),
+                                                                buffer(y + 3), directRowOf(directRows, width, 2),
+                                                                width, unused, none);
+    RowDither<Value, decltype(unused), Publish, true> r3(rows, search, y + 3, buffer(y + 3),
+                                                         buffer(y + 4), directRowOf(directRows, width, 3),
+                                                         width, unused, publish);
+    // Row k is at x - k PairLag; it finishes right after its last pixel, before the row below
+    // reaches the value that finishing writes.
+    auto tick = [width](auto& row, int32_t at) {
+        if (at >= 0 && at < width) row.step(at);
+        else if (at == width) row.finish();
+    };
+    constexpr int32_t Spread = 3 * PairLag;
+    const int32_t start = std::min(Spread, width);
+    int32_t x = 0;
+    for (; x < start; ++x) {
+        tick(r0, x);
+        tick(r1, x - PairLag);
+        tick(r2, x - 2 * PairLag);
+        tick(r3, x - Spread);
+    }
+    for (; x < width; ++x) {
+        r0.step(x);
+        r1.step(x - PairLag);
+        r2.step(x - 2 * PairLag);
+        r3.step(x - Spread);
+    }
+    for (; x <= width + Spread; ++x) {
+        tick(r0, x);
+        tick(r1, x - PairLag);
+        tick(r2, x - 2 * PairLag);
+        tick(r3, x - Spread);
+    }
+}
+
+// Rows y .. y + count - 1 (one to four) of a dither, the first waiting on the row above as
+// a lone row would, the last publishing its errors; buffer(i) is row i's errors from above.
+template <class Value, class WaitAbove, class Publish, class Buffer>
+void ditherRows(const DitherRows& rows, NearestSearch& search, int32_t y, int32_t count,
+                Buffer buffer, uint8_t* directRows, int32_t ready, WaitAbove waitAbove,
+                Publish publish) {
     const auto plainRow = [&](int32_t row) {
         return row % rows.cellHeight != 0 && row != rows.image.height - 1;
     };
-    if (!rows.protectNow && rows.cellWidth >= rows.image.width && plainRow(y) &&
-        (!second || plainRow(y + 1))) {
-        ditherPair<true>(rows, search, y, second, current, middle, next, directRows, ready,
-                         waitAbove, publish);
+    const bool plainRows = !rows.protectNow && rows.cellWidth >= rows.image.width;
+    auto pair = [&](int32_t top, bool second, auto wait, int32_t known, auto tell) {
+        uint8_t* direct = directRowOf(directRows, rows.image.width, top - y);
+        if (plainRows && plainRow(top) && (!second || plainRow(top + 1))) {
+            ditherPair<true>(rows, search, top, second, buffer(top), buffer(top + 1),
+                             buffer(top + 2), direct, known, wait, tell);
+        } else {
+            ditherPair<false>(rows, search, top, second, buffer(top), buffer(top + 1),
+                              buffer(top + 2), direct, known, wait, tell);
+        }
+    };
+#if defined(__SSE2__)
+    if constexpr (std::is_same_v<Value, int32_t>) {
+        if (count == 4 && plainRows && plainRow(y) && plainRow(y + 3)) {
+            // A grid's edge or the last row in between would fail plainRow for it too; the
+            // image is taller than y + 3 here, so only a grid can, and it keeps these apart.
+            if (plainRow(y + 1) && plainRow(y + 2)) {
+                ditherQuad<Value>(rows, search, y, buffer, directRows, ready, waitAbove, publish);
+                return;
+            }
+        }
+    }
+#endif
+    auto unused = [](int32_t) { return 0; };
+    auto none = [](int32_t) {};
+    // Rows of one worker follow each other: the later pair takes the earlier's errors
+    // whole, so only the band's first row waits and only its last publishes.
+    if (count <= 2) {
+        pair(y, count == 2, waitAbove, ready, publish);
     } else {
-        ditherPair<false>(rows, search, y, second, current, middle, next, directRows, ready,
-                          waitAbove, publish);
+        pair(y, true, waitAbove, ready, none);
+        pair(y + 2, count == 4, unused, rows.image.width, publish);
     }
 }
 
@@ -620,7 +707,7 @@ ProcessOutcome dither(const PaletteDocument& document, const Image& image, Remap
     constexpr int32_t Ring = 17;
     std::vector<Value> errors;
     std::vector<uint8_t> directRows;
-    int32_t ring = threads > 1 ? Ring : 3;
+    int32_t ring = threads > 1 ? Ring : Band + 1;
     for (;;) {
         try {
             errors.assign(rowValues * static_cast<size_t>(ring), 0);
@@ -628,11 +715,11 @@ ProcessOutcome dither(const PaletteDocument& document, const Image& image, Remap
             // gives the same targets as a converted copy of the whole image without its
             // memory.
             if (image.indexed())
-                directRows.assign(2 * pixelBytes * static_cast<size_t>(ring == Ring ? threads : 1), 0);
+                directRows.assign(Band * pixelBytes * static_cast<size_t>(ring == Ring ? threads : 1), 0);
             break;
         } catch (const std::bad_alloc&) {
             if (ring != Ring) return ProcessOutcome::OutOfMemory;
-            ring = 3;
+            ring = Band + 1;
             threads = 1;
         }
     }
@@ -682,18 +769,19 @@ ProcessOutcome dither(const PaletteDocument& document, const Image& image, Remap
     constexpr int32_t Lead = 256;
     std::atomic<bool> failed{false};
     int32_t first = 0, last = 0;
+    const int32_t band = bandFor(workers);
     const std::function<void(int32_t)> job = [&](int32_t worker) {
         try {
-            uint8_t* directRow = directRows.empty() ? nullptr : directRows.data() + 2 * pixelBytes * worker;
-            for (int32_t y = first + 2 * worker; y <= last; y += 2 * workers) {
-                const bool second = y + 1 <= last;
+            uint8_t* directRow = directRows.empty() ? nullptr : directRows.data() + Band * pixelBytes * worker;
+            for (int32_t y = first + band * worker; y <= last; y += band * workers) {
+                const int32_t count = std::min(band, last - y + 1);
                 if (workers == 1) {
-                    ditherRows(rows, search, y, second, buffer(y), buffer(y + 1), buffer(y + 2),
-                               directRow, width, [](int32_t) { return 0; }, [](int32_t) {});
+                    ditherRows<Value>(rows, search, y, count, buffer, directRow, width,
+                                      [](int32_t) { return 0; }, [](int32_t) {});
                     continue;
                 }
                 std::atomic<int64_t>& above = finalCount[y % ring].n;
-                const int32_t writer = second ? y + 1 : y;
+                const int32_t writer = y + count - 1;
                 std::atomic<int64_t>& mine = finalCount[(writer + 1) % ring].n;
                 auto waitAbove = [&](int32_t x) {
                     const int64_t wanted =
@@ -713,8 +801,7 @@ ProcessOutcome dither(const PaletteDocument& document, const Image& image, Remap
                     }
                 };
                 auto publish = [&](int32_t n) { mine.store(progressOf(writer, n), std::memory_order_release); };
-                ditherRows(rows, search, y, second, buffer(y), buffer(y + 1), buffer(y + 2),
-                           directRow, 0, waitAbove, publish);
+                ditherRows<Value>(rows, search, y, count, buffer, directRow, 0, waitAbove, publish);
             }
         } catch (const std::bad_alloc&) {
             failed.store(true, std::memory_order_relaxed);

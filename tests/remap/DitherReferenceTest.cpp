@@ -127,6 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"OneColumn", [] { return gradientImage(1, 300); }, 9},
         Case{"OneRow", [] { return gradientImage(300, 1); }, 9},
         Case{"ThreadsOnAGrid", [] { return gradientImage(301, 97); }, 12, true, 100, 3, 3},
+        Case{"ThreadsInFours", [] { return gradientImage(301, 97); }, 12, false, 0, 0, 3},
+        Case{"IndexedThreadsInFours", [] { return indexedRandom(257, 131, 8); }, 256, false, 0, 0, 8},
         Case{"TallNarrowErrors", [] { return tallWhite(32768); }, 2},
         Case{"TallWideErrors", [] { return tallWhite(40000); }, 2}),
     [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
