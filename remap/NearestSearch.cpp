@@ -229,7 +229,7 @@ void NearestSearch::buildBlock(int32_t block) {
 
 void NearestSearch::buildCell(CellTable& table, int32_t index, int32_t shift, int32_t low,
                               int32_t perAxis) {
-    std::lock_guard<std::mutex> hold(buildLock_);
+    std::lock_guard<SpinLock> hold(buildLock_);
     // Another thread may have built it meanwhile.
     if (builtWhere(table[index]) != 0) return;
     const int32_t side = 1 << shift;
@@ -462,7 +462,7 @@ int32_t NearestSearch::findInFarCell(int32_t r, int32_t g, int32_t b) {
         slot = home;
         for (uint64_t k; (k = keyAt(slot)) != 0 && k != key;) slot = (slot + 1) & (FarSlots - 1);
         if (keyAt(slot) == 0) {
-            std::lock_guard<std::mutex> hold(buildLock_);
+            std::lock_guard<SpinLock> hold(buildLock_);
             // Slots only fill, and only under the lock, so probing again here settles it.
             slot = home;
             for (uint64_t k; (k = keyAt(slot)) != 0 && k != key;) slot = (slot + 1) & (FarSlots - 1);

@@ -296,8 +296,26 @@ private:
     // Never moves once made, so readers can follow `where` into it while keys are added.
     ZeroedTable<uint32_t> pool_;
     size_t poolUsed_ = 0;
-    // Held while anything is built; finding takes it only for what is not there yet.
-    std::mutex buildLock_;
+    // Held while anything is built; finding takes it only for what is not there yet. A
+    // build takes microseconds, and a thread put to sleep on a contended mutex would hold up
+    // every dither row below its own, so waiting threads spin instead.
+    class SpinLock {
+    public:
+        void lock() {
+            while (held_.exchange(true, std::memory_order_acquire)) {
+                while (held_.load(std::memory_order_relaxed)) {
+#if defined(__x86_64__) || defined(__i386__)
+                    __builtin_ia32_pause();
+#endif
+                }
+            }
+        }
+        void unlock() { held_.store(false, std::memory_order_release); }
+
+    private:
+        std::atomic<bool> held_{false};
+    };
+    SpinLock buildLock_;
 
     // Targets beyond the grid come from errors piling up where the image leaves the palette's
     // hull, a few per cent of a dither or a sixth of it. From far away the palette looks
