@@ -247,7 +247,9 @@ void NearestSearch::buildCell(CellTable& table, int32_t index, int32_t shift, in
                                    blockLists_.blue.data() + at, blockLists_.index.data() + at,
                                    blocks_[block].count, lo, hi, keys);
     std::sort(keys, keys + n);
-    n = dropDominated(keys, n, lo, hi);
+    // Four candidates cost the same as one, so thinning pays only where some would be left
+    // for the slower rest.
+    if (n > 4) n = dropDominated(keys, n, lo, hi);
 
     Cell& c = table[index];
     // Fewer than four candidates: the spare places repeat the first, which changes no minimum.
