@@ -308,7 +308,7 @@ public:
         out_ = rows.result.pixels.data() + static_cast<size_t>(y) * rows.result.stride;
     }
 
-    // Pixel x, the one after the last (0 first).
+    // Pixel x; pixels come in order from 0.
     void step(int32_t x) {
         // Every row waits, even where it takes nothing from above (a grid's top row, a
         // protected pixel): staying behind the row above is what keeps buffers in turn safe.
@@ -661,13 +661,10 @@ void ditherRows(const DitherRows& rows, NearestSearch& search, int32_t y, int32_
     };
 #if defined(__SSE2__)
     if constexpr (std::is_same_v<Value, int32_t>) {
-        if (count == 4 && plainRows && plainRow(y) && plainRow(y + 3)) {
-            // A grid's edge or the last row in between would fail plainRow for it too; the
-            // image is taller than y + 3 here, so only a grid can, and it keeps these apart.
-            if (plainRow(y + 1) && plainRow(y + 2)) {
-                ditherQuad<Value>(rows, search, y, buffer, directRows, ready, waitAbove, publish);
-                return;
-            }
+        if (count == 4 && plainRows && plainRow(y) && plainRow(y + 1) && plainRow(y + 2) &&
+            plainRow(y + 3)) {
+            ditherQuad<Value>(rows, search, y, buffer, directRows, ready, waitAbove, publish);
+            return;
         }
     }
 #endif
