@@ -86,8 +86,10 @@ void NearestSearch::refresh(const PaletteDocument& document) {
     distinct_.clear();
     appendList(distinct_, distinct, distinctCount);
     distinctCount_ = distinctCount;
-    blocks_.assign(static_cast<size_t>(BlocksPerAxis) * BlocksPerAxis * BlocksPerAxis, Block{});
+    const size_t blocks = static_cast<size_t>(BlocksPerAxis) * BlocksPerAxis * BlocksPerAxis;
+    blocks_.assign(blocks, Block{});
     blockLists_.clear();
+    blockLists_.reserve(blocks * 256);
     dropCells();
 }
 
@@ -126,7 +128,7 @@ void NearestSearch::dropCells() {
                         prefault_ == Prefault::All);
     if (pool_.empty()) pool_ = ZeroedTable<uint32_t>(MaxPool, false);
     // The pool's first place is never used, so that a built cell's `where` is never 0.
-    poolUsed_ = 1;
+    poolUsed_.store(1, std::memory_order_relaxed);
     far_ = ZeroedTable<FarCell>(MaxFarCells, false);
     farKeys_ = ZeroedTable<uint64_t>(FarSlots, false);
     farCellOf_ = ZeroedTable<uint32_t>(FarSlots, false);
@@ -223,15 +225,22 @@ void NearestSearch::buildBlock(int32_t block) {
     uint8_t indices[256];
     for (size_t k = 0; k < n; ++k) indices[k] = static_cast<uint8_t>(keys[k] & 0xFF);
     Block& b = blocks_[block];
-    b.start = appendList(blockLists_, indices, n);
     b.count = static_cast<uint32_t>(n);
+    // The lists have room for every block reserved, so adding one never moves those that
+    // other threads are reading.
+    std::atomic_ref<uint32_t>(b.start).store(appendList(blockLists_, indices, n), std::memory_order_release);
 }
 
-void NearestSearch::buildCell(CellTable& table, int32_t index, int32_t shift, int32_t low,
+bool NearestSearch::buildCell(CellTable& table, int32_t index, int32_t shift, int32_t low,
                               int32_t perAxis) {
-    std::lock_guard<SpinLock> hold(buildLock_);
-    // Another thread may have built it meanwhile.
-    if (builtWhere(table[index]) != 0) return;
+    Cell& c = table[index];
+    // The thread that claims the cell builds it; another finds it claimed and looks
+    // elsewhere meanwhile. Cells are built outside the lock, so threads can build different
+    // cells at once.
+    uint32_t unclaimed = 0;
+    if (!std::atomic_ref<uint32_t>(c.where).compare_exchange_strong(unclaimed, Building,
+                                                                    std::memory_order_acquire))
+        return false;
     const int32_t side = 1 << shift;
     const int32_t lo[3] = {low + (index / (perAxis * perAxis)) * side,
                            low + (index / perAxis) % perAxis * side, low + index % perAxis * side};
@@ -240,9 +249,15 @@ void NearestSearch::buildCell(CellTable& table, int32_t index, int32_t shift, in
     const int32_t block = (((lo[0] - GridLow) >> BlockShift) * BlocksPerAxis +
                            ((lo[1] - GridLow) >> BlockShift)) * BlocksPerAxis +
                           ((lo[2] - GridLow) >> BlockShift);
-    if (blocks_[block].start == Unbuilt) buildBlock(block);
+    auto blockStart = [&] {
+        return std::atomic_ref<const uint32_t>(blocks_[block].start).load(std::memory_order_acquire);
+    };
+    if (blockStart() == Unbuilt) {
+        std::lock_guard<SpinLock> hold(buildLock_);
+        if (blockStart() == Unbuilt) buildBlock(block);
+    }
     uint32_t keys[256];
-    const uint32_t at = blocks_[block].start;
+    const uint32_t at = blockStart();
     size_t n = candidateKeys(blockLists_.red.data() + at, blockLists_.green.data() + at,
                                    blockLists_.blue.data() + at, blockLists_.index.data() + at,
                                    blocks_[block].count, lo, hi, keys);
@@ -251,7 +266,6 @@ void NearestSearch::buildCell(CellTable& table, int32_t index, int32_t shift, in
     // for the slower rest.
     if (n > 4) n = dropDominated(keys, n, lo, hi);
 
-    Cell& c = table[index];
     // Fewer than four candidates: the spare places repeat the first, which changes no minimum.
     for (size_t k = 0; k < 4; ++k) {
         const uint8_t i = static_cast<uint8_t>(keys[k < n ? k : 0] & 0xFF);
@@ -259,19 +273,20 @@ void NearestSearch::buildCell(CellTable& table, int32_t index, int32_t shift, in
                         static_cast<uint8_t>(red_[i]), i};
     }
     const size_t rest = n > 4 ? n - 4 : 0;
-    if (poolUsed_ + rest > MaxPool) {
+    // Places in the pool are taken, never given back, so no lock is needed for them.
+    const size_t start = rest > 0 ? poolUsed_.fetch_add(rest, std::memory_order_relaxed) : 1;
+    if (start + rest > MaxPool) {
         c.restBound = 0;
         std::atomic_ref<uint32_t>(c.where).store(ScanAll, std::memory_order_release);
-        return;
+        return true;
     }
     // The rest's first key with the index cleared: a candidate can only beat or tie the best
     // key when its nearest possible distance * 256 does not exceed it.
     c.restBound = rest > 0 ? keys[4] & ~uint32_t(0xFF) : 0xFFFFFFFF;
-    const size_t start = poolUsed_;
     std::copy(keys + 4, keys + 4 + rest, pool_.data() + start);
-    poolUsed_ += rest;
     std::atomic_ref<uint32_t>(c.where)
         .store(static_cast<uint32_t>(start << 8) | static_cast<uint32_t>(rest), std::memory_order_release);
+    return true;
 }
 
 namespace {

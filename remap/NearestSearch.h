@@ -206,10 +206,17 @@ private:
     }
     // `where` of a cell whose rest did not fit the pool: every entry is looked at.
     static constexpr uint32_t ScanAll = 0xFFFFFFFF;
+    // `where` of a cell a thread is building. A built cell's is at least 256.
+    static constexpr uint32_t Building = 1;
 
     [[gnu::always_inline]] int32_t findInCell(CellTable& table, int32_t index, int32_t shift,
                                               int32_t low, int32_t perAxis, const Target& t) {
-        if (builtWhere(table[index]) == 0) buildCell(table, index, shift, low, perAxis);
+        uint32_t where = builtWhere(table[index]);
+        if (where == 0 || where == Building) {
+            // While another thread builds the cell, every entry is looked at instead.
+            if (where == Building || !buildCell(table, index, shift, low, perAxis))
+                return scanNear(t.red(), t.green(), t.blue());
+        }
         const Cell& cell = table[index];
         const uint32_t best = bestInline(cell, t);
         if (cell.restBound > best) return static_cast<int32_t>(best & 0xFF);
@@ -255,7 +262,8 @@ private:
     // Drops the entries of `keys` (in index bits) that one of the first beats everywhere in
     // the box from lo to hi; the rest keep their order.
     size_t dropDominated(uint32_t* keys, size_t n, const int32_t lo[3], const int32_t hi[3]) const;
-    void buildCell(CellTable& table, int32_t index, int32_t shift, int32_t low, int32_t perAxis);
+    // Builds the cell unless another thread has claimed it; false then.
+    bool buildCell(CellTable& table, int32_t index, int32_t shift, int32_t low, int32_t perAxis);
     void buildBlock(int32_t block);
     void dropCells();
     int32_t findFar(int64_t r, int64_t g, int64_t b);
@@ -280,6 +288,12 @@ private:
             blue.clear();
             index.clear();
         }
+        void reserve(size_t n) {
+            red.reserve(n);
+            green.reserve(n);
+            blue.reserve(n);
+            index.reserve(n);
+        }
     };
     EntryList distinct_;
     size_t distinctCount_ = 0;
@@ -295,10 +309,10 @@ private:
     uint32_t appendList(EntryList& list, const uint8_t* indices, size_t n) const;
     // Never moves once made, so readers can follow `where` into it while keys are added.
     ZeroedTable<uint32_t> pool_;
-    size_t poolUsed_ = 0;
-    // Held while anything is built; finding takes it only for what is not there yet. A
-    // build takes microseconds, and a thread put to sleep on a contended mutex would hold up
-    // every dither row below its own, so waiting threads spin instead.
+    std::atomic<size_t> poolUsed_{0};
+    // Held while a block or a far cell is built; finding takes it only for what is not
+    // there yet. A build takes microseconds, and a thread put to sleep on a contended mutex
+    // would hold up every dither row below its own, so waiting threads spin instead.
     class SpinLock {
     public:
         void lock() {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "remap/NearestSearch.h"
@@ -126,6 +128,31 @@ TEST(NearestSearchTest, EveryColourOfTheCubeOnACoarseLattice) {
         for (int g = 0; g < 256; g += 5)
             for (int b = 0; b < 256; b += 2)
                 ASSERT_EQ(search.find(r, g, b), nearestEntryScan(*doc, r, g, b));
+}
+
+TEST(NearestSearchTest, ThreadsSharingOneSearchAllGetTheScansAnswers) {
+    // Threads that meet the same unbuilt cells at once: one builds, the others must still
+    // answer exactly, and no cell may come out half built.
+    const auto points = targets();
+    for (const auto& colors : {adversarialPalettes()[2], adversarialPalettes()[6]}) {
+        auto doc = documentOf(colors);
+        std::vector<int32_t> expected;
+        for (const auto& t : points) expected.push_back(nearestEntryScan(*doc, t[0], t[1], t[2]));
+        NearestSearch search(*doc, NearestSearch::Prefault::All);
+        std::atomic<size_t> wrong{0};
+        std::vector<std::thread> threads;
+        for (int w = 0; w < 6; ++w) {
+            threads.emplace_back([&, w] {
+                // Each thread walks the targets from its own starting point.
+                for (size_t k = 0; k < points.size(); ++k) {
+                    const size_t i = (k + size_t(w) * 997) % points.size();
+                    if (search.find(points[i][0], points[i][1], points[i][2]) != expected[i]) ++wrong;
+                }
+            });
+        }
+        for (std::thread& t : threads) t.join();
+        EXPECT_EQ(wrong.load(), 0u) << "palette of " << colors.size();
+    }
 }
 
 TEST(NearestSearchTest, RefreshFollowsChangedAndRemovedEntries) {
