@@ -255,6 +255,23 @@ struct DitherRows {
     Rgb protectedColor{};
     int32_t cellWidth = 1;
     int32_t cellHeight = 1;
+
+    // Row y of the image as blue, green, red bytes: a direct image's own row, an indexed
+    // image's colours put into `directRow`.
+    const uint8_t* sourceRow(int32_t y, uint8_t* directRow) const {
+        const size_t width = static_cast<size_t>(image.width);
+        if (!colors) return image.pixels.data() + static_cast<size_t>(y) * 3 * width;
+        const uint8_t* in = image.pixels.data() + static_cast<size_t>(y) * width;
+        for (size_t x = 0; x < width; ++x) {
+            directRow[3 * x] = colors->blue[in[x]];
+            directRow[3 * x + 1] = colors->green[in[x]];
+            directRow[3 * x + 2] = colors->red[in[x]];
+        }
+        return directRow;
+    }
+    uint8_t* resultRow(int32_t y) const {
+        return result.pixels.data() + static_cast<size_t>(y) * result.stride;
+    }
 };
 
 // One row of a dither, a pixel at a time: from the errors `current` that the row above left
@@ -286,26 +303,14 @@ public:
           ready_(ready),
           waitAbove_(waitAbove),
           publish_(publish) {
-        const Image& image = rows.image;
         curR_ = current;
         curG_ = current + width_;
         curB_ = current + 2 * static_cast<size_t>(width_);
         nextR_ = next;
         nextG_ = next + width_;
         nextB_ = next + 2 * static_cast<size_t>(width_);
-        if (rows.colors) {
-            const SourceColors& colors = *rows.colors;
-            const uint8_t* in = image.pixels.data() + static_cast<size_t>(y) * width_;
-            for (int32_t x = 0; x < width_; ++x) {
-                directRow[3 * x] = colors.blue[in[x]];
-                directRow[3 * x + 1] = colors.green[in[x]];
-                directRow[3 * x + 2] = colors.red[in[x]];
-            }
-            source_ = directRow;
-        } else {
-            source_ = image.pixels.data() + static_cast<size_t>(y) * 3 * width_;
-        }
-        out_ = rows.result.pixels.data() + static_cast<size_t>(y) * rows.result.stride;
+        source_ = rows.sourceRow(y, directRow);
+        out_ = rows.resultRow(y);
     }
 
     // Pixel x; pixels come in order from 0.
@@ -441,20 +446,8 @@ public:
           publish_(publish),
           current_(current),
           next_(next) {
-        const Image& image = rows.image;
-        if (rows.colors) {
-            const SourceColors& colors = *rows.colors;
-            const uint8_t* in = image.pixels.data() + static_cast<size_t>(y) * width_;
-            for (int32_t x = 0; x < width_; ++x) {
-                directRow[3 * x] = colors.blue[in[x]];
-                directRow[3 * x + 1] = colors.green[in[x]];
-                directRow[3 * x + 2] = colors.red[in[x]];
-            }
-            source_ = directRow;
-        } else {
-            source_ = image.pixels.data() + static_cast<size_t>(y) * 3 * width_;
-        }
-        out_ = rows.result.pixels.data() + static_cast<size_t>(y) * rows.result.stride;
+        source_ = rows.sourceRow(y, directRow);
+        out_ = rows.resultRow(y);
     }
 
     // Inlined, so that the two rows of a pair interleave in one loop.

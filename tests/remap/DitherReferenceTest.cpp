@@ -88,15 +88,7 @@ TEST_P(DitherReferenceTest, SameBytesAsTheRules) {
     auto doc = documentOf(colors);
     Image image = c.image();
     if (c.protect) image = withColor(std::move(image), colors[2]);
-    RemapSettings s;
-    s.mode = Dither;
-    s.protectColor = c.protect;
-    s.protectIndex = 2;
-    s.protectGrid = c.cellWidth > 0;
-    if (s.protectGrid) {
-        s.cellWidth = c.cellWidth;
-        s.cellHeight = c.cellHeight;
-    }
+    RemapSettings s = testing::remapSettings(Dither, c.protect, 2, c.cellWidth, c.cellHeight);
     s.threads = c.threads;
     RemapResult result;
     ASSERT_EQ(process(*doc, image, result, s), ProcessOutcome::Finished);

@@ -44,15 +44,8 @@ TEST_P(ParallelRemapTest, EveryThreadCountGivesTheOneThreadBytes) {
     auto doc = documentOf(colors);
     Image image = c.image();
     if (c.protect) image = withColor(std::move(image), colors[3]);
-    RemapSettings settings;
-    settings.mode = c.mode;
-    settings.protectColor = c.protect;
-    settings.protectIndex = 3;
-    settings.protectGrid = c.cellWidth > 0;
-    if (settings.protectGrid) {
-        settings.cellWidth = c.cellWidth;
-        settings.cellHeight = c.cellHeight;
-    }
+    const RemapSettings settings =
+        testing::remapSettings(c.mode, c.protect, 3, c.cellWidth, c.cellHeight);
     const RemapResult single = run(*doc, image, settings, 1);
     // 0 is the automatic choice; the others are forced whatever the machine has. Rows race
     // each other, so each count runs a few times to give a wrong order the chance to show.

@@ -9,6 +9,7 @@
 
 #include "model/PaletteDocument.h"
 #include "remap/Image.h"
+#include "remap/Remap.h"
 
 namespace tintwell::testing {
 
@@ -85,6 +86,21 @@ inline Image withColor(Image image, Rgb c) {
         }
     }
     return image;
+}
+
+// What the page's controls would say: a grid when cellWidth is above 0.
+inline RemapSettings remapSettings(RemapMode mode, bool protect, int32_t protectIndex,
+                                   int32_t cellWidth, int32_t cellHeight) {
+    RemapSettings s;
+    s.mode = mode;
+    s.protectColor = protect;
+    s.protectIndex = protectIndex;
+    s.protectGrid = cellWidth > 0;
+    if (s.protectGrid) {
+        s.cellWidth = cellWidth;
+        s.cellHeight = cellHeight;
+    }
+    return s;
 }
 
 // The result without its row padding.
