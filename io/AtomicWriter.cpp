@@ -11,6 +11,8 @@
 #include <climits>
 #include <vector>
 
+#include "io/Pieces.h"
+
 namespace tintwell {
 
 namespace {
@@ -37,34 +39,21 @@ mode_t modeForNewFile(const std::string& target) {
 
 // Writes the pieces in order, as many at a time as one call takes, following short writes.
 bool writeAll(int fd, std::span<const ByteSpan> pieces) {
-    size_t next = 0;     // the first piece not yet written in full
-    size_t written = 0;  // how much of it is
-    for (;;) {
-        while (next < pieces.size() && written == pieces[next].size()) {
-            ++next;
-            written = 0;
-        }
-        if (next == pieces.size()) return true;
+    PiecesProgress at;
+    for (at.advance(pieces, 0); at.next < pieces.size(); ) {
         iovec batch[256];
         int count = 0;
-        for (size_t p = next; p < pieces.size() && count < 256; ++p, ++count) {
-            const size_t skip = p == next ? written : 0;
+        for (size_t p = at.next; p < pieces.size() && count < 256; ++p, ++count) {
+            const size_t skip = p == at.next ? at.within : 0;
             batch[count].iov_base = const_cast<uint8_t*>(pieces[p].data() + skip);
             batch[count].iov_len = pieces[p].size() - skip;
         }
         const ssize_t n = ::writev(fd, batch, count);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
-        for (size_t left = static_cast<size_t>(n); left > 0;) {
-            const size_t step = std::min(left, pieces[next].size() - written);
-            written += step;
-            left -= step;
-            if (written == pieces[next].size()) {
-                ++next;
-                written = 0;
-            }
-        }
+        at.advance(pieces, static_cast<size_t>(n));
     }
+    return true;
 }
 
 }  // namespace

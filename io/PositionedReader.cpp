@@ -10,6 +10,8 @@
 #include <cstring>
 #include <utility>
 
+#include "io/Pieces.h"
+
 namespace tintwell {
 
 std::optional<PositionedReader> PositionedReader::open(const std::string& path) {
@@ -77,21 +79,15 @@ void PositionedReader::readScattered(uint64_t offset,
         }
         return;
     }
-    size_t next = 0;     // the first piece not yet filled
-    size_t filled = 0;   // how much of it is
+    PiecesProgress progress;
     uint64_t at = offset;
-    while (next < pieces.size()) {
-        while (next < pieces.size() && filled == pieces[next].size()) {
-            ++next;
-            filled = 0;
-        }
-        if (next == pieces.size() || at >= size_) break;
+    for (progress.advance(pieces, 0); progress.next < pieces.size() && at < size_;) {
         // Reads stop at the size taken when the file was opened, as `read` does.
         uint64_t room = size_ - at;
         iovec batch[256];
         int count = 0;
-        for (size_t p = next; p < pieces.size() && count < 256 && room > 0; ++p, ++count) {
-            const size_t skip = p == next ? filled : 0;
+        for (size_t p = progress.next; p < pieces.size() && count < 256 && room > 0; ++p, ++count) {
+            const size_t skip = p == progress.next ? progress.within : 0;
             const size_t length = static_cast<size_t>(std::min<uint64_t>(pieces[p].size() - skip, room));
             batch[count].iov_base = pieces[p].data() + skip;
             batch[count].iov_len = length;
@@ -101,18 +97,12 @@ void PositionedReader::readScattered(uint64_t offset,
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;  // the file shrank or cannot be read: the rest is zero
         at += static_cast<uint64_t>(got);
-        for (size_t left = static_cast<size_t>(got); left > 0;) {
-            const size_t step = std::min(left, pieces[next].size() - filled);
-            filled += step;
-            left -= step;
-            if (filled == pieces[next].size()) {
-                ++next;
-                filled = 0;
-            }
-        }
+        progress.advance(pieces, static_cast<size_t>(got));
     }
-    for (; next < pieces.size(); ++next, filled = 0)
-        if (pieces[next].size() > filled) std::memset(pieces[next].data() + filled, 0, pieces[next].size() - filled);
+    for (size_t p = progress.next; p < pieces.size(); ++p) {
+        const size_t skip = p == progress.next ? progress.within : 0;
+        if (pieces[p].size() > skip) std::memset(pieces[p].data() + skip, 0, pieces[p].size() - skip);
+    }
 }
 
 std::vector<uint8_t> PositionedReader::read(uint64_t offset, size_t n) const {
