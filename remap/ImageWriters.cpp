@@ -16,25 +16,27 @@ void putColor(std::vector<uint8_t>& out, size_t at, Rgb c) {
     out[at + 3] = 0;
 }
 
-}  // namespace
+bool eightBitFile(const Palette& palette) { return palette.size() > 16; }
 
-std::vector<uint8_t> buildResultBitmap(const Palette& palette, const RemapResult& result,
-                                       Rgb blank) {
+// A row of the file: the result's own stride for 8 bits, two pixels a byte padded to 4 for 4.
+size_t fileRowLength(const Palette& palette, const RemapResult& result) {
+    return eightBitFile(palette) ? static_cast<size_t>(result.stride)
+                                 : ((static_cast<size_t>(result.width) + 7) / 2) & ~size_t(3);
+}
+
+// The headers and the colour table, which the rows follow.
+size_t fileHeadSize(const Palette& palette) { return 54 + 4 * (eightBitFile(palette) ? 256 : 16); }
+
+// Writes them into `out`, which holds at least their bytes, for a file of `fileSize` bytes.
+void putFileHead(std::vector<uint8_t>& out, const Palette& palette, const RemapResult& result,
+                 Rgb blank, size_t fileSize) {
     const int32_t n = palette.size();
-    const bool eightBit = n > 16;
+    const bool eightBit = eightBitFile(palette);
     const size_t tableSize = eightBit ? 256 : 16;
-    const size_t dataOffset = 54 + 4 * tableSize;
-    const size_t width = static_cast<size_t>(result.width);
-    const size_t height = static_cast<size_t>(result.height);
-    const size_t rowLength =
-        eightBit ? static_cast<size_t>(result.stride) : ((width + 7) / 2) & ~size_t(3);
-    std::vector<uint8_t> out;
-    assignLarge<uint8_t>(out, dataOffset + rowLength * height, 0);
-
     out[0] = 'B';
     out[1] = 'M';
-    putU32le(out, 2, static_cast<uint32_t>(out.size()));
-    putU32le(out, 10, static_cast<uint32_t>(dataOffset));
+    putU32le(out, 2, static_cast<uint32_t>(fileSize));
+    putU32le(out, 10, static_cast<uint32_t>(fileHeadSize(palette)));
     putU32le(out, 14, 40);
     putU32le(out, 18, static_cast<uint32_t>(result.width));
     putU32le(out, 22, static_cast<uint32_t>(result.height));
@@ -44,6 +46,20 @@ std::vector<uint8_t> buildResultBitmap(const Palette& palette, const RemapResult
         const bool own = i < static_cast<size_t>(n);
         putColor(out, 54 + 4 * i, own ? palette.color(static_cast<int32_t>(i)) : blank);
     }
+}
+
+}  // namespace
+
+std::vector<uint8_t> buildResultBitmap(const Palette& palette, const RemapResult& result,
+                                       Rgb blank) {
+    const bool eightBit = eightBitFile(palette);
+    const size_t dataOffset = fileHeadSize(palette);
+    const size_t width = static_cast<size_t>(result.width);
+    const size_t height = static_cast<size_t>(result.height);
+    const size_t rowLength = fileRowLength(palette, result);
+    std::vector<uint8_t> out;
+    assignLarge<uint8_t>(out, dataOffset + rowLength * height, 0);
+    putFileHead(out, palette, result, blank, out.size());
     for (size_t y = 0; y < height; ++y) {
         const uint8_t* in = result.pixels.data() + (height - 1 - y) * result.stride;
         uint8_t* row = out.data() + dataOffset + y * rowLength;
@@ -63,20 +79,17 @@ std::vector<uint8_t> buildResultBitmap(const Palette& palette, const RemapResult
 
 std::optional<std::string> saveResultBitmap(const std::string& path, const Palette& palette,
                                             const RemapResult& result, Rgb blank) {
-    if (palette.size() <= 16 || result.empty()) {
+    if (!eightBitFile(palette) || result.empty()) {
         const std::vector<uint8_t> bytes = buildResultBitmap(palette, result, blank);
         return writeFileReportingFailure(path, bytes);
     }
     // An 8-bit file's rows are the result's rows, bottom first, padding and all: the headers
     // and colour table go first, then the rows straight from the result, without a copy of
     // the whole file in memory.
-    const RemapResult none;
-    std::vector<uint8_t> head = buildResultBitmap(palette, none, blank);
     const size_t stride = static_cast<size_t>(result.stride);
     const size_t height = static_cast<size_t>(result.height);
-    putU32le(head, 2, static_cast<uint32_t>(head.size() + stride * height));
-    putU32le(head, 18, static_cast<uint32_t>(result.width));
-    putU32le(head, 22, static_cast<uint32_t>(result.height));
+    std::vector<uint8_t> head(fileHeadSize(palette), 0);
+    putFileHead(head, palette, result, blank, head.size() + stride * height);
     std::vector<ByteSpan> pieces;
     pieces.reserve(height + 1);
     pieces.emplace_back(head);

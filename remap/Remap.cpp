@@ -35,17 +35,11 @@ struct SourceColors {
 };
 
 struct EntryColors {
-    std::array<int32_t, 256> red{}, green{}, blue{};
     // Blue, green, red and 0 of each entry, as the 32-bit lanes of a narrow dither hold them.
     alignas(16) std::array<std::array<int32_t, 4>, 256> lanes{};
     void read(const PaletteDocument& document) {
         const int32_t n = colorCount(document);
-        for (int32_t i = 0; i < n; ++i) {
-            red[i] = document.red(i);
-            green[i] = document.green(i);
-            blue[i] = document.blue(i);
-            lanes[i] = {blue[i], green[i], red[i], 0};
-        }
+        for (int32_t i = 0; i < n; ++i) lanes[i] = {document.blue(i), document.green(i), document.red(i), 0};
     }
 };
 
@@ -335,9 +329,10 @@ public:
         }
         out_[x] = static_cast<uint8_t>(index);
 
-        const int64_t errR = eR_ + 16 * (sr - entries_.red[index]);
-        const int64_t errG = eG_ + 16 * (sg - entries_.green[index]);
-        const int64_t errB = eB_ + 16 * (sb - entries_.blue[index]);
+        const std::array<int32_t, 4>& entry = entries_.lanes[index];
+        const int64_t errR = eR_ + 16 * (sr - entry[2]);
+        const int64_t errG = eG_ + 16 * (sg - entry[1]);
+        const int64_t errB = eB_ + 16 * (sb - entry[0]);
         eR_ = (7 * errR) >> 4;
         eG_ = (7 * errG) >> 4;
         eB_ = (7 * errB) >> 4;
@@ -422,7 +417,8 @@ constexpr int32_t NarrowRows = 32768;
 // The same row with 32-bit errors and the three channels side by side, as blue, green, red
 // and 0 in the lanes of one register and in the error buffers (four values a pixel): a
 // quarter of the work and two thirds of the memory. Exact for images of at most NarrowRows
-// rows, where no value can pass 32 bits.
+// rows, where no value can pass 32 bits. Its members repeat the wide row's rather than come
+// from a shared base: measured, a base cost the hot loop a twentieth more instructions.
 template <class WaitAbove, class Publish, bool Plain>
 class RowDither<int32_t, WaitAbove, Publish, Plain> {
 public:
