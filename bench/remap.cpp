@@ -16,7 +16,8 @@ std::unique_ptr<PaletteDocument> randomPalette(int32_t n, unsigned seed) {
     std::mt19937 rng(seed);
     std::uniform_int_distribution<int> d(0, 255);
     auto palette = std::make_unique<Palette>(n);
-    for (int32_t i = 0; i < n; ++i) palette->setColor(i, {uint8_t(d(rng)), uint8_t(d(rng)), uint8_t(d(rng))});
+    for (int32_t i = 0; i < n; ++i)
+        palette->setColor(i, {uint8_t(d(rng)), uint8_t(d(rng)), uint8_t(d(rng))});
     return std::make_unique<PaletteDocument>(std::move(palette), false, std::nullopt, 0);
 }
 

@@ -52,8 +52,8 @@ std::optional<long long> parseInteger(const std::string& text) {
 }
 
 std::optional<uint32_t> parseFormatName(const std::string& name) {
-    static const char* names[] = {"act",   "cmp",  "colortable", "csv",  "drhalo", "gimp",
-                                  "jasc",  "map",  "msdraw",     "riff", "clp"};
+    static const char* names[] = {"act",  "cmp", "colortable", "csv",  "drhalo", "gimp",
+                                  "jasc", "map", "msdraw",     "riff", "clp"};
     std::string lower;
     for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     for (uint32_t i = 0; i < PaletteFormat::Count; ++i)
@@ -83,10 +83,17 @@ std::optional<ChannelMask> parseChannels(const std::string& text) {
     ChannelMask mask = 0;
     for (char c : text) {
         switch (std::tolower(static_cast<unsigned char>(c))) {
-            case 'r': mask |= RedChannel; break;
-            case 'g': mask |= GreenChannel; break;
-            case 'b': mask |= BlueChannel; break;
-            default: return std::nullopt;
+            case 'r':
+                mask |= RedChannel;
+                break;
+            case 'g':
+                mask |= GreenChannel;
+                break;
+            case 'b':
+                mask |= BlueChannel;
+                break;
+            default:
+                return std::nullopt;
         }
     }
     return mask;
@@ -103,8 +110,8 @@ std::optional<std::vector<uint8_t>> parseSelection(const std::string& text, int3
     size_t start = 0;
     while (start <= text.size()) {
         size_t comma = text.find(',', start);
-        std::string item = text.substr(start, comma == std::string::npos ? std::string::npos
-                                                                          : comma - start);
+        std::string item =
+            text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         size_t dash = item.find('-', 1);
         auto from = parseInteger(dash == std::string::npos ? item : item.substr(0, dash));
         auto to = dash == std::string::npos ? from : parseInteger(item.substr(dash + 1));
@@ -151,8 +158,9 @@ std::optional<InputPalette> readInputPalette(const std::string& path, Rgb blank)
     if (auto* failure = std::get_if<LoadFailure>(&outcome)) {
         fail(failure->message);
     } else {
-        fail("This image has no palette: use \"tintwell-cli convert\" with --all N or "
-             "--reduce N to make one from its colours.");
+        fail(
+            "This image has no palette: use \"tintwell-cli convert\" with --all N or "
+            "--reduce N to make one from its colours.");
     }
     return std::nullopt;
 }

@@ -24,6 +24,6 @@ int runRemap(int argc, char** argv);    // RemapCommand.cpp
 // case: CMY, HSI, HSL, HSV, RGB, YCbCr, YDbDr, YIQ, YUV); nothing for an unknown name.
 // ModelValues.cpp.
 std::optional<std::vector<std::array<int, 3>>> modelValues(const std::string& modelName,
-                                                            const Palette& palette);
+                                                           const Palette& palette);
 
 }  // namespace tintwell::cli

@@ -139,10 +139,18 @@ struct Operation {
 };
 
 constexpr std::array<Operation, 12> Operations = {{
-    {"gradient", 40},       {"bright-gradient", 41}, {"swap-red-green", 42},
-    {"swap-green-blue", 43}, {"swap-blue-red", 44},  {"reverse", 45},
-    {"sort-intensity", 46}, {"sort-red", 47},        {"sort-green", 48},
-    {"sort-blue", 49},      {"sort-deviation", 50},  {"fill", 71},
+    {"gradient", 40},
+    {"bright-gradient", 41},
+    {"swap-red-green", 42},
+    {"swap-green-blue", 43},
+    {"swap-blue-red", 44},
+    {"reverse", 45},
+    {"sort-intensity", 46},
+    {"sort-red", 47},
+    {"sort-green", 48},
+    {"sort-blue", 49},
+    {"sort-deviation", 50},
+    {"fill", 71},
 }};
 constexpr int FillCommand = 71;
 
@@ -159,8 +167,8 @@ std::optional<OpenedDocument> openDocument(const std::string& path, const Args& 
     if (!applySelectOption(args, *input->palette)) return std::nullopt;
     OpenedDocument opened;
     opened.format = input->format;
-    opened.document = std::make_unique<PaletteDocument>(std::move(input->palette), false, path,
-                                                        input->format);
+    opened.document =
+        std::make_unique<PaletteDocument>(std::move(input->palette), false, path, input->format);
     return opened;
 }
 
@@ -205,8 +213,7 @@ int runNew(int argc, char** argv) {
         if (auto text = args->value("--levels")) {
             auto levels = parseLevels(*text);
             if (!levels)
-                return fail("Invalid levels \"" + *text +
-                            "\": use R,G,B with each from 1 to 256.");
+                return fail("Invalid levels \"" + *text + "\": use R,G,B with each from 1 to 256.");
             fields.redLevels = (*levels)[0];
             fields.greenLevels = (*levels)[1];
             fields.blueLevels = (*levels)[2];
@@ -234,8 +241,7 @@ int runResize(int argc, char** argv) {
 
     auto input = readInputPalette(args->positional[0], *blank);
     if (!input) return 1;
-    PaletteDocument document(std::move(input->palette), false, args->positional[0],
-                             input->format);
+    PaletteDocument document(std::move(input->palette), false, args->positional[0], input->format);
     Settings settings;
     OkOutcome outcome = pressOk(NewPaletteMode::SizeOnly, {*size}, settings);
     document.resize(outcome.result.size, *blank);

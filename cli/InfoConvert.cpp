@@ -35,7 +35,7 @@ constexpr const char* ConvertUsage =
     "  --reduce N     true-colour bitmap: N entries chosen by median cut\n"
     "  --blank R,G,B  colour of entries nothing else fills (default 0,0,0)\n";
 
-constexpr std::array<const char*, 9> ModelNames = {"CMY", "HSI", "HSL", "HSV", "RGB",
+constexpr std::array<const char*, 9> ModelNames = {"CMY",   "HSI",   "HSL", "HSV", "RGB",
                                                    "YCbCr", "YDbDr", "YIQ", "YUV"};
 
 std::optional<std::string> canonicalModel(const std::string& name) {
@@ -127,15 +127,17 @@ int convert(const Args& args) {
     if (auto* failure = std::get_if<LoadFailure>(&outcome)) return fail(failure->message);
     if (auto* loaded = std::get_if<LoadedPalette>(&outcome)) {
         if (all || reduce)
-            return fail("--all and --reduce apply only to true-color bitmaps; this file has a "
-                        "palette of its own.");
+            return fail(
+                "--all and --reduce apply only to true-color bitmaps; this file has a "
+                "palette of its own.");
         return writeOutputPalette(*loaded->palette, out, args, loaded->format, *blank);
     }
 
     auto& image = std::get<TrueColorPixels>(outcome);
     if (!all && !reduce)
-        return fail("This image does not have a palette: make one from its colors with --all N "
-                    "(use all colors) or --reduce N (reduce colors).");
+        return fail(
+            "This image does not have a palette: make one from its colors with --all N "
+            "(use all colors) or --reduce N (reduce colors).");
     const int32_t count = countImageColors(image.pixels);
     std::unique_ptr<Palette> palette;
     if (all) {

@@ -48,14 +48,16 @@ bool parseGrid(const std::string& text, int32_t& width, int32_t& height) {
 
 int runRemap(int argc, char** argv) {
     std::string error;
-    const ArgSpec options{{"--palette", "--method", "--protect-color", "--grid", "-o", "--blank"}, {}};
+    const ArgSpec options{{"--palette", "--method", "--protect-color", "--grid", "-o", "--blank"},
+                          {}};
     auto args = parseArgs(argc, argv, 1, options, error);
     if (!args) return fail(error);
     if (args->has("--help")) {
         std::cout << RemapUsage;
         return 0;
     }
-    if (args->positional.size() != 1) return fail("remap needs exactly one IMAGE.\n" + std::string(RemapUsage));
+    if (args->positional.size() != 1)
+        return fail("remap needs exactly one IMAGE.\n" + std::string(RemapUsage));
     auto palettePath = args->value("--palette");
     auto methodName = args->value("--method");
     auto outPath = args->value("-o");
@@ -63,7 +65,8 @@ int runRemap(int argc, char** argv) {
     if (!methodName) return fail("remap needs --method maintain, nearest or dither.");
     if (!outPath) return fail("remap needs -o OUT.bmp.");
     auto method = parseMethod(*methodName);
-    if (!method) return fail("Unknown method \"" + *methodName + "\": use maintain, nearest or dither.");
+    if (!method)
+        return fail("Unknown method \"" + *methodName + "\": use maintain, nearest or dither.");
     auto blank = blankOption(*args);
     if (!blank) return 1;
 
@@ -80,8 +83,9 @@ int runRemap(int argc, char** argv) {
     ImageRead image = readImageFile(args->positional[0]);
     if (!image.ok()) return fail(image.error);
     if (*method == MaintainMapping && !image.image.indexed())
-        return fail("Maintain mapping needs an image with a palette (4-bit or 8-bit): use "
-                    "--method nearest or dither.");
+        return fail(
+            "Maintain mapping needs an image with a palette (4-bit or 8-bit): use "
+            "--method nearest or dither.");
 
     auto input = readInputPalette(*palettePath, *blank);
     if (!input) return 1;

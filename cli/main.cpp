@@ -31,10 +31,10 @@ struct Command {
 };
 
 constexpr Command Commands[] = {
-    {"info", tintwell::cli::runInfo},       {"convert", tintwell::cli::runConvert},
-    {"new", tintwell::cli::runNew},         {"resize", tintwell::cli::runResize},
-    {"op", tintwell::cli::runOp},           {"report", tintwell::cli::runReport},
-    {"effect", tintwell::cli::runEffect},   {"remap", tintwell::cli::runRemap},
+    {"info", tintwell::cli::runInfo},     {"convert", tintwell::cli::runConvert},
+    {"new", tintwell::cli::runNew},       {"resize", tintwell::cli::runResize},
+    {"op", tintwell::cli::runOp},         {"report", tintwell::cli::runReport},
+    {"effect", tintwell::cli::runEffect}, {"remap", tintwell::cli::runRemap},
 };
 
 }  // namespace

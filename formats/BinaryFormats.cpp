@@ -34,7 +34,7 @@ std::unique_ptr<Palette> rgbTable(const PositionedReader& file, uint64_t offset,
 
 // Writers build the whole file in memory, zero-filled, and place every field at its offset.
 class Layout {
-public:
+  public:
     explicit Layout(size_t size) : bytes_(size, 0) {}
     void u8(size_t at, uint8_t v) { bytes_[at] = v; }
     void u16le(size_t at, uint32_t v) { putU16le(bytes_, at, v); }
@@ -48,7 +48,7 @@ public:
     }
     std::vector<uint8_t> take() { return std::move(bytes_); }
 
-private:
+  private:
     std::vector<uint8_t> bytes_;
 };
 
@@ -73,7 +73,8 @@ constexpr uint16_t ClipboardBitmap = 8;
 }  // namespace
 
 ReaderResult readAct(const PositionedReader& file, const ReadContext&) {
-    if (file.size() < 768) return ReaderResult::failure("This Adobe Color Table file is too small.");
+    if (file.size() < 768)
+        return ReaderResult::failure("This Adobe Color Table file is too small.");
     int32_t count = 256;
     if (file.size() == 772) {
         // The table always holds 256 entries, so a stored count above that cannot name more;
@@ -129,7 +130,8 @@ ReaderResult readMsDraw(const PositionedReader& file, const ReadContext&) {
         colors.insert(colors.begin(), Rgb{});
     }
     auto palette = std::make_unique<Palette>(static_cast<int32_t>(colors.size()));
-    for (size_t i = 0; i < colors.size(); ++i) palette->setColor(static_cast<int32_t>(i), colors[i]);
+    for (size_t i = 0; i < colors.size(); ++i)
+        palette->setColor(static_cast<int32_t>(i), colors[i]);
     return ReaderResult::success(std::move(palette), PaletteFormat::MsDraw);
 }
 
@@ -141,7 +143,8 @@ ReaderResult readRiff(const PositionedReader& file, const ReadContext&) {
     // elsewhere stores the record alone (4 + 4 * n), and its stored n is then the true count.
     const int32_t stored = file.u16le(22);
     if (dataSize == 4 * stored + 4) count = stored;
-    if (count < 1 || count > MaxEntries) return ReaderResult::failure("This RIFF palette file is too large.");
+    if (count < 1 || count > MaxEntries)
+        return ReaderResult::failure("This RIFF palette file is too large.");
     return ReaderResult::success(rgbTable(file, 24, count, 4), PaletteFormat::Riff);
 }
 
@@ -152,7 +155,9 @@ ReaderResult readClipboardFile(const PositionedReader& file, const ReadContext&)
 
     auto recordId = [&](uint32_t r) { return file.u16le(4 + ClipboardRecordSize * r); };
     // Offsets are unsigned and added in 64 bits: a huge offset reads zeros, never wraps.
-    auto dataOffset = [&](uint32_t r) -> uint64_t { return file.u32le(4 + ClipboardRecordSize * r + 6); };
+    auto dataOffset = [&](uint32_t r) -> uint64_t {
+        return file.u32le(4 + ClipboardRecordSize * r + 6);
+    };
 
     for (uint32_t r = 0; r < records; ++r) {
         if (recordId(r) != ClipboardPalette) continue;
@@ -177,18 +182,23 @@ ReaderResult readClipboardFile(const PositionedReader& file, const ReadContext&)
 
 ReaderResult readAaPro(const PositionedReader& file, const ReadContext&) {
     const uint64_t data = file.size() > 8 ? file.size() - 8 : 0;
-    if (file.size() < 8 || data % 3 != 0) return ReaderResult::failure("This is not a valid AA Pro palette file.");
+    if (file.size() < 8 || data % 3 != 0)
+        return ReaderResult::failure("This is not a valid AA Pro palette file.");
     const uint64_t count = data / 3;
-    if (count < 1 || count > MaxEntries) return ReaderResult::failure("This AA Pro palette file is too large.");
-    return ReaderResult::success(rgbTable(file, 8, static_cast<int32_t>(count), 3), PaletteFormat::None);
+    if (count < 1 || count > MaxEntries)
+        return ReaderResult::failure("This AA Pro palette file is too large.");
+    return ReaderResult::success(rgbTable(file, 8, static_cast<int32_t>(count), 3),
+                                 PaletteFormat::None);
 }
 
 ReaderResult readRawPalette(const PositionedReader& file, const ReadContext& context) {
     const bool aa = fileNameEndsWith(context.path, "COL");
     if (file.size() <= 2)
-        return ReaderResult::failure(aa ? "This AA palette file is too small." : "This palette file is too small.");
+        return ReaderResult::failure(aa ? "This AA palette file is too small."
+                                        : "This palette file is too small.");
     if (file.size() > 3072)
-        return ReaderResult::failure(aa ? "This AA palette file is too large." : "This palette file is too large.");
+        return ReaderResult::failure(aa ? "This AA palette file is too large."
+                                        : "This palette file is too large.");
     const int32_t count = static_cast<int32_t>(file.size() / 3);
     return ReaderResult::success(rgbTable(file, 0, count, 3), PaletteFormat::None);
 }
@@ -217,7 +227,8 @@ std::vector<uint8_t> writeCmp(const Palette& palette, Rgb blank) {
     out.text(0, "ALCHCMPW");
     out.u8(9, 1);
     out.u8(12, static_cast<uint8_t>(exponent));
-    for (int32_t i = 0; i < count; ++i) out.rgb(14 + 3 * size_t(i), entryOrBlank(palette, i, blank));
+    for (int32_t i = 0; i < count; ++i)
+        out.rgb(14 + 3 * size_t(i), entryOrBlank(palette, i, blank));
     return out.take();
 }
 

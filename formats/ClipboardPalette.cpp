@@ -14,7 +14,8 @@ std::vector<uint8_t> encodeClipboardPalette(std::span<const Rgb> colors) {
     out.push_back(uint8_t(n & 0xFF));
     out.push_back(uint8_t(n >> 8));
     for (size_t i = 0; i < n; ++i) {
-        out.insert(out.end(), {colors[i].red, colors[i].green, colors[i].blue, PaletteEntryReserved});
+        out.insert(out.end(),
+                   {colors[i].red, colors[i].green, colors[i].blue, PaletteEntryReserved});
     }
     return out;
 }

@@ -64,14 +64,17 @@ struct TiffNumbers {
 };
 
 // 5-bit channel to 8 bits, spreading the top bits into the low ones so that 31 becomes 255.
-inline uint32_t expand5(uint32_t c) { return c * 8 + (c % 8); }
+inline uint32_t expand5(uint32_t c) {
+    return c * 8 + (c % 8);
+}
 
 }  // namespace
 
 ReaderResult readXcf(const PositionedReader& file, const ReadContext&) {
     // The common layout: a 26-byte header, then the property list with the colour map first.
     if (file.u8(25) != 2) return ReaderResult::failure("This XCF file does not contain a palette.");
-    if (file.u8(29) != 1) return ReaderResult::failure("Could not find a palette in this XCF file.");
+    if (file.u8(29) != 1)
+        return ReaderResult::failure("Could not find a palette in this XCF file.");
     const int32_t count = file.u16be(36);
     if (count < 1 || count > 1024)
         return ReaderResult::failure("The palette in this XCF file is invalid.");

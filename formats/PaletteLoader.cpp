@@ -49,8 +49,8 @@ Detected detect(const uint8_t b[4], uint64_t size, const std::string& path) {
     if (b[0] == 0x0A && (b[1] == 2 || b[1] == 5) && b[2] == 1) return {readPcx, "PCX image"};
     if (is("II*\0") || is("MM\0*")) return {readTiff, "TIFF image"};
     if (is("LPF ")) return {readLpf, "LPF animation"};
-    const uint32_t first = uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) |
-                           (uint32_t(b[3]) << 24);
+    const uint32_t first =
+        uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
     if (size > 8 && first == size) return {readAaPro, "AA Pro palette"};
 
     if (fileNameEndsWith(path, "MAP")) return {readMap, "MAP palette"};

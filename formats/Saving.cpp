@@ -58,7 +58,9 @@ uint32_t proposedSaveFilter(uint32_t saveFormat) {
     return isWritable(f) ? f : PaletteFormat::Riff;
 }
 
-bool saveWritesInPlace(uint32_t saveFormat) { return saveFormat != PaletteFormat::None; }
+bool saveWritesInPlace(uint32_t saveFormat) {
+    return saveFormat != PaletteFormat::None;
+}
 
 std::string withSaveExtension(const std::string& name, uint32_t filter) {
     if (filter == PaletteFormat::Gimp || !isWritable(filter) || filter > PaletteFormat::Count)
@@ -89,18 +91,30 @@ std::optional<std::string> saveRefusal(uint32_t format, int32_t size) {
 
 std::vector<uint8_t> encodePalette(const Palette& palette, uint32_t format, Rgb blank) {
     switch (format & FormatBits) {
-        case PaletteFormat::Act: return writeAct(palette, blank);
-        case PaletteFormat::Cmp: return writeCmp(palette, blank);
-        case PaletteFormat::ColorTable: return writeColorTable(palette, blank);
-        case PaletteFormat::Csv: return writeCsv(palette);
-        case PaletteFormat::DrHalo: return writeDrHalo(palette, blank);
-        case PaletteFormat::Gimp: return writeGimp(palette);
-        case PaletteFormat::Jasc: return writeJasc(palette);
-        case PaletteFormat::Map: return writeMap(palette);
-        case PaletteFormat::MsDraw: return writeMsDraw(palette, blank);
-        case PaletteFormat::Riff: return writeRiff(palette, blank);
-        case PaletteFormat::Clipboard: return writeClipboardFile(palette, blank);
-        default: return {};
+        case PaletteFormat::Act:
+            return writeAct(palette, blank);
+        case PaletteFormat::Cmp:
+            return writeCmp(palette, blank);
+        case PaletteFormat::ColorTable:
+            return writeColorTable(palette, blank);
+        case PaletteFormat::Csv:
+            return writeCsv(palette);
+        case PaletteFormat::DrHalo:
+            return writeDrHalo(palette, blank);
+        case PaletteFormat::Gimp:
+            return writeGimp(palette);
+        case PaletteFormat::Jasc:
+            return writeJasc(palette);
+        case PaletteFormat::Map:
+            return writeMap(palette);
+        case PaletteFormat::MsDraw:
+            return writeMsDraw(palette, blank);
+        case PaletteFormat::Riff:
+            return writeRiff(palette, blank);
+        case PaletteFormat::Clipboard:
+            return writeClipboardFile(palette, blank);
+        default:
+            return {};
     }
 }
 

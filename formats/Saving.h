@@ -26,7 +26,8 @@ inline constexpr const char* FormatTooLargeMessage =
     "The palette is too large for the selected format.\n"
     "Use the Gimp, RIFF, or Windows Clipboard format instead.";
 inline constexpr const char* UnknownSaveFormatMessage = "This palette format cannot be written.";
-inline constexpr const char* OverwriteQuestion = "This file already exists.\nDo you want to replace it?";
+inline constexpr const char* OverwriteQuestion =
+    "This file already exists.\nDo you want to replace it?";
 inline constexpr const char* OverwriteQuestionTitle = "Save As";
 inline constexpr const char* SaveChangesQuestion = "Do you want to save the current palette?";
 inline constexpr const char* SaveChangesCaption = "Warning";

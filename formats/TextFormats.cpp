@@ -17,7 +17,9 @@ constexpr uint64_t GimpFirstLine = 13;  // just past "GIMP Palette\n"
 
 const char* const InvalidJasc = "This is not a valid JASC palette file.";
 
-bool isDigit(uint8_t b) { return b >= '0' && b <= '9'; }
+bool isDigit(uint8_t b) {
+    return b >= '0' && b <= '9';
+}
 
 // One decimal field at `pos` inside the first `limit` bytes of `window`. Values wrap modulo 256
 // (accumulating modulo 256 gives the same low byte as the full number and cannot overflow).
@@ -49,7 +51,8 @@ void skipSpaces(const uint8_t* window, size_t limit, size_t& pos) {
 
 // The shared reader of GIMP, CSV and MAP files: one entry per line until the end of the file or
 // 1024 lines, whatever the line holds.
-std::unique_ptr<Palette> readLines(const PositionedReader& file, uint64_t start, bool gimpComments) {
+std::unique_ptr<Palette> readLines(const PositionedReader& file, uint64_t start,
+                                   bool gimpComments) {
     Palette work(MaxEntries);
     std::array<uint8_t, LineWindow> window{};
     uint64_t pos = start;

@@ -11,7 +11,9 @@ namespace {
 constexpr uint32_t RgbMask = 0xFFFFFFu;
 
 // The full order used for the pixel list: the colour key first, the fourth byte last.
-inline uint64_t fullKey(uint32_t v) { return (uint64_t{colorSortKey(v)} << 8) | (v >> 24); }
+inline uint64_t fullKey(uint32_t v) {
+    return (uint64_t{colorSortKey(v)} << 8) | (v >> 24);
+}
 
 // Radix sort on the four bytes of the full key. One value per pixel and up to 2^28 pixels
 // make a comparison sort the slow part of building a palette. The first pass deals the values
@@ -77,7 +79,9 @@ void sortByColorKey(std::vector<uint32_t>& values) {
     }
 }
 
-inline uint32_t channelOf(uint32_t rgb, int shift) { return (rgb >> shift) & 0xFF; }
+inline uint32_t channelOf(uint32_t rgb, int shift) {
+    return (rgb >> shift) & 0xFF;
+}
 
 // Channels in the order that settles ties of the widest spread: green, red, blue.
 constexpr int ChannelShift[3] = {8, 16, 0};
@@ -103,7 +107,7 @@ struct Histograms {
 // spreads and its medians without another pass; the partition that splits a range works out
 // the first half's histograms as it goes, and the second half's are what remains.
 class MedianCut {
-public:
+  public:
     MedianCut(std::vector<WeightedColor>& colors, Palette& palette, int32_t filled)
         : colors_(colors),
           palette_(palette),
@@ -147,7 +151,7 @@ public:
         }
     }
 
-private:
+  private:
     struct Survey {
         uint64_t length = 0;  // number of list values the range stands for
         int channel = 0;      // index into ChannelShift

@@ -18,11 +18,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto file = PositionedReader::fromBytes(std::vector<uint8_t>(data + 1, data + size));
     ImageRead read;
     switch (data[0] % 5) {
-        case 0: read = readImage(file); break;
-        case 1: read = readBitmapImage(file); break;
-        case 2: read = readClipboardImage(file); break;
-        case 3: read = readLbmImage(file); break;
-        default: read = readPcxImage(file); break;
+        case 0:
+            read = readImage(file);
+            break;
+        case 1:
+            read = readBitmapImage(file);
+            break;
+        case 2:
+            read = readClipboardImage(file);
+            break;
+        case 3:
+            read = readLbmImage(file);
+            break;
+        default:
+            read = readPcxImage(file);
+            break;
     }
     if (!read.ok()) return 0;
     const Image& image = read.image;

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "formats/PaletteLoader.h"
-#include "fuzz/ClaimedSize.h"
 #include "formats/Saving.h"
 #include "formats/TrueColor.h"
+#include "fuzz/ClaimedSize.h"
 
 using namespace tintwell;
 

@@ -10,9 +10,9 @@
 using namespace tintwell;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const char* names[] = {"Blank",          "Windows colors", "RGB levels",
-                                  "Color mode",     "Effect",         "Selection mode",
-                                  "Window width",   "Window height",  "Palette size"};
+    static const char* names[] = {"Blank",        "Windows colors", "RGB levels",
+                                  "Color mode",   "Effect",         "Selection mode",
+                                  "Window width", "Window height",  "Palette size"};
     MemoryRegistryKey key;
     size_t i = 0;
     int dpi = 96;

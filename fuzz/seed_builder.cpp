@@ -26,18 +26,22 @@ void put(const std::string& target, const std::string& name, const Bytes& bytes,
     std::filesystem::create_directories(root / target);
     std::ofstream out(root / target / name, std::ios::binary);
     if (prefix >= 0) out.put(static_cast<char>(prefix));
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 constexpr auto le16 = appendU16le;
 constexpr auto le32 = appendU32le;
 constexpr auto be16 = appendU16be;
 constexpr auto be32 = appendU32be;
-void text(Bytes& b, const char* s) { while (*s) b.push_back(uint8_t(*s++)); }
+void text(Bytes& b, const char* s) {
+    while (*s) b.push_back(uint8_t(*s++));
+}
 
 Palette rampPalette(int32_t n) {
     Palette p(n);
-    for (int32_t i = 0; i < n; ++i) p.setColor(i, {uint8_t(i * 7), uint8_t(255 - i), uint8_t(i * 3)});
+    for (int32_t i = 0; i < n; ++i)
+        p.setColor(i, {uint8_t(i * 7), uint8_t(255 - i), uint8_t(i * 3)});
     return p;
 }
 
@@ -57,11 +61,15 @@ Bytes iffImage(const char* kind, bool compressed) {
     text(chunks, kind);
     text(chunks, "BMHD");
     be32(chunks, 20);
-    be16(chunks, 16); be16(chunks, 2); be16(chunks, 0); be16(chunks, 0);
+    be16(chunks, 16);
+    be16(chunks, 2);
+    be16(chunks, 0);
+    be16(chunks, 0);
     chunks.insert(chunks.end(), {8, 0, uint8_t(compressed ? 1 : 0), 0});
     be16(chunks, 0);
     chunks.insert(chunks.end(), {10, 11});
-    be16(chunks, 16); be16(chunks, 2);
+    be16(chunks, 16);
+    be16(chunks, 2);
     text(chunks, "CMAP");
     be32(chunks, 12);
     chunks.insert(chunks.end(), {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255});
@@ -79,8 +87,17 @@ Bytes iffImage(const char* kind, bool compressed) {
 // An 8-bit device-independent bitmap block, 5 x 3, with a 4-entry colour table.
 Bytes dibBlock() {
     Bytes b;
-    le32(b, 40); le32(b, 5); le32(b, 3); le16(b, 1); le16(b, 8);
-    le32(b, 0); le32(b, 0); le32(b, 0); le32(b, 0); le32(b, 4); le32(b, 0);
+    le32(b, 40);
+    le32(b, 5);
+    le32(b, 3);
+    le16(b, 1);
+    le16(b, 8);
+    le32(b, 0);
+    le32(b, 0);
+    le32(b, 0);
+    le32(b, 0);
+    le32(b, 4);
+    le32(b, 0);
     for (int i = 0; i < 4; ++i) b.insert(b.end(), {uint8_t(i * 60), uint8_t(255 - i * 60), 9, 0});
     for (int row = 0; row < 3; ++row) {
         for (int x = 0; x < 5; ++x) b.push_back(uint8_t((x + row) % 4));
@@ -92,8 +109,11 @@ Bytes dibBlock() {
 // A Windows Clipboard file holding one DIB record (format 8).
 Bytes clipboardFile(const Bytes& dib) {
     Bytes b;
-    le16(b, 0xC350); le16(b, 1);
-    le16(b, 8); le32(b, uint32_t(dib.size())); le32(b, 4 + 89);
+    le16(b, 0xC350);
+    le16(b, 1);
+    le16(b, 8);
+    le32(b, uint32_t(dib.size()));
+    le32(b, 4 + 89);
     b.resize(b.size() + 79, 0);
     b.insert(b.end(), dib.begin(), dib.end());
     return b;
@@ -114,7 +134,10 @@ int main(int argc, char** argv) {
         for (uint32_t format = 1; format <= 11; ++format) {
             if (saveRefusal(format, size)) continue;
             put("palette_loader", "f" + std::to_string(format) + "-" + std::to_string(size),
-                encodePalette(p, format, Rgb{}), format == 8 ? 3 : format == 4 ? 4 : 0);
+                encodePalette(p, format, Rgb{}),
+                format == 8   ? 3
+                : format == 4 ? 4
+                              : 0);
         }
     }
     put("palette_loader", "ega-jasc", encodePalette(*systemPalette(EgaPalette), 7, Rgb{}), 0);
@@ -133,7 +156,9 @@ int main(int argc, char** argv) {
     put("image_readers", "dib.clp", clipboardFile(dib), 0);
     put("palette_loader", "dib.clp", clipboardFile(dib), 9);
     Bytes bmp = {'B', 'M'};
-    le32(bmp, uint32_t(14 + dib.size())); le32(bmp, 0); le32(bmp, 14 + 40 + 16);
+    le32(bmp, uint32_t(14 + dib.size()));
+    le32(bmp, 0);
+    le32(bmp, 14 + 40 + 16);
     bmp.insert(bmp.end(), dib.begin(), dib.end());
     put("image_readers", "p8.bmp", bmp, 0);
     put("palette_loader", "p8.bmp", bmp, 9);

@@ -43,9 +43,9 @@ std::unique_ptr<Palette> rgbPalette(int32_t size, int32_t redLevels, int32_t gre
     const int64_t count = int64_t{r} * g * b;
     const int64_t end = std::min<int64_t>(count, palette->size() - offset);
     for (int64_t k = 0; k < end; ++k) {
-        palette->setColor(static_cast<int32_t>(offset + k),
-                          {levelValue(k % r, r), levelValue((k / r) % g, g),
-                           levelValue((k / r / g) % b, b)});
+        palette->setColor(
+            static_cast<int32_t>(offset + k),
+            {levelValue(k % r, r), levelValue((k / r) % g, g), levelValue((k / r / g) % b, b)});
     }
     if (withWindowsColors) placeWindowsColors(*palette);
     return palette;
@@ -122,9 +122,12 @@ OkOutcome pressOk(NewPaletteMode mode, const NewPaletteFields& fields, Settings&
 
 NewPaletteMode dialogModeFor(NewPaletteKind kind) {
     switch (kind) {
-        case NewPaletteKind::Blank: return NewPaletteMode::WithWindowsColors;
-        case NewPaletteKind::Rgb: return NewPaletteMode::WithLevels;
-        case NewPaletteKind::Greyscale: break;
+        case NewPaletteKind::Blank:
+            return NewPaletteMode::WithWindowsColors;
+        case NewPaletteKind::Rgb:
+            return NewPaletteMode::WithLevels;
+        case NewPaletteKind::Greyscale:
+            break;
     }
     return NewPaletteMode::SizeOnly;
 }
@@ -134,11 +137,13 @@ std::unique_ptr<Palette> buildNewPalette(NewPaletteKind kind, const NewPaletteRe
     if (result.size == 0) return nullptr;
     const bool windows = result.windowsColors != 0;
     switch (kind) {
-        case NewPaletteKind::Blank: return blankPalette(result.size, windows, settings.blank);
-        case NewPaletteKind::Greyscale: return greyscalePalette(result.size);
+        case NewPaletteKind::Blank:
+            return blankPalette(result.size, windows, settings.blank);
+        case NewPaletteKind::Greyscale:
+            return greyscalePalette(result.size);
         case NewPaletteKind::Rgb:
-            return rgbPalette(result.size, result.redLevels, result.greenLevels,
-                              result.blueLevels, windows, settings.blank);
+            return rgbPalette(result.size, result.redLevels, result.greenLevels, result.blueLevels,
+                              windows, settings.blank);
     }
     return nullptr;
 }

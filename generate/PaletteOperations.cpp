@@ -34,7 +34,9 @@ int32_t channelSum(Rgb c, ChannelMask channels) {
     return sum;
 }
 
-int32_t brightness(Rgb c) { return channelSum(c, AllChannels); }
+int32_t brightness(Rgb c) {
+    return channelSum(c, AllChannels);
+}
 
 uint32_t packed(Rgb c) {
     return (uint32_t{c.red} << 16) | (uint32_t{c.green} << 8) | c.blue;
@@ -71,9 +73,15 @@ void swapChannels(PaletteDocument& document, ChannelPair pair) {
     for (int32_t i : selectedEntries(document)) {
         const Rgb c = document.color(i);
         switch (pair) {
-            case ChannelPair::RedGreen: document.setColor(i, c.green, c.red, c.blue); break;
-            case ChannelPair::GreenBlue: document.setColor(i, c.red, c.blue, c.green); break;
-            case ChannelPair::BlueRed: document.setColor(i, c.blue, c.green, c.red); break;
+            case ChannelPair::RedGreen:
+                document.setColor(i, c.green, c.red, c.blue);
+                break;
+            case ChannelPair::GreenBlue:
+                document.setColor(i, c.red, c.blue, c.green);
+                break;
+            case ChannelPair::BlueRed:
+                document.setColor(i, c.blue, c.green, c.red);
+                break;
         }
     }
 }
@@ -132,7 +140,8 @@ void sortSelected(PaletteDocument& document, ChannelMask keyChannels, ChannelMas
         order.insert(at, {key, color});
     }
     Palette list(static_cast<int32_t>(order.size()));
-    for (size_t k = 0; k < order.size(); ++k) list.setColor(static_cast<int32_t>(k), order[k].color);
+    for (size_t k = 0; k < order.size(); ++k)
+        list.setColor(static_cast<int32_t>(k), order[k].color);
     setSelectedColors(document, mask, list);
 }
 
@@ -262,26 +271,65 @@ std::string averageColor(const PaletteDocument& document) {
 
 bool runPaletteCommand(PaletteDocument& document, int id, ChannelMask mask, int32_t popupEntry) {
     switch (id) {
-        case 33: selectAll(document); break;
-        case 34: selectNone(document); break;
-        case 35: invertSelection(document); break;
-        case 36: selectMatches(document, popupEntry); break;
-        case 37: selectBrighter(document, popupEntry); break;
-        case 38: selectDarker(document, popupEntry); break;
-        case 39: selectRedundant(document); break;
-        case 40: gradient(document, mask, GradientKind::Plain); break;
-        case 41: gradient(document, mask, GradientKind::Bright); break;
-        case 42: swapChannels(document, ChannelPair::RedGreen); break;
-        case 43: swapChannels(document, ChannelPair::GreenBlue); break;
-        case 44: swapChannels(document, ChannelPair::BlueRed); break;
-        case 45: reverseSelected(document, mask); break;
-        case 46: sortSelected(document, mask, mask); break;
-        case 47: sortSelected(document, RedChannel, mask); break;
-        case 48: sortSelected(document, GreenChannel, mask); break;
-        case 49: sortSelected(document, BlueChannel, mask); break;
-        case 50: sortByDeviation(document, mask); break;
-        case 71: fillSelected(document, mask, popupEntry); break;
-        default: return false;
+        case 33:
+            selectAll(document);
+            break;
+        case 34:
+            selectNone(document);
+            break;
+        case 35:
+            invertSelection(document);
+            break;
+        case 36:
+            selectMatches(document, popupEntry);
+            break;
+        case 37:
+            selectBrighter(document, popupEntry);
+            break;
+        case 38:
+            selectDarker(document, popupEntry);
+            break;
+        case 39:
+            selectRedundant(document);
+            break;
+        case 40:
+            gradient(document, mask, GradientKind::Plain);
+            break;
+        case 41:
+            gradient(document, mask, GradientKind::Bright);
+            break;
+        case 42:
+            swapChannels(document, ChannelPair::RedGreen);
+            break;
+        case 43:
+            swapChannels(document, ChannelPair::GreenBlue);
+            break;
+        case 44:
+            swapChannels(document, ChannelPair::BlueRed);
+            break;
+        case 45:
+            reverseSelected(document, mask);
+            break;
+        case 46:
+            sortSelected(document, mask, mask);
+            break;
+        case 47:
+            sortSelected(document, RedChannel, mask);
+            break;
+        case 48:
+            sortSelected(document, GreenChannel, mask);
+            break;
+        case 49:
+            sortSelected(document, BlueChannel, mask);
+            break;
+        case 50:
+            sortByDeviation(document, mask);
+            break;
+        case 71:
+            fillSelected(document, mask, popupEntry);
+            break;
+        default:
+            return false;
     }
     return true;
 }

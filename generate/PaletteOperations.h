@@ -63,8 +63,8 @@ void fillSelected(PaletteDocument& document, ChannelMask mask, int32_t popupEntr
 
 // Selection commands: each records the selection, then sets every entry's flag anew.
 void selectMatches(PaletteDocument& document, int32_t popupEntry);   // same colour
-void selectBrighter(PaletteDocument& document, int32_t popupEntry);   // larger r + g + b
-void selectDarker(PaletteDocument& document, int32_t popupEntry);     // smaller r + g + b
+void selectBrighter(PaletteDocument& document, int32_t popupEntry);  // larger r + g + b
+void selectDarker(PaletteDocument& document, int32_t popupEntry);    // smaller r + g + b
 void selectRedundant(PaletteDocument& document);  // colour already seen at a lower index
 void selectAll(PaletteDocument& document);
 void selectNone(PaletteDocument& document);

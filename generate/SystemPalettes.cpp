@@ -16,15 +16,29 @@ std::unique_ptr<Palette> fromTable(const Rgb* colors, int32_t count) {
     return palette;
 }
 
-constexpr std::array<Rgb, 4> CgaCold = {{{0, 0, 0}, {85, 255, 255}, {255, 85, 255}, {255, 255, 255}}};
+constexpr std::array<Rgb, 4> CgaCold = {
+    {{0, 0, 0}, {85, 255, 255}, {255, 85, 255}, {255, 255, 255}}};
 constexpr std::array<Rgb, 4> CgaWarm = {{{0, 0, 0}, {85, 255, 85}, {255, 85, 85}, {255, 255, 85}}};
-constexpr std::array<Rgb, 4> CgaMode5 = {{{0, 0, 0}, {85, 255, 255}, {255, 85, 85}, {255, 255, 255}}};
+constexpr std::array<Rgb, 4> CgaMode5 = {
+    {{0, 0, 0}, {85, 255, 255}, {255, 85, 85}, {255, 255, 255}}};
 
 constexpr std::array<Rgb, 16> Cga16 = {{
-    {0, 0, 0},       {0, 0, 170},     {0, 170, 0},     {0, 170, 170},
-    {170, 0, 0},     {170, 0, 170},   {170, 85, 0},    {170, 170, 170},
-    {85, 85, 85},    {85, 85, 255},   {85, 255, 85},   {85, 255, 255},
-    {255, 85, 85},   {255, 85, 255},  {255, 255, 85},  {255, 255, 255},
+    {0, 0, 0},
+    {0, 0, 170},
+    {0, 170, 0},
+    {0, 170, 170},
+    {170, 0, 0},
+    {170, 0, 170},
+    {170, 85, 0},
+    {170, 170, 170},
+    {85, 85, 85},
+    {85, 85, 255},
+    {85, 255, 85},
+    {85, 255, 255},
+    {255, 85, 85},
+    {255, 85, 255},
+    {255, 255, 85},
+    {255, 255, 255},
 }};
 
 std::unique_ptr<Palette> egaPalette() {
@@ -41,7 +55,9 @@ std::unique_ptr<Palette> egaPalette() {
 }
 
 // The VGA BIOS keeps its palette in the DAC's 6-bit form.
-uint8_t widenSixBits(int v) { return static_cast<uint8_t>(v * 4 + v / 16); }
+uint8_t widenSixBits(int v) {
+    return static_cast<uint8_t>(v * 4 + v / 16);
+}
 
 struct VgaRing {
     int high, low, m1, m2, m3;
@@ -50,9 +66,15 @@ struct VgaRing {
 // The nine rings of the default VGA palette: hue circles at three intensities (high value)
 // and three saturations each (low value).
 constexpr std::array<VgaRing, 9> VgaRings = {{
-    {63, 0, 16, 31, 47}, {63, 31, 39, 47, 55}, {63, 45, 49, 54, 58},
-    {28, 0, 7, 14, 21},  {28, 14, 17, 21, 24}, {28, 20, 22, 24, 26},
-    {16, 0, 4, 8, 12},   {16, 8, 10, 12, 14},  {16, 11, 12, 13, 15},
+    {63, 0, 16, 31, 47},
+    {63, 31, 39, 47, 55},
+    {63, 45, 49, 54, 58},
+    {28, 0, 7, 14, 21},
+    {28, 14, 17, 21, 24},
+    {28, 20, 22, 24, 26},
+    {16, 0, 4, 8, 12},
+    {16, 8, 10, 12, 14},
+    {16, 11, 12, 13, 15},
 }};
 
 // One step around a ring, as indices into {low, m1, m2, m3, high} for red, green, blue:
@@ -63,7 +85,7 @@ constexpr std::array<std::array<uint8_t, 3>, 24> RingSteps = {{
     {0, 4, 0}, {0, 4, 1}, {0, 4, 2}, {0, 4, 3}, {0, 4, 4}, {0, 3, 4}, {0, 2, 4}, {0, 1, 4},
 }};
 
-constexpr std::array<int, 16> VgaGreys = {0, 5, 8, 11, 14, 17, 20, 24,
+constexpr std::array<int, 16> VgaGreys = {0,  5,  8,  11, 14, 17, 20, 24,
                                           28, 32, 36, 40, 45, 50, 56, 63};
 
 std::unique_ptr<Palette> vgaPalette() {
@@ -72,8 +94,8 @@ std::unique_ptr<Palette> vgaPalette() {
     // 6-bit 0, 21, 42, 63 widened, so quartering gives the table's own values back.
     for (int32_t i = 0; i < 16; ++i) {
         const Rgb c = Cga16[i];
-        palette->setColor(i, {widenSixBits(c.red / 4), widenSixBits(c.green / 4),
-                              widenSixBits(c.blue / 4)});
+        palette->setColor(
+            i, {widenSixBits(c.red / 4), widenSixBits(c.green / 4), widenSixBits(c.blue / 4)});
     }
     for (int32_t i = 0; i < 16; ++i) {
         const uint8_t v = widenSixBits(VgaGreys[i]);
@@ -83,9 +105,9 @@ std::unique_ptr<Palette> vgaPalette() {
     for (const VgaRing& ring : VgaRings) {
         const int values[5] = {ring.low, ring.m1, ring.m2, ring.m3, ring.high};
         for (const auto& step : RingSteps) {
-            palette->setColor(entry++, {widenSixBits(values[step[0]]),
-                                        widenSixBits(values[step[1]]),
-                                        widenSixBits(values[step[2]])});
+            palette->setColor(entry++,
+                              {widenSixBits(values[step[0]]), widenSixBits(values[step[1]]),
+                               widenSixBits(values[step[2]])});
         }
     }
     return palette;
@@ -94,9 +116,9 @@ std::unique_ptr<Palette> vgaPalette() {
 std::unique_ptr<Palette> webSafePalette() {
     auto palette = std::make_unique<Palette>(256);  // entries 216..255 stay black
     for (int32_t i = 0; i < 216; ++i) {
-        palette->setColor(i, {static_cast<uint8_t>((i % 6) * 51),
-                              static_cast<uint8_t>((i / 6 % 6) * 51),
-                              static_cast<uint8_t>((i / 36) * 51)});
+        palette->setColor(
+            i, {static_cast<uint8_t>((i % 6) * 51), static_cast<uint8_t>((i / 6 % 6) * 51),
+                static_cast<uint8_t>((i / 36) * 51)});
     }
     return palette;
 }
@@ -117,9 +139,9 @@ std::vector<Rgb> halftoneColors() {
     //            greys and none of which repeats one of them.
     Palette palette(256);
     for (int32_t k = 0; k < 216; ++k) {
-        palette.setColor(10 + k, {static_cast<uint8_t>((k % 6) * 51),
-                                  static_cast<uint8_t>((k / 6 % 6) * 51),
-                                  static_cast<uint8_t>((k / 36) * 51)});
+        palette.setColor(
+            10 + k, {static_cast<uint8_t>((k % 6) * 51), static_cast<uint8_t>((k / 6 % 6) * 51),
+                     static_cast<uint8_t>((k / 36) * 51)});
     }
     for (int32_t k = 1; k <= 20; ++k) {
         const auto v = static_cast<uint8_t>(255 * k / 21);
@@ -141,15 +163,24 @@ std::unique_ptr<Palette> paletteFromColors(const std::vector<Rgb>& colors) {
 
 std::unique_ptr<Palette> systemPalette(int32_t id) {
     switch (id) {
-        case CgaColdPalette: return fromTable(CgaCold.data(), 4);
-        case CgaWarmPalette: return fromTable(CgaWarm.data(), 4);
-        case CgaMode5Palette: return fromTable(CgaMode5.data(), 4);
-        case Cga4BitPalette: return fromTable(Cga16.data(), 16);
-        case EgaPalette: return egaPalette();
-        case VgaPalette: return vgaPalette();
-        case WebSafePalette: return webSafePalette();
-        case HalftonePalette: return paletteFromColors(halftoneColors());
-        default: return windows4BitPalette();
+        case CgaColdPalette:
+            return fromTable(CgaCold.data(), 4);
+        case CgaWarmPalette:
+            return fromTable(CgaWarm.data(), 4);
+        case CgaMode5Palette:
+            return fromTable(CgaMode5.data(), 4);
+        case Cga4BitPalette:
+            return fromTable(Cga16.data(), 16);
+        case EgaPalette:
+            return egaPalette();
+        case VgaPalette:
+            return vgaPalette();
+        case WebSafePalette:
+            return webSafePalette();
+        case HalftonePalette:
+            return paletteFromColors(halftoneColors());
+        default:
+            return windows4BitPalette();
     }
 }
 

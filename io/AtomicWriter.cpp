@@ -21,7 +21,7 @@ namespace {
 // the link instead of replacing it with a plain file.
 std::string resolveTarget(const std::string& path) {
     char resolved[PATH_MAX];
-    struct stat st{};
+    struct stat st {};
     if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
         ::realpath(path.c_str(), resolved) != nullptr) {
         return resolved;
@@ -30,7 +30,7 @@ std::string resolveTarget(const std::string& path) {
 }
 
 mode_t modeForNewFile(const std::string& target) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(target.c_str(), &st) == 0) return st.st_mode & 07777;
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -40,7 +40,7 @@ mode_t modeForNewFile(const std::string& target) {
 // Writes the pieces in order, as many at a time as one call takes, following short writes.
 bool writeAll(int fd, std::span<const ByteSpan> pieces) {
     PiecesProgress at;
-    for (at.advance(pieces, 0); at.next < pieces.size(); ) {
+    for (at.advance(pieces, 0); at.next < pieces.size();) {
         iovec batch[256];
         int count = 0;
         for (size_t p = at.next; p < pieces.size() && count < 256; ++p, ++count) {
@@ -66,7 +66,8 @@ WriteResult writeFileAtomically(const std::string& path, std::span<const uint8_t
 WriteResult writeFileAtomically(const std::string& path, std::span<const ByteSpan> pieces) {
     const std::string target = resolveTarget(path);
     const size_t slash = target.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string folder =
+        slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
 
     std::string pattern = folder + "." + base + ".tmp-XXXXXX";
@@ -95,9 +96,12 @@ std::optional<std::string> writeFileReportingFailure(const std::string& path,
 std::optional<std::string> writeFileReportingFailure(const std::string& path,
                                                      std::span<const ByteSpan> pieces) {
     switch (writeFileAtomically(path, pieces)) {
-        case WriteResult::Ok: return std::nullopt;
-        case WriteResult::CreateFailed: return std::string(CreateFailedMessage);
-        case WriteResult::WriteFailed: break;
+        case WriteResult::Ok:
+            return std::nullopt;
+        case WriteResult::CreateFailed:
+            return std::string(CreateFailedMessage);
+        case WriteResult::WriteFailed:
+            break;
     }
     return std::string(WriteFailedMessage);
 }

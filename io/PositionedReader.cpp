@@ -17,7 +17,7 @@ namespace tintwell {
 std::optional<PositionedReader> PositionedReader::open(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
         ::close(fd);
         return std::nullopt;
@@ -88,7 +88,8 @@ void PositionedReader::readScattered(uint64_t offset,
         int count = 0;
         for (size_t p = progress.next; p < pieces.size() && count < 256 && room > 0; ++p, ++count) {
             const size_t skip = p == progress.next ? progress.within : 0;
-            const size_t length = static_cast<size_t>(std::min<uint64_t>(pieces[p].size() - skip, room));
+            const size_t length =
+                static_cast<size_t>(std::min<uint64_t>(pieces[p].size() - skip, room));
             batch[count].iov_base = pieces[p].data() + skip;
             batch[count].iov_len = length;
             room -= length;
@@ -101,7 +102,8 @@ void PositionedReader::readScattered(uint64_t offset,
     }
     for (size_t p = progress.next; p < pieces.size(); ++p) {
         const size_t skip = p == progress.next ? progress.within : 0;
-        if (pieces[p].size() > skip) std::memset(pieces[p].data() + skip, 0, pieces[p].size() - skip);
+        if (pieces[p].size() > skip)
+            std::memset(pieces[p].data() + skip, 0, pieces[p].size() - skip);
     }
 }
 

@@ -13,7 +13,7 @@ namespace tintwell {
 // Reads a file (or a block of bytes) by explicit offsets. The size is taken once; bytes asked
 // for beyond the end read as zero, so a short or empty file is never an error in itself.
 class PositionedReader {
-public:
+  public:
     // Nothing when the file cannot be opened for reading.
     static std::optional<PositionedReader> open(const std::string& path);
     static PositionedReader fromBytes(std::vector<uint8_t> bytes);
@@ -37,7 +37,7 @@ public:
     uint16_t u16be(uint64_t offset) const;
     uint32_t u32be(uint64_t offset) const;
 
-private:
+  private:
     PositionedReader() = default;
 
     int fd_ = -1;

@@ -8,7 +8,7 @@ namespace tintwell {
 // bar and the two palette popups, the status bar, and the current screen. The editor
 // implements it over the real window; without a window (the CLI, most tests) there is none.
 class DocumentHost {
-public:
+  public:
     virtual ~DocumentHost() = default;
 
     virtual void setWindowTitle(const std::string& title) = 0;

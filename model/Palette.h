@@ -13,7 +13,7 @@ namespace tintwell {
 // Entries of one palette as four separate arrays, so that a channel can be copied or compared
 // on its own. The size is fixed for the object's life; another size is a new object.
 class Palette {
-public:
+  public:
     // Builds max(1, size) entries of the given colour, none selected.
     explicit Palette(int32_t size, Rgb color = {});
     Palette(int32_t size, uint8_t red, uint8_t green, uint8_t blue)
@@ -45,7 +45,7 @@ public:
 
     friend bool operator==(const Palette&, const Palette&) = default;
 
-private:
+  private:
     int32_t size_;
     std::vector<uint8_t> red_;
     std::vector<uint8_t> green_;

@@ -58,8 +58,7 @@ PaletteDifference* PaletteDifferenceSelection::swap(std::unique_ptr<Palette>& pa
 }
 
 PaletteDifferenceSize::PaletteDifferenceSize(PaletteDifference* next,
-                                             std::unique_ptr<Palette>& current, int32_t n,
-                                             Rgb fill)
+                                             std::unique_ptr<Palette>& current, int32_t n, Rgb fill)
     : PaletteDifference(next) {
     std::unique_ptr<Palette> replacement = current->resized(n, fill);
     palette = std::move(current);

@@ -12,7 +12,7 @@ namespace tintwell {
 // that state with the palette's, so the same record serves for undo and for redo. Records
 // form singly linked chains through `next`; a record never owns or destroys its successor.
 class PaletteDifference {
-public:
+  public:
     explicit PaletteDifference(PaletteDifference* next) : next(next) {}
     PaletteDifference(const PaletteDifference&) = delete;
     PaletteDifference& operator=(const PaletteDifference&) = delete;
@@ -26,7 +26,7 @@ public:
 };
 
 class PaletteDifferenceColor final : public PaletteDifference {
-public:
+  public:
     PaletteDifferenceColor(PaletteDifference* next, int32_t index, uint8_t red, uint8_t green,
                            uint8_t blue)
         : PaletteDifference(next), index(index), red(red), green(green), blue(blue) {}
@@ -37,7 +37,7 @@ public:
 };
 
 class PaletteDifferenceColors final : public PaletteDifference {
-public:
+  public:
     PaletteDifferenceColors(PaletteDifference* next, const Palette& palette);
     PaletteDifference* swap(std::unique_ptr<Palette>& palette, PaletteDifference* newNext) override;
 
@@ -45,7 +45,7 @@ public:
 };
 
 class PaletteDifferenceSelection final : public PaletteDifference {
-public:
+  public:
     PaletteDifferenceSelection(PaletteDifference* next, const Palette& palette);
     PaletteDifference* swap(std::unique_ptr<Palette>& palette, PaletteDifference* newNext) override;
 
@@ -53,7 +53,7 @@ public:
 };
 
 class PaletteDifferenceSize final : public PaletteDifference {
-public:
+  public:
     // Keeps the current palette and puts `palette->resized(n, fill)` in its place.
     PaletteDifferenceSize(PaletteDifference* next, std::unique_ptr<Palette>& palette, int32_t n,
                           Rgb fill);

@@ -84,8 +84,8 @@ void PaletteDocument::recordColor(int32_t i) {
         return;
     }
     discardChain(redoChain_, palette_->size());
-    pushRecord(new PaletteDifferenceColor(undoChain_, i, palette_->red()[i],
-                                          palette_->green()[i], palette_->blue()[i]));
+    pushRecord(new PaletteDifferenceColor(undoChain_, i, palette_->red()[i], palette_->green()[i],
+                                          palette_->blue()[i]));
 }
 
 void PaletteDocument::recordColors() {

@@ -20,7 +20,7 @@ std::string windowTitleFor(const std::string& fileName);
 // The one open palette: entries, undo and redo history, the lock that guards control
 // notifications, the change counter, and where Save writes it.
 class PaletteDocument {
-public:
+  public:
     PaletteDocument(std::unique_ptr<Palette> palette, bool modified,
                     std::optional<std::string> fileName, uint32_t saveFormat,
                     DocumentHost* host = nullptr);
@@ -73,7 +73,7 @@ public:
     void undo();
     void redo();
 
-private:
+  private:
     void pushRecord(PaletteDifference* record);
     bool inside(int32_t i) const { return i >= 0 && i < palette_->size(); }
 

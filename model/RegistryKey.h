@@ -11,7 +11,7 @@ namespace tintwell {
 // The per-user key that holds the preferences: named values of exact length, binary or
 // 32-bit. The editor's key lives on QSettings; tests and the CLI use MemoryRegistryKey.
 class RegistryKey {
-public:
+  public:
     enum class Type { Binary, Dword };
 
     virtual ~RegistryKey() = default;
@@ -25,7 +25,7 @@ public:
 };
 
 class MemoryRegistryKey final : public RegistryKey {
-public:
+  public:
     struct Value {
         Type type;
         std::vector<uint8_t> data;
@@ -40,7 +40,7 @@ public:
     const std::vector<std::string>& writeOrder() const { return order_; }
     const std::map<std::string, Value>& values() const { return values_; }
 
-private:
+  private:
     std::map<std::string, Value> values_;
     std::vector<std::string> order_;
 };

@@ -48,7 +48,9 @@ std::vector<uint8_t> dwordBytes(uint32_t v) {
 
 }  // namespace
 
-WindowSize minimumWindowSize(int dpi) { return {436 * dpi / 96, 376 * dpi / 96}; }
+WindowSize minimumWindowSize(int dpi) {
+    return {436 * dpi / 96, 376 * dpi / 96};
+}
 
 WindowSize loadSettings(const RegistryKey* key, int dpi, Settings& s) {
     s = Settings{};

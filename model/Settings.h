@@ -10,13 +10,13 @@ namespace tintwell {
 // The persisted preferences. Read once at start-up, changed in place by the parts that own
 // each choice, written back once when the main window goes away.
 struct Settings {
-    Rgb blank{0, 0, 0};             // fills every new entry no other rule fills
-    uint8_t windowsColors = 0;      // 0 or 1
-    Rgb rgbLevels{6, 7, 6};         // level counts; 256 is stored as 0
-    uint8_t colorMode = 4;          // 0..8
-    uint8_t effect = 5;             // 0..14
-    uint8_t selectionMode = 0;      // 0 free, 1 row, 2 range
-    int32_t paletteSize = 256;      // at most 1024; no lower bound here
+    Rgb blank{0, 0, 0};         // fills every new entry no other rule fills
+    uint8_t windowsColors = 0;  // 0 or 1
+    Rgb rgbLevels{6, 7, 6};     // level counts; 256 is stored as 0
+    uint8_t colorMode = 4;      // 0..8
+    uint8_t effect = 5;         // 0..14
+    uint8_t selectionMode = 0;  // 0 free, 1 row, 2 range
+    int32_t paletteSize = 256;  // at most 1024; no lower bound here
 
     friend bool operator==(const Settings&, const Settings&) = default;
 };

@@ -54,11 +54,21 @@ ImageRead readDibPixels(const PositionedReader& file, int32_t bits, int32_t widt
 
     uint64_t rowBytes = 0;
     switch (bits) {
-        case 4: rowBytes = (w + 1) / 2; break;
-        case 8: rowBytes = w; break;
-        case 16: rowBytes = 2 * w; break;
-        case 24: rowBytes = 3 * w; break;
-        default: rowBytes = 4 * w; break;
+        case 4:
+            rowBytes = (w + 1) / 2;
+            break;
+        case 8:
+            rowBytes = w;
+            break;
+        case 16:
+            rowBytes = 2 * w;
+            break;
+        case 24:
+            rowBytes = 3 * w;
+            break;
+        default:
+            rowBytes = 4 * w;
+            break;
     }
     const uint64_t stride = (rowBytes + 3) & ~uint64_t(3);
     if (bits == 8 || bits == 24) {
@@ -90,7 +100,8 @@ ImageRead readDibPixels(const PositionedReader& file, int32_t bits, int32_t widt
         const uint64_t inChunk = fileRow % rowsPerRead;
         if (inChunk == 0) {
             const uint64_t rows = std::min(rowsPerRead, h - fileRow);
-            file.read(pixelOffset + fileRow * stride, chunk.data(), static_cast<size_t>(rows * stride));
+            file.read(pixelOffset + fileRow * stride, chunk.data(),
+                      static_cast<size_t>(rows * stride));
         }
         const uint8_t* row = chunk.data() + inChunk * stride;
         uint8_t* out = pixels.data() + (h - 1 - fileRow) * w * (indexed ? 1 : 3);
@@ -137,15 +148,18 @@ ImageRead readFileDib(const PositionedReader& file, uint64_t header,
     if (auto problem = checkImageSize(width, height)) return ImageRead::failure(*problem);
     const uint64_t table = header + 40;
     uint64_t pixels = table;
-    if (pixelOffset) pixels = *pixelOffset;
-    else if (bits == 4) pixels = table + 64;
-    else if (bits == 8) pixels = table + 1024;
+    if (pixelOffset)
+        pixels = *pixelOffset;
+    else if (bits == 4)
+        pixels = table + 64;
+    else if (bits == 8)
+        pixels = table + 1024;
     return readDibPixels(file, bits, width, height, table, pixels);
 }
 
 // Sequential bytes of a file from an offset, read in blocks; zero once the file has ended.
 class ByteStream {
-public:
+  public:
     ByteStream(const PositionedReader& file, uint64_t offset) : file_(file), next_(offset) {}
 
     bool atEnd() const { return at_ == filled_ && next_ >= file_.size(); }
@@ -154,7 +168,7 @@ public:
         return at_ < filled_ ? buffer_[at_++] : 0;
     }
 
-private:
+  private:
     void refill() {
         at_ = filled_ = 0;
         if (next_ >= file_.size()) return;
@@ -187,7 +201,7 @@ std::optional<uint64_t> findTag(const PositionedReader& file, uint64_t from, con
 // ByteRun1 as one continuous stream: a run may go on into the next row, and one that
 // passes the end of the image is cut there.
 class ByteRun1 {
-public:
+  public:
     ByteRun1(const PositionedReader& file, uint64_t offset) : in_(file, offset) {}
 
     // Fills out[0..n); what the file no longer holds stays as it is.
@@ -213,7 +227,7 @@ public:
         }
     }
 
-private:
+  private:
     ByteStream in_;
     int32_t literal_ = 0;
     int32_t repeat_ = 0;
@@ -222,7 +236,7 @@ private:
 
 // PCX run-length coding, likewise one continuous stream.
 class PcxRuns {
-public:
+  public:
     PcxRuns(const PositionedReader& file, uint64_t offset) : in_(file, offset) {}
 
     void produce(uint8_t* out, size_t n) {
@@ -244,7 +258,7 @@ public:
         }
     }
 
-private:
+  private:
     ByteStream in_;
     int32_t repeat_ = 0;
     uint8_t value_ = 0;
@@ -304,7 +318,8 @@ ImageRead readLbmImage(const PositionedReader& file) {
     const int32_t colors = static_cast<int32_t>(length / 3);
     auto palette = std::make_unique<Palette>(std::max(colors, 1));
     const std::vector<uint8_t> map = file.read(*cmap + 8, 3 * static_cast<size_t>(colors));
-    for (int32_t k = 0; k < colors; ++k) palette->setColor(k, {map[3 * k], map[3 * k + 1], map[3 * k + 2]});
+    for (int32_t k = 0; k < colors; ++k)
+        palette->setColor(k, {map[3 * k], map[3 * k + 1], map[3 * k + 2]});
 
     const auto body = findTag(file, *cmap + 3 * uint64_t(colors) + 1, "BODY");
     if (!body) return ImageRead::failure(m::LbmKind);
@@ -322,8 +337,10 @@ ImageRead readLbmImage(const PositionedReader& file) {
     ByteRun1 runs(file, data);
     for (uint64_t y = 0; y < height; ++y) {
         std::fill(row.begin(), row.end(), 0);
-        if (compression == 1) runs.produce(row.data(), row.size());
-        else file.read(data + y * rowBytes, row.data(), row.size());
+        if (compression == 1)
+            runs.produce(row.data(), row.size());
+        else
+            file.read(data + y * rowBytes, row.data(), row.size());
         uint8_t* out = pixels.data() + y * width;
         if (!interleaved) {
             std::memcpy(out, row.data(), width);

@@ -16,7 +16,9 @@ void putColor(std::vector<uint8_t>& out, size_t at, Rgb c) {
     out[at + 3] = 0;
 }
 
-bool eightBitFile(const Palette& palette) { return palette.size() > 16; }
+bool eightBitFile(const Palette& palette) {
+    return palette.size() > 16;
+}
 
 // A row of the file: the result's own stride for 8 bits, two pixels a byte padded to 4 for 4.
 size_t fileRowLength(const Palette& palette, const RemapResult& result) {
@@ -25,7 +27,9 @@ size_t fileRowLength(const Palette& palette, const RemapResult& result) {
 }
 
 // The headers and the colour table, which the rows follow.
-size_t fileHeadSize(const Palette& palette) { return 54 + 4 * (eightBitFile(palette) ? 256 : 16); }
+size_t fileHeadSize(const Palette& palette) {
+    return 54 + 4 * (eightBitFile(palette) ? 256 : 16);
+}
 
 // Writes them into `out`, which holds at least their bytes, for a file of `fileSize` bytes.
 void putFileHead(std::vector<uint8_t>& out, const Palette& palette, const RemapResult& result,
@@ -93,7 +97,8 @@ std::optional<std::string> saveResultBitmap(const std::string& path, const Palet
     std::vector<ByteSpan> pieces;
     pieces.reserve(height + 1);
     pieces.emplace_back(head);
-    for (size_t y = height; y-- > 0;) pieces.emplace_back(result.pixels.data() + y * stride, stride);
+    for (size_t y = height; y-- > 0;)
+        pieces.emplace_back(result.pixels.data() + y * stride, stride);
     return writeFileReportingFailure(path, pieces);
 }
 
@@ -110,7 +115,8 @@ std::vector<uint8_t> buildDibBlock(const Palette& palette, const RemapResult& re
     putU32le(out, 20, static_cast<uint32_t>(stride * height));
     putU32le(out, 32, 256);
     putU32le(out, 36, static_cast<uint32_t>(count));
-    for (int32_t i = 0; i < count; ++i) putColor(out, 40 + 4 * static_cast<size_t>(i), palette.color(i));
+    for (int32_t i = 0; i < count; ++i)
+        putColor(out, 40 + 4 * static_cast<size_t>(i), palette.color(i));
     for (size_t y = 0; y < height; ++y) {
         const uint8_t* in = result.pixels.data() + (height - 1 - y) * stride;
         std::copy(in, in + result.width, out.data() + 1064 + y * stride);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <limits>
-#include <new>
 #include <mutex>
+#include <new>
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <sys/mman.h>
@@ -36,7 +36,9 @@ Wide squaredDistance(int64_t r, int64_t g, int64_t b, int32_t er, int32_t eg, in
 
 }  // namespace
 
-int64_t limitTarget(int64_t v) { return std::clamp(v, -MaxTarget, MaxTarget); }
+int64_t limitTarget(int64_t v) {
+    return std::clamp(v, -MaxTarget, MaxTarget);
+}
 
 int32_t nearestEntryScan(const PaletteDocument& document, int64_t r, int64_t g, int64_t b) {
     r = limitTarget(r);
@@ -46,8 +48,8 @@ int32_t nearestEntryScan(const PaletteDocument& document, int64_t r, int64_t g, 
     Wide best = std::numeric_limits<Wide>::max();
     int32_t bestIndex = 0;
     for (int32_t j = 0; j < count; ++j) {
-        const Wide d = squaredDistance(r, g, b, document.red(j), document.green(j),
-                                       document.blue(j));
+        const Wide d =
+            squaredDistance(r, g, b, document.red(j), document.green(j), document.blue(j));
         if (d < best) {
             best = d;
             bestIndex = j;
@@ -228,7 +230,8 @@ void NearestSearch::buildBlock(int32_t block) {
     b.count = static_cast<uint32_t>(n);
     // The lists have room for every block reserved, so adding one never moves those that
     // other threads are reading.
-    std::atomic_ref<uint32_t>(b.start).store(appendList(blockLists_, indices, n), std::memory_order_release);
+    std::atomic_ref<uint32_t>(b.start).store(appendList(blockLists_, indices, n),
+                                             std::memory_order_release);
 }
 
 bool NearestSearch::buildCell(CellTable& table, int32_t index, int32_t shift, int32_t low,
@@ -246,11 +249,13 @@ bool NearestSearch::buildCell(CellTable& table, int32_t index, int32_t shift, in
                            low + (index / perAxis) % perAxis * side, low + index % perAxis * side};
     const int32_t hi[3] = {lo[0] + side - 1, lo[1] + side - 1, lo[2] + side - 1};
     // Cells are aligned to blocks and smaller, so each lies in one block.
-    const int32_t block = (((lo[0] - GridLow) >> BlockShift) * BlocksPerAxis +
-                           ((lo[1] - GridLow) >> BlockShift)) * BlocksPerAxis +
-                          ((lo[2] - GridLow) >> BlockShift);
+    const int32_t block =
+        (((lo[0] - GridLow) >> BlockShift) * BlocksPerAxis + ((lo[1] - GridLow) >> BlockShift)) *
+            BlocksPerAxis +
+        ((lo[2] - GridLow) >> BlockShift);
     auto blockStart = [&] {
-        return std::atomic_ref<const uint32_t>(blocks_[block].start).load(std::memory_order_acquire);
+        return std::atomic_ref<const uint32_t>(blocks_[block].start)
+            .load(std::memory_order_acquire);
     };
     if (blockStart() == Unbuilt) {
         std::lock_guard<SpinLock> hold(buildLock_);
@@ -259,8 +264,8 @@ bool NearestSearch::buildCell(CellTable& table, int32_t index, int32_t shift, in
     uint32_t keys[256];
     const uint32_t at = blockStart();
     size_t n = candidateKeys(blockLists_.red.data() + at, blockLists_.green.data() + at,
-                                   blockLists_.blue.data() + at, blockLists_.index.data() + at,
-                                   blocks_[block].count, lo, hi, keys);
+                             blockLists_.blue.data() + at, blockLists_.index.data() + at,
+                             blocks_[block].count, lo, hi, keys);
     std::sort(keys, keys + n);
     // Four candidates cost the same as one, so thinning pays only where some would be left
     // for the slower rest.
@@ -284,8 +289,8 @@ bool NearestSearch::buildCell(CellTable& table, int32_t index, int32_t shift, in
     // key when its nearest possible distance * 256 does not exceed it.
     c.restBound = rest > 0 ? keys[4] & ~uint32_t(0xFF) : 0xFFFFFFFF;
     std::copy(keys + 4, keys + 4 + rest, pool_.data() + start);
-    std::atomic_ref<uint32_t>(c.where)
-        .store(static_cast<uint32_t>(start << 8) | static_cast<uint32_t>(rest), std::memory_order_release);
+    std::atomic_ref<uint32_t>(c.where).store(
+        static_cast<uint32_t>(start << 8) | static_cast<uint32_t>(rest), std::memory_order_release);
     return true;
 }
 
@@ -327,7 +332,8 @@ void markBeaten(const Contenders& c, int32_t or_, int32_t og, int32_t ob, int32_
     const int32_t rLo = lo[0], gLo = lo[1], bLo = lo[2], rHi = hi[0], gHi = hi[1], bHi = hi[2];
     const size_t n8 = (c.n + 7) & ~size_t(7);
     for (size_t k = 0; k < n8; ++k) {
-        const int32_t wr = 2 * (or_ - c.red[k]), wg = 2 * (og - c.green[k]), wb = 2 * (ob - c.blue[k]);
+        const int32_t wr = 2 * (or_ - c.red[k]), wg = 2 * (og - c.green[k]),
+                      wb = 2 * (ob - c.blue[k]);
         const int32_t least = c.norm[k] - on + wr * (wr >= 0 ? rLo : rHi) +
                               wg * (wg >= 0 ? gLo : gHi) + wb * (wb >= 0 ? bLo : bHi);
         beaten[k] |= (least > 0) | ((least == 0) & (oi < c.index[k]));
@@ -383,8 +389,8 @@ namespace {
 // Slots past `count` repeat entry 0 and so can only tie with it, and a tie goes to the lower
 // index.
 TINTWELL_VECTOR_CLONES
-int32_t firstNearest(const int32_t* red, const int32_t* green, const int32_t* blue,
-                     int32_t count, int32_t r, int32_t g, int32_t b) {
+int32_t firstNearest(const int32_t* red, const int32_t* green, const int32_t* blue, int32_t count,
+                     int32_t r, int32_t g, int32_t b) {
     alignas(32) int32_t d[256];
     for (int32_t j = 0; j < 256; ++j) {
         const int32_t dr = r - red[j], dg = g - green[j], db = b - blue[j];
@@ -432,7 +438,8 @@ void NearestSearch::buildFarCell(FarCell& cell, int32_t shift, int32_t r, int32_
     alignas(32) int32_t beaten[256 + 8];
     std::fill(beaten, beaten + ((all.n + 7) & ~size_t(7)), 0);
     markBeaten(all, red_[centre], green_[centre], blue_[centre],
-               red_[centre] * red_[centre] + green_[centre] * green_[centre] + blue_[centre] * blue_[centre],
+               red_[centre] * red_[centre] + green_[centre] * green_[centre] +
+                   blue_[centre] * blue_[centre],
                static_cast<int32_t>(centre), lo, hi, beaten);
     uint32_t keys[256];
     size_t n = 0;
@@ -463,7 +470,9 @@ int32_t NearestSearch::findInFarCell(int32_t r, int32_t g, int32_t b) {
     const int32_t shift = std::max(level - 2, 0);
     // Cells of one level never overlap, and the level is part of the key, so no two cells
     // share one. Channel cells lie within +-2^14 and fit 16 bits with an offset.
-    auto field = [shift](int32_t v) { return static_cast<uint64_t>((v >> shift) + 0x8000) & 0xFFFF; };
+    auto field = [shift](int32_t v) {
+        return static_cast<uint64_t>((v >> shift) + 0x8000) & 0xFFFF;
+    };
     const uint64_t key = (uint64_t(1) << 63) | (static_cast<uint64_t>(level) << 48) |
                          (field(r) << 32) | (field(g) << 16) | field(b);
     auto keyAt = [this](size_t slot) {
@@ -482,7 +491,8 @@ int32_t NearestSearch::findInFarCell(int32_t r, int32_t g, int32_t b) {
             std::lock_guard<SpinLock> hold(buildLock_);
             // Slots only fill, and only under the lock, so probing again here settles it.
             slot = home;
-            for (uint64_t k; (k = keyAt(slot)) != 0 && k != key;) slot = (slot + 1) & (FarSlots - 1);
+            for (uint64_t k; (k = keyAt(slot)) != 0 && k != key;)
+                slot = (slot + 1) & (FarSlots - 1);
             if (keyAt(slot) == 0) {
                 // The table does not grow, so wandering targets cannot take memory without
                 // bound; half its slots stay free for short probes, and targets beyond that
@@ -498,8 +508,8 @@ int32_t NearestSearch::findInFarCell(int32_t r, int32_t g, int32_t b) {
     }
     const FarCell& cell = far_[farCellOf_[slot]];
     if (cell.count == FarScan) return scanNear(r, g, b);
-    // Channel distances lie below 2^14 + 255, so they fit 16 bits and their squares sum to
-    // less than 2^31.
+        // Channel distances lie below 2^14 + 255, so they fit 16 bits and their squares sum to
+        // less than 2^31.
 #if defined(__SSE2__)
     const __m128i tr = _mm_set1_epi16(static_cast<int16_t>(r));
     const __m128i tg = _mm_set1_epi16(static_cast<int16_t>(g));
@@ -508,9 +518,12 @@ int32_t NearestSearch::findInFarCell(int32_t r, int32_t g, int32_t b) {
     int32_t best = std::numeric_limits<int32_t>::max();
     size_t bestAt = 0;
     for (size_t k = 0; k < cell.count; k += 8) {
-        const __m128i dr = _mm_sub_epi16(tr, _mm_loadu_si128(reinterpret_cast<const __m128i*>(cell.red + k)));
-        const __m128i dg = _mm_sub_epi16(tg, _mm_loadu_si128(reinterpret_cast<const __m128i*>(cell.green + k)));
-        const __m128i db = _mm_sub_epi16(tb, _mm_loadu_si128(reinterpret_cast<const __m128i*>(cell.blue + k)));
+        const __m128i dr =
+            _mm_sub_epi16(tr, _mm_loadu_si128(reinterpret_cast<const __m128i*>(cell.red + k)));
+        const __m128i dg =
+            _mm_sub_epi16(tg, _mm_loadu_si128(reinterpret_cast<const __m128i*>(cell.green + k)));
+        const __m128i db =
+            _mm_sub_epi16(tb, _mm_loadu_si128(reinterpret_cast<const __m128i*>(cell.blue + k)));
         auto squares = [](__m128i rg, __m128i b0) {
             return _mm_add_epi32(_mm_madd_epi16(rg, rg), _mm_madd_epi16(b0, b0));
         };
@@ -525,9 +538,9 @@ int32_t NearestSearch::findInFarCell(int32_t r, int32_t g, int32_t b) {
         m = smaller(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(2, 3, 0, 1)));
         const int32_t least = _mm_cvtsi128_si32(m);
         // The first of the eight with the least distance; an earlier eight keeps a tie.
-        const int first = __builtin_ctz(
-            static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(lo, m))) |
-                                  (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(hi, m))) << 4)));
+        const int first = __builtin_ctz(static_cast<unsigned>(
+            _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(lo, m))) |
+            (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(hi, m))) << 4)));
         if (least < best) {
             best = least;
             bestAt = k + static_cast<size_t>(first);
@@ -539,7 +552,8 @@ int32_t NearestSearch::findInFarCell(int32_t r, int32_t g, int32_t b) {
     for (size_t k = 0; k < cell.count; ++k) {
         const int32_t i = cell.index[k];
         const int32_t dr = r - red_[i], dg = g - green_[i], db = b - blue_[i];
-        const uint64_t candidate = (static_cast<uint64_t>(dr * dr + dg * dg + db * db) << 8) | uint64_t(i);
+        const uint64_t candidate =
+            (static_cast<uint64_t>(dr * dr + dg * dg + db * db) << 8) | uint64_t(i);
         best = candidate < best ? candidate : best;
     }
     return static_cast<int32_t>(best & 0xFF);
@@ -549,7 +563,8 @@ int32_t NearestSearch::findInFarCell(int32_t r, int32_t g, int32_t b) {
 int32_t NearestSearch::findFar(int64_t r, int64_t g, int64_t b) {
     if (r > -FarLimit && r < FarLimit && g > -FarLimit && g < FarLimit && b > -FarLimit &&
         b < FarLimit)
-        return findInFarCell(static_cast<int32_t>(r), static_cast<int32_t>(g), static_cast<int32_t>(b));
+        return findInFarCell(static_cast<int32_t>(r), static_cast<int32_t>(g),
+                             static_cast<int32_t>(b));
     r = limitTarget(r);
     g = limitTarget(g);
     b = limitTarget(b);

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
-#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -36,7 +36,7 @@ int32_t nearestEntryScan(const PaletteDocument& document, int64_t r, int64_t g, 
 // Several threads may call `find` on one search at once: what it learns is built under a
 // lock and published whole, and read without one. `refresh` needs the search to itself.
 class NearestSearch {
-public:
+  public:
     // Which cell tables get all their pages at once instead of each page when first used. A
     // search that several threads use wants them: the first write to a page that was only
     // read makes every core running the program drop its address translations. Nearest
@@ -54,20 +54,22 @@ public:
     int32_t find(int64_t r, int64_t g, int64_t b) {
         if (static_cast<uint64_t>(r) < 256 && static_cast<uint64_t>(g) < 256 &&
             static_cast<uint64_t>(b) < 256) {
-            const int32_t i = static_cast<int32_t>(((r >> FineShift) * FinePerAxis + (g >> FineShift)) *
-                                                       FinePerAxis + (b >> FineShift));
-            return findInCell(fine_, i, FineShift, 0, FinePerAxis,
-                              Target(static_cast<int32_t>(r), static_cast<int32_t>(g),
-                                     static_cast<int32_t>(b)));
+            const int32_t i = static_cast<int32_t>(
+                ((r >> FineShift) * FinePerAxis + (g >> FineShift)) * FinePerAxis +
+                (b >> FineShift));
+            return findInCell(
+                fine_, i, FineShift, 0, FinePerAxis,
+                Target(static_cast<int32_t>(r), static_cast<int32_t>(g), static_cast<int32_t>(b)));
         }
         if (r >= GridLow && r < GridHigh && g >= GridLow && g < GridHigh && b >= GridLow &&
             b < GridHigh) {
             const int32_t i = static_cast<int32_t>(
                 (((r - GridLow) >> CoarseShift) * CoarsePerAxis + ((g - GridLow) >> CoarseShift)) *
-                    CoarsePerAxis + ((b - GridLow) >> CoarseShift));
-            return findInCell(coarse_, i, CoarseShift, GridLow, CoarsePerAxis,
-                              Target(static_cast<int32_t>(r), static_cast<int32_t>(g),
-                                     static_cast<int32_t>(b)));
+                    CoarsePerAxis +
+                ((b - GridLow) >> CoarseShift));
+            return findInCell(
+                coarse_, i, CoarseShift, GridLow, CoarsePerAxis,
+                Target(static_cast<int32_t>(r), static_cast<int32_t>(g), static_cast<int32_t>(b)));
         }
         return findFar(r, g, b);
     }
@@ -81,9 +83,9 @@ public:
         if ((_mm_movemask_ps(_mm_castsi128_ps(outside)) & 7) == 0) {
             const __m128i lanes = _mm_packs_epi32(bgr0, bgr0);
             // (b >> 3) + 32 (g >> 3) in the first 32 bits, 1024 (r >> 3) in the next.
-            const __m128i parts = _mm_madd_epi16(_mm_srli_epi16(lanes, FineShift),
-                                                 _mm_set_epi16(0, 0, 0, 0, 0, FinePerAxis * FinePerAxis,
-                                                               FinePerAxis, 1));
+            const __m128i parts = _mm_madd_epi16(
+                _mm_srli_epi16(lanes, FineShift),
+                _mm_set_epi16(0, 0, 0, 0, 0, FinePerAxis * FinePerAxis, FinePerAxis, 1));
             const int32_t i = _mm_cvtsi128_si32(parts) + _mm_extract_epi16(parts, 2);
             return findInCell(fine_, i, FineShift, 0, FinePerAxis, Target(lanes));
         }
@@ -106,7 +108,7 @@ public:
     }
 #endif
 
-private:
+  private:
     // Targets in the colour cube (nearest match always, dither mostly) go through cells of 8
     // units, those around it (dither errors) through cells of 16, each cell with the list of
     // entries that can be nearest somewhere in it. The cells are built when first used, from
@@ -140,15 +142,27 @@ private:
             : lanes(_mm_set_epi16(0, static_cast<int16_t>(r), static_cast<int16_t>(g),
                                   static_cast<int16_t>(b), 0, static_cast<int16_t>(r),
                                   static_cast<int16_t>(g), static_cast<int16_t>(b))) {}
-        int32_t red() const { return static_cast<int16_t>(_mm_extract_epi16(lanes, 2)); }
-        int32_t green() const { return static_cast<int16_t>(_mm_extract_epi16(lanes, 1)); }
-        int32_t blue() const { return static_cast<int16_t>(_mm_extract_epi16(lanes, 0)); }
+        int32_t red() const {
+            return static_cast<int16_t>(_mm_extract_epi16(lanes, 2));
+        }
+        int32_t green() const {
+            return static_cast<int16_t>(_mm_extract_epi16(lanes, 1));
+        }
+        int32_t blue() const {
+            return static_cast<int16_t>(_mm_extract_epi16(lanes, 0));
+        }
         __m128i lanes;
 #else
         Target(int32_t r, int32_t g, int32_t b) : r_(r), g_(g), b_(b) {}
-        int32_t red() const { return r_; }
-        int32_t green() const { return g_; }
-        int32_t blue() const { return b_; }
+        int32_t red() const {
+            return r_;
+        }
+        int32_t green() const {
+            return g_;
+        }
+        int32_t blue() const {
+            return b_;
+        }
         int32_t r_, g_, b_;
 #endif
     };
@@ -171,14 +185,17 @@ private:
     static void unmapZeroed(void* p, size_t bytes);
     template <class T>
     class ZeroedTable {
-    public:
+      public:
         ZeroedTable() = default;
         ZeroedTable(size_t count, bool populate)
-            : items_(static_cast<T*>(mapZeroed(count * sizeof(T), populate))), bytes_(count * sizeof(T)) {}
+            : items_(static_cast<T*>(mapZeroed(count * sizeof(T), populate))),
+              bytes_(count * sizeof(T)) {}
         ~ZeroedTable() {
             if (items_) unmapZeroed(items_, bytes_);
         }
-        ZeroedTable(ZeroedTable&& o) noexcept : items_(o.items_), bytes_(o.bytes_) { o.items_ = nullptr; }
+        ZeroedTable(ZeroedTable&& o) noexcept : items_(o.items_), bytes_(o.bytes_) {
+            o.items_ = nullptr;
+        }
         ZeroedTable& operator=(ZeroedTable&& o) noexcept {
             if (this != &o) {
                 if (items_) unmapZeroed(items_, bytes_);
@@ -193,7 +210,7 @@ private:
         T* data() const { return items_; }
         bool empty() const { return items_ == nullptr; }
 
-    private:
+      private:
         T* items_ = nullptr;
         size_t bytes_ = 0;
     };
@@ -232,13 +249,15 @@ private:
         const __m128i packed = _mm_load_si128(reinterpret_cast<const __m128i*>(cell.inline4));
         const __m128i zero = _mm_setzero_si128();
         const __m128i colorMask = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
-        const __m128i lo = _mm_sub_epi16(t.lanes, _mm_and_si128(_mm_unpacklo_epi8(packed, zero), colorMask));
-        const __m128i hi = _mm_sub_epi16(t.lanes, _mm_and_si128(_mm_unpackhi_epi8(packed, zero), colorMask));
+        const __m128i lo =
+            _mm_sub_epi16(t.lanes, _mm_and_si128(_mm_unpacklo_epi8(packed, zero), colorMask));
+        const __m128i hi =
+            _mm_sub_epi16(t.lanes, _mm_and_si128(_mm_unpackhi_epi8(packed, zero), colorMask));
         const __m128 sumsLo = _mm_castsi128_ps(_mm_madd_epi16(lo, lo));
         const __m128 sumsHi = _mm_castsi128_ps(_mm_madd_epi16(hi, hi));
-        const __m128i distance =
-            _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(sumsLo, sumsHi, _MM_SHUFFLE(2, 0, 2, 0))),
-                          _mm_castps_si128(_mm_shuffle_ps(sumsLo, sumsHi, _MM_SHUFFLE(3, 1, 3, 1))));
+        const __m128i distance = _mm_add_epi32(
+            _mm_castps_si128(_mm_shuffle_ps(sumsLo, sumsHi, _MM_SHUFFLE(2, 0, 2, 0))),
+            _mm_castps_si128(_mm_shuffle_ps(sumsLo, sumsHi, _MM_SHUFFLE(3, 1, 3, 1))));
         __m128i keys = _mm_or_si128(_mm_slli_epi32(distance, 8), _mm_srli_epi32(packed, 24));
         auto smaller = [](__m128i a, __m128i other) {
             const __m128i less = _mm_cmplt_epi32(a, other);
@@ -314,7 +333,7 @@ private:
     // there yet. A build takes microseconds, and a thread put to sleep on a contended mutex
     // would hold up every dither row below its own, so waiting threads spin instead.
     class SpinLock {
-    public:
+      public:
         void lock() {
             while (held_.exchange(true, std::memory_order_acquire)) {
                 while (held_.load(std::memory_order_relaxed)) {
@@ -324,9 +343,11 @@ private:
                 }
             }
         }
-        void unlock() { held_.store(false, std::memory_order_release); }
+        void unlock() {
+            held_.store(false, std::memory_order_release);
+        }
 
-    private:
+      private:
         std::atomic<bool> held_{false};
     };
     SpinLock buildLock_;

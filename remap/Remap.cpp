@@ -39,7 +39,8 @@ struct EntryColors {
     alignas(16) std::array<std::array<int32_t, 4>, 256> lanes{};
     void read(const PaletteDocument& document) {
         const int32_t n = colorCount(document);
-        for (int32_t i = 0; i < n; ++i) lanes[i] = {document.blue(i), document.green(i), document.red(i), 0};
+        for (int32_t i = 0; i < n; ++i)
+            lanes[i] = {document.blue(i), document.green(i), document.red(i), 0};
     }
 };
 
@@ -49,7 +50,8 @@ bool prepareResult(const Image& image, RemapResult& result, const RemapHooks& ho
     result.clear();
     const int32_t stride = (image.width + 3) & ~3;
     try {
-        assignLarge<uint8_t>(result.pixels, static_cast<size_t>(stride) * static_cast<size_t>(image.height), 0);
+        assignLarge<uint8_t>(result.pixels,
+                             static_cast<size_t>(stride) * static_cast<size_t>(image.height), 0);
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -74,7 +76,8 @@ void nearestIndexed(const PaletteDocument& document, const Image& image, RemapRe
     const SourceColors colors(*image.palette);
     std::array<uint8_t, 256> table{};
     for (int32_t i = 0; i < 256; ++i)
-        table[i] = static_cast<uint8_t>(search.find(colors.red[i], colors.green[i], colors.blue[i]));
+        table[i] =
+            static_cast<uint8_t>(search.find(colors.red[i], colors.green[i], colors.blue[i]));
     for (int32_t y = 0; y < image.height; ++y) {
         const uint8_t* in = image.pixels.data() + static_cast<size_t>(y) * image.width;
         uint8_t* out = result.pixels.data() + static_cast<size_t>(y) * result.stride;
@@ -114,7 +117,8 @@ int32_t threadsFor(const RemapSettings& settings, const Image& image, RemapMode 
     if (settings.threads >= 1) {
         n = settings.threads;
     } else {
-        const int64_t pixels = static_cast<int64_t>(image.width) * static_cast<int64_t>(image.height);
+        const int64_t pixels =
+            static_cast<int64_t>(image.width) * static_cast<int64_t>(image.height);
         if (pixels < (mode == Dither ? ParallelDitherPixels : ParallelPixels)) return 1;
         n = availableCores();
     }
@@ -125,7 +129,7 @@ int32_t threadsFor(const RemapSettings& settings, const Image& image, RemapMode 
 // Threads that run one job at a time, the caller's thread taking part as worker 0. A pool
 // lives for one process() call; between jobs its threads sleep on the job counter.
 class WorkerPool {
-public:
+  public:
     explicit WorkerPool(int32_t count) {
         try {
             for (int32_t w = 1; w < count; ++w) threads_.emplace_back([this, w] { loop(w); });
@@ -156,7 +160,7 @@ public:
             remaining_.wait(left, std::memory_order_acquire);
     }
 
-private:
+  private:
     void loop(int32_t worker) {
         uint32_t seen = 0;
         for (;;) {
@@ -278,7 +282,7 @@ struct DitherRows {
 // takes errors from above, is not the last, has no protected colour and no grid across it.
 template <class Value, class WaitAbove, class Publish, bool Plain = false>
 class RowDither {
-public:
+  public:
     static_assert(std::is_same_v<Value, int64_t>);
     static constexpr size_t ValuesPerPixel = 3;
 
@@ -378,7 +382,7 @@ public:
         publish_(width_);
     }
 
-private:
+  private:
     NearestSearch& search_;
     const EntryColors& entries_;
     const int32_t width_;
@@ -421,7 +425,7 @@ constexpr int32_t NarrowRows = 32768;
 // from a shared base: measured, a base cost the hot loop a twentieth more instructions.
 template <class WaitAbove, class Publish, bool Plain>
 class RowDither<int32_t, WaitAbove, Publish, Plain> {
-public:
+  public:
     static constexpr size_t ValuesPerPixel = 4;
 
     RowDither(const DitherRows& rows, NearestSearch& search, int32_t y, const int32_t* current,
@@ -473,7 +477,8 @@ public:
         } else {
             if (!Plain && cellStart) e_ = zero;
             if (Plain || takesFromAbove_) {
-                e_ = _mm_add_epi32(e_, _mm_load_si128(reinterpret_cast<const __m128i*>(current_) + x));
+                e_ = _mm_add_epi32(e_,
+                                   _mm_load_si128(reinterpret_cast<const __m128i*>(current_) + x));
             }
             index = search_.find(_mm_add_epi32(s, _mm_srai_epi32(e_, 4)));
         }
@@ -484,12 +489,14 @@ public:
         if (Plain || !last_) {
             // As in the wide row: 3/16 at x - 1 within the cell, 5/16 at x, 1/16 at x + 1.
             if (!cellStart)
-                pending_ = _mm_add_epi32(pending_, _mm_srai_epi32(_mm_add_epi32(_mm_slli_epi32(err, 1), err), 4));
+                pending_ = _mm_add_epi32(
+                    pending_, _mm_srai_epi32(_mm_add_epi32(_mm_slli_epi32(err, 1), err), 4));
             if (x > 0) {
                 _mm_store_si128(reinterpret_cast<__m128i*>(next_) + (x - 1), pending_);
                 if ((x & 63) == 0) publish_(x);
             }
-            pending_ = _mm_add_epi32(ahead_, _mm_srai_epi32(_mm_add_epi32(_mm_slli_epi32(err, 2), err), 4));
+            pending_ = _mm_add_epi32(ahead_,
+                                     _mm_srai_epi32(_mm_add_epi32(_mm_slli_epi32(err, 2), err), 4));
             const bool right = x < width_ - 1 && (Plain || cellX_ != cellWidth_ - 1);
             ahead_ = right ? _mm_srai_epi32(err, 4) : zero;
         }
@@ -497,11 +504,12 @@ public:
     }
 
     void finish() {
-        if (Plain || !last_) _mm_store_si128(reinterpret_cast<__m128i*>(next_) + (width_ - 1), pending_);
+        if (Plain || !last_)
+            _mm_store_si128(reinterpret_cast<__m128i*>(next_) + (width_ - 1), pending_);
         publish_(width_);
     }
 
-private:
+  private:
     static uint32_t packColor(uint32_t blue, uint32_t green, uint32_t red) {
         return blue | (green << 8) | (red << 16);
     }
@@ -537,12 +545,15 @@ constexpr int32_t PairLag = 2;
 // Measured, fours gain only where many threads hand rows to each other; on one or two the
 // extra state they keep costs about what they save.
 constexpr int32_t Band = 4;
-inline int32_t bandFor(int32_t workers) { return workers > 2 ? Band : 2; }
+inline int32_t bandFor(int32_t workers) {
+    return workers > 2 ? Band : 2;
+}
 
 // An indexed image's row k of a band, converted to blue, green, red bytes; none for a direct
 // image, whose rows are read in place.
 inline uint8_t* directRowOf(uint8_t* directRows, int32_t width, int32_t k) {
-    return directRows ? directRows + 3 * static_cast<size_t>(width) * static_cast<size_t>(k) : nullptr;
+    return directRows ? directRows + 3 * static_cast<size_t>(width) * static_cast<size_t>(k)
+                      : nullptr;
 }
 
 // Rows y and, when `second` is set, y + 1 of a dither, interleaved. Each pixel waits on the
@@ -565,7 +576,7 @@ void ditherPair(const DitherRows& rows, NearestSearch& search, int32_t y, bool s
     }
     auto unused = [](int32_t) { return 0; };
     RowDither<Value, WaitAbove, decltype(none), Plain> first(rows, search, y, current, middle,
-                                                            directRows, ready, waitAbove, none);
+                                                             directRows, ready, waitAbove, none);
     RowDither<Value, decltype(unused), Publish, Plain> below(rows, search, y + 1, middle, next,
                                                              directRowOf(directRows, width, 1),
                                                              width, unused, publish);
@@ -590,20 +601,22 @@ void ditherQuad(const DitherRows& rows, NearestSearch& search, int32_t y, Buffer
     auto unused = [](int32_t) { return 0; };
     RowDither<Value, WaitAbove, decltype(none), true> r0(rows, search, y, buffer(y), buffer(y + 1),
                                                          directRows, ready, waitAbove, none);
-    RowDither<Value, decltype(unused), decltype(none), true> r1(rows, search, y + 1, buffer(y + 1),
-                                                                buffer(y + 2), directRowOf(directRows, width, 1),
-                                                                width, unused, none);
-    RowDither<Value, decltype(unused), decltype(none), true> r2(rows, search, y + 2, buffer(y + 2),
-                                                                buffer(y + 3), directRowOf(directRows, width, 2),
-                                                                width, unused, none);
-    RowDither<Value, decltype(unused), Publish, true> r3(rows, search, y + 3, buffer(y + 3),
-                                                         buffer(y + 4), directRowOf(directRows, width, 3),
-                                                         width, unused, publish);
+    RowDither<Value, decltype(unused), decltype(none), true> r1(
+        rows, search, y + 1, buffer(y + 1), buffer(y + 2), directRowOf(directRows, width, 1), width,
+        unused, none);
+    RowDither<Value, decltype(unused), decltype(none), true> r2(
+        rows, search, y + 2, buffer(y + 2), buffer(y + 3), directRowOf(directRows, width, 2), width,
+        unused, none);
+    RowDither<Value, decltype(unused), Publish, true> r3(
+        rows, search, y + 3, buffer(y + 3), buffer(y + 4), directRowOf(directRows, width, 3), width,
+        unused, publish);
     // Row k is at x - k PairLag; it finishes right after its last pixel, before the row below
     // reaches the value that finishing writes.
     auto tick = [width](auto& row, int32_t at) {
-        if (at >= 0 && at < width) row.step(at);
-        else if (at == width) row.finish();
+        if (at >= 0 && at < width)
+            row.step(at);
+        else if (at == width)
+            row.finish();
     };
     constexpr int32_t Spread = 3 * PairLag;
     const int32_t start = std::min(Spread, width);
@@ -701,7 +714,8 @@ ProcessOutcome dither(const PaletteDocument& document, const Image& image, Remap
             // gives the same targets as a converted copy of the whole image without its
             // memory.
             if (image.indexed())
-                directRows.assign(Band * pixelBytes * static_cast<size_t>(ring == Ring ? threads : 1), 0);
+                directRows.assign(
+                    Band * pixelBytes * static_cast<size_t>(ring == Ring ? threads : 1), 0);
             break;
         } catch (const std::bad_alloc&) {
             if (ring != Ring) return ProcessOutcome::OutOfMemory;
@@ -718,14 +732,17 @@ ProcessOutcome dither(const PaletteDocument& document, const Image& image, Remap
     entries.read(document);
     int32_t count = colorCount(document);
     // Protection of an entry the 8-bit result cannot hold, or that is not a candidate, is off.
-    const bool protect = settings.protectColor && settings.protectIndex >= 0 &&
-                         settings.protectIndex < count;
+    const bool protect =
+        settings.protectColor && settings.protectIndex >= 0 && settings.protectIndex < count;
     DitherRows rows{image, colors.get(), result, entries};
     rows.protectIndex = protect ? settings.protectIndex : 0;
     if (protect) rows.protectedColor = document.color(rows.protectIndex);
     rows.cellWidth = settings.protectGrid && settings.cellWidth >= 1 ? settings.cellWidth : width;
-    rows.cellHeight = settings.protectGrid && settings.cellHeight >= 1 ? settings.cellHeight : height;
-    auto buffer = [&](int32_t y) { return errors.data() + rowValues * static_cast<size_t>(y % ring); };
+    rows.cellHeight =
+        settings.protectGrid && settings.cellHeight >= 1 ? settings.cellHeight : height;
+    auto buffer = [&](int32_t y) {
+        return errors.data() + rowValues * static_cast<size_t>(y % ring);
+    };
 
     // The rows go in pairs, the pairs in turn to the workers; with a progress step, in
     // batches between two steps, since the document may change in one. On several threads
@@ -738,7 +755,8 @@ ProcessOutcome dither(const PaletteDocument& document, const Image& image, Remap
     if (threads > 1) pool = std::make_unique<WorkerPool>(threads);
     const int32_t workers = pool ? pool->size() : 1;
     // One search for all workers: each cell is built once, by the first that needs it.
-    NearestSearch search(document, pool ? NearestSearch::Prefault::All : NearestSearch::Prefault::None);
+    NearestSearch search(document,
+                         pool ? NearestSearch::Prefault::All : NearestSearch::Prefault::None);
     // finalCount[i].n: which row last wrote buffer i and how many of its values that row has
     // made final, as (row + 1) * 2^32 + count, so that the rows taking turns with a buffer
     // only ever raise it. Each on its own cache line, so that a row polling its neighbour's
@@ -758,35 +776,43 @@ ProcessOutcome dither(const PaletteDocument& document, const Image& image, Remap
     const int32_t band = bandFor(workers);
     const std::function<void(int32_t)> job = [&](int32_t worker) {
         try {
-            uint8_t* directRow = directRows.empty() ? nullptr : directRows.data() + Band * pixelBytes * worker;
+            uint8_t* directRow =
+                directRows.empty() ? nullptr : directRows.data() + Band * pixelBytes * worker;
             for (int32_t y = first + band * worker; y <= last; y += band * workers) {
                 const int32_t count = std::min(band, last - y + 1);
                 if (workers == 1) {
-                    ditherRows<Value>(rows, search, y, count, buffer, directRow, width,
-                                      [](int32_t) { return 0; }, [](int32_t) {});
+                    ditherRows<Value>(
+                        rows, search, y, count, buffer, directRow, width, [](int32_t) { return 0; },
+                        [](int32_t) {});
                     continue;
                 }
                 std::atomic<int64_t>& above = finalCount[y % ring].n;
                 const int32_t writer = y + count - 1;
                 std::atomic<int64_t>& mine = finalCount[(writer + 1) % ring].n;
                 auto waitAbove = [&](int32_t x) {
-                    const int64_t wanted =
-                        progressOf(y - 1, static_cast<int32_t>(std::min<int64_t>(int64_t(x) + Lead, width)));
+                    const int64_t wanted = progressOf(
+                        y - 1, static_cast<int32_t>(std::min<int64_t>(int64_t(x) + Lead, width)));
                     int32_t spins = 0;
                     for (;;) {
                         const int64_t n = above.load(std::memory_order_acquire);
                         // A later row's count means the row above is done.
-                        if (n >= wanted) return n >= progressOf(y, 0) ? width : static_cast<int32_t>(n & 0xFFFFFFFF);
+                        if (n >= wanted)
+                            return n >= progressOf(y, 0) ? width
+                                                         : static_cast<int32_t>(n & 0xFFFFFFFF);
                         if (failed.load(std::memory_order_relaxed)) throw Abandoned{};
                         // Brief waits are the rule, so spin first; yield once the row
                         // above seems held up (its thread may share this core).
-                        if (++spins > 4096) std::this_thread::yield();
+                        if (++spins > 4096)
+                            std::this_thread::yield();
 #if defined(__x86_64__) || defined(__i386__)
-                        else __builtin_ia32_pause();
+                        else
+                            __builtin_ia32_pause();
 #endif
                     }
                 };
-                auto publish = [&](int32_t n) { mine.store(progressOf(writer, n), std::memory_order_release); };
+                auto publish = [&](int32_t n) {
+                    mine.store(progressOf(writer, n), std::memory_order_release);
+                };
                 ditherRows<Value>(rows, search, y, count, buffer, directRow, 0, waitAbove, publish);
             }
         } catch (const std::bad_alloc&) {
@@ -825,8 +851,8 @@ ProcessOutcome process(const PaletteDocument& document, const Image& image, Rema
     if (image.empty() || image.width < 1 || image.height < 1) return ProcessOutcome::NoImage;
     // An image whose buffer does not cover its size is not processed at all, so no read can
     // leave the buffer.
-    const uint64_t needed = static_cast<uint64_t>(image.width) * static_cast<uint64_t>(image.height) *
-                            (image.indexed() ? 1u : 3u);
+    const uint64_t needed = static_cast<uint64_t>(image.width) *
+                            static_cast<uint64_t>(image.height) * (image.indexed() ? 1u : 3u);
     if (image.pixels.size() < needed) return ProcessOutcome::NoImage;
     if (!prepareResult(image, result, hooks)) return ProcessOutcome::OutOfMemory;
 

@@ -40,7 +40,8 @@ ReadBack readBack(const std::string& path) {
 const std::vector<Rgb> Input = {{10, 20, 30}, {200, 90, 30}, {255, 0, 0}};
 
 // "effect in.pal out.pal" with `options`, the input being Input written into `dir`.
-std::vector<std::string> effectOnInput(const TempDir& dir, const std::vector<std::string>& options) {
+std::vector<std::string> effectOnInput(const TempDir& dir,
+                                       const std::vector<std::string>& options) {
     writeFile(dir.file("in.pal"), jasc(Input));
     std::vector<std::string> args = {"effect", dir.file("in.pal"), dir.file("out.pal")};
     args.insert(args.end(), options.begin(), options.end());

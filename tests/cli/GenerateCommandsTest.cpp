@@ -40,10 +40,22 @@ TEST(NewCommandTest, WritesTheRequestedPalette) {
         std::vector<std::pair<int32_t, Rgb>> entries;
     };
     const Case cases[] = {
-        {{"greyscale", "--size", "3"}, 3, {{0, {0, 0, 0}}, {1, {127, 127, 127}}, {2, {255, 255, 255}}}},
-        {{"rgb", "--blank", "9,8,7"}, 256, {{5, {255, 0, 0}}, {6, {0, 42, 0}}, {251, {255, 255, 255}}, {252, {9, 8, 7}}}},
-        {{"rgb", "--levels", "2,2,2", "--size", "30", "--windows-colors"}, 30, {{10, {0, 0, 0}}, {11, {255, 0, 0}}, {17, {255, 255, 255}}, {18, {0, 0, 0}}, {29, {255, 255, 255}}}},
-        {{"blank", "--size", "20", "--windows-colors", "--blank", "1,1,1"}, 20, {{9, {166, 202, 240}}, {10, {255, 251, 240}}}},
+        {{"greyscale", "--size", "3"},
+         3,
+         {{0, {0, 0, 0}}, {1, {127, 127, 127}}, {2, {255, 255, 255}}}},
+        {{"rgb", "--blank", "9,8,7"},
+         256,
+         {{5, {255, 0, 0}}, {6, {0, 42, 0}}, {251, {255, 255, 255}}, {252, {9, 8, 7}}}},
+        {{"rgb", "--levels", "2,2,2", "--size", "30", "--windows-colors"},
+         30,
+         {{10, {0, 0, 0}},
+          {11, {255, 0, 0}},
+          {17, {255, 255, 255}},
+          {18, {0, 0, 0}},
+          {29, {255, 255, 255}}}},
+        {{"blank", "--size", "20", "--windows-colors", "--blank", "1,1,1"},
+         20,
+         {{9, {166, 202, 240}}, {10, {255, 251, 240}}}},
         {{"blank", "--size", "16", "--blank", "1,2,3"}, 16, {{15, {1, 2, 3}}}},
         {{"cga-cold"}, 4, {{2, {255, 85, 255}}}},
         {{"cga"}, 16, {{6, {170, 85, 0}}}},
@@ -111,8 +123,8 @@ TEST(NewCommandTest, RefusalsWriteNothing) {
 TEST(ResizeCommandTest, GrowsWithTheBlankColourAndKeepsTheFormat) {
     TempDir dir;
     writeFile(dir.file("in.pal"), jasc({{1, 1, 1}, {2, 2, 2}, {3, 3, 3}}));
-    auto grown = runCli({"resize", dir.file("in.pal"), dir.file("big.pal"), "--size", "5",
-                         "--blank", "7,8,9"});
+    auto grown = runCli(
+        {"resize", dir.file("in.pal"), dir.file("big.pal"), "--size", "5", "--blank", "7,8,9"});
     ASSERT_EQ(grown.status, 0) << grown.err;
     ReadBack big = readBack(dir.file("big.pal"));
     ASSERT_TRUE(big.palette);
@@ -143,21 +155,29 @@ TEST(OpCommandTest, OperationsOnTheSelection) {
         std::vector<Rgb> output;
     };
     const Case cases[] = {
-        {{{0, 0, 0}, {9, 9, 9}, {255, 255, 255}}, {"--op", "gradient"},
+        {{{0, 0, 0}, {9, 9, 9}, {255, 255, 255}},
+         {"--op", "gradient"},
          {{0, 0, 0}, {127, 127, 127}, {255, 255, 255}}},
-        {{{0, 0, 0}, {9, 9, 9}, {255, 255, 255}}, {"--op", "bright-gradient", "--channels", "g"},
+        {{{0, 0, 0}, {9, 9, 9}, {255, 255, 255}},
+         {"--op", "bright-gradient", "--channels", "g"},
          {{0, 0, 0}, {9, 180, 9}, {255, 255, 255}}},
-        {{{0, 1, 1}, {100, 2, 2}, {200, 3, 3}}, {"--op", "sort-deviation", "--channels", "r"},
+        {{{0, 1, 1}, {100, 2, 2}, {200, 3, 3}},
+         {"--op", "sort-deviation", "--channels", "r"},
          {{100, 1, 1}, {200, 2, 2}, {0, 3, 3}}},
-        {{{10, 1, 1}, {20, 2, 2}, {30, 3, 3}}, {"--op", "reverse", "--channels", "r"},
+        {{{10, 1, 1}, {20, 2, 2}, {30, 3, 3}},
+         {"--op", "reverse", "--channels", "r"},
          {{30, 1, 1}, {20, 2, 2}, {10, 3, 3}}},
-        {{{3, 0, 0}, {1, 0, 0}, {2, 0, 0}}, {"--op", "sort-red", "--select", "0-1"},
+        {{{3, 0, 0}, {1, 0, 0}, {2, 0, 0}},
+         {"--op", "sort-red", "--select", "0-1"},
          {{1, 0, 0}, {3, 0, 0}, {2, 0, 0}}},
-        {{{10, 20, 30}, {40, 50, 60}}, {"--op", "swap-blue-red", "--select", "1"},
+        {{{10, 20, 30}, {40, 50, 60}},
+         {"--op", "swap-blue-red", "--select", "1"},
          {{10, 20, 30}, {60, 50, 40}}},
-        {{{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}, {"--op", "fill", "--entry", "1", "--select", "0,2"},
+        {{{1, 2, 3}, {4, 5, 6}, {7, 8, 9}},
+         {"--op", "fill", "--entry", "1", "--select", "0,2"},
          {{4, 5, 6}, {4, 5, 6}, {4, 5, 6}}},
-        {{{1, 2, 3}, {4, 5, 6}}, {"--op", "fill", "--entry", "1", "--select", "none"},
+        {{{1, 2, 3}, {4, 5, 6}},
+         {"--op", "fill", "--entry", "1", "--select", "none"},
          {{1, 2, 3}, {4, 5, 6}}},
     };
     for (const Case& c : cases) {
@@ -199,7 +219,8 @@ TEST(OpCommandTest, BadArgumentsAreRefused) {
         EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
         EXPECT_FALSE(std::filesystem::exists(dir.file("out.pal"))) << c.message;
     }
-    auto unreadable = runCli({"op", dir.file("absent.pal"), dir.file("out.pal"), "--op", "reverse"});
+    auto unreadable =
+        runCli({"op", dir.file("absent.pal"), dir.file("out.pal"), "--op", "reverse"});
     EXPECT_EQ(unreadable.status, 1);
     EXPECT_FALSE(unreadable.err.empty());
 }
@@ -231,7 +252,8 @@ TEST(ReportCommandTest, PrintsTheReportTexts) {
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(result.out, c.out);
     }
-    for (auto flags : {std::vector<std::string>{}, std::vector<std::string>{"--count", "--average"}}) {
+    for (auto flags :
+         {std::vector<std::string>{}, std::vector<std::string>{"--count", "--average"}}) {
         std::vector<std::string> args = {"report", dir.file("one.pal")};
         args.insert(args.end(), flags.begin(), flags.end());
         auto result = runCli(args);

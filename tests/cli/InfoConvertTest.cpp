@@ -44,7 +44,8 @@ TEST(CliInfo, EveryKindOfFile) {
         EXPECT_EQ(lines[0], std::string("kind: ") + c.kind);
         EXPECT_EQ(lines[1], "format: " + std::to_string(c.format));
         EXPECT_EQ(lines[2], "entries: " + std::to_string(c.entries));
-        EXPECT_TRUE(lines[3] == "0 1 2 3" || lines[4] == "1 1 2 3") << lines[3] << " / " << lines[4];
+        EXPECT_TRUE(lines[3] == "0 1 2 3" || lines[4] == "1 1 2 3")
+            << lines[3] << " / " << lines[4];
     }
 }
 
@@ -72,7 +73,8 @@ TEST(CliInfo, ListsEntriesInTheChosenModel) {
     EXPECT_EQ(unknown.status, 1);
     EXPECT_EQ(unknown.out, "");
     EXPECT_NE(unknown.err.find("LAB"), std::string::npos);
-    EXPECT_NE(unknown.err.find("CMY, HSI, HSL, HSV, RGB, YCbCr, YDbDr, YIQ, YUV"), std::string::npos);
+    EXPECT_NE(unknown.err.find("CMY, HSI, HSL, HSV, RGB, YCbCr, YDbDr, YIQ, YUV"),
+              std::string::npos);
 }
 
 TEST(CliInfo, TrueColorBitmapsGiveTheirColourCount) {
@@ -102,8 +104,10 @@ TEST(CliInfo, FailuresPrintTheMessage) {
         const auto r = runCli(c.args);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "");
-        if (!c.message.empty()) EXPECT_EQ(r.err, c.message);
-        else EXPECT_NE(r.err, "");
+        if (!c.message.empty())
+            EXPECT_EQ(r.err, c.message);
+        else
+            EXPECT_NE(r.err, "");
     }
 }
 
@@ -115,7 +119,8 @@ TEST(CliConvert, PaletteToAnotherFormat) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");
     const auto info = runCli({"info", out});
-    EXPECT_EQ(info.out, "kind: RIFF palette\nformat: 10\nentries: 3\n0 255 0 0\n1 0 128 0\n2 7 8 9\n");
+    EXPECT_EQ(info.out,
+              "kind: RIFF palette\nformat: 10\nentries: 3\n0 255 0 0\n1 0 128 0\n2 7 8 9\n");
 
     // Without --format the input's own format is kept...
     const std::string again = dir.file("again.pal");
@@ -157,20 +162,29 @@ TEST(CliConvert, RefusalsLeaveNoFile) {
         std::vector<std::string> args;
         std::string inMessage;
     } cases[] = {
-        {"all below the colour count", {"convert", bmp, out, "--format", "riff", "--all", "3"},
+        {"all below the colour count",
+         {"convert", bmp, out, "--format", "riff", "--all", "3"},
          "4 different colors found in the image."},
         {"neither all nor reduce", {"convert", bmp, out, "--format", "riff"}, "--all N"},
-        {"both all and reduce", {"convert", bmp, out, "--format", "riff", "--all", "8", "--reduce", "8"},
+        {"both all and reduce",
+         {"convert", bmp, out, "--format", "riff", "--all", "8", "--reduce", "8"},
          "either --all or --reduce"},
         {"size zero", {"convert", bmp, out, "--format", "riff", "--reduce", "0"}, "from 1 to 1024"},
         {"size 1025", {"convert", bmp, out, "--format", "riff", "--all", "1025"}, "from 1 to 1024"},
-        {"size not a number", {"convert", bmp, out, "--format", "riff", "--all", "many"}, "from 1 to 1024"},
-        {"reduce on a palette", {"convert", gif, out, "--format", "riff", "--reduce", "2"}, "true-color"},
+        {"size not a number",
+         {"convert", bmp, out, "--format", "riff", "--all", "many"},
+         "from 1 to 1024"},
+        {"reduce on a palette",
+         {"convert", gif, out, "--format", "riff", "--reduce", "2"},
+         "true-color"},
         {"unknown format", {"convert", gif, out, "--format", "bmp"}, "Unknown format \"bmp\"."},
         {"bad blank", {"convert", gif, out, "--format", "riff", "--blank", "1,2"}, "R,G,B"},
-        {"too many entries for the format", {"convert", dataFile("four.pcx"), out, "--format", "msdraw"},
+        {"too many entries for the format",
+         {"convert", dataFile("four.pcx"), out, "--format", "msdraw"},
          "The palette is too large for the MS Draw format.\nUse another format instead."},
-        {"missing input", {"convert", dir.file("none.pal"), out, "--format", "riff"}, "Could not open the file."},
+        {"missing input",
+         {"convert", dir.file("none.pal"), out, "--format", "riff"},
+         "Could not open the file."},
         {"one file only", {"convert", gif}, "Expected an input and an output file."},
     };
     for (const auto& c : cases) {

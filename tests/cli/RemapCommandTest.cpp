@@ -41,12 +41,14 @@ Bytes pixelData(const Bytes& file) {
 }
 
 class RemapCommandTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        writeFile(dir.file("bw.pal"), std::string("JASC-PAL\r\n0100\r\n3\r\n0 0 0\r\n255 255 255\r\n255 0 0\r\n"));
+        writeFile(dir.file("bw.pal"),
+                  std::string("JASC-PAL\r\n0100\r\n3\r\n0 0 0\r\n255 255 255\r\n255 0 0\r\n"));
         // Top row: white, black, near-red; bottom row: grey 100 twice, red.
-        writeFile(dir.file("direct.bmp"),
-                  bitmap(24, 3, {{255, 255, 255, 0, 0, 0, 10, 10, 240}, {100, 100, 100, 100, 100, 100, 0, 0, 255}}));
+        writeFile(dir.file("direct.bmp"), bitmap(24, 3,
+                                                 {{255, 255, 255, 0, 0, 0, 10, 10, 240},
+                                                  {100, 100, 100, 100, 100, 100, 0, 0, 255}}));
         Bytes table(1024, 0);
         writeFile(dir.file("indexed.bmp"), bitmap(8, 4, {{0, 2, 3, 200}}, table));
     }
@@ -55,8 +57,8 @@ protected:
 };
 
 TEST_F(RemapCommandTest, NearestMatchWritesAFourBitBitmap) {
-    auto r = runCli({"remap", path("direct.bmp"), "--palette", path("bw.pal"), "--method", "nearest",
-                     "-o", path("out.bmp")});
+    auto r = runCli({"remap", path("direct.bmp"), "--palette", path("bw.pal"), "--method",
+                     "nearest", "-o", path("out.bmp")});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");  // no progress line when standard error is not a terminal
     const Bytes out = readFile(path("out.bmp"));
@@ -66,8 +68,8 @@ TEST_F(RemapCommandTest, NearestMatchWritesAFourBitBitmap) {
 }
 
 TEST_F(RemapCommandTest, MaintainKeepsIndicesBelowTheCount) {
-    auto r = runCli({"remap", path("indexed.bmp"), "--palette", path("bw.pal"), "--method", "maintain",
-                     "-o", path("out.bmp")});
+    auto r = runCli({"remap", path("indexed.bmp"), "--palette", path("bw.pal"), "--method",
+                     "maintain", "-o", path("out.bmp")});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(pixelData(readFile(path("out.bmp"))), (Bytes{0x02, 0x00, 0, 0}));
 }
@@ -83,11 +85,11 @@ TEST_F(RemapCommandTest, ReadsPcxAndLbmImagesToo) {
     pcx.resize(pcx.size() + 768, 0);
     writeFile(path("two.pcx"), pcx);
     // The same two indices as a chunky LBM with a two-colour map.
-    Bytes lbm = {'F', 'O', 'R', 'M', 0, 0, 0, 0, 'P', 'B', 'M', ' ', 'B', 'M', 'H', 'D', 0, 0, 0, 20,
-                 0, 2, 0, 1, 0, 0, 0, 0, 8, 0, 0};
+    Bytes lbm = {'F', 'O', 'R', 'M', 0, 0, 0, 0, 'P', 'B', 'M', ' ', 'B', 'M', 'H', 'D',
+                 0,   0,   0,   20,  0, 2, 0, 1, 0,   0,   0,   0,   8,   0,   0};
     lbm.resize(lbm.size() + 9, 0);
-    lbm.insert(lbm.end(), {'C', 'M', 'A', 'P', 0, 0, 0, 6, 0, 0, 0, 255, 255, 255,
-                           'B', 'O', 'D', 'Y', 0, 0, 0, 2, 1, 2});
+    lbm.insert(lbm.end(), {'C', 'M', 'A', 'P', 0,   0,   0, 6, 0, 0, 0, 255,
+                           255, 255, 'B', 'O', 'D', 'Y', 0, 0, 0, 2, 1, 2});
     writeFile(path("two.lbm"), lbm);
     for (const char* image : {"two.pcx", "two.lbm"}) {
         auto r = runCli({"remap", path(image), "--palette", path("bw.pal"), "--method", "maintain",
@@ -98,15 +100,19 @@ TEST_F(RemapCommandTest, ReadsPcxAndLbmImagesToo) {
 }
 
 TEST_F(RemapCommandTest, DitherWithAUnitGridEqualsNearestMatch) {
-    ASSERT_EQ(runCli({"remap", path("direct.bmp"), "--palette", path("bw.pal"), "--method", "nearest",
-                      "-o", path("nearest.bmp")}).status, 0);
+    ASSERT_EQ(runCli({"remap", path("direct.bmp"), "--palette", path("bw.pal"), "--method",
+                      "nearest", "-o", path("nearest.bmp")})
+                  .status,
+              0);
     auto r = runCli({"remap", path("direct.bmp"), "--palette", path("bw.pal"), "--method", "dither",
                      "--grid", "1x1", "-o", path("grid.bmp")});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(readFile(path("grid.bmp")), readFile(path("nearest.bmp")));
     // Without the grid the grey pixels pass on error.
-    ASSERT_EQ(runCli({"remap", path("direct.bmp"), "--palette", path("bw.pal"), "--method", "dither",
-                      "--protect-color", "2", "-o", path("dither.bmp")}).status, 0);
+    ASSERT_EQ(runCli({"remap", path("direct.bmp"), "--palette", path("bw.pal"), "--method",
+                      "dither", "--protect-color", "2", "-o", path("dither.bmp")})
+                  .status,
+              0);
     EXPECT_EQ(pixelData(readFile(path("dither.bmp"))), (Bytes{0x01, 0x20, 0, 0, 0x10, 0x20, 0, 0}));
 }
 
@@ -119,28 +125,39 @@ TEST_F(RemapCommandTest, RefusalsLeaveTheOutputAlone) {
         std::string message;
     };
     const Case cases[] = {
-        {{"--method", "fast"}, "direct.bmp", "Unknown method \"fast\": use maintain, nearest or dither.\n"},
-        {{"--method", "maintain"}, "direct.bmp",
-         "Maintain mapping needs an image with a palette (4-bit or 8-bit): use --method nearest or dither.\n"},
-        {{"--method", "dither", "--grid", "0x4"}, "direct.bmp", "--grid takes WxH with both sizes from 1 to 1000.\n"},
-        {{"--method", "dither", "--grid", "1001x4"}, "direct.bmp", "--grid takes WxH with both sizes from 1 to 1000.\n"},
-        {{"--method", "dither", "--protect-color", "3"}, "direct.bmp",
+        {{"--method", "fast"},
+         "direct.bmp",
+         "Unknown method \"fast\": use maintain, nearest or dither.\n"},
+        {{"--method", "maintain"},
+         "direct.bmp",
+         "Maintain mapping needs an image with a palette (4-bit or 8-bit): use --method nearest or "
+         "dither.\n"},
+        {{"--method", "dither", "--grid", "0x4"},
+         "direct.bmp",
+         "--grid takes WxH with both sizes from 1 to 1000.\n"},
+        {{"--method", "dither", "--grid", "1001x4"},
+         "direct.bmp",
+         "--grid takes WxH with both sizes from 1 to 1000.\n"},
+        {{"--method", "dither", "--protect-color", "3"},
+         "direct.bmp",
          "--protect-color must be an entry of the palette, 0 to 2.\n"},
-        {{"--method", "nearest", "--protect-color", "1"}, "direct.bmp",
+        {{"--method", "nearest", "--protect-color", "1"},
+         "direct.bmp",
          "--protect-color and --grid apply to --method dither only.\n"},
         {{"--method", "nearest"}, "text.txt", "Tintwell could not recognise this file type.\n"},
         {{"--method", "nearest"}, "missing.bmp", "Could not open the file.\n"},
     };
     for (const Case& c : cases) {
-        std::vector<std::string> args = {"remap", path(c.image.c_str()), "--palette", path("bw.pal"), "-o", path("out.bmp")};
+        std::vector<std::string> args = {
+            "remap", path(c.image.c_str()), "--palette", path("bw.pal"), "-o", path("out.bmp")};
         args.insert(args.end(), c.extra.begin(), c.extra.end());
         auto r = runCli(args);
         EXPECT_EQ(r.status, 1) << c.message;
         EXPECT_EQ(r.err, c.message);
         EXPECT_EQ(readText(path("out.bmp")), "keep");
     }
-    auto r = runCli({"remap", path("direct.bmp"), "--palette", path("bw.pal"), "--method", "nearest",
-                     "-o", path("nowhere/out.bmp")});
+    auto r = runCli({"remap", path("direct.bmp"), "--palette", path("bw.pal"), "--method",
+                     "nearest", "-o", path("nowhere/out.bmp")});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Could not create the file.\n");
 }

@@ -62,11 +62,13 @@ Bytes clipboard(size_t size, const std::vector<std::pair<uint16_t, uint32_t>>& r
 
 Bytes& clipboardPalette(Bytes& b, size_t at, const std::vector<Triple>& entries, uint16_t count) {
     b.u16le(at, 0x0300).u16le(at + 2, count);
-    for (size_t i = 0; i < entries.size(); ++i) b.rgb(at + 4 + 4 * i, entries[i]).u8(at + 7 + 4 * i, 1);
+    for (size_t i = 0; i < entries.size(); ++i)
+        b.rgb(at + 4 + 4 * i, entries[i]).u8(at + 7 + 4 * i, 1);
     return b;
 }
 
-// A device-independent bitmap header with `bits` per pixel and colour entries (blue, green, red, 0).
+// A device-independent bitmap header with `bits` per pixel and colour entries (blue, green, red,
+// 0).
 Bytes& clipboardBitmap(Bytes& b, size_t at, uint8_t bits, const std::vector<Triple>& bgr) {
     b.u32le(at, 40).u8(at + 14, bits);
     for (size_t i = 0; i < bgr.size(); ++i) b.rgb(at + 40 + 4 * i, bgr[i]);
@@ -95,7 +97,9 @@ struct FailCase {
     std::string path;
     std::string message;
 };
-void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FailCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BinaryReadFailure : public ::testing::TestWithParam<FailCase> {};
 
@@ -111,29 +115,52 @@ const char* const NoClipboardPalette = "This Windows Clipboard file has no recog
 INSTANTIATE_TEST_SUITE_P(
     Messages, BinaryReadFailure,
     ::testing::Values(
-        FailCase{"ActShort", readAct, act(767), "x.act", "This Adobe Color Table file is too small."},
+        FailCase{"ActShort", readAct, act(767), "x.act",
+                 "This Adobe Color Table file is too small."},
         FailCase{"CmpExponent11", readCmp, cmp(11), "x.cmp", "This CMP palette is too large."},
-        FailCase{"CmpExponentUnsigned", readCmp, cmp(0xFF), "x.cmp", "This CMP palette is too large."},
-        FailCase{"RiffDataSizeBelow12", readRiff, riff(11, 0, {}), "x.pal", "This RIFF palette file is too large."},
-        FailCase{"RiffDataSizeBelow8", readRiff, riff(4, 0, {}), "x.pal", "This RIFF palette file is too large."},
-        FailCase{"Riff1025", readRiff, riff(4 * 1025 + 8, 1025, {}), "x.pal", "This RIFF palette file is too large."},
-        FailCase{"ClipboardNoRecords", readClipboardFile, clipboard(200, {}), "x.clp", NoClipboardPalette},
-        FailCase{"ClipboardTrueColourBitmap", readClipboardFile,
-                 [] { Bytes b = clipboard(200, {{8, 93}}); return clipboardBitmap(b, 93, 24, {}); }(), "x.clp",
+        FailCase{"CmpExponentUnsigned", readCmp, cmp(0xFF), "x.cmp",
+                 "This CMP palette is too large."},
+        FailCase{"RiffDataSizeBelow12", readRiff, riff(11, 0, {}), "x.pal",
+                 "This RIFF palette file is too large."},
+        FailCase{"RiffDataSizeBelow8", readRiff, riff(4, 0, {}), "x.pal",
+                 "This RIFF palette file is too large."},
+        FailCase{"Riff1025", readRiff, riff(4 * 1025 + 8, 1025, {}), "x.pal",
+                 "This RIFF palette file is too large."},
+        FailCase{"ClipboardNoRecords", readClipboardFile, clipboard(200, {}), "x.clp",
                  NoClipboardPalette},
-        FailCase{"ClipboardPaletteCountOutOfRange", readClipboardFile,
-                 [] { Bytes b = clipboard(200, {{9, 93}, {9, 150}}); clipboardPalette(b, 93, {}, 0);
-                      return clipboardPalette(b, 150, {}, 1025); }(), "x.clp", NoClipboardPalette},
-        FailCase{"ClipboardOffsetPastEnd", readClipboardFile, clipboard(200, {{9, 0xFFFFFFF0u}, {9, 0xFFFFFFFFu}}),
+        FailCase{"ClipboardTrueColourBitmap", readClipboardFile,
+                 [] {
+                     Bytes b = clipboard(200, {{8, 93}});
+                     return clipboardBitmap(b, 93, 24, {});
+                 }(),
                  "x.clp", NoClipboardPalette},
+        FailCase{"ClipboardPaletteCountOutOfRange", readClipboardFile,
+                 [] {
+                     Bytes b = clipboard(200, {{9, 93}, {9, 150}});
+                     clipboardPalette(b, 93, {}, 0);
+                     return clipboardPalette(b, 150, {}, 1025);
+                 }(),
+                 "x.clp", NoClipboardPalette},
+        FailCase{"ClipboardOffsetPastEnd", readClipboardFile,
+                 clipboard(200, {{9, 0xFFFFFFF0u}, {9, 0xFFFFFFFFu}}), "x.clp", NoClipboardPalette},
         FailCase{"ClipboardManyRecordsInTinyFile", readClipboardFile,
-                 [] { Bytes b(4); b.u16le(0, 0xC350).u16le(2, 0xFFFF); return b; }(), "x.clp", NoClipboardPalette},
-        FailCase{"AaProNotTriples", readAaPro, aaPro(15), "x.pal", "This is not a valid AA Pro palette file."},
-        FailCase{"AaPro1025", readAaPro, aaPro(8 + 3 * 1025), "x.pal", "This AA Pro palette file is too large."},
+                 [] {
+                     Bytes b(4);
+                     b.u16le(0, 0xC350).u16le(2, 0xFFFF);
+                     return b;
+                 }(),
+                 "x.clp", NoClipboardPalette},
+        FailCase{"AaProNotTriples", readAaPro, aaPro(15), "x.pal",
+                 "This is not a valid AA Pro palette file."},
+        FailCase{"AaPro1025", readAaPro, aaPro(8 + 3 * 1025), "x.pal",
+                 "This AA Pro palette file is too large."},
         FailCase{"RawPalShort", readRawPalette, raw(2), "x.pal", "This palette file is too small."},
-        FailCase{"RawColShort", readRawPalette, raw(2), "x.COL", "This AA palette file is too small."},
-        FailCase{"RawPalLong", readRawPalette, raw(3073), "x.pal", "This palette file is too large."},
-        FailCase{"RawColLong", readRawPalette, raw(3073), "dir/x.col", "This AA palette file is too large."}),
+        FailCase{"RawColShort", readRawPalette, raw(2), "x.COL",
+                 "This AA palette file is too small."},
+        FailCase{"RawPalLong", readRawPalette, raw(3073), "x.pal",
+                 "This palette file is too large."},
+        FailCase{"RawColLong", readRawPalette, raw(3073), "dir/x.col",
+                 "This AA palette file is too large."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- readers: what they read ------------------------------------------------------------------
@@ -146,7 +173,9 @@ struct ReadCase {
     uint32_t format;
     std::vector<std::pair<int32_t, Triple>> entries;  // spot checks
 };
-void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ReadCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BinaryRead : public ::testing::TestWithParam<ReadCase> {};
 
@@ -156,7 +185,8 @@ TEST_P(BinaryRead, SizeFormatAndEntries) {
     ASSERT_TRUE(r.ok()) << r.error;
     EXPECT_EQ(r.format, c.format);
     ASSERT_EQ(r.palette->size(), c.size);
-    for (const auto& [index, color] : c.entries) EXPECT_EQ(triplesOf(*r.palette)[index], color) << "entry " << index;
+    for (const auto& [index, color] : c.entries)
+        EXPECT_EQ(triplesOf(*r.palette)[index], color) << "entry " << index;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -225,7 +255,9 @@ TEST(MsDrawRead, DropsRepeatsAndKeepsBlackImplicit) {
         std::vector<Triple> expected;
     };
     const std::vector<Case> cases = {
-        {"repeat dropped", {{1, 2, 3}, {0, 0, 0}, {1, 2, 3}, {4, 5, 6}}, {{1, 2, 3}, {0, 0, 0}, {4, 5, 6}}},
+        {"repeat dropped",
+         {{1, 2, 3}, {0, 0, 0}, {1, 2, 3}, {4, 5, 6}},
+         {{1, 2, 3}, {0, 0, 0}, {4, 5, 6}}},
         {"black inserted first", {{1, 2, 3}, {4, 5, 6}}, {{0, 0, 0}, {1, 2, 3}, {4, 5, 6}}},
         {"black keeps its place",
          {{1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {4, 4, 4}, {5, 5, 5}, {0, 0, 0}, {6, 6, 6}},
@@ -269,15 +301,24 @@ TEST(BinaryWrite, FileSizes) {
         size_t bytes;
     };
     const std::vector<Case> cases = {
-        {"act 1", writeAct, 1, false, 772},       {"act 255", writeAct, 255, false, 772},
-        {"act 256", writeAct, 256, false, 768},   {"cmp 10", writeCmp, 10, false, 14 + 3 * 16},
-        {"cmp 17", writeCmp, 17, false, 14 + 3 * 32}, {"cmp 64", writeCmp, 64, false, 14 + 3 * 64},
-        {"cmp 65", writeCmp, 65, false, 14 + 3 * 128}, {"cmp 129", writeCmp, 129, false, 14 + 3 * 256},
-        {"color table 16", writeColorTable, 16, false, 72}, {"color table 17", writeColorTable, 17, false, 1032},
-        {"dr halo 1", writeDrHalo, 1, false, 1584}, {"dr halo 256", writeDrHalo, 256, false, 1584},
-        {"ms draw black first", writeMsDraw, 5, true, 70}, {"ms draw colour first", writeMsDraw, 5, false, 74},
-        {"ms draw single black", writeMsDraw, 1, true, 54}, {"riff 1", writeRiff, 1, false, 33},
-        {"riff 1024", writeRiff, 1024, false, 4125}, {"clipboard 1", writeClipboardFile, 1, false, 105},
+        {"act 1", writeAct, 1, false, 772},
+        {"act 255", writeAct, 255, false, 772},
+        {"act 256", writeAct, 256, false, 768},
+        {"cmp 10", writeCmp, 10, false, 14 + 3 * 16},
+        {"cmp 17", writeCmp, 17, false, 14 + 3 * 32},
+        {"cmp 64", writeCmp, 64, false, 14 + 3 * 64},
+        {"cmp 65", writeCmp, 65, false, 14 + 3 * 128},
+        {"cmp 129", writeCmp, 129, false, 14 + 3 * 256},
+        {"color table 16", writeColorTable, 16, false, 72},
+        {"color table 17", writeColorTable, 17, false, 1032},
+        {"dr halo 1", writeDrHalo, 1, false, 1584},
+        {"dr halo 256", writeDrHalo, 256, false, 1584},
+        {"ms draw black first", writeMsDraw, 5, true, 70},
+        {"ms draw colour first", writeMsDraw, 5, false, 74},
+        {"ms draw single black", writeMsDraw, 1, true, 54},
+        {"riff 1", writeRiff, 1, false, 33},
+        {"riff 1024", writeRiff, 1024, false, 4125},
+        {"clipboard 1", writeClipboardFile, 1, false, 105},
         {"clipboard 1024", writeClipboardFile, 1024, false, 4197},
     };
     for (const Case& c : cases) {
@@ -307,7 +348,10 @@ TEST(BinaryWrite, ByteForByte) {
     Bytes drHaloFile(1584);
     drHaloFile.text(0, "AH").u8(2, 0xE3).u8(11, 0xFF).u8(13, 0xFF).u8(15, 0xFF).u8(17, 0xFF);
     for (size_t k = 0; k < 256; ++k) {
-        const size_t at = k < 78 ? 40 + 6 * k : k < 163 ? 512 + 6 * (k - 78) : k < 248 ? 1024 + 6 * (k - 163) : 1536 + 6 * (k - 248);
+        const size_t at = k < 78    ? 40 + 6 * k
+                          : k < 163 ? 512 + 6 * (k - 78)
+                          : k < 248 ? 1024 + 6 * (k - 163)
+                                    : 1536 + 6 * (k - 248);
         const Triple c = k == 0 ? Triple{10, 20, 30} : Triple{1, 2, 3};
         drHaloFile.u8(at, uint8_t(c[0])).u8(at + 2, uint8_t(c[1])).u8(at + 4, uint8_t(c[2]));
     }
@@ -316,10 +360,17 @@ TEST(BinaryWrite, ByteForByte) {
     msDrawFile.u8(0, 'C').rgb(54, {10, 20, 30});
 
     Bytes riffFile(33);
-    riffFile.text(0, "RIFF").u8(4, 24).text(8, "PAL data").u8(16, 12).u8(21, 3).u8(22, 1).rgb(24, {10, 20, 30});
+    riffFile.text(0, "RIFF")
+        .u8(4, 24)
+        .text(8, "PAL data")
+        .u8(16, 12)
+        .u8(21, 3)
+        .u8(22, 1)
+        .rgb(24, {10, 20, 30});
 
     Bytes clipboardFile(105);
-    clipboardFile.u8(0, 0x50).u8(1, 0xC3).u8(2, 1).u8(4, 9).u8(6, 12).u8(10, 93).text(16, "Pal&ette");
+    clipboardFile.u8(0, 0x50).u8(1, 0xC3).u8(2, 1).u8(4, 9).u8(6, 12).u8(10, 93).text(16,
+                                                                                      "Pal&ette");
     clipboardFile.u8(94, 3).u8(95, 1).rgb(97, {10, 20, 30}).u8(100, 1);
 
     const std::vector<std::tuple<const char*, std::vector<uint8_t>, const Bytes&>> cases = {
@@ -331,7 +382,8 @@ TEST(BinaryWrite, ByteForByte) {
         {"riff", writeRiff(*one, blank), riffFile},
         {"clipboard", writeClipboardFile(*one, blank), clipboardFile},
     };
-    for (const auto& [name, written, expected] : cases) EXPECT_EQ(written, expected.bytes()) << name;
+    for (const auto& [name, written, expected] : cases)
+        EXPECT_EQ(written, expected.bytes()) << name;
 }
 
 TEST(BinaryWrite, MsDrawBlackEntryZeroOverlapsTheHeader) {

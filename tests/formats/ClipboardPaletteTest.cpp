@@ -19,12 +19,13 @@ TEST(ClipboardPaletteTest, DecodingNeverReadsPastTheBlock) {
         size_t expected;
     } cases[] = {
         {{}, 1024, 0},
-        {{0, 3, 5}, 1024, 0},                                // header cut short
-        {{0, 3, 200, 0, 1, 2, 3, 0, 4, 5, 6}, 1024, 1},      // count larger than the data
-        {{0, 3, 0, 0, 1, 2, 3, 0}, 1024, 0},                 // count 0
-        {{0, 3, 2, 0, 1, 2, 3, 0, 4, 5, 6, 0}, 1, 1},        // caller's limit
+        {{0, 3, 5}, 1024, 0},                            // header cut short
+        {{0, 3, 200, 0, 1, 2, 3, 0, 4, 5, 6}, 1024, 1},  // count larger than the data
+        {{0, 3, 0, 0, 1, 2, 3, 0}, 1024, 0},             // count 0
+        {{0, 3, 2, 0, 1, 2, 3, 0, 4, 5, 6, 0}, 1, 1},    // caller's limit
     };
-    for (const Case& c : cases) EXPECT_EQ(decodeClipboardPalette(c.block, c.max).size(), c.expected);
+    for (const Case& c : cases)
+        EXPECT_EQ(decodeClipboardPalette(c.block, c.max).size(), c.expected);
 }
 
 TEST(ClipboardPaletteTest, ColourText) {

@@ -20,7 +20,9 @@ using testing::triplesOf;
 
 using Reader = std::function<ReaderResult(const PositionedReader&, const ReadContext&)>;
 
-Bytes& u32be(Bytes& b, size_t at, uint32_t v) { return b.u16be(at, v >> 16).u16be(at + 2, v & 0xFFFF); }
+Bytes& u32be(Bytes& b, size_t at, uint32_t v) {
+    return b.u16be(at, v >> 16).u16be(at + 2, v & 0xFFFF);
+}
 
 // ---- fixture builders ----------------------------------------------------------------------
 
@@ -31,7 +33,10 @@ Bytes bmpWithTable(uint8_t bits, int tableEntries) {
     b.text(0, "BM").u32le(10, 54 + 4 * tableEntries).u32le(14, 40).u32le(18, 2).u32le(22, 2);
     b.u16le(26, 1).u8(28, bits).u32le(46, 2);  // the colours-used field claims only 2
     for (int k = 0; k < tableEntries; ++k)
-        b.u8(54 + 4 * k, uint8_t(k)).u8(55 + 4 * k, uint8_t(2 * k)).u8(56 + 4 * k, uint8_t(3 * k)).u8(57 + 4 * k, 0x77);
+        b.u8(54 + 4 * k, uint8_t(k))
+            .u8(55 + 4 * k, uint8_t(2 * k))
+            .u8(56 + 4 * k, uint8_t(3 * k))
+            .u8(57 + 4 * k, 0x77);
     return b;
 }
 
@@ -92,12 +97,17 @@ Bytes tiff(bool bigEndian, uint16_t bits, uint16_t photometric, size_t mapEntrie
     u32(4, directory);
     const uint16_t count = withMap ? 3 : 2;
     u16(directory, count);
-    u16(directory + 2, 258), u16(directory + 4, 3), u32(directory + 6, 1), u16(directory + 10, bits);
-    u16(directory + 14, 262), u16(directory + 16, 3), u32(directory + 18, 1), u16(directory + 22, photometric);
-    if (withMap) u16(directory + 26, 320), u16(directory + 28, 3), u32(directory + 30, uint32_t(3 * mapEntries)), u32(directory + 34, map);
+    u16(directory + 2, 258), u16(directory + 4, 3), u32(directory + 6, 1),
+        u16(directory + 10, bits);
+    u16(directory + 14, 262), u16(directory + 16, 3), u32(directory + 18, 1),
+        u16(directory + 22, photometric);
+    if (withMap)
+        u16(directory + 26, 320), u16(directory + 28, 3),
+            u32(directory + 30, uint32_t(3 * mapEntries)), u32(directory + 34, map);
     for (size_t j = 0; j < mapEntries; ++j) {
         const uint8_t high[3] = {uint8_t(j), uint8_t(j / 2 + 1), uint8_t(255 - j)};
-        for (int c = 0; c < 3; ++c) u16(map + 2 * (c * mapEntries + j), uint32_t(high[c]) << 8 | 0x5A);
+        for (int c = 0; c < 3; ++c)
+            u16(map + 2 * (c * mapEntries + j), uint32_t(high[c]) << 8 | 0x5A);
     }
     return b;
 }
@@ -119,11 +129,16 @@ struct TableCase {
     std::vector<std::pair<int32_t, Triple>> expected;  // entries to check by index
 };
 
-ReaderResult bmpTable(const PositionedReader& f, const ReadContext& c) { return readBmp(f, c).table; }
+ReaderResult bmpTable(const PositionedReader& f, const ReadContext& c) {
+    return readBmp(f, c).table;
+}
 
 TEST(ImageTables, ReadTheColourTableWhereTheFormatPutsIt) {
     const TableCase cases[] = {
-        {"8-bit bitmap ignores its colours-used field", bmpTable, bmpWithTable(8, 256), 256,
+        {"8-bit bitmap ignores its colours-used field",
+         bmpTable,
+         bmpWithTable(8, 256),
+         256,
          {{0, {0, 0, 0}}, {1, {3, 2, 1}}, {85, {255, 170, 85}}}},
         {"4-bit bitmap", bmpTable, bmpWithTable(4, 16), 16, {{15, {45, 30, 15}}}},
         {"1-bit bitmap", bmpTable, bmpWithTable(1, 2), 2, {{1, {3, 2, 1}}}},
@@ -134,22 +149,45 @@ TEST(ImageTables, ReadTheColourTableWhereTheFormatPutsIt) {
         {"PNG chunk of 3075 bytes", readPng, png(3, 37, 3075, 1025), 1024, {{1023, {255, 3, 9}}}},
         {"PNG length not a multiple of 3", readPng, png(3, 37, 8, 3), 2, {{1, {1, 0, 9}}}},
         {"LBM", readIlbm, ilbm(6, 2), 2, {{1, {1, 5, 6}}}},
-        {"PCX version 2 header palette", readPcx, pcx(2, 900, false), 16,
+        {"PCX version 2 header palette",
+         readPcx,
+         pcx(2, 900, false),
+         16,
          {{0, {1, 2, 3}}, {15, {4, 5, 6}}}},
-        {"PCX version 5 trailing palette", readPcx, pcx(5, 900, true), 256,
+        {"PCX version 5 trailing palette",
+         readPcx,
+         pcx(5, 900, true),
+         256,
          {{0, {7, 8, 9}}, {255, {10, 11, 12}}}},
-        {"Targa", readTga, Bytes(18 + 768).u8(1, 1).u8(18, 30).u8(19, 20).u8(20, 10), 256,
+        {"Targa",
+         readTga,
+         Bytes(18 + 768).u8(1, 1).u8(18, 30).u8(19, 20).u8(20, 10),
+         256,
          {{0, {10, 20, 30}}}},
-        {"TIFF little-endian", readTiff, tiff(false, 8, 3, 256), 256,
+        {"TIFF little-endian",
+         readTiff,
+         tiff(false, 8, 3, 256),
+         256,
          {{0, {0, 1, 255}}, {200, {200, 101, 55}}, {255, {255, 128, 0}}}},
         {"TIFF big-endian", readTiff, tiff(true, 8, 3, 256), 256, {{200, {200, 101, 55}}}},
         {"TIFF 4 bits", readTiff, tiff(false, 4, 3, 16), 16, {{15, {15, 8, 240}}}},
         {"TIFF 2 bits big-endian", readTiff, tiff(true, 2, 3, 4), 4, {{3, {3, 2, 252}}}},
         // 9 bits: the three tables are 1536 bytes each, so the whole map must be read.
-        {"TIFF 9 bits", readTiff, tiff(false, 9, 3, 512), 512,
+        {"TIFF 9 bits",
+         readTiff,
+         tiff(false, 9, 3, 512),
+         512,
          {{300, {300 % 256, 151, (255 - 300) & 0xFF}}, {511, {255, 0, 0}}}},
         {"XCF", readXcf, xcf(2, 1, 2, 2), 2, {{1, {1, 3, 4}}}},
-        {"LPF", readLpf, Bytes(256 + 1024).text(0, "LPF ").u8(256 + 4, 7).u8(257 + 4, 8).u8(258 + 4, 9).u8(259 + 4, 99), 256,
+        {"LPF",
+         readLpf,
+         Bytes(256 + 1024)
+             .text(0, "LPF ")
+             .u8(256 + 4, 7)
+             .u8(257 + 4, 8)
+             .u8(258 + 4, 9)
+             .u8(259 + 4, 99),
+         256,
          {{1, {7, 8, 9}}}},
     };
     for (const auto& c : cases) {
@@ -175,33 +213,46 @@ TEST(ImageTables, RefuseFilesWithoutAUsableTable) {
     Bytes tiffNoEntries = tiff(false, 8, 3, 256);
     tiffNoEntries.u16le(8, 0);
     const FailureCase cases[] = {
-        {"bitmap depth 12", bmpTable, bmpWithTable(12, 0), "This Windows Bitmap file has an unsupported format."},
-        {"GIF without global table", readGif, gif(0x77, 0), "This GIF file does not contain a global palette."},
+        {"bitmap depth 12", bmpTable, bmpWithTable(12, 0),
+         "This Windows Bitmap file has an unsupported format."},
+        {"GIF without global table", readGif, gif(0x77, 0),
+         "This GIF file does not contain a global palette."},
         {"PNG colour type 2", readPng, png(2, 37, 6, 2), "This PNG file does not use a palette."},
-        {"PNG without PLTE", readPng, Bytes(60).u8(25, 3), "This PNG file does not have a palette chunk."},
+        {"PNG without PLTE", readPng, Bytes(60).u8(25, 3),
+         "This PNG file does not have a palette chunk."},
         {"PLTE before offset 27 does not count", readPng, Bytes(60).text(12, "PLTE").u8(25, 3),
          "This PNG file does not have a palette chunk."},
         {"PLTE as the last four bytes", readPng, Bytes(44).u8(25, 3).text(40, "PLTE"),
          "This PNG file does not have a palette chunk."},
         {"PLTE length 2", readPng, png(3, 37, 2, 1), "This PNG file's palette chunk is too small."},
-        {"PLTE length negative", readPng, png(3, 37, 0x80000000u, 1), "This PNG file's palette chunk is too small."},
+        {"PLTE length negative", readPng, png(3, 37, 0x80000000u, 1),
+         "This PNG file's palette chunk is too small."},
         {"LBM CMAP of 2 bytes", readIlbm, ilbm(2, 1), "The palette in this LBM file is too large."},
-        {"LBM CMAP of 1025 entries", readIlbm, ilbm(3075, 0), "The palette in this LBM file is too large."},
-        {"LBM without CMAP", readIlbm, Bytes(40).text(0, "FORM").text(8, "ILBM"), "This LBM file does not contain a palette."},
-        {"PCX version 5 without marker", readPcx, pcx(5, 900, false), "This PCX file was not recognised as one with a palette."},
-        {"PCX version 5 shorter than its table", readPcx, pcx(5, 700, false), "This PCX file was not recognised as one with a palette."},
-        {"PCX version 3", readPcx, pcx(3, 900, true), "This PCX file was not recognised as one with a palette."},
+        {"LBM CMAP of 1025 entries", readIlbm, ilbm(3075, 0),
+         "The palette in this LBM file is too large."},
+        {"LBM without CMAP", readIlbm, Bytes(40).text(0, "FORM").text(8, "ILBM"),
+         "This LBM file does not contain a palette."},
+        {"PCX version 5 without marker", readPcx, pcx(5, 900, false),
+         "This PCX file was not recognised as one with a palette."},
+        {"PCX version 5 shorter than its table", readPcx, pcx(5, 700, false),
+         "This PCX file was not recognised as one with a palette."},
+        {"PCX version 3", readPcx, pcx(3, 900, true),
+         "This PCX file was not recognised as one with a palette."},
         {"Targa without colour map", readTga, Bytes(800), "This is not an 8-bit TGA file."},
         {"TIFF black is zero", readTiff, tiff(false, 8, 1, 256), tiffMessage},
         {"TIFF without colour map", readTiff, tiff(false, 8, 3, 256, false), tiffMessage},
         {"TIFF with an empty directory", readTiff, tiffNoEntries, tiffMessage},
         {"TIFF 11 bits", readTiff, tiff(true, 11, 3, 4), tiffMessage},
         {"TIFF 255 bits", readTiff, tiff(false, 255, 3, 4), tiffMessage},
-        {"TIFF directory past the end", readTiff, Bytes(8).text(0, "II*").u32le(4, 0xFFFFFFF0u), tiffMessage},
+        {"TIFF directory past the end", readTiff, Bytes(8).text(0, "II*").u32le(4, 0xFFFFFFF0u),
+         tiffMessage},
         {"XCF not indexed", readXcf, xcf(0, 1, 2, 2), "This XCF file does not contain a palette."},
-        {"XCF colour map not first", readXcf, xcf(2, 17, 2, 2), "Could not find a palette in this XCF file."},
-        {"XCF without colours", readXcf, xcf(2, 1, 0, 0), "The palette in this XCF file is invalid."},
-        {"XCF with 1025 colours", readXcf, xcf(2, 1, 1025, 0), "The palette in this XCF file is invalid."},
+        {"XCF colour map not first", readXcf, xcf(2, 17, 2, 2),
+         "Could not find a palette in this XCF file."},
+        {"XCF without colours", readXcf, xcf(2, 1, 0, 0),
+         "The palette in this XCF file is invalid."},
+        {"XCF with 1025 colours", readXcf, xcf(2, 1, 1025, 0),
+         "The palette in this XCF file is invalid."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -243,9 +294,8 @@ std::vector<uint32_t> pixelsOf(const Bytes& file) {
 
 TEST(TrueColorBitmap, DecodesEachDepthInFileOrderSkippingRowPadding) {
     // 24 bits, width 3: rows of 9 bytes padded to 12.
-    const std::vector<uint8_t> rows24 = {
-        1, 2, 3, 4, 5, 6, 7, 8, 9, 0xEE, 0xEE, 0xEE,
-        10, 11, 12, 13, 14, 15, 16, 17, 18, 0xEE, 0xEE, 0xEE};
+    const std::vector<uint8_t> rows24 = {1,  2,  3,  4,  5,  6,  7,  8,  9,  0xEE, 0xEE, 0xEE,
+                                         10, 11, 12, 13, 14, 15, 16, 17, 18, 0xEE, 0xEE, 0xEE};
     EXPECT_EQ(pixelsOf(trueColorBmp(24, 3, 2, rows24)),
               (std::vector<uint32_t>{0x030201, 0x060504, 0x090807, 0x0C0B0A, 0x0F0E0D, 0x121110}));
 
@@ -258,15 +308,17 @@ TEST(TrueColorBitmap, DecodesEachDepthInFileOrderSkippingRowPadding) {
     // ignored.
     const uint16_t white = 0x7FFF, mixed = (16 << 10) | (1 << 5) | 0, topBit = 0x8000 | 31;
     const std::vector<uint8_t> rows16 = {
-        uint8_t(white), uint8_t(white >> 8), uint8_t(mixed), uint8_t(mixed >> 8),
-        uint8_t(topBit), uint8_t(topBit >> 8), 0xEE, 0xEE};
+        uint8_t(white),  uint8_t(white >> 8),  uint8_t(mixed), uint8_t(mixed >> 8),
+        uint8_t(topBit), uint8_t(topBit >> 8), 0xEE,           0xEE};
     EXPECT_EQ(pixelsOf(trueColorBmp(16, 3, 1, rows16)),
               (std::vector<uint32_t>{0xFFFFFF, 0x800900, 0x0000FF}));
 }
 
 TEST(TrueColorBitmap, PixelDataOffsetUsesAllFourBytes) {
-    EXPECT_EQ(pixelsOf(trueColorBmp(24, 1, 1, {1, 2, 3, 0}, 310)), (std::vector<uint32_t>{0x030201}));
-    EXPECT_EQ(pixelsOf(trueColorBmp(24, 1, 1, {1, 2, 3, 0}, 0x10036)), (std::vector<uint32_t>{0x030201}));
+    EXPECT_EQ(pixelsOf(trueColorBmp(24, 1, 1, {1, 2, 3, 0}, 310)),
+              (std::vector<uint32_t>{0x030201}));
+    EXPECT_EQ(pixelsOf(trueColorBmp(24, 1, 1, {1, 2, 3, 0}, 0x10036)),
+              (std::vector<uint32_t>{0x030201}));
 }
 
 TEST(TrueColorBitmap, TopDownRowsAndMissingBytes) {
@@ -274,7 +326,8 @@ TEST(TrueColorBitmap, TopDownRowsAndMissingBytes) {
     EXPECT_EQ(pixelsOf(trueColorBmp(24, 1, -2, {1, 2, 3, 0, 4, 5, 6, 0})),
               (std::vector<uint32_t>{0x030201, 0x060504}));
     // Pixels the file does not hold read as black.
-    EXPECT_EQ(pixelsOf(trueColorBmp(24, 2, 2, {1, 2, 3})), (std::vector<uint32_t>{0x030201, 0, 0, 0}));
+    EXPECT_EQ(pixelsOf(trueColorBmp(24, 2, 2, {1, 2, 3})),
+              (std::vector<uint32_t>{0x030201, 0, 0, 0}));
     // Pixel data that start past the end of the file.
     Bytes past = trueColorBmp(24, 2, 1, {});
     past.u32le(10, 0xFFFFFFFFu);
@@ -286,14 +339,10 @@ TEST(TrueColorBitmap, SizeLimits) {
         int32_t width, height;
         const char* message;
     } cases[] = {
-        {0, 5, "The image is too small."},
-        {-3, 5, "The image is too small."},
-        {5, 0, "The image is too small."},
-        {262145, 1, "The image is too large."},
-        {1, -262145, "The image is too large."},
-        {262144, 1025, "The image is too large."},
-        {1, INT32_MIN, "The image is too large."},
-        {INT32_MIN, 1, "The image is too small."},
+        {0, 5, "The image is too small."},         {-3, 5, "The image is too small."},
+        {5, 0, "The image is too small."},         {262145, 1, "The image is too large."},
+        {1, -262145, "The image is too large."},   {262144, 1025, "The image is too large."},
+        {1, INT32_MIN, "The image is too large."}, {INT32_MIN, 1, "The image is too small."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
@@ -319,8 +368,8 @@ TEST(ImageTables, ReadFilesWrittenByImageMagickAndNetpbm) {
         Reader reader;
         int32_t entries;
     } cases[] = {
-        {"four.gif", readGif, 4},   {"four.png", readPng, 4},   {"four8.bmp", bmpTable, 16},
-        {"four.pcx", readPcx, 256}, {"four.tga", readTga, 256}, {"four.tif", readTiff, 4},
+        {"four.gif", readGif, 4},     {"four.png", readPng, 4},   {"four8.bmp", bmpTable, 16},
+        {"four.pcx", readPcx, 256},   {"four.tga", readTga, 256}, {"four.tif", readTiff, 4},
         {"four-be.tif", readTiff, 4}, {"four.lbm", readIlbm, 4},
     };
     for (const auto& c : cases) {

@@ -16,30 +16,64 @@ inline Bytes fromText(const std::string& text) {
     return b;
 }
 
-inline Bytes u32be(Bytes b, size_t at, uint32_t v) { return b.u16be(at, v >> 16).u16be(at + 2, v & 0xFFFF); }
+inline Bytes u32be(Bytes b, size_t at, uint32_t v) {
+    return b.u16be(at, v >> 16).u16be(at + 2, v & 0xFFFF);
+}
 
-inline Bytes xcfFile() { return Bytes(44).text(0, "gimp xcf v011").u8(25, 2).u8(29, 1).u16be(36, 2).rgb(38, {1, 2, 3}); }
-inline Bytes riffFile() { return Bytes(37).text(0, "RIFF").text(8, "PAL data").u32le(16, 16).u16le(20, 0x300).u16le(22, 2).rgb(24, {1, 2, 3}); }
-inline Bytes colorTableFile() { return Bytes(72).u8(1, 3).u8(3, 1).rgb(4, {1, 2, 3}); }
-inline Bytes cmpFile() { return Bytes(20).text(0, "ALCHCMPW").u8(9, 1).u8(12, 1).rgb(14, {1, 2, 3}); }
-inline Bytes bmpFile(uint8_t bits) { return Bytes(54 + 1024).text(0, "BM").u32le(14, 40).u8(28, bits).u8(54, 3).u8(55, 2).u8(56, 1); }
-inline Bytes gifFile() { return Bytes(19).text(0, "GIF89a").u8(10, 0xF0).rgb(13, {1, 2, 3}); }
+inline Bytes xcfFile() {
+    return Bytes(44).text(0, "gimp xcf v011").u8(25, 2).u8(29, 1).u16be(36, 2).rgb(38, {1, 2, 3});
+}
+inline Bytes riffFile() {
+    return Bytes(37)
+        .text(0, "RIFF")
+        .text(8, "PAL data")
+        .u32le(16, 16)
+        .u16le(20, 0x300)
+        .u16le(22, 2)
+        .rgb(24, {1, 2, 3});
+}
+inline Bytes colorTableFile() {
+    return Bytes(72).u8(1, 3).u8(3, 1).rgb(4, {1, 2, 3});
+}
+inline Bytes cmpFile() {
+    return Bytes(20).text(0, "ALCHCMPW").u8(9, 1).u8(12, 1).rgb(14, {1, 2, 3});
+}
+inline Bytes bmpFile(uint8_t bits) {
+    return Bytes(54 + 1024).text(0, "BM").u32le(14, 40).u8(28, bits).u8(54, 3).u8(55, 2).u8(56, 1);
+}
+inline Bytes gifFile() {
+    return Bytes(19).text(0, "GIF89a").u8(10, 0xF0).rgb(13, {1, 2, 3});
+}
 inline Bytes clipboardFile() {
-    return Bytes(109).u16le(0, 0xC350).u16le(2, 1).u16le(4, 9).u32le(6, 16).u32le(10, 93).u16le(93, 0x300).u16le(95, 2).rgb(97, {1, 2, 3});
+    return Bytes(109)
+        .u16le(0, 0xC350)
+        .u16le(2, 1)
+        .u16le(4, 9)
+        .u32le(6, 16)
+        .u32le(10, 93)
+        .u16le(93, 0x300)
+        .u16le(95, 2)
+        .rgb(97, {1, 2, 3});
 }
 inline Bytes pngFile() {
     Bytes b(50);
     b.u8(0, 0x89).text(1, "PNG").u8(25, 3).text(37, "PLTE").rgb(41, {1, 2, 3});
     return u32be(b, 33, 6);
 }
-inline Bytes msDrawFile() { return Bytes(62).u8(0, 'C').u8(1, 1).rgb(58, {1, 2, 3}); }
+inline Bytes msDrawFile() {
+    return Bytes(62).u8(0, 'C').u8(1, 1).rgb(58, {1, 2, 3});
+}
 inline Bytes ilbmFile() {
     Bytes b(54);
     b.text(0, "FORM").text(8, "ILBM").text(40, "CMAP").rgb(48, {1, 2, 3});
     return u32be(b, 44, 6);
 }
-inline Bytes drHaloFile() { return Bytes(1584).text(0, "AH").u8(2, 0xE3).u8(40, 1).u8(42, 2).u8(44, 3); }
-inline Bytes pcxFile() { return Bytes(128).u8(0, 0x0A).u8(1, 2).u8(2, 1).rgb(16, {1, 2, 3}); }
+inline Bytes drHaloFile() {
+    return Bytes(1584).text(0, "AH").u8(2, 0xE3).u8(40, 1).u8(42, 2).u8(44, 3);
+}
+inline Bytes pcxFile() {
+    return Bytes(128).u8(0, 0x0A).u8(1, 2).u8(2, 1).rgb(16, {1, 2, 3});
+}
 inline Bytes tiffFile() {
     // 1 bit per sample, palette colour, map at 64: two entries.
     Bytes b(80);
@@ -48,10 +82,18 @@ inline Bytes tiffFile() {
     b.u8(65, 1).u8(69, 2).u8(73, 3);  // high bytes of red[0], green[0], blue[0]
     return b;
 }
-inline Bytes lpfFile() { return Bytes(1280).text(0, "LPF ").rgb(256, {1, 2, 3}); }
-inline Bytes aaProFile(uint32_t size) { return Bytes(size).u32le(0, size).rgb(8, {1, 2, 3}); }
-inline Bytes tgaFile(uint8_t idLength) { return Bytes(18 + 768).u8(0, idLength).u8(1, 1).u8(18, 3).u8(19, 2).u8(20, 1); }
-inline Bytes actFile(size_t size) { return Bytes(size).rgb(0, {1, 2, 3}); }
+inline Bytes lpfFile() {
+    return Bytes(1280).text(0, "LPF ").rgb(256, {1, 2, 3});
+}
+inline Bytes aaProFile(uint32_t size) {
+    return Bytes(size).u32le(0, size).rgb(8, {1, 2, 3});
+}
+inline Bytes tgaFile(uint8_t idLength) {
+    return Bytes(18 + 768).u8(0, idLength).u8(1, 1).u8(18, 3).u8(19, 2).u8(20, 1);
+}
+inline Bytes actFile(size_t size) {
+    return Bytes(size).rgb(0, {1, 2, 3});
+}
 inline Bytes rawFile(size_t size) {
     Bytes b(size);
     return size >= 3 ? b.rgb(0, {1, 2, 3}) : b;

@@ -113,8 +113,10 @@ TEST(PaletteLoader, EveryFailureHasItsMessage) {
         {"a.png", u32be(pngFile(), 33, 2), "This PNG file's palette chunk is too small."},
         {"a.lbm", u32be(ilbmFile(), 44, 3 * 1025), "The palette in this LBM file is too large."},
         {"a.lbm", ilbmFile().text(40, "CMAQ"), "This LBM file does not contain a palette."},
-        {"a.pcx", Bytes(1000).u8(0, 0x0A).u8(1, 5).u8(2, 1), "This PCX file was not recognised as one with a palette."},
-        {"a.tif", tiffFile().u16le(30, 1), "This TIFF file is corrupt or does not contain a palette."},
+        {"a.pcx", Bytes(1000).u8(0, 0x0A).u8(1, 5).u8(2, 1),
+         "This PCX file was not recognised as one with a palette."},
+        {"a.tif", tiffFile().u16le(30, 1),
+         "This TIFF file is corrupt or does not contain a palette."},
         {"a.tga", tgaFile(0).u8(1, 0), "This is not an 8-bit TGA file."},
         {"a.bmp", bmpFile(24).u32le(18, 0).u32le(22, 5), "The image is too small."},
         {"a.bmp", bmpFile(32).u32le(18, 70000).u32le(22, 70000), "The image is too large."},
@@ -147,7 +149,8 @@ TEST(PaletteLoader, ReadsFromThePath) {
     testing::writeFile(jasc, std::string("JASC-PAL\r\n0100\r\n1\r\n10 20 30\r\n"));
     LoadOutcome outcome = readPaletteFile(jasc, Rgb{});
     ASSERT_TRUE(std::holds_alternative<LoadedPalette>(outcome));
-    EXPECT_EQ(triplesOf(*std::get<LoadedPalette>(outcome).palette), (std::vector<Triple>{{10, 20, 30}}));
+    EXPECT_EQ(triplesOf(*std::get<LoadedPalette>(outcome).palette),
+              (std::vector<Triple>{{10, 20, 30}}));
 
     for (const std::string& path : {dir.file("missing.pal"), dir.path().string()}) {
         SCOPED_TRACE(path);
@@ -162,8 +165,9 @@ TEST(FileNameEndsWith, LastThreeCharactersInAnyCase) {
         const char* path;
         bool match;
     } cases[] = {
-        {"x.pal", true}, {"X.PAL", true}, {"x.Pal", true}, {"xpal", true}, {"pal", true},
-        {"/dir.pal/x.pa", false}, {"al", false}, {"", false}, {"x.pal ", false}, {"x.pa1", false},
+        {"x.pal", true},   {"X.PAL", true},          {"x.Pal", true}, {"xpal", true},
+        {"pal", true},     {"/dir.pal/x.pa", false}, {"al", false},   {"", false},
+        {"x.pal ", false}, {"x.pa1", false},
     };
     for (const auto& c : cases) EXPECT_EQ(fileNameEndsWith(c.path, "PAL"), c.match) << c.path;
 }

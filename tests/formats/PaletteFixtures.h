@@ -52,7 +52,7 @@ inline std::unique_ptr<Palette> distinctPalette(int32_t size) {
 
 // Little builder for binary fixtures: a zero-filled block with fields placed at offsets.
 class Bytes {
-public:
+  public:
     explicit Bytes(size_t size) : bytes_(size, 0) {}
     Bytes& u8(size_t at, uint8_t v) {
         bytes_.at(at) = v;
@@ -65,11 +65,13 @@ public:
         for (size_t i = 0; i < s.size(); ++i) u8(at + i, uint8_t(s[i]));
         return *this;
     }
-    Bytes& rgb(size_t at, Triple c) { return u8(at, uint8_t(c[0])).u8(at + 1, uint8_t(c[1])).u8(at + 2, uint8_t(c[2])); }
+    Bytes& rgb(size_t at, Triple c) {
+        return u8(at, uint8_t(c[0])).u8(at + 1, uint8_t(c[1])).u8(at + 2, uint8_t(c[2]));
+    }
     const std::vector<uint8_t>& bytes() const { return bytes_; }
     PositionedReader reader() const { return PositionedReader::fromBytes(bytes_); }
 
-private:
+  private:
     std::vector<uint8_t> bytes_;
 };
 

@@ -32,14 +32,20 @@ const Rgb Blank{1, 2, 3};
 
 struct FormatFacts {
     uint32_t format;
-    int32_t limit;        // most entries the format takes
-    uint32_t readBack;    // format code the reader reports
+    int32_t limit;                    // most entries the format takes
+    uint32_t readBack;                // format code the reader reports
     int32_t (*stored)(int32_t size);  // entries a file of that palette holds
 };
 
-int32_t same(int32_t size) { return size; }
-int32_t all256(int32_t) { return 256; }
-int32_t colorTableSize(int32_t size) { return size <= 16 ? 16 : 256; }
+int32_t same(int32_t size) {
+    return size;
+}
+int32_t all256(int32_t) {
+    return 256;
+}
+int32_t colorTableSize(int32_t size) {
+    return size <= 16 ? 16 : 256;
+}
 int32_t cmpSize(int32_t size) {
     for (int32_t n = 16; n <= 128; n *= 2)
         if (size <= n) return n;
@@ -47,18 +53,20 @@ int32_t cmpSize(int32_t size) {
 }
 
 const std::vector<FormatFacts> Formats = {
-    {1, 256, 1, same},    {2, 256, 2, cmpSize}, {3, 256, 3, colorTableSize}, {4, 256, 20, same},
-    {5, 256, 5, all256},  {6, 1024, 22, same},  {7, 256, 7, same},           {8, 256, 8, same},
-    {9, 101, 9, same},    {10, 1024, 10, same}, {11, 1024, 27, same},
+    {1, 256, 1, same},   {2, 256, 2, cmpSize}, {3, 256, 3, colorTableSize}, {4, 256, 20, same},
+    {5, 256, 5, all256}, {6, 1024, 22, same},  {7, 256, 7, same},           {8, 256, 8, same},
+    {9, 101, 9, same},   {10, 1024, 10, same}, {11, 1024, 27, same},
 };
 
 TEST(SaveAndOpen, EveryFormatAtEveryLayoutSize) {
     TempDir dir;
     for (const FormatFacts& f : Formats) {
         for (int32_t size : {1, 16, 17, 101, 102, 256, 257, 1024}) {
-            SCOPED_TRACE("format " + std::to_string(f.format) + ", " + std::to_string(size) + " entries");
+            SCOPED_TRACE("format " + std::to_string(f.format) + ", " + std::to_string(size) +
+                         " entries");
             auto palette = distinctPalette(size);
-            const std::string path = withSaveExtension(dir.file("p" + std::to_string(f.format) + "_" + std::to_string(size)), f.format);
+            const std::string path = withSaveExtension(
+                dir.file("p" + std::to_string(f.format) + "_" + std::to_string(size)), f.format);
             auto message = writePaletteFile(*palette, path, f.format, Blank);
             if (size > f.limit) {
                 EXPECT_TRUE(message.has_value());
@@ -87,7 +95,8 @@ TEST(SaveAndOpen, MsDrawWithoutBlackGainsBlackFirst) {
     ASSERT_FALSE(writePaletteFile(palette, dir.file("d.pal"), PaletteFormat::MsDraw, Blank));
     ReaderResult r = readMsDraw(*PositionedReader::open(dir.file("d.pal")), {});
     ASSERT_TRUE(r.ok());
-    EXPECT_EQ(testing::triplesOf(*r.palette), (std::vector<testing::Triple>{{0, 0, 0}, {9, 9, 9}, {8, 8, 8}, {7, 7, 7}}));
+    EXPECT_EQ(testing::triplesOf(*r.palette),
+              (std::vector<testing::Triple>{{0, 0, 0}, {9, 9, 9}, {8, 8, 8}, {7, 7, 7}}));
 }
 
 // ---- the checks before anything is written, in their order -----------------------------------
@@ -137,22 +146,27 @@ TEST(SaveRefusal, ExactTexts) {
     EXPECT_STREQ(ExtraDataMessage,
                  "This file might contain additional information which would be removed.\n"
                  "Choose \"Save as...\" to overwrite or to select a different file.");
-    EXPECT_STREQ(MsDrawTooLargeMessage, "The palette is too large for the MS Draw format.\nUse another format instead.");
+    EXPECT_STREQ(MsDrawTooLargeMessage,
+                 "The palette is too large for the MS Draw format.\nUse another format instead.");
     EXPECT_STREQ(MsDrawFarTooLargeMessage,
-                 "The palette is too large for the MS Draw format.\nUse the Gimp, RIFF, or Windows Clipboard format instead.");
+                 "The palette is too large for the MS Draw format.\nUse the Gimp, RIFF, or Windows "
+                 "Clipboard format instead.");
     EXPECT_STREQ(FormatTooLargeMessage,
-                 "The palette is too large for the selected format.\nUse the Gimp, RIFF, or Windows Clipboard format instead.");
+                 "The palette is too large for the selected format.\nUse the Gimp, RIFF, or "
+                 "Windows Clipboard format instead.");
 }
 
 // ---- savePaletteFile and the document ---------------------------------------------------------
 
-std::unique_ptr<PaletteDocument> modifiedDocument(int32_t size, const std::string& name, uint32_t format) {
+std::unique_ptr<PaletteDocument> modifiedDocument(int32_t size, const std::string& name,
+                                                  uint32_t format) {
     return std::make_unique<PaletteDocument>(distinctPalette(size), true, name, format);
 }
 
 TEST(SavePaletteFile, SuccessMarksTheDocumentSaved) {
     TempDir dir;
-    auto document = modifiedDocument(3, dir.file("old.gpl"), PaletteFormat::Gimp | PaletteFormat::ExtraDataFlag);
+    auto document = modifiedDocument(3, dir.file("old.gpl"),
+                                     PaletteFormat::Gimp | PaletteFormat::ExtraDataFlag);
     const std::string path = dir.file("new.pal");
     ASSERT_FALSE(savePaletteFile(*document, path, PaletteFormat::Jasc, Blank));
     EXPECT_EQ(readFile(path), writeJasc(document->palette()));
@@ -175,10 +189,12 @@ TEST(SavePaletteFile, RefusalsAndFailuresKeepFileAndDocument) {
         const char* message;
     };
     const std::vector<Case> cases = {
-        {"extra data", 10, existing, PaletteFormat::Csv | PaletteFormat::ExtraDataFlag, ExtraDataMessage},
+        {"extra data", 10, existing, PaletteFormat::Csv | PaletteFormat::ExtraDataFlag,
+         ExtraDataMessage},
         {"ms draw size", 102, existing, PaletteFormat::MsDraw, MsDrawTooLargeMessage},
         {"size", 300, existing, PaletteFormat::Act, FormatTooLargeMessage},
-        {"missing folder", 10, dir.file("no/such/folder/x.pal"), PaletteFormat::Riff, CreateFailedMessage},
+        {"missing folder", 10, dir.file("no/such/folder/x.pal"), PaletteFormat::Riff,
+         CreateFailedMessage},
     };
     for (const Case& c : cases) {
         writeFile(existing, std::string("keep me"));
@@ -192,7 +208,9 @@ TEST(SavePaletteFile, RefusalsAndFailuresKeepFileAndDocument) {
         EXPECT_EQ(document->saveFormat(), 22u) << c.name;
     }
     // Nothing but the kept file was left behind (no temporary files).
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              1);
 }
 
 // A genuine write error: a child process with a small file-size limit saves over an existing
@@ -206,7 +224,7 @@ TEST(SavePaletteFile, WriteErrorIsReportedAndTheOldFileSurvives) {
     ASSERT_NE(child, -1);
     if (child == 0) {
         ::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit{};
+        struct rlimit limit {};
         limit.rlim_cur = limit.rlim_max = 100;
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(10);
         auto document = modifiedDocument(1024, dir.file("doc.pal"), PaletteFormat::Riff);
@@ -219,9 +237,12 @@ TEST(SavePaletteFile, WriteErrorIsReportedAndTheOldFileSurvives) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "10 no limit, 11 reported success, 12 other message, 13 document changed";
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "10 no limit, 11 reported success, 12 other message, 13 document changed";
     EXPECT_EQ(readText(path), "old contents");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              1);
 }
 
 // ---- the pure helpers of Save and Save As ------------------------------------------------------
@@ -251,10 +272,12 @@ TEST(SaveAs, ExtensionAppendedUnlessPresent) {
         {"x", 11, "x.clp"},
         {"/home/me/set.d/name", 10, "/home/me/set.d/name.pal"},
         {"/home/me/a.b", 8, "/home/me/a.b.map"},
-        {"fr\xC3\xA9.\xC3\xA9\xC3\xA9\xC3\xA9", 7, "fr\xC3\xA9.\xC3\xA9\xC3\xA9\xC3\xA9"},  // characters, not bytes
+        {"fr\xC3\xA9.\xC3\xA9\xC3\xA9\xC3\xA9", 7,
+         "fr\xC3\xA9.\xC3\xA9\xC3\xA9\xC3\xA9"},  // characters, not bytes
         {"\xC3\xA9t\xC3\xA9", 7, "\xC3\xA9t\xC3\xA9.pal"},
     };
-    for (const Case& c : cases) EXPECT_EQ(withSaveExtension(c.name, c.filter), c.expected) << c.name << " / " << c.filter;
+    for (const Case& c : cases)
+        EXPECT_EQ(withSaveExtension(c.name, c.filter), c.expected) << c.name << " / " << c.filter;
 }
 
 TEST(SaveAs, ProposedFilterAndSaveInPlace) {

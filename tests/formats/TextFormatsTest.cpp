@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "formats/PaletteFormat.h"
 #include "formats/PaletteFixtures.h"
+#include "formats/PaletteFormat.h"
 #include "formats/TextFormats.h"
 
 namespace tintwell {
@@ -32,7 +32,9 @@ struct JascCase {
     int32_t size;
     std::vector<Triple> first;  // the leading entries; the rest must be black
 };
-void PrintTo(const JascCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const JascCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class JascRead : public ::testing::TestWithParam<JascCase> {};
 
@@ -50,18 +52,28 @@ TEST_P(JascRead, ReadsEntriesFromTheHeaderCount) {
 INSTANTIATE_TEST_SUITE_P(
     Jasc, JascRead,
     ::testing::Values(
-        JascCase{"CrLf", "JASC-PAL\r\n0100\r\n3\r\n255 0 0\r\n0 128 0\r\n7 8 105\r\n", 3,
+        JascCase{"CrLf",
+                 "JASC-PAL\r\n0100\r\n3\r\n255 0 0\r\n0 128 0\r\n7 8 105\r\n",
+                 3,
                  {{255, 0, 0}, {0, 128, 0}, {7, 8, 105}}},
-        JascCase{"LineFeedsOnly", "JASC-PAL\n0100\n3\n1 2 3\n4 5 6\n7 8 9\n", 3,
+        JascCase{"LineFeedsOnly",
+                 "JASC-PAL\n0100\n3\n1 2 3\n4 5 6\n7 8 9\n",
+                 3,
                  {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}},
-        JascCase{"CountAboveLinesLeavesBlack", "JASC-PAL\r\n0100\r\n4\r\n1 2 3\r\n4 5 6\r\n", 4,
+        JascCase{"CountAboveLinesLeavesBlack",
+                 "JASC-PAL\r\n0100\r\n4\r\n1 2 3\r\n4 5 6\r\n",
+                 4,
                  {{1, 2, 3}, {4, 5, 6}}},
         // No space skipping: the second space is a field of its own.
-        JascCase{"DoubleSpaceShiftsFields", "JASC-PAL\r\n0100\r\n2\r\n10  20 30\r\n1 2 3\r\n", 2,
+        JascCase{"DoubleSpaceShiftsFields",
+                 "JASC-PAL\r\n0100\r\n2\r\n10  20 30\r\n1 2 3\r\n",
+                 2,
                  {{10, 0, 20}, {30, 0, 1}}},
         // A four-digit count with CR LF overruns the 21-byte header window: the first entry
         // begins at the count line's line feed.
-        JascCase{"FourDigitCountWindow", "JASC-PAL\r\n0100\r\n1000\r\n1 2 3\r\n4 5 6\r\n", 1000,
+        JascCase{"FourDigitCountWindow",
+                 "JASC-PAL\r\n0100\r\n1000\r\n1 2 3\r\n4 5 6\r\n",
+                 1000,
                  {{0, 1, 2}, {3, 0, 4}, {5, 6, 0}}},
         JascCase{"LargestCount", "JASC-PAL\n0100\n1024\n9 9 9\n", 1024, {{9, 9, 9}}},
         JascCase{"NumbersWrap", "JASC-PAL\r\n0100\r\n1\r\n256 300 511\r\n", 1, {{0, 44, 255}}},
@@ -91,7 +103,9 @@ struct LineCase {
     std::string text;
     std::vector<Triple> expected;
 };
-void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LineCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LineRead : public ::testing::TestWithParam<LineCase> {};
 
@@ -102,7 +116,9 @@ TEST_P(LineRead, OneEntryPerLine) {
     EXPECT_EQ(triplesOf(*r.palette), c.expected);
 }
 
-std::string repeat(char ch, size_t n) { return std::string(n, ch); }
+std::string repeat(char ch, size_t n) {
+    return std::string(n, ch);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Separators, LineRead,
@@ -127,30 +143,45 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"LastLineWithoutLineEnd", readMap, "1 2 3\r\n4 5 6", {{1, 2, 3}, {4, 5, 6}}},
         LineCase{"TextLineIsBlack", readCsv, "red,green,blue\r\n1,2,3\r\n", {{0, 0, 0}, {1, 2, 3}}},
         // A line longer than the 256-byte window ends at the window; the rest is a new line.
-        LineCase{"LineLongerThanWindow", readMap, "1 2 3" + repeat(' ', 300) + "\n4 5 6\n",
+        LineCase{"LineLongerThanWindow",
+                 readMap,
+                 "1 2 3" + repeat(' ', 300) + "\n4 5 6\n",
                  {{1, 2, 3}, {0, 4, 5}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Gimp, LineRead,
     ::testing::Values(
-        LineCase{"ColourNameDropped", readGimp, "GIMP Palette\n255 128 0\tOrange\n", {{255, 128, 0}}},
+        LineCase{
+            "ColourNameDropped", readGimp, "GIMP Palette\n255 128 0\tOrange\n", {{255, 128, 0}}},
         // Reading starts at byte 13, the lone line feed of a CR LF header, which joins the
         // comment after it into one black entry.
-        LineCase{"CrLfHeaderGainsBlack", readGimp, "GIMP Palette\r\n# comment\n1 2 3\n",
+        LineCase{"CrLfHeaderGainsBlack",
+                 readGimp,
+                 "GIMP Palette\r\n# comment\n1 2 3\n",
                  {{0, 0, 0}, {1, 2, 3}}},
-        LineCase{"NameAndColumnsLinesAreBlack", readGimp,
-                 "GIMP Palette\nName: Test\nColumns: 4\n#\n1 2 3\n", {{0, 0, 0}, {0, 0, 0}, {1, 2, 3}}},
-        LineCase{"CommentsAnywhereSkipped", readGimp, "GIMP Palette\n# a\n1 2 3\n# b\n#c\n4 5 6\n# end\n",
+        LineCase{"NameAndColumnsLinesAreBlack",
+                 readGimp,
+                 "GIMP Palette\nName: Test\nColumns: 4\n#\n1 2 3\n",
+                 {{0, 0, 0}, {0, 0, 0}, {1, 2, 3}}},
+        LineCase{"CommentsAnywhereSkipped",
+                 readGimp,
+                 "GIMP Palette\n# a\n1 2 3\n# b\n#c\n4 5 6\n# end\n",
                  {{1, 2, 3}, {4, 5, 6}}},
         LineCase{"HeaderOnlyGivesOneBlack", readGimp, "GIMP Palette\n", {{0, 0, 0}}},
         LineCase{"CommentsOnlyGiveOneBlack", readGimp, "GIMP Palette\n# a\n# b\n", {{0, 0, 0}}},
         // The comment's line feed is looked for in the 256 bytes after the "#".
-        LineCase{"CommentFeedAtLastWindowByte", readGimp, "GIMP Palette\n#" + repeat('x', 255) + "\n1 2 3\n",
+        LineCase{"CommentFeedAtLastWindowByte",
+                 readGimp,
+                 "GIMP Palette\n#" + repeat('x', 255) + "\n1 2 3\n",
                  {{1, 2, 3}}},
-        LineCase{"CommentFeedPastWindow", readGimp, "GIMP Palette\n#" + repeat('x', 256) + "\n1 2 3\n",
+        LineCase{"CommentFeedPastWindow",
+                 readGimp,
+                 "GIMP Palette\n#" + repeat('x', 256) + "\n1 2 3\n",
                  {{0, 1, 2}}},
-        LineCase{"CommentLongerThanWindow", readGimp, "GIMP Palette\n#" + repeat('x', 300) + "\n7 8 9\n",
+        LineCase{"CommentLongerThanWindow",
+                 readGimp,
+                 "GIMP Palette\n#" + repeat('x', 300) + "\n7 8 9\n",
                  {{0, 0, 0}, {7, 8, 9}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -174,11 +205,13 @@ TEST(TextWrite, ByteForByte) {
     auto palette = paletteOf({{0, 7, 105}, {255, 255, 255}});
     const std::vector<std::pair<std::vector<uint8_t>, std::string>> cases = {
         {writeJasc(*palette), "JASC-PAL\r\n0100\r\n2\r\n0 7 105\r\n255 255 255\r\n"},
-        {writeGimp(*palette), "GIMP Palette\n# Edited with Tintwell version 4.2\n0 7 105\n255 255 255\n"},
+        {writeGimp(*palette),
+         "GIMP Palette\n# Edited with Tintwell version 4.2\n0 7 105\n255 255 255\n"},
         {writeCsv(*palette), "0,7,105\r\n255,255,255\r\n"},
         {writeMap(*palette), "0 7 105\r\n255 255 255\r\n"},
     };
-    for (const auto& [bytes, text] : cases) EXPECT_EQ(std::string(bytes.begin(), bytes.end()), text);
+    for (const auto& [bytes, text] : cases)
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), text);
 }
 
 TEST(TextWrite, JascCountLineIsTheFullSize) {
@@ -196,7 +229,8 @@ TEST(TextWrite, JascCountLineIsTheFullSize) {
 std::string dataFile(const std::string& name) {
     const char* dir = std::getenv("TINTWELL_TEST_DATA");
     const std::filesystem::path folder =
-        dir ? std::filesystem::path(dir) : std::filesystem::path(__FILE__).parent_path().parent_path() / "data";
+        dir ? std::filesystem::path(dir)
+            : std::filesystem::path(__FILE__).parent_path().parent_path() / "data";
     return (folder / name).string();
 }
 
@@ -210,10 +244,11 @@ TEST(GimpRead, PaletteShippedWithGimp) {
     EXPECT_EQ(r.format, 22u);
     ASSERT_EQ(r.palette->size(), 24);
     const std::vector<std::pair<int32_t, Triple>> spots = {
-        {0, {0, 0, 0}}, {1, {255, 0, 0}}, {2, {255, 0, 255}}, {12, {130, 127, 0}},
+        {0, {0, 0, 0}},  {1, {255, 0, 0}},   {2, {255, 0, 255}},    {12, {130, 127, 0}},
         {13, {0, 0, 0}}, {14, {25, 25, 25}}, {23, {255, 255, 255}},
     };
-    for (const auto& [index, color] : spots) EXPECT_EQ(triplesOf(*r.palette)[index], color) << index;
+    for (const auto& [index, color] : spots)
+        EXPECT_EQ(triplesOf(*r.palette)[index], color) << index;
 }
 
 }  // namespace

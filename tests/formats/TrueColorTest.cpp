@@ -14,11 +14,16 @@ namespace {
 using testing::Triple;
 using testing::triplesOf;
 
-uint32_t rgb(int r, int g, int b) { return uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b); }
-Triple tripleOf(uint32_t v) { return {int(v >> 16 & 255), int(v >> 8 & 255), int(v & 255)}; }
+uint32_t rgb(int r, int g, int b) {
+    return uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
+}
+Triple tripleOf(uint32_t v) {
+    return {int(v >> 16 & 255), int(v >> 8 & 255), int(v & 255)};
+}
 
 // `count` copies of each value, shuffled so that the sort has work to do.
-std::vector<uint32_t> image(const std::vector<std::pair<uint32_t, int>>& colors, unsigned seed = 1) {
+std::vector<uint32_t> image(const std::vector<std::pair<uint32_t, int>>& colors,
+                            unsigned seed = 1) {
     std::vector<uint32_t> pixels;
     for (const auto& [value, count] : colors) pixels.insert(pixels.end(), count, value);
     std::shuffle(pixels.begin(), pixels.end(), std::mt19937(seed));
@@ -36,9 +41,13 @@ TEST(CountImageColors, CountsColoursIgnoringTheFourthByte) {
         {"empty", {}, 0},
         {"one pixel", {rgb(1, 2, 3)}, 1},
         {"one colour many times", std::vector<uint32_t>(1000, rgb(9, 9, 9)), 1},
-        {"32-bit pixels differing only in the fourth byte", {0x00102030, 0x80102030, 0xFF102030, 0x01102030}, 1},
+        {"32-bit pixels differing only in the fourth byte",
+         {0x00102030, 0x80102030, 0xFF102030, 0x01102030},
+         1},
         {"three colours", {rgb(1, 0, 0), rgb(0, 1, 0), rgb(0, 0, 1), rgb(0, 1, 0)}, 3},
-        {"colours that share a key byte", {rgb(5, 0, 0), rgb(5, 0, 1), rgb(5, 1, 0), rgb(6, 0, 0)}, 4},
+        {"colours that share a key byte",
+         {rgb(5, 0, 0), rgb(5, 0, 1), rgb(5, 1, 0), rgb(6, 0, 0)},
+         4},
     };
     for (auto c : cases) {
         SCOPED_TRACE(c.name);
@@ -52,8 +61,8 @@ TEST(CountImageColors, SortsByGreenThenBlueThenRedWithEqualValuesTogether) {
     std::mt19937 random(7);
     std::vector<uint32_t> pixels(200000);
     for (auto& p : pixels) {
-        p = random() & 0x3F7F1FFF;           // keep a few key bits unused on purpose
-        if (random() % 4) p &= 0x00FFFFFF;   // most pixels without a fourth byte
+        p = random() & 0x3F7F1FFF;          // keep a few key bits unused on purpose
+        if (random() % 4) p &= 0x00FFFFFF;  // most pixels without a fourth byte
         if (random() % 3 == 0) p = pixels[random() % pixels.size()];  // repeated values
     }
     auto expected = pixels;
@@ -78,17 +87,24 @@ TEST(ColorCountLine, PluralUnlessOne) {
 
 TEST(UseAllColors, DifferentColoursInKeyOrderThenBlank) {
     // Ten colours: the order must be by green, then blue, then red.
-    std::vector<uint32_t> pixels = image({{rgb(9, 0, 0), 5}, {rgb(0, 0, 9), 3}, {rgb(0, 9, 0), 1},
-                                          {rgb(1, 0, 0), 2}, {rgb(0, 0, 1), 1}, {rgb(0, 1, 0), 1},
-                                          {rgb(255, 255, 255), 4}, {rgb(0, 0, 0), 1},
-                                          {rgb(200, 1, 0), 1}, {0x80010100, 2}});
+    std::vector<uint32_t> pixels = image({{rgb(9, 0, 0), 5},
+                                          {rgb(0, 0, 9), 3},
+                                          {rgb(0, 9, 0), 1},
+                                          {rgb(1, 0, 0), 2},
+                                          {rgb(0, 0, 1), 1},
+                                          {rgb(0, 1, 0), 1},
+                                          {rgb(255, 255, 255), 4},
+                                          {rgb(0, 0, 0), 1},
+                                          {rgb(200, 1, 0), 1},
+                                          {0x80010100, 2}});
     ASSERT_EQ(countImageColors(pixels), 10);
     const Rgb blank{7, 7, 7};
     auto palette = useAllColors(1024, pixels, blank);
     ASSERT_EQ(palette->size(), 1024);
     const auto t = triplesOf(*palette);
-    const std::vector<Triple> first = {{0, 0, 0},   {1, 0, 0},  {9, 0, 0},   {0, 0, 1}, {0, 0, 9},
-                                       {0, 1, 0},   {1, 1, 0},  {200, 1, 0}, {0, 9, 0}, {255, 255, 255}};
+    const std::vector<Triple> first = {{0, 0, 0}, {1, 0, 0},      {9, 0, 0}, {0, 0, 1},
+                                       {0, 0, 9}, {0, 1, 0},      {1, 1, 0}, {200, 1, 0},
+                                       {0, 9, 0}, {255, 255, 255}};
     EXPECT_EQ(std::vector<Triple>(t.begin(), t.begin() + 10), first);
     for (int i = 10; i < 1024; ++i) ASSERT_EQ(t[i], (Triple{7, 7, 7})) << i;
 }
@@ -119,16 +135,25 @@ TEST(ReduceColors, KnownCuts) {
         std::vector<Triple> palette;
     } cases[] = {
         // Red spreads widest; the halves' upper medians are 10 and 30.
-        {"upper medians", 2, image({{rgb(0, 0, 0), 1}, {rgb(10, 0, 0), 1}, {rgb(20, 0, 0), 1}, {rgb(30, 0, 0), 1}}),
+        {"upper medians",
+         2,
+         image({{rgb(0, 0, 0), 1}, {rgb(10, 0, 0), 1}, {rgb(20, 0, 0), 1}, {rgb(30, 0, 0), 1}}),
          {{10, 0, 0}, {30, 0, 0}}},
         // Without thinning the 30 copies of (100, 0, 0) would fill both halves' medians and
         // (0, 0, 0) would be lost; capped at 40 / 2 = 20 copies, both colours survive.
-        {"thinning", 2, image({{rgb(0, 0, 0), 10}, {rgb(100, 0, 0), 30}}), {{0, 0, 0}, {100, 0, 0}}},
+        {"thinning",
+         2,
+         image({{rgb(0, 0, 0), 10}, {rgb(100, 0, 0), 30}}),
+         {{0, 0, 0}, {100, 0, 0}}},
         // Green spreads widest here even though red and blue vary too.
-        {"channel of widest spread", 2,
+        {"channel of widest spread",
+         2,
          image({{rgb(5, 0, 9), 1}, {rgb(0, 100, 0), 1}, {rgb(9, 200, 5), 1}, {rgb(1, 250, 1), 1}}),
          {{0, 100, 0}, {1, 250, 1}}},
-        {"one entry", 1, image({{rgb(1, 1, 1), 1}, {rgb(2, 2, 2), 1}, {rgb(3, 3, 3), 1}}), {{2, 2, 2}}},
+        {"one entry",
+         1,
+         image({{rgb(1, 1, 1), 1}, {rgb(2, 2, 2), 1}, {rgb(3, 3, 3), 1}}),
+         {{2, 2, 2}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -143,11 +168,20 @@ TEST(ReduceColors, FewerColoursThanEntriesKeepsEveryColourThenBlank) {
         int32_t n;
         std::vector<std::pair<uint32_t, int>> colors;
     } cases[] = {
-        {"fewer pixels than entries", 256, {{rgb(255, 0, 0), 3}, {rgb(0, 255, 0), 2}, {rgb(0, 0, 255), 1}}},
-        {"many pixels, equal shares", 8, {{rgb(0, 0, 0), 100}, {rgb(100, 0, 0), 100}, {rgb(200, 0, 0), 100}}},
+        {"fewer pixels than entries",
+         256,
+         {{rgb(255, 0, 0), 3}, {rgb(0, 255, 0), 2}, {rgb(0, 0, 255), 1}}},
+        {"many pixels, equal shares",
+         8,
+         {{rgb(0, 0, 0), 100}, {rgb(100, 0, 0), 100}, {rgb(200, 0, 0), 100}}},
         {"one colour", 16, {{rgb(40, 50, 60), 1000}}},
-        {"colours alike in two channels", 64,
-         {{rgb(0, 7, 7), 20}, {rgb(1, 7, 7), 20}, {rgb(2, 7, 7), 20}, {rgb(3, 7, 7), 20}, {rgb(4, 7, 7), 20}}},
+        {"colours alike in two channels",
+         64,
+         {{rgb(0, 7, 7), 20},
+          {rgb(1, 7, 7), 20},
+          {rgb(2, 7, 7), 20},
+          {rgb(3, 7, 7), 20},
+          {rgb(4, 7, 7), 20}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -245,7 +279,8 @@ TEST(ReduceColors, MatchesTheLiteralCutWhenNoChannelValueRepeats) {
         }
         std::vector<std::pair<uint32_t, int>> colors;
         for (int i = 0; i < distinct; ++i)
-            colors.push_back({rgb(channel[0][i], channel[1][i], channel[2][i]), 1 + int(random() % 40)});
+            colors.push_back(
+                {rgb(channel[0][i], channel[1][i], channel[2][i]), 1 + int(random() % 40)});
         const int32_t n = 1 + int32_t(random() % 300);
 
         std::vector<uint32_t> pixels = image(colors, unsigned(round));

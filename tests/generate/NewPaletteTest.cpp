@@ -56,8 +56,8 @@ TEST(RgbPaletteTest, CubeWithRedFastestAndBlankTail) {
         Rgb color;
     };
     const Case cases[] = {
-        {0, {0, 0, 0}},     {1, {51, 0, 0}},     {5, {255, 0, 0}},     {6, {0, 42, 0}},
-        {42, {0, 0, 51}},   {251, {255, 255, 255}}, {252, blank},      {255, blank},
+        {0, {0, 0, 0}},   {1, {51, 0, 0}},        {5, {255, 0, 0}}, {6, {0, 42, 0}},
+        {42, {0, 0, 51}}, {251, {255, 255, 255}}, {252, blank},     {255, blank},
     };
     for (const Case& c : cases) EXPECT_EQ(p->color(c.entry), c.color) << c.entry;
 }

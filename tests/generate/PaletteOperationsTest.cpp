@@ -12,7 +12,8 @@ namespace {
 std::unique_ptr<PaletteDocument> makeDocument(const std::vector<Rgb>& colors,
                                               std::initializer_list<int32_t> selected) {
     auto palette = std::make_unique<Palette>(static_cast<int32_t>(colors.size()));
-    for (size_t i = 0; i < colors.size(); ++i) palette->setColor(static_cast<int32_t>(i), colors[i]);
+    for (size_t i = 0; i < colors.size(); ++i)
+        palette->setColor(static_cast<int32_t>(i), colors[i]);
     for (int32_t i : selected) palette->selected()[i] = 1;
     return std::make_unique<PaletteDocument>(std::move(palette), false, std::nullopt, 0);
 }
@@ -187,14 +188,22 @@ TEST(OperationGuardsTest, RecordNothing) {
     };
     const Case cases[] = {
         {"fill, nothing selected", {}, [](PaletteDocument& d) { fillSelected(d, AllChannels, 0); }},
-        {"fill, popup outside", {0, 1}, [](PaletteDocument& d) { fillSelected(d, AllChannels, 2147483647); }},
+        {"fill, popup outside",
+         {0, 1},
+         [](PaletteDocument& d) { fillSelected(d, AllChannels, 2147483647); }},
         {"reverse, mask 0", {0, 1}, [](PaletteDocument& d) { reverseSelected(d, 0); }},
         {"reverse, one selected", {1}, [](PaletteDocument& d) { reverseSelected(d, AllChannels); }},
         {"sort, mask 0", {0, 1}, [](PaletteDocument& d) { sortSelected(d, RedChannel, 0); }},
-        {"sort, one selected", {0}, [](PaletteDocument& d) { sortSelected(d, RedChannel, AllChannels); }},
+        {"sort, one selected",
+         {0},
+         [](PaletteDocument& d) { sortSelected(d, RedChannel, AllChannels); }},
         {"deviation, mask 0", {0, 1}, [](PaletteDocument& d) { sortByDeviation(d, 0); }},
-        {"deviation, none selected", {}, [](PaletteDocument& d) { sortByDeviation(d, AllChannels); }},
-        {"gradient, none selected", {}, [](PaletteDocument& d) { gradient(d, AllChannels, GradientKind::Plain); }},
+        {"deviation, none selected",
+         {},
+         [](PaletteDocument& d) { sortByDeviation(d, AllChannels); }},
+        {"gradient, none selected",
+         {},
+         [](PaletteDocument& d) { gradient(d, AllChannels, GradientKind::Plain); }},
         {"matches, popup outside", {}, [](PaletteDocument& d) { selectMatches(d, -1); }},
         {"brighter, popup outside", {}, [](PaletteDocument& d) { selectBrighter(d, 2); }},
     };
@@ -239,8 +248,8 @@ TEST(OperationLockTest, LockedDocumentRecordsButDoesNotChange) {
 
 TEST(SelectionCommandsTest, WhichEntriesEndUpSelected) {
     // Brightness sums: 30, 90, 30, 0, 765.
-    const std::vector<Rgb> colors = {{10, 10, 10}, {30, 30, 30}, {10, 10, 10}, {0, 0, 0},
-                                     {255, 255, 255}};
+    const std::vector<Rgb> colors = {
+        {10, 10, 10}, {30, 30, 30}, {10, 10, 10}, {0, 0, 0}, {255, 255, 255}};
     using Op = std::function<void(PaletteDocument&)>;
     struct Case {
         const char* name;
@@ -250,7 +259,9 @@ TEST(SelectionCommandsTest, WhichEntriesEndUpSelected) {
     const Case cases[] = {
         {"matches", [](PaletteDocument& d) { selectMatches(d, 2); }, {1, 0, 1, 0, 0}},
         {"brighter", [](PaletteDocument& d) { selectBrighter(d, 0); }, {0, 1, 0, 0, 1}},
-        {"brighter than brightest", [](PaletteDocument& d) { selectBrighter(d, 4); }, {0, 0, 0, 0, 0}},
+        {"brighter than brightest",
+         [](PaletteDocument& d) { selectBrighter(d, 4); },
+         {0, 0, 0, 0, 0}},
         {"darker", [](PaletteDocument& d) { selectDarker(d, 0); }, {0, 0, 0, 1, 0}},
         {"redundant", [](PaletteDocument& d) { selectRedundant(d); }, {0, 0, 1, 0, 0}},
         {"all", [](PaletteDocument& d) { selectAll(d); }, {1, 1, 1, 1, 1}},

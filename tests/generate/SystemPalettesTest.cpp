@@ -11,8 +11,8 @@ namespace {
 
 TEST(SystemPaletteTest, SizesAndNothingSelected) {
     const std::pair<int32_t, int32_t> sizes[] = {
-        {CgaColdPalette, 4}, {CgaWarmPalette, 4},   {CgaMode5Palette, 4},
-        {Cga4BitPalette, 16}, {EgaPalette, 64},     {VgaPalette, 256},
+        {CgaColdPalette, 4},   {CgaWarmPalette, 4},      {CgaMode5Palette, 4},
+        {Cga4BitPalette, 16},  {EgaPalette, 64},         {VgaPalette, 256},
         {WebSafePalette, 256}, {Windows4BitPalette, 16}, {HalftonePalette, 256},
     };
     for (auto [id, size] : sizes) {

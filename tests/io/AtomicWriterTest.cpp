@@ -43,7 +43,7 @@ TEST(AtomicWriterTest, ReplacesTheTargetAndLeavesNoTemporaryFile) {
     EXPECT_EQ(writeFileAtomically(dir.file("p.pal"), fresh), WriteResult::Ok);
     EXPECT_EQ(readFile(dir.file("p.pal")), fresh);
     EXPECT_EQ(filesIn(dir.path()), 1u);
-    struct stat st{};
+    struct stat st {};
     ::stat(dir.file("p.pal").c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0640u);  // the file keeps its permissions
 
@@ -54,14 +54,16 @@ TEST(AtomicWriterTest, ReplacesTheTargetAndLeavesNoTemporaryFile) {
 TEST(AtomicWriterTest, PiecesAreWrittenInOrder) {
     // More pieces than one gathered write takes, empty ones among them.
     std::vector<std::vector<uint8_t>> parts;
-    for (int i = 0; i < 700; ++i) parts.push_back(std::vector<uint8_t>(size_t(i % 5) * 3, uint8_t(i)));
+    for (int i = 0; i < 700; ++i)
+        parts.push_back(std::vector<uint8_t>(size_t(i % 5) * 3, uint8_t(i)));
     std::vector<ByteSpan> pieces(parts.begin(), parts.end());
     std::vector<uint8_t> whole;
     for (const auto& p : parts) whole.insert(whole.end(), p.begin(), p.end());
     TempDir dir;
     EXPECT_EQ(writeFileAtomically(dir.file("p.bmp"), pieces), WriteResult::Ok);
     EXPECT_EQ(readFile(dir.file("p.bmp")), whole);
-    EXPECT_EQ(writeFileAtomically(dir.file("none.bmp"), std::span<const ByteSpan>()), WriteResult::Ok);
+    EXPECT_EQ(writeFileAtomically(dir.file("none.bmp"), std::span<const ByteSpan>()),
+              WriteResult::Ok);
     EXPECT_TRUE(readFile(dir.file("none.bmp")).empty());
 }
 
@@ -107,7 +109,9 @@ TEST(AtomicWriterTest, WriteBeyondFileSizeLimitKeepsTheOldFile) {
     writeFile(target, OldBytes);
     int result = inChild([&] {
         ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
-        struct rlimit limit{1000, 1000};
+        struct rlimit limit {
+            1000, 1000
+        };
         ::setrlimit(RLIMIT_FSIZE, &limit);
         return writeFileAtomically(target, std::vector<uint8_t>(5000, 'x'));
     });

@@ -32,7 +32,8 @@ std::vector<uint8_t> referenceDither(const PaletteDocument& doc, const Image& im
     const int32_t cellH = s.protectGrid ? s.cellHeight : h;
     auto source = [&](int32_t x, int32_t y) -> std::array<int64_t, 3> {
         const size_t p = size_t(y) * w + x;
-        if (!image.indexed()) return {image.pixels[3 * p + 2], image.pixels[3 * p + 1], image.pixels[3 * p]};
+        if (!image.indexed())
+            return {image.pixels[3 * p + 2], image.pixels[3 * p + 1], image.pixels[3 * p]};
         const uint8_t i = image.pixels[p];
         if (i >= image.palette->size()) return {0, 0, 0};
         const Rgb c = image.palette->color(i);
@@ -53,7 +54,8 @@ std::vector<uint8_t> referenceDither(const PaletteDocument& doc, const Image& im
                 if (x % cellW != 0) e = carry;
                 if (y % cellH != 0)
                     for (int c = 0; c < 3; ++c) e[c] += above[x][c];
-                index = nearestEntryScan(doc, src[0] + (e[0] >> 4), src[1] + (e[1] >> 4), src[2] + (e[2] >> 4));
+                index = nearestEntryScan(doc, src[0] + (e[0] >> 4), src[1] + (e[1] >> 4),
+                                         src[2] + (e[2] >> 4));
             }
             out[size_t(y) * w + x] = uint8_t(index);
             const Rgb p = doc.color(index);
@@ -98,7 +100,9 @@ TEST_P(DitherReferenceTest, SameBytesAsTheRules) {
 // White under a palette that cannot come near it, so errors grow row after row. Images of up
 // to 32768 rows are dithered with 32-bit errors and taller ones with 64-bit errors; both must
 // follow the rules.
-Image tallWhite(int32_t height) { return uniformImage(2, height, {255, 255, 255}); }
+Image tallWhite(int32_t height) {
+    return uniformImage(2, height, {255, 255, 255});
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Images, DitherReferenceTest,
@@ -120,7 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"OneRow", [] { return gradientImage(300, 1); }, 9},
         Case{"ThreadsOnAGrid", [] { return gradientImage(301, 97); }, 12, true, 100, 3, 3},
         Case{"ThreadsInFours", [] { return gradientImage(301, 97); }, 12, false, 0, 0, 3},
-        Case{"IndexedThreadsInFours", [] { return indexedRandom(257, 131, 8); }, 256, false, 0, 0, 8},
+        Case{"IndexedThreadsInFours", [] { return indexedRandom(257, 131, 8); }, 256, false, 0, 0,
+             8},
         Case{"TallNarrowErrors", [] { return tallWhite(32768); }, 2},
         Case{"TallWideErrors", [] { return tallWhite(40000); }, 2}),
     [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });

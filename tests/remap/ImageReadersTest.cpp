@@ -19,7 +19,8 @@ void text(Bytes& b, const char* s) {
 
 // A bitmap information block: header, `table` as given, then the file rows (first row is the
 // image's bottom row), each padded to 4 bytes.
-Bytes dibBlock(int bits, int32_t width, int32_t height, const Bytes& table, const std::vector<Bytes>& rows) {
+Bytes dibBlock(int bits, int32_t width, int32_t height, const Bytes& table,
+               const std::vector<Bytes>& rows) {
     Bytes b;
     le32(b, 40);
     le32(b, uint32_t(width));
@@ -35,7 +36,8 @@ Bytes dibBlock(int bits, int32_t width, int32_t height, const Bytes& table, cons
     return b;
 }
 
-Bytes bmpFile(int bits, int32_t width, int32_t height, const Bytes& table, const std::vector<Bytes>& rows) {
+Bytes bmpFile(int bits, int32_t width, int32_t height, const Bytes& table,
+              const std::vector<Bytes>& rows) {
     Bytes dib = dibBlock(bits, width, height, table, rows);
     Bytes b;
     text(b, "BM");
@@ -49,13 +51,18 @@ Bytes bmpFile(int bits, int32_t width, int32_t height, const Bytes& table, const
 // A colour table whose entry i is (red i, green 2i, blue 3i) stored blue, green, red, 0.
 Bytes table(int entries) {
     Bytes b;
-    for (int i = 0; i < entries; ++i) b.insert(b.end(), {uint8_t(3 * i), uint8_t(2 * i), uint8_t(i), 0});
+    for (int i = 0; i < entries; ++i)
+        b.insert(b.end(), {uint8_t(3 * i), uint8_t(2 * i), uint8_t(i), 0});
     return b;
 }
 
-ImageRead read(const Bytes& bytes) { return readImage(PositionedReader::fromBytes(bytes)); }
+ImageRead read(const Bytes& bytes) {
+    return readImage(PositionedReader::fromBytes(bytes));
+}
 
-Bytes bgr(const Image& image) { return image.pixels; }
+Bytes bgr(const Image& image) {
+    return image.pixels;
+}
 
 TEST(BitmapReaderTest, FourBitRowsOfWidthNine) {
     // Bottom row first: indices 0..8, then 8..0 above it; the ninth pixel is the high half of
@@ -71,7 +78,8 @@ TEST(BitmapReaderTest, FourBitRowsOfWidthNine) {
         EXPECT_EQ(r.image.pixels, (Bytes{8, 7, 6, 5, 4, 3, 2, 1, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8}));
     }
     // The same rows on the clipboard: pixels right after the 16-entry table.
-    ImageRead pasted = readDibBlock(PositionedReader::fromBytes(dibBlock(4, 9, 2, table(16), {bottom, top})));
+    ImageRead pasted =
+        readDibBlock(PositionedReader::fromBytes(dibBlock(4, 9, 2, table(16), {bottom, top})));
     ASSERT_TRUE(pasted.ok()) << pasted.error;
     EXPECT_EQ(pasted.image.pixels[8], 0);
     EXPECT_EQ(pasted.image.pixels[17], 8);
@@ -80,12 +88,12 @@ TEST(BitmapReaderTest, FourBitRowsOfWidthNine) {
 TEST(BitmapReaderTest, DirectDepths) {
     struct Case {
         int bits;
-        Bytes row;      // one pixel of a 1x1 image
-        Bytes expected; // blue, green, red
+        Bytes row;       // one pixel of a 1x1 image
+        Bytes expected;  // blue, green, red
     };
     const Case cases[] = {
         {24, {1, 2, 3}, {1, 2, 3}},
-        {32, {1, 2, 3, 99}, {1, 2, 3}},                   // the fourth byte is ignored
+        {32, {1, 2, 3, 99}, {1, 2, 3}},  // the fourth byte is ignored
         // blue 31, green 16, red 1: 0x1F | 16 << 5 | 1 << 10 = 0x061F.
         {16, {0x1F, 0x06}, {255, 128, 9}},
     };
@@ -131,7 +139,8 @@ TEST(BitmapReaderTest, RefusedHeaders) {
         EXPECT_EQ(r.error, c.message) << c.what;
     }
     const Bytes sixteen = dibBlock(16, 1, 1, {}, {{0, 0}});
-    EXPECT_EQ(readDibBlock(PositionedReader::fromBytes(sixteen)).error, image_messages::ClipboardDepth);
+    EXPECT_EQ(readDibBlock(PositionedReader::fromBytes(sixteen)).error,
+              image_messages::ClipboardDepth);
     EXPECT_EQ(readDibBlock(PositionedReader::fromBytes(dibBlock(24, 1, -1, {}, {}))).error,
               image_messages::TooSmall);
 }
@@ -178,7 +187,8 @@ Bytes clipboardFile(const std::vector<std::pair<uint16_t, Bytes>>& entries) {
 TEST(ClipboardFileReaderTest, TheLastBitmapEntryWins) {
     const Bytes first = dibBlock(24, 1, 1, {}, {{1, 2, 3}});
     const Bytes second = dibBlock(8, 2, 1, table(256), {{5, 6}});
-    ImageRead r = read(clipboardFile({{8, first}, {1, {'t', 'e', 'x', 't'}}, {8, second}, {2, {0}}}));
+    ImageRead r =
+        read(clipboardFile({{8, first}, {1, {'t', 'e', 'x', 't'}}, {8, second}, {2, {0}}}));
     ASSERT_TRUE(r.ok()) << r.error;
     ASSERT_TRUE(r.image.indexed());
     EXPECT_EQ(r.image.pixels, (Bytes{5, 6}));
@@ -190,12 +200,13 @@ TEST(ClipboardFileReaderTest, FilesWithoutAUsableBitmap) {
     negative[4 + 6 + 3] = 0x80;  // data offset negative as a signed number
     const Bytes cases[] = {clipboardFile({}), clipboardFile({{1, {1, 2, 3}}}), negative};
     for (const Bytes& file : cases) EXPECT_EQ(read(file).error, image_messages::NoClipboardImage);
-    EXPECT_EQ(read(clipboardFile({{8, dibBlock(2, 1, 1, {}, {})}})).error, image_messages::BitmapDepth);
+    EXPECT_EQ(read(clipboardFile({{8, dibBlock(2, 1, 1, {}, {})}})).error,
+              image_messages::BitmapDepth);
 }
 
 // An IFF file: FORM, the form type, then BMHD, CMAP and BODY chunks.
-Bytes lbmFile(const char* type, uint16_t width, uint16_t height, uint8_t planes, uint8_t compression,
-              const Bytes& cmap, const Bytes& body) {
+Bytes lbmFile(const char* type, uint16_t width, uint16_t height, uint8_t planes,
+              uint8_t compression, const Bytes& cmap, const Bytes& body) {
     Bytes b;
     text(b, "FORM");
     be32(b, 0);
@@ -323,7 +334,8 @@ TEST(PcxReaderTest, ThreePlanesOfAnOddWidth) {
     ImageRead r = read(pcxFile(5, 2, 1, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9, 0xC3, 10, 0xC6, 11}, {}));
     ASSERT_TRUE(r.ok()) << r.error;
     EXPECT_FALSE(r.image.indexed());
-    EXPECT_EQ(r.image.pixels, (Bytes{7, 4, 1, 8, 5, 2, 9, 6, 3, 11, 11, 10, 11, 11, 10, 11, 11, 10}));
+    EXPECT_EQ(r.image.pixels,
+              (Bytes{7, 4, 1, 8, 5, 2, 9, 6, 3, 11, 11, 10, 11, 11, 10, 11, 11, 10}));
 }
 
 TEST(PcxReaderTest, OtherVersionsAreRefused) {

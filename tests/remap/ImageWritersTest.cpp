@@ -11,7 +11,8 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 uint32_t u32(const Bytes& b, size_t at) {
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
+           uint32_t(b[at + 3]) << 24;
 }
 
 // A result of the given indices, rows top first, padded as process pads them.
@@ -22,7 +23,8 @@ RemapResult resultOf(int32_t width, int32_t height, const Bytes& indices) {
     r.stride = (width + 3) & ~3;
     r.pixels.assign(size_t(r.stride) * height, 0);
     for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x) r.pixels[size_t(y) * r.stride + x] = indices[size_t(y) * width + x];
+        for (int32_t x = 0; x < width; ++x)
+            r.pixels[size_t(y) * r.stride + x] = indices[size_t(y) * width + x];
     return r;
 }
 
@@ -39,7 +41,8 @@ TEST(ResultBitmapTest, DepthFollowsThePaletteSize) {
         uint32_t dataOffset;
         uint32_t rowLength;  // for width 9
     };
-    for (const Case& c : {Case{16, 4, 118, 8}, Case{10, 4, 118, 8}, Case{17, 8, 1078, 12}, Case{300, 8, 1078, 12}}) {
+    for (const Case& c : {Case{16, 4, 118, 8}, Case{10, 4, 118, 8}, Case{17, 8, 1078, 12},
+                          Case{300, 8, 1078, 12}}) {
         const RemapResult result = resultOf(9, 2, Bytes(18, 1));
         const Bytes file = buildResultBitmap(paletteOf(c.entries), result, {7, 8, 9});
         EXPECT_EQ(file.size(), c.dataOffset + c.rowLength * 2) << c.entries;
@@ -54,7 +57,8 @@ TEST(ResultBitmapTest, DepthFollowsThePaletteSize) {
         const size_t tableSize = c.bits == 4 ? 16 : 256;
         for (size_t i = 0; i < tableSize; ++i) {
             const Bytes expected = i < size_t(c.entries)
-                ? Bytes{uint8_t(200 - i), uint8_t(100 + i), uint8_t(i), 0} : Bytes{9, 8, 7, 0};
+                                       ? Bytes{uint8_t(200 - i), uint8_t(100 + i), uint8_t(i), 0}
+                                       : Bytes{9, 8, 7, 0};
             EXPECT_EQ(Bytes(file.begin() + 54 + 4 * i, file.begin() + 58 + 4 * i), expected)
                 << c.entries << " entry " << i;
         }
@@ -89,7 +93,8 @@ TEST(ResultBitmapTest, RoundTripThroughTheReader) {
 
 TEST(ResultBitmapTest, SavingIntoAMissingFolderIsReported) {
     testing::TempDir dir;
-    const auto message = saveResultBitmap(dir.file("missing/out.bmp"), paletteOf(4), resultOf(1, 1, {0}), {});
+    const auto message =
+        saveResultBitmap(dir.file("missing/out.bmp"), paletteOf(4), resultOf(1, 1, {0}), {});
     EXPECT_EQ(message, std::optional<std::string>(image_messages::CannotCreate));
 }
 
@@ -103,9 +108,11 @@ TEST(DibBlockTest, CopiedResultHas256TableEntriesAndPixelsAt1064) {
     EXPECT_EQ(u32(block, 20), 16u);
     EXPECT_EQ(u32(block, 32), 256u);
     EXPECT_EQ(u32(block, 36), 16u);
-    EXPECT_EQ(Bytes(block.begin() + 40 + 4 * 15, block.begin() + 44 + 4 * 15), (Bytes{185, 115, 15, 0}));
+    EXPECT_EQ(Bytes(block.begin() + 40 + 4 * 15, block.begin() + 44 + 4 * 15),
+              (Bytes{185, 115, 15, 0}));
     EXPECT_EQ(Bytes(block.begin() + 40 + 64, block.begin() + 1064), Bytes(1024 - 64, 0));
-    EXPECT_EQ(Bytes(block.begin() + 1064, block.end()), (Bytes{6, 7, 8, 9, 10, 0, 0, 0, 1, 2, 3, 4, 5, 0, 0, 0}));
+    EXPECT_EQ(Bytes(block.begin() + 1064, block.end()),
+              (Bytes{6, 7, 8, 9, 10, 0, 0, 0, 1, 2, 3, 4, 5, 0, 0, 0}));
 
     // Pasting the block back gives the same image.
     ImageRead pasted = readDibBlock(PositionedReader::fromBytes(block));

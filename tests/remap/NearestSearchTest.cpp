@@ -13,7 +13,8 @@ namespace {
 
 std::unique_ptr<PaletteDocument> documentOf(const std::vector<Rgb>& colors) {
     auto palette = std::make_unique<Palette>(static_cast<int32_t>(colors.size()));
-    for (size_t i = 0; i < colors.size(); ++i) palette->setColor(static_cast<int32_t>(i), colors[i]);
+    for (size_t i = 0; i < colors.size(); ++i)
+        palette->setColor(static_cast<int32_t>(i), colors[i]);
     return std::make_unique<PaletteDocument>(std::move(palette), false, std::nullopt, 0);
 }
 
@@ -60,12 +61,13 @@ std::vector<std::vector<Rgb>> adversarialPalettes() {
     out.push_back(random(256, 0, 255));
     out.push_back(random(256, 120, 135));  // a tight cluster: far cells see nearly all
     out.push_back(random(17, 0, 255));
-    out.push_back(random(64, 0, 3));       // many exact ties and duplicates
-    std::vector<Rgb> lattice;              // equal spacing: ties on every cell boundary
+    out.push_back(random(64, 0, 3));  // many exact ties and duplicates
+    std::vector<Rgb> lattice;         // equal spacing: ties on every cell boundary
     for (int r = 0; r < 8; ++r)
         for (int g = 0; g < 8; ++g)
             for (int b = 0; b < 4; ++b)
-                lattice.push_back({uint8_t(r * 32 + 16), uint8_t(g * 32 + 16), uint8_t(b * 64 + 32)});
+                lattice.push_back(
+                    {uint8_t(r * 32 + 16), uint8_t(g * 32 + 16), uint8_t(b * 64 + 32)});
     out.push_back(lattice);
     std::vector<Rgb> duplicates = random(40, 0, 255);
     duplicates.insert(duplicates.end(), duplicates.begin(), duplicates.end());
@@ -73,7 +75,8 @@ std::vector<std::vector<Rgb>> adversarialPalettes() {
     out.push_back(duplicates);
     std::vector<Rgb> corners;
     for (int i = 0; i < 8; ++i)
-        corners.push_back({uint8_t(i & 1 ? 255 : 0), uint8_t(i & 2 ? 255 : 0), uint8_t(i & 4 ? 255 : 0)});
+        corners.push_back(
+            {uint8_t(i & 1 ? 255 : 0), uint8_t(i & 2 ? 255 : 0), uint8_t(i & 4 ? 255 : 0)});
     out.push_back(corners);
     out.push_back(random(300, 0, 255));  // more entries than the result can use
     return out;
@@ -95,14 +98,13 @@ std::vector<std::array<int64_t, 3>> targets() {
     };
     for (int i = 0; i < 20000; ++i) out.push_back({far(), far(), far()});
     // The edges of far cells and levels on both sides of zero, and the far reach's limit.
-    for (int64_t v : {-16383, -16384, -8193, -8192, -4097, -4096, -385, -384, -383, -129, 639,
-                      640, 641, 1151, 1152, 4224, 8320, 16383, 16384})
-        for (int64_t w : {-16383, -300, 0, 128, 255, 700, 16383})
-            out.push_back({v, w, 128 - w});
+    for (int64_t v : {-16383, -16384, -8193, -8192, -4097, -4096, -385, -384, -383, -129, 639, 640,
+                      641, 1151, 1152, 4224, 8320, 16383, 16384})
+        for (int64_t w : {-16383, -300, 0, 128, 255, 700, 16383}) out.push_back({v, w, 128 - w});
     // The grid's own edges and beyond.
-    for (int64_t v : {-257, -256, -255, -129, -128, -127, -1, 0, 15, 16, 255, 256, 383, 384, 511, 512, 513})
-        for (int64_t w : {-256, -129, -128, 0, 128, 383, 384, 511, 512})
-            out.push_back({v, w, v});
+    for (int64_t v :
+         {-257, -256, -255, -129, -128, -127, -1, 0, 15, 16, 255, 256, 383, 384, 511, 512, 513})
+        for (int64_t w : {-256, -129, -128, 0, 128, 383, 384, 511, 512}) out.push_back({v, w, v});
     for (int64_t v : {int64_t(INT32_MIN), int64_t(INT32_MAX), int64_t(1) << 45, -(int64_t(1) << 50),
                       int64_t(1) << 62, -(int64_t(1) << 62)})
         out.push_back({v, 7, -v});
@@ -146,7 +148,8 @@ TEST(NearestSearchTest, ThreadsSharingOneSearchAllGetTheScansAnswers) {
                 // Each thread walks the targets from its own starting point.
                 for (size_t k = 0; k < points.size(); ++k) {
                     const size_t i = (k + size_t(w) * 997) % points.size();
-                    if (search.find(points[i][0], points[i][1], points[i][2]) != expected[i]) ++wrong;
+                    if (search.find(points[i][0], points[i][1], points[i][2]) != expected[i])
+                        ++wrong;
                 }
             });
         }

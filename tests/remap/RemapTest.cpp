@@ -90,8 +90,12 @@ TEST(RemapTest, ProgressAfterEvery16thRowAndStopping) {
     Image indexed = indexedImage(1, 40, Bytes(40, 0), {{255, 255, 255}});
     RemapResult result;
     RemapHooks hooks;
-    hooks.progress = [](int32_t) -> bool { ADD_FAILURE() << "no progress expected"; return true; };
-    EXPECT_EQ(process(*doc, indexed, result, withMode(NearestMatch), hooks), ProcessOutcome::Finished);
+    hooks.progress = [](int32_t) -> bool {
+        ADD_FAILURE() << "no progress expected";
+        return true;
+    };
+    EXPECT_EQ(process(*doc, indexed, result, withMode(NearestMatch), hooks),
+              ProcessOutcome::Finished);
 }
 
 TEST(RemapTest, PartialRedrawOnlyNearTheVisibleRows) {
@@ -101,9 +105,9 @@ TEST(RemapTest, PartialRedrawOnlyNearTheVisibleRows) {
     };
     // At 96 DPI a page 400 high shows rows scrollY .. scrollY + 375; 16 more are redrawn.
     const Case cases[] = {
-        {0, 0, 400, 96, true},     {384, 0, 400, 96, true},   {400, 0, 400, 96, false},
-        {16, 32, 400, 96, false},  {32, 32, 400, 96, true},   {416, 32, 400, 96, true},
-        {432, 32, 400, 96, false}, {368, 0, 400, 144, true},  {384, 0, 400, 144, false},
+        {0, 0, 400, 96, true},     {384, 0, 400, 96, true},  {400, 0, 400, 96, false},
+        {16, 32, 400, 96, false},  {32, 32, 400, 96, true},  {416, 32, 400, 96, true},
+        {432, 32, 400, 96, false}, {368, 0, 400, 144, true}, {384, 0, 400, 144, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(progressRedrawsRow(c.y, c.scrollY, c.pageHeight, c.dpi), c.redraw)
@@ -144,7 +148,8 @@ TEST(RemapTest, BufferReuseAndReplacement) {
         int32_t width, height;
         int replacedAfter;
     };
-    for (const Step& step : {Step{4, 4, 1}, Step{4, 4, 1}, Step{5, 4, 2}, Step{5, 3, 3}, Step{5, 3, 3}}) {
+    for (const Step& step :
+         {Step{4, 4, 1}, Step{4, 4, 1}, Step{5, 4, 2}, Step{5, 3, 3}, Step{5, 3, 3}}) {
         Image image = uniformImage(step.width, step.height, {255, 255, 255});
         process(*doc, image, result, withMode(Dither), hooks);
         EXPECT_EQ(replaced, step.replacedAfter) << step.width << "x" << step.height;
@@ -199,8 +204,15 @@ TEST(DitherTest, UnitGridEqualsNearestMatchExceptProtectedPixels) {
 TEST(DitherTest, ProtectedColourGetsItsIndexAndPassesNoError) {
     // Entries 0 and 2 are both pure red; protection of 2 must beat the lower index.
     auto doc = documentOf({{255, 0, 0}, {0, 0, 0}, {255, 0, 0}, {255, 255, 255}});
-    Image image = directImage(4, 2, {{255, 0, 0}, {100, 100, 100}, {255, 0, 0}, {100, 100, 100},
-                                     {100, 100, 100}, {255, 0, 0}, {100, 100, 100}, {255, 0, 0}});
+    Image image = directImage(4, 2,
+                              {{255, 0, 0},
+                               {100, 100, 100},
+                               {255, 0, 0},
+                               {100, 100, 100},
+                               {100, 100, 100},
+                               {255, 0, 0},
+                               {100, 100, 100},
+                               {255, 0, 0}});
     RemapSettings s = withMode(Dither);
     s.protectColor = true;
     s.protectIndex = 2;
@@ -232,7 +244,8 @@ TEST(DitherTest, GridStopsErrorsAtCellEdges) {
     const Bytes one = resultPixels(single);
     const Bytes all = resultPixels(cells);
     for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x) EXPECT_EQ(all[y * 4 + x], one[(y % 2) * 2 + x % 2]) << x << "," << y;
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(all[y * 4 + x], one[(y % 2) * 2 + x % 2]) << x << "," << y;
 }
 
 TEST(DitherTest, PiledUpErrorsNeedMoreThan32Bits) {
@@ -255,7 +268,9 @@ TEST(DisplayHeaderTest, DeclaresTheColoursInUseRowsTopFirst) {
     process(*doc, uniformImage(5, 3, {0, 0, 0}), result, withMode(NearestMatch));
     const Bytes h = displayHeader(*doc, result);
     ASSERT_EQ(h.size(), 40u + 4 * 256);
-    auto u32 = [&](size_t at) { return uint32_t(h[at] | h[at + 1] << 8 | h[at + 2] << 16 | uint32_t(h[at + 3]) << 24); };
+    auto u32 = [&](size_t at) {
+        return uint32_t(h[at] | h[at + 1] << 8 | h[at + 2] << 16 | uint32_t(h[at + 3]) << 24);
+    };
     EXPECT_EQ(u32(0), 40u);
     EXPECT_EQ(u32(4), 5u);
     EXPECT_EQ(static_cast<int32_t>(u32(8)), -3);
@@ -263,7 +278,8 @@ TEST(DisplayHeaderTest, DeclaresTheColoursInUseRowsTopFirst) {
     EXPECT_EQ(u32(20), 24u);
     EXPECT_EQ(u32(32), 256u);
     EXPECT_EQ(u32(36), 256u);
-    EXPECT_EQ((Bytes{h[40 + 4 * 255], h[41 + 4 * 255], h[42 + 4 * 255], h[43 + 4 * 255]}), (Bytes{30, 20, 10, 0}));
+    EXPECT_EQ((Bytes{h[40 + 4 * 255], h[41 + 4 * 255], h[42 + 4 * 255], h[43 + 4 * 255]}),
+              (Bytes{30, 20, 10, 0}));
 }
 
 }  // namespace

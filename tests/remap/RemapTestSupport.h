@@ -15,7 +15,8 @@ namespace tintwell::testing {
 
 inline std::unique_ptr<PaletteDocument> documentOf(const std::vector<Rgb>& colors) {
     auto palette = std::make_unique<Palette>(static_cast<int32_t>(colors.size()));
-    for (size_t i = 0; i < colors.size(); ++i) palette->setColor(static_cast<int32_t>(i), colors[i]);
+    for (size_t i = 0; i < colors.size(); ++i)
+        palette->setColor(static_cast<int32_t>(i), colors[i]);
     return std::make_unique<PaletteDocument>(std::move(palette), false, std::nullopt, 0);
 }
 
@@ -39,7 +40,8 @@ inline Image indexedImage(int32_t width, int32_t height, std::vector<uint8_t> in
     image.height = height;
     image.pixels = std::move(indices);
     image.palette = std::make_unique<Palette>(static_cast<int32_t>(colors.size()));
-    for (size_t i = 0; i < colors.size(); ++i) image.palette->setColor(static_cast<int32_t>(i), colors[i]);
+    for (size_t i = 0; i < colors.size(); ++i)
+        image.palette->setColor(static_cast<int32_t>(i), colors[i]);
     return image;
 }
 

@@ -32,7 +32,8 @@ inline CliResult runCli(const std::vector<std::string>& args) {
     TempDir dir;
     std::string command = shellQuote(cli ? cli : "tintwell-cli");
     for (const auto& a : args) command += " " + shellQuote(a);
-    command += " >" + shellQuote(dir.file("out")) + " 2>" + shellQuote(dir.file("err")) + " </dev/null";
+    command +=
+        " >" + shellQuote(dir.file("out")) + " 2>" + shellQuote(dir.file("err")) + " </dev/null";
     CliResult r;
     int raw = std::system(command.c_str());
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
