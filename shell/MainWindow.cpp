@@ -64,6 +64,21 @@ MouseInput inputOf(const QMouseEvent* e, MouseAction action) {
             global.x(), global.y()};
 }
 
+const char* const VersionText = "Version 4.2";
+
+// Every text the three parts show: the entry count, the entry index, the version.
+void fitStatusParts(StatusBar& bar) {
+    QStringList counts;
+    QStringList indices;
+    for (int n = 1; n <= 1024; ++n) {
+        counts << (n == 1 ? QStringLiteral("1 entry") : QStringLiteral("%1 entries").arg(n));
+        indices << QString::number(n - 1);
+    }
+    bar.setLongestTexts(0, counts);
+    bar.setLongestTexts(1, indices);
+    bar.setLongestTexts(2, {QString::fromLatin1(VersionText)});
+}
+
 }  // namespace
 
 ClientArea::ClientArea(MainWindow* window) : QWidget(window), window_(window) {
@@ -142,7 +157,8 @@ MainWindow::MainWindow(int dpi, WindowSize size) : client_(nullptr), requested_(
     p.uiFont = makeUiFont(dpi);
     p.statusBar = new StatusBar(client_, dpi);
     p.statusBar->setFont(p.uiFont);
-    p.statusBar->setPartText(2, QStringLiteral("Version 4.2"));
+    fitStatusParts(*p.statusBar);
+    p.statusBar->setPartText(2, QString::fromLatin1(VersionText));
     p.menus = new Menus(menuBar(), [this](int id) { command(id); });
     p.menuBarFetched = false;
 
