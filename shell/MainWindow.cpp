@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QStringList>
 #include <QTimer>
 #include <QUrl>
@@ -162,7 +163,13 @@ MainWindow::MainWindow(int dpi, WindowSize size) : client_(nullptr), requested_(
     p.menus = new Menus(menuBar(), [this](int id) { command(id); });
     p.menuBarFetched = false;
 
-    resize(size.width, size.height);
+    // At a large scale the stored or default size may not fit the screen; the window starts
+    // no larger than the screen's free area.
+    if (const QScreen* where = screen()) {
+        const QRect area = where->availableGeometry();
+        requested_ = firstSizeWithin(size, area.width(), area.height());
+    }
+    resize(requested_.width, requested_.height);
     const WindowSize min = minimumWindowSize(dpi);
     setMinimumSize(min.width, min.height);
     // Lay the client area out now, so the welcome screen starts with its real size.

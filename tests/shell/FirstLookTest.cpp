@@ -3,11 +3,13 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTabBar>
 #include <QTest>
 
 #include "formats/ui/FileFlows.h"
 #include "shell/ShellFixture.h"
+#include "shell/SizingRule.h"
 
 namespace tintwell::testing {
 namespace {
@@ -50,6 +52,26 @@ TEST_F(ShellTest, StatusPartsFitTheirLongestTextsInTheUiFont) {
         bar->setFont(narrow);
         for (int part = 0; part < 3; ++part) EXPECT_EQ(bar->partRight(part), fixed[part]) << part;
     }
+}
+
+// The test screen is 1920 x 1200: the default 1744 x 1504 at 192 DPI is too high for it.
+TEST_F(ShellTest, FirstWindowFitsTheScreenAtTwiceTheScale) {
+    stop();
+    MemoryRegistryKey firstRun;
+    start(192, &firstRun);
+    const QRect area = window->screen()->availableGeometry();
+    ASSERT_EQ(area.size(), QSize(1920, 1200));
+    EXPECT_EQ(window->outerSize(), (WindowSize{1744, 1200}));
+    EXPECT_TRUE(area.contains(window->frameGeometry().size().width() - 1 + area.left(),
+                              window->frameGeometry().size().height() - 1 + area.top()));
+    stop();  // while the preferences key still exists
+}
+
+TEST(FirstSize, CutDownToTheFreeAreaOnly) {
+    EXPECT_EQ(firstSizeWithin({872, 752}, 1920, 1040), (WindowSize{872, 752}));
+    EXPECT_EQ(firstSizeWithin({1744, 1504}, 1920, 1040), (WindowSize{1744, 1040}));
+    EXPECT_EQ(firstSizeWithin({1744, 1504}, 960, 520), (WindowSize{960, 520}));
+    EXPECT_EQ(firstSizeWithin({872, 752}, 0, 0), (WindowSize{872, 752}));
 }
 
 }  // namespace
