@@ -31,7 +31,7 @@ constexpr const char* NewUsage =
     "  --windows-colors    include the twenty Windows colours; blank, rgb\n"
     "  --blank R,G,B       colour of the entries no other rule fills (default 0,0,0)\n"
     "  --format FMT        act, cmp, colortable, csv, drhalo, gimp, jasc, map, msdraw,\n"
-    "                      riff, clp (or 1 to 11)\n";
+    "                      riff, clp, hex, paintnet, aco, ase (or 1 to 15)\n";
 
 constexpr const char* ResizeUsage =
     "Usage: tintwell-cli resize IN OUT --size N [--blank R,G,B] [--format FMT]\n"

@@ -5,6 +5,7 @@
 
 #include "formats/BinaryFormats.h"
 #include "formats/ImageTables.h"
+#include "formats/SwatchFormats.h"
 #include "formats/TextFormats.h"
 
 namespace tintwell {
@@ -59,6 +60,13 @@ Detected detect(const uint8_t b[4], uint64_t size, const std::string& path) {
     if (fileNameEndsWith(path, "ACT")) return {readAct, "Adobe Color Table"};
     if (fileNameEndsWith(path, "PAL") || fileNameEndsWith(path, "COL"))
         return {readRawPalette, "raw RGB palette"};
+
+    // Kinds added later come after every older test, so no file that opened before changes
+    // its meaning: a file named x.pal that starts with "ASEF" is still a raw palette.
+    if (is("ASEF")) return {readAsePalette, "Adobe Swatch Exchange"};
+    if (fileNameEndsWith(path, "HEX")) return {readHexPalette, "hex palette"};
+    if (fileNameEndsWith(path, "TXT")) return {readPaintNetPalette, "Paint.NET palette"};
+    if (fileNameEndsWith(path, "ACO")) return {readAcoPalette, "Adobe swatches"};
     return {};
 }
 

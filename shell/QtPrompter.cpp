@@ -40,6 +40,16 @@ QString qtFilter(const FileFilter& filter) {
     return q(filter.name) + QStringLiteral(" (") + patterns + QStringLiteral(")");
 }
 
+int chosenFilterIndex(const std::vector<FileFilter>& filters, const QString& selected) {
+    // A dialog that hides the pattern details reports the name as shown; others report the
+    // whole filter line. Only the whole line is unambiguous, so it is tried first.
+    for (size_t i = 0; i < filters.size(); ++i)
+        if (selected == qtFilter(filters[i])) return static_cast<int>(i) + 1;
+    for (size_t i = 0; i < filters.size(); ++i)
+        if (selected == q(filters[i].name)) return static_cast<int>(i) + 1;
+    return 0;
+}
+
 void QtPrompter::showInfo(const std::string& text) {
     QMessageBox box(QMessageBox::Information, QStringLiteral("Tintwell"), q(text), QMessageBox::Ok,
                     owner());
@@ -100,7 +110,7 @@ std::optional<SaveChoice> QtPrompter::saveFile(const std::vector<FileFilter>& fi
     if (proposedIndex >= 1 && proposedIndex <= list.size())
         dialog.selectNameFilter(list[proposedIndex - 1]);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    const int index = static_cast<int>(list.indexOf(dialog.selectedNameFilter())) + 1;
+    const int index = chosenFilterIndex(filters, dialog.selectedNameFilter());
     return SaveChoice{dialog.selectedFiles().front().toStdString(),
                       index < 1 ? proposedIndex : index};
 }

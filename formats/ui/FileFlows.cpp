@@ -53,8 +53,8 @@ void loadPaletteFile(const std::string& path) {
 std::vector<FileFilter> openFilters() {
     return {
         {"All Supported File Types",
-         "*.act;*.anm;*.clp;*.cmp;*.col;*.csv;*.lbm;*.map;*.pal;*.bmp;*.dib;*.gif;*.pcx;*.png;"
-         "*.tga;*.tif;*.tiff;*.xcf"},
+         "*.act;*.anm;*.clp;*.cmp;*.col;*.csv;*.gpl;*.lbm;*.map;*.pal;*.bmp;*.dib;*.gif;*.pcx;"
+         "*.png;*.tga;*.tif;*.tiff;*.xcf"},
         {"Palettes (*.act, *.clp, *.cmp, *.col, *.csv, *.map, *.pal)",
          "*.act;*.clp;*.cmp;*.col;*.csv;*.map;*.pal"},
         {"Images (*.anm, *.bmp, *.clp, *.dib, *.gif, *.lbm, *.pcx, *.png, *.tga, *.tif, *.tiff, "

@@ -89,7 +89,7 @@ TEST(PaletteLoader, EveryFailureHasItsMessage) {
     Bytes noClipRecords = clipboardFile();
     noClipRecords.u16le(2, 0);
     const MessageCase cases[] = {
-        {"a.txt", fromText("hello"), "Tintwell could not recognise this file type."},
+        {"a.dat", fromText("hello"), "Tintwell could not recognise this file type."},
         {"x.tga", tgaFile(3), "Tintwell could not recognise this file type."},
         {"a.pal", fromText("JASC-PAL\r\nxxxx\r\n"), "This is not a valid JASC palette file."},
         {"a.pal", riffEmpty, "This RIFF palette file is too large."},
