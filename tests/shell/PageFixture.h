@@ -55,12 +55,13 @@ class PageTest : public ShellTest {
     // Mouse input at a client point, delivered to the window as the platform delivers it:
     // to the widget under the pointer (or the one holding the mouse), and on from there.
     void press(QPoint at, Qt::MouseButton b = Qt::LeftButton, Qt::KeyboardModifiers k = {}) {
-        QTest::mousePress(window.get(), b, k, toWindow(at));
+        QTest::mousePress(window->windowHandle(), b, k, toWindow(at));
     }
     void release(QPoint at, Qt::MouseButton b = Qt::LeftButton, Qt::KeyboardModifiers k = {}) {
-        QTest::mouseRelease(window.get(), b, k, toWindow(at));
+        QTest::mouseRelease(window->windowHandle(), b, k, toWindow(at));
     }
-    void move(QPoint at) { QTest::mouseMove(window.get(), toWindow(at)); }
+    // With the buttons of the last press still held, if it was not released.
+    void move(QPoint at) { QTest::mouseMove(window->windowHandle(), toWindow(at)); }
     void click(QPoint at, Qt::MouseButton b = Qt::LeftButton, Qt::KeyboardModifiers k = {}) {
         press(at, b, k);
         release(at, b, k);

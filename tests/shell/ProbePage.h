@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Controls.h"
+#include "platform/Cursors.h"
 #include "shell/Tab.h"
 
 namespace tintwell::testing {
@@ -33,6 +34,18 @@ class ProbePage : public Tab {
     }
 
     std::vector<QWidget*> controls() const { return {button, upDown}; }
+
+    // Every mouse input the page got, as it got it.
+    std::vector<MouseInput> inputs;
+    bool mouseInput(const MouseInput& input) override {
+        inputs.push_back(input);
+        return false;
+    }
+    // The row cursor over the left half of the page.
+    std::optional<QCursor> cursorAt(int x, int) override {
+        if (x < pageWidth / 2) return rowCursor();
+        return std::nullopt;
+    }
 
     void paint(Canvas& canvas) override {
         canvas.fillRect(0, 0, pageWidth, pageHeight, toRgb(ProbeColor));
