@@ -34,7 +34,7 @@ TEST_F(ShellTest, StatusPartsFitTheirLongestTextsInTheUiFont) {
         SCOPED_TRACE(dpi);
         stop();
         start(dpi);
-        StatusBar* bar = process().statusBar;
+        StatusBar* bar = processObjects().statusBar;
         const QFontMetrics metrics(bar->font());
         const QString longest[3] = {"1024 entries", "1023", "Version 4.2"};
         const int fixed[3] = {80 * dpi / 96, 160 * dpi / 96, 392 * dpi / 96};

@@ -112,14 +112,14 @@ TEST_F(GridDrawingTest, MarkerTrianglesPointAtTheValue) {
 
 TEST_F(GridDrawingTest, StatusBarPartsHaveFixedRightEdges) {
     // In a font narrow enough for every text, the edges are the fixed ones.
-    QFont narrow = process().uiFont;
+    QFont narrow = processObjects().uiFont;
     narrow.setPixelSize(6);
-    process().statusBar->setFont(narrow);
-    EXPECT_EQ(process().statusBar->partRight(0), 80);
-    EXPECT_EQ(process().statusBar->partRight(1), 160);
-    EXPECT_EQ(process().statusBar->partRight(2), 392);
-    EXPECT_EQ(process().statusBar->geometry().bottom(), window->clientArea()->height() - 1);
-    EXPECT_EQ(process().statusBar->width(), window->clientArea()->width());
+    processObjects().statusBar->setFont(narrow);
+    EXPECT_EQ(processObjects().statusBar->partRight(0), 80);
+    EXPECT_EQ(processObjects().statusBar->partRight(1), 160);
+    EXPECT_EQ(processObjects().statusBar->partRight(2), 392);
+    EXPECT_EQ(processObjects().statusBar->geometry().bottom(), window->clientArea()->height() - 1);
+    EXPECT_EQ(processObjects().statusBar->width(), window->clientArea()->width());
 }
 
 }  // namespace
