@@ -95,7 +95,8 @@ TEST_F(RealDialogTest, SaveAsCancelWritesNothing) {
 }
 
 TEST_F(RealDialogTest, OpenDialogListsGimpPalettesAndOpensTheChosenFile) {
-    writeFile(dir.file("Cascade.gpl"), std::string("GIMP Palette\n1 2 3\n4 5 6\n"));
+    writeFile(dir.file("Cascade.gpl"),
+              std::string("GIMP Palette\nName: Cascade\n\n1 2 3\n4 5 6\n"));
     jascFile("other.pal", 3);
     writeFile(dir.file("notes.txt"), std::string("not listed"));
     QStringList listed;
