@@ -19,7 +19,7 @@ namespace tintwell {
 namespace {
 
 QWidget* owner() {
-    return process().mainWindow;
+    return processObjects().mainWindow;
 }
 
 QString q(const std::string& s) {
@@ -124,25 +124,26 @@ std::optional<Rgb> QtPrompter::chooseColor(Rgb initial, std::array<Rgb, 16>& cus
 }
 
 NewPaletteResult QtPrompter::newPalette(NewPaletteMode mode, Settings& settings) {
-    NewPaletteDialog dialog(mode, settings, process().dpi, process().uiFont, owner());
+    NewPaletteDialog dialog(mode, settings, processObjects().dpi, processObjects().uiFont, owner());
     if (dialog.exec() != QDialog::Accepted) return NewPaletteResult{};
     return dialog.result();
 }
 
 int32_t QtPrompter::createFromImage(int64_t colorCount, Settings& settings) {
-    CreateFromImageDialog dialog(colorCount, settings, process().dpi, process().uiFont, owner());
+    CreateFromImageDialog dialog(colorCount, settings, processObjects().dpi,
+                                 processObjects().uiFont, owner());
     if (dialog.exec() != QDialog::Accepted) return 0;
     return dialog.choice();
 }
 
 void QtPrompter::about() {
-    AboutDialog dialog(process().dpi, process().uiFont, owner());
+    AboutDialog dialog(processObjects().dpi, processObjects().uiFont, owner());
     dialog.exec();
 }
 
 void QtPrompter::popupMenu(int submenu, int screenX, int screenY) {
-    if (!process().menus) return;
-    if (QMenu* menu = process().menus->popup(static_cast<MenuScope>(submenu)))
+    if (!processObjects().menus) return;
+    if (QMenu* menu = processObjects().menus->popup(static_cast<MenuScope>(submenu)))
         menu->exec(QPoint(screenX, screenY));
 }
 

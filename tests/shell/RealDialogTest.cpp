@@ -21,7 +21,7 @@ class RealDialogTest : public ShellTest {
   protected:
     void SetUp() override {
         ShellTest::SetUp();
-        process().prompter = &real;
+        processObjects().prompter = &real;
     }
 
     // A modified 16-entry palette with distinct entries and the given format code.
@@ -29,7 +29,7 @@ class RealDialogTest : public ShellTest {
         auto palette = std::make_unique<Palette>(16);
         for (int32_t i = 0; i < 16; ++i)
             palette->setColor(i, Rgb{uint8_t(i * 16), uint8_t(255 - i), uint8_t(i * 7)});
-        replaceDocument(process().workspace, std::move(palette), true,
+        replaceDocument(processObjects().workspace, std::move(palette), true,
                         format ? std::optional<std::string>(dir.file("start")) : std::nullopt,
                         format);
     }
