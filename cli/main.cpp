@@ -20,7 +20,7 @@ constexpr const char* Usage =
     "  op IN OUT --op NAME                gradients, swaps, sorts, reverse, fill\n"
     "  report IN (--count | --average)    count colours or average them\n"
     "  effect IN OUT --effect NAME --value V   apply one of the fifteen effects\n"
-    "  remap IMAGE --palette PAL --method M -o OUT.bmp   re-map an image onto a palette\n"
+    "  remap IMAGE --palette PAL --method M -o OUT       re-map an image onto a palette\n"
     "\n"
     "Run \"tintwell-cli COMMAND --help\" for a command's options.\n"
     "Options: --help, --version\n";
