@@ -213,7 +213,8 @@ TempOutcome replaceThroughTemporary(const std::string& target, const struct stat
         bool linked = false;
         for (int attempt = 0; attempt < 100 && !linked; ++attempt) {
             name = temporaryName(folder);
-            linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+            linked =
+                ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
             if (!linked && errno != EEXIST) break;
         }
         if (!linked) {
@@ -239,8 +240,8 @@ TempOutcome replaceThroughTemporary(const std::string& target, const struct stat
 bool readWhole(int fd, std::vector<uint8_t>& bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done,
-                                  static_cast<off_t>(done));
+        const ssize_t n =
+            ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         done += static_cast<size_t>(n);
