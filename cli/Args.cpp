@@ -57,13 +57,14 @@ std::optional<long long> parseInteger(const std::string& text) {
 }
 
 std::optional<uint32_t> parseFormatName(const std::string& name) {
-    static const char* names[] = {"act",  "cmp", "colortable", "csv",  "drhalo", "gimp",
-                                  "jasc", "map", "msdraw",     "riff", "clp"};
+    static const char* names[] = {"act",  "cmp",  "colortable", "csv",    "drhalo",
+                                  "gimp", "jasc", "map",        "msdraw", "riff",
+                                  "clp",  "hex",  "paintnet",   "aco",    "ase"};
     std::string lower;
     for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (uint32_t i = 0; i < PaletteFormat::Count; ++i)
+    for (uint32_t i = 0; i < PaletteFormat::LastFormat; ++i)
         if (lower == names[i]) return i + 1;
-    if (auto n = parseInteger(name); n && *n >= 1 && *n <= PaletteFormat::Count)
+    if (auto n = parseInteger(name); n && *n >= 1 && *n <= PaletteFormat::LastFormat)
         return static_cast<uint32_t>(*n);
     return std::nullopt;
 }
@@ -178,7 +179,7 @@ int writeOutputPalette(const Palette& palette, const std::string& path, const Ar
         if (!parsed) return fail("Unknown format \"" + *name + "\".");
         format = *parsed;
     }
-    if (format == PaletteFormat::None || format > PaletteFormat::Count)
+    if (format == PaletteFormat::None || format > PaletteFormat::LastFormat)
         return fail("The input has no palette format of its own: choose one with --format.");
     if (auto message = writePaletteFile(palette, path, format, blank)) return fail(*message);
     return 0;

@@ -43,7 +43,7 @@ std::optional<Args> parseArgs(int argc, char** argv, int first, const ArgSpec& a
 // Prints the message on standard error; returns the failure status 1.
 int fail(const std::string& message);
 
-// "act" ... "clp" or "1" ... "11" (the Save As list).
+// "act" ... "clp", "hex", "paintnet", "aco", "ase" or "1" ... "15" (the format codes).
 std::optional<uint32_t> parseFormatName(const std::string& name);
 // "R,G,B" with each 0..255.
 std::optional<Rgb> parseRgb(const std::string& text);

@@ -10,6 +10,7 @@
 #include "generate/NewPalette.h"
 #include "generate/PaletteOperations.h"
 #include "generate/SystemPalettes.h"
+#include "model/CommandIds.h"
 #include "model/PaletteDocument.h"
 #include "model/Settings.h"
 
@@ -30,7 +31,7 @@ constexpr const char* NewUsage =
     "  --windows-colors    include the twenty Windows colours; blank, rgb\n"
     "  --blank R,G,B       colour of the entries no other rule fills (default 0,0,0)\n"
     "  --format FMT        act, cmp, colortable, csv, drhalo, gimp, jasc, map, msdraw,\n"
-    "                      riff, clp (or 1 to 11)\n";
+    "                      riff, clp, hex, paintnet, aco, ase (or 1 to 15)\n";
 
 constexpr const char* ResizeUsage =
     "Usage: tintwell-cli resize IN OUT --size N [--blank R,G,B] [--format FMT]\n"
@@ -139,20 +140,19 @@ struct Operation {
 };
 
 constexpr std::array<Operation, 12> Operations = {{
-    {"gradient", 40},
-    {"bright-gradient", 41},
-    {"swap-red-green", 42},
-    {"swap-green-blue", 43},
-    {"swap-blue-red", 44},
-    {"reverse", 45},
-    {"sort-intensity", 46},
-    {"sort-red", 47},
-    {"sort-green", 48},
-    {"sort-blue", 49},
-    {"sort-deviation", 50},
-    {"fill", 71},
+    {"gradient", CommandId::Gradient},
+    {"bright-gradient", CommandId::BrightGradient},
+    {"swap-red-green", CommandId::SwapRedGreen},
+    {"swap-green-blue", CommandId::SwapGreenBlue},
+    {"swap-blue-red", CommandId::SwapBlueRed},
+    {"reverse", CommandId::Reverse},
+    {"sort-intensity", CommandId::SortByIntensity},
+    {"sort-red", CommandId::SortByRed},
+    {"sort-green", CommandId::SortByGreen},
+    {"sort-blue", CommandId::SortByBlue},
+    {"sort-deviation", CommandId::SortByDeviation},
+    {"fill", CommandId::Fill},
 }};
-constexpr int FillCommand = 71;
 
 // Reads IN with --blank and --select applied and wraps it in a document, as the editor holds
 // an opened file.
@@ -271,9 +271,9 @@ int runOp(int argc, char** argv) {
     auto mask = parseChannels(channelText);
     if (!mask)
         return fail("Invalid channels \"" + channelText + "\": use a subset of rgb, or none.");
-    if (op->commandId == FillCommand && !args->has("--entry"))
+    if (op->commandId == CommandId::Fill && !args->has("--entry"))
         return fail("Fill takes its colour from an entry: give it with --entry E.");
-    if (op->commandId != FillCommand && args->has("--entry"))
+    if (op->commandId != CommandId::Fill && args->has("--entry"))
         return fail("--entry applies only to --op fill.");
     auto blank = blankOption(*args);
     if (!blank) return 1;
@@ -306,7 +306,9 @@ int runReport(int argc, char** argv) {
 
     auto opened = openDocument(args->positional[0], *args, *blank);
     if (!opened) return 1;
-    std::cout << paletteReport(*opened->document, args->has("--count") ? 27 : 28).value_or("")
+    std::cout << paletteReport(*opened->document, args->has("--count") ? CommandId::CountColors
+                                                                       : CommandId::AverageColor)
+                     .value_or("")
               << "\n";
     return 0;
 }

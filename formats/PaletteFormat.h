@@ -19,8 +19,14 @@ inline constexpr uint32_t Map = 8;
 inline constexpr uint32_t MsDraw = 9;
 inline constexpr uint32_t Riff = 10;
 inline constexpr uint32_t Clipboard = 11;
+// Kinds of today's palette sites and design tools, after the eleven of the Save As list.
+inline constexpr uint32_t Hex = 12;
+inline constexpr uint32_t PaintNet = 13;
+inline constexpr uint32_t Aco = 14;
+inline constexpr uint32_t Ase = 15;
 inline constexpr uint32_t ExtraDataFlag = 16;
-inline constexpr uint32_t Count = 11;
+inline constexpr uint32_t Count = 11;  // the Save As list of the older kinds
+inline constexpr uint32_t LastFormat = 15;
 }  // namespace PaletteFormat
 
 }  // namespace tintwell

@@ -4,6 +4,7 @@
 
 #include "formats/BinaryFormats.h"
 #include "formats/PaletteFormat.h"
+#include "formats/SwatchFormats.h"
 #include "formats/TextFormats.h"
 #include "io/AtomicWriter.h"
 
@@ -15,7 +16,7 @@ constexpr uint32_t FormatBits = 15;
 
 bool isWritable(uint32_t format) {
     const uint32_t f = format & FormatBits;
-    return f >= PaletteFormat::Act && f <= PaletteFormat::Clipboard;
+    return f >= PaletteFormat::Act && f <= PaletteFormat::LastFormat;
 }
 
 // Number of characters (not bytes) in a UTF-8 name, and the byte where the k-th character from
@@ -83,8 +84,9 @@ std::optional<std::string> saveRefusal(uint32_t format, int32_t size) {
     if (!isWritable(format) || format > FormatBits) return std::string(UnknownSaveFormatMessage);
     if (format == PaletteFormat::MsDraw && size > 101)
         return std::string(size <= 256 ? MsDrawTooLargeMessage : MsDrawFarTooLargeMessage);
+    // The later kinds take the editor's whole 1024 entries.
     if (format != PaletteFormat::Gimp && format != PaletteFormat::Riff &&
-        format != PaletteFormat::Clipboard && size > 256)
+        format != PaletteFormat::Clipboard && format <= PaletteFormat::Count && size > 256)
         return std::string(FormatTooLargeMessage);
     return std::nullopt;
 }
@@ -113,6 +115,14 @@ std::vector<uint8_t> encodePalette(const Palette& palette, uint32_t format, Rgb 
             return writeRiff(palette, blank);
         case PaletteFormat::Clipboard:
             return writeClipboardFile(palette, blank);
+        case PaletteFormat::Hex:
+            return writeHexPalette(palette);
+        case PaletteFormat::PaintNet:
+            return writePaintNetPalette(palette);
+        case PaletteFormat::Aco:
+            return writeAcoPalette(palette);
+        case PaletteFormat::Ase:
+            return writeAsePalette(palette);
         default:
             return {};
     }

@@ -1,7 +1,10 @@
 #include "formats/TextFormats.h"
 
+#include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "formats/PaletteFormat.h"
 
@@ -49,24 +52,58 @@ void skipSpaces(const uint8_t* window, size_t limit, size_t& pos) {
     while (pos < limit && window[pos] == ' ') ++pos;
 }
 
+bool startsWith(const std::array<uint8_t, LineWindow>& window, std::string_view prefix) {
+    return std::equal(prefix.begin(), prefix.end(), window.begin(),
+                      [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; });
+}
+
+bool isBlankByte(uint8_t b) {
+    return b == ' ' || b == '\t' || b == '\r' || b == '\v' || b == '\f';
+}
+
+// GIMP's own header lines, and the blank lines that GIMP, Krita and Inkscape put between
+// groups of colours, are not colours: the offset just past such a line at `pos` (its line
+// feed, or the 256-byte window), or nothing when the line is a colour line. "Name:" and
+// "Columns:" count only before the first colour, where GIMP itself reads them.
+std::optional<uint64_t> skippableGimpLine(const PositionedReader& file, uint64_t pos,
+                                          bool beforeFirstColour,
+                                          std::array<uint8_t, LineWindow>& window) {
+    file.read(pos, window.data(), LineWindow);
+    const size_t present = bytesObtained(file, pos, LineWindow);
+    size_t feed = 0;
+    while (feed < LineWindow && window[feed] != '\n') ++feed;
+    const uint64_t next = pos + (feed < LineWindow ? feed + 1 : LineWindow + 1);
+    if (beforeFirstColour && (startsWith(window, "Name:") || startsWith(window, "Columns:")))
+        return next;
+    const size_t content = std::min(feed, present);
+    for (size_t i = 0; i < content; ++i)
+        if (!isBlankByte(window[i])) return std::nullopt;
+    return next;
+}
+
 // The shared reader of GIMP, CSV and MAP files: one entry per line until the end of the file or
-// 1024 lines, whatever the line holds.
-std::unique_ptr<Palette> readLines(const PositionedReader& file, uint64_t start,
-                                   bool gimpComments) {
+// 1024 lines, whatever the line holds (GIMP files skip their comments, header and blank lines).
+std::unique_ptr<Palette> readLines(const PositionedReader& file, uint64_t start, bool gimp) {
     Palette work(MaxEntries);
     std::array<uint8_t, LineWindow> window{};
     uint64_t pos = start;
     int32_t count = 0;
     while (count < MaxEntries) {
-        if (gimpComments) {
-            while (file.u8(pos) == '#') {
-                file.read(pos + 1, window.data(), LineWindow);
-                size_t feed = 0;
-                while (feed < LineWindow && window[feed] != '\n') ++feed;
-                pos += feed < LineWindow ? feed + 2 : LineWindow + 1;
+        if (gimp) {
+            while (pos < file.size()) {
+                if (file.u8(pos) == '#') {
+                    file.read(pos + 1, window.data(), LineWindow);
+                    size_t feed = 0;
+                    while (feed < LineWindow && window[feed] != '\n') ++feed;
+                    pos += feed < LineWindow ? feed + 2 : LineWindow + 1;
+                } else if (auto next = skippableGimpLine(file, pos, count == 0, window)) {
+                    pos = *next;
+                } else {
+                    break;
+                }
             }
-            // Comments that run to the end of the file end the palette; reading a line there
-            // would turn the trailing comment into a black entry.
+            // Lines that are no colours running to the end of the file end the palette;
+            // reading a line there would turn them into a black entry.
             if (pos >= file.size() && count > 0) break;
         }
         file.read(pos, window.data(), LineWindow);

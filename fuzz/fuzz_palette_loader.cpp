@@ -1,12 +1,13 @@
 // Every palette reader behind the detection. The first input byte picks the file name, so
-// that the name-based steps (MAP, CSV, TGA, ACT, PAL, COL) are reached as well as the
-// signature-based ones; the rest is the file.
+// that the name-based steps (MAP, CSV, TGA, ACT, PAL, COL, HEX, TXT, ACO) are reached as well as
+// the signature-based ones; the rest is the file.
 
 #include <cstddef>
 #include <cstdint>
 #include <variant>
 #include <vector>
 
+#include "formats/PaletteFormat.h"
 #include "formats/PaletteLoader.h"
 #include "formats/Saving.h"
 #include "formats/TrueColor.h"
@@ -15,8 +16,9 @@
 using namespace tintwell;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const char* names[] = {"x.pal", "x.col", "x.act", "x.map", "x.csv", "x.tga",
-                                  "xmap",  "X.PAL", "x.bmp", "x",     "x.gif", "x.Csv"};
+    static const char* names[] = {"x.pal", "x.col", "x.act", "x.map", "x.csv",
+                                  "x.tga", "xmap",  "X.PAL", "x.bmp", "x",
+                                  "x.gif", "x.Csv", "x.hex", "x.txt", "x.aco"};
     if (size == 0 || fuzzing::claimedPixels(data + 1, size - 1) > fuzzing::FastPixelLimit) return 0;
     const char* name = names[data[0] % (sizeof names / sizeof names[0])];
     auto file = PositionedReader::fromBytes(std::vector<uint8_t>(data + 1, data + size));
@@ -24,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     if (auto* loaded = std::get_if<LoadedPalette>(&outcome)) {
         // Whatever was read must be writable wherever saving allows it.
-        for (uint32_t format = 1; format <= 11; ++format) {
+        for (uint32_t format = 1; format <= PaletteFormat::LastFormat; ++format) {
             if (!saveRefusal(format, loaded->palette->size()))
                 (void)encodePalette(*loaded->palette, format, Rgb{0, 0, 0});
         }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "formats/ClipboardPalette.h"
+#include "formats/PaletteFormat.h"
 #include "formats/Saving.h"
 #include "generate/SystemPalettes.h"
 #include "io/ByteOrder.h"
@@ -128,16 +129,18 @@ int main(int argc, char** argv) {
     }
     root = argv[1];
 
-    // Palette loader: the first byte names the file (0 x.pal, 1 x.col, 3 x.map, 4 x.csv, 9 x).
+    // Palette loader: the first byte names the file (0 x.pal, 1 x.col, 3 x.map, 4 x.csv, 9 x,
+    // 12 x.hex, 13 x.txt, 14 x.aco).
     for (int32_t size : {1, 16, 101, 256, 300}) {
         Palette p = rampPalette(size);
-        for (uint32_t format = 1; format <= 11; ++format) {
+        for (uint32_t format = 1; format <= PaletteFormat::LastFormat; ++format) {
             if (saveRefusal(format, size)) continue;
             put("palette_loader", "f" + std::to_string(format) + "-" + std::to_string(size),
                 encodePalette(p, format, Rgb{}),
-                format == 8   ? 3
-                : format == 4 ? 4
-                              : 0);
+                format == 8                    ? 3
+                : format == 4                  ? 4
+                : format >= 12 && format <= 14 ? int(format)
+                                               : 0);
         }
     }
     put("palette_loader", "ega-jasc", encodePalette(*systemPalette(EgaPalette), 7, Rgb{}), 0);

@@ -5,6 +5,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "model/CommandIds.h"
+
 namespace tintwell {
 
 namespace {
@@ -271,61 +273,61 @@ std::string averageColor(const PaletteDocument& document) {
 
 bool runPaletteCommand(PaletteDocument& document, int id, ChannelMask mask, int32_t popupEntry) {
     switch (id) {
-        case 33:
+        case CommandId::SelectAll:
             selectAll(document);
             break;
-        case 34:
+        case CommandId::SelectNone:
             selectNone(document);
             break;
-        case 35:
+        case CommandId::InvertSelection:
             invertSelection(document);
             break;
-        case 36:
+        case CommandId::SelectMatches:
             selectMatches(document, popupEntry);
             break;
-        case 37:
+        case CommandId::SelectBrighter:
             selectBrighter(document, popupEntry);
             break;
-        case 38:
+        case CommandId::SelectDarker:
             selectDarker(document, popupEntry);
             break;
-        case 39:
+        case CommandId::SelectRedundant:
             selectRedundant(document);
             break;
-        case 40:
+        case CommandId::Gradient:
             gradient(document, mask, GradientKind::Plain);
             break;
-        case 41:
+        case CommandId::BrightGradient:
             gradient(document, mask, GradientKind::Bright);
             break;
-        case 42:
+        case CommandId::SwapRedGreen:
             swapChannels(document, ChannelPair::RedGreen);
             break;
-        case 43:
+        case CommandId::SwapGreenBlue:
             swapChannels(document, ChannelPair::GreenBlue);
             break;
-        case 44:
+        case CommandId::SwapBlueRed:
             swapChannels(document, ChannelPair::BlueRed);
             break;
-        case 45:
+        case CommandId::Reverse:
             reverseSelected(document, mask);
             break;
-        case 46:
+        case CommandId::SortByIntensity:
             sortSelected(document, mask, mask);
             break;
-        case 47:
+        case CommandId::SortByRed:
             sortSelected(document, RedChannel, mask);
             break;
-        case 48:
+        case CommandId::SortByGreen:
             sortSelected(document, GreenChannel, mask);
             break;
-        case 49:
+        case CommandId::SortByBlue:
             sortSelected(document, BlueChannel, mask);
             break;
-        case 50:
+        case CommandId::SortByDeviation:
             sortByDeviation(document, mask);
             break;
-        case 71:
+        case CommandId::Fill:
             fillSelected(document, mask, popupEntry);
             break;
         default:
@@ -335,8 +337,8 @@ bool runPaletteCommand(PaletteDocument& document, int id, ChannelMask mask, int3
 }
 
 std::optional<std::string> paletteReport(const PaletteDocument& document, int id) {
-    if (id == 27) return countColors(document);
-    if (id == 28) return averageColor(document);
+    if (id == CommandId::CountColors) return countColors(document);
+    if (id == CommandId::AverageColor) return averageColor(document);
     return std::nullopt;
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "model/CommandIds.h"
 #include "model/Palette.h"
 #include "model/Rgb.h"
 #include "model/Workspace.h"
@@ -15,15 +16,15 @@ namespace tintwell {
 
 // The command identifiers that choose a system palette.
 enum SystemPaletteId : int32_t {
-    CgaColdPalette = 2,      // "CGA (cold 2-bit)", 4 entries
-    CgaWarmPalette = 3,      // "CGA (warm 2-bit)", 4 entries
-    CgaMode5Palette = 4,     // "CGA (mode 5 2-bit)", 4 entries
-    Cga4BitPalette = 5,      // "&CGA (4-bit)", 16 entries
-    EgaPalette = 6,          // "&EGA", 64 entries
-    VgaPalette = 7,          // "&VGA", 256 entries
-    WebSafePalette = 8,      // "Web &safe", 256 entries
-    Windows4BitPalette = 9,  // "&Windows (4-bit)", 16 entries
-    HalftonePalette = 10,    // "Windows &halftone", 256 entries
+    CgaColdPalette = CommandId::CgaCold,           // "CGA (cold 2-bit)", 4 entries
+    CgaWarmPalette = CommandId::CgaWarm,           // "CGA (warm 2-bit)", 4 entries
+    CgaMode5Palette = CommandId::CgaMode5,         // "CGA (mode 5 2-bit)", 4 entries
+    Cga4BitPalette = CommandId::Cga4Bit,           // "&CGA (4-bit)", 16 entries
+    EgaPalette = CommandId::Ega,                   // "&EGA", 64 entries
+    VgaPalette = CommandId::Vga,                   // "&VGA", 256 entries
+    WebSafePalette = CommandId::WebSafe,           // "Web &safe", 256 entries
+    Windows4BitPalette = CommandId::Windows4Bit,   // "&Windows (4-bit)", 16 entries
+    HalftonePalette = CommandId::WindowsHalftone,  // "Windows &halftone", 256 entries
 };
 
 // A new palette for command 2..10, nothing selected; any other identifier gives the Windows

@@ -82,6 +82,8 @@ void UpDownEdit::stepBy(int steps) {
 }
 
 TabControl::TabControl(QWidget* parent) : QWidget(parent), tabs_(new QTabBar(this)) {
+    // Moves over the frame go on to the client area, so a page hears the pointer leave it.
+    setMouseTracking(true);
     tabs_->setDrawBase(false);
     tabs_->setExpanding(false);
     connect(tabs_, &QTabBar::currentChanged, this, [this](int index) {

@@ -7,7 +7,9 @@ namespace tintwell {
 
 PageWindow::PageWindow(QWidget* parent, std::function<void(Canvas&)> paint)
     : QWidget(parent), paint_(std::move(paint)) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Mouse input is left unhandled here, so it goes on to the client area beneath, moves
+    // without a button included; the surface itself only shows the page's cursor.
+    setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     hide();
 }

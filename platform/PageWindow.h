@@ -9,8 +9,8 @@
 namespace tintwell {
 
 // A page's own drawing surface. Painting goes to the page's paint(Canvas&); mouse input passes
-// through to the main window's client area (as it does through an owner-drawn static), which
-// hands it to the current page in client coordinates.
+// on to the main window's client area (as it does through an owner-drawn static), which hands
+// it to the current page in client coordinates.
 class PageWindow : public QWidget {
     Q_OBJECT
   public:

@@ -54,6 +54,7 @@ ImageRead readBitmapImage(const PositionedReader& file);     // "BM": BMP and DI
 ImageRead readClipboardImage(const PositionedReader& file);  // Windows Clipboard files
 ImageRead readLbmImage(const PositionedReader& file);        // IFF ILBM and PBM
 ImageRead readPcxImage(const PositionedReader& file);        // PCX version 5
+ImageRead readPictureImage(const PositionedReader& file);    // PNG, JPEG, GIF (first frame)
 
 // A device-independent bitmap block as pasted from the clipboard (4, 8, 24 or 32 bits).
 ImageRead readDibBlock(const PositionedReader& block);

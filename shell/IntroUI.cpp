@@ -4,6 +4,7 @@
 
 #include "formats/ui/FileFlows.h"
 #include "generate/ui/NewCommands.h"
+#include "model/CommandIds.h"
 #include "platform/Dpi.h"
 #include "platform/Prompter.h"
 #include "shell/MainWindow.h"
@@ -41,7 +42,7 @@ QPoint IntroUI::buttonPosition(Button which, int cx, int cy, int dpi) {
 }
 
 IntroUI::IntroUI(int width, int height) : width_(width), height_(height) {
-    Process& p = process();
+    Process& p = processObjects();
     const int side = scaled(64, p.dpi);
     for (int i = 0; i < ButtonCount; ++i) {
         auto* b = new QPushButton(p.mainWindow->clientArea());
@@ -72,7 +73,7 @@ void IntroUI::place() {
     const int cy = height_ / 2;
     for (int i = 0; i < ButtonCount; ++i)
         buttons_[static_cast<size_t>(i)]->move(
-            buttonPosition(static_cast<Button>(i), cx, cy, process().dpi));
+            buttonPosition(static_cast<Button>(i), cx, cy, processObjects().dpi));
 }
 
 void IntroUI::resize(int width, int height) {
@@ -89,10 +90,10 @@ bool IntroUI::mouseInput(const MouseInput& input) {
 }
 
 void IntroUI::contextMenu(int screenX, int screenY) {
-    const int side = scaled(64, process().dpi);
+    const int side = scaled(64, processObjects().dpi);
     const QPoint local = buttons_[SixteenButton]->mapFromGlobal(QPoint(screenX, screenY));
     if (local.x() >= 0 && local.x() < side && local.y() >= 0 && local.y() < side) {
-        if (Prompter* p = process().prompter) p->popupMenu(0, screenX, screenY);
+        if (Prompter* p = processObjects().prompter) p->popupMenu(0, screenX, screenY);
     }
 }
 
@@ -101,7 +102,7 @@ void IntroUI::controlCommand(QObject* control, int) {
     if (control == buttons_[BlankButton]) {
         newPaletteCommand(NewPaletteKind::Blank);
     } else if (control == buttons_[SixteenButton]) {
-        systemPaletteCommand(9);
+        systemPaletteCommand(CommandId::Windows4Bit);
     } else if (control == buttons_[GreyButton]) {
         newPaletteCommand(NewPaletteKind::Greyscale);
     } else if (control == buttons_[RgbButton]) {
@@ -112,7 +113,7 @@ void IntroUI::controlCommand(QObject* control, int) {
 }
 
 void IntroUI::paint(Canvas& canvas, const ClientRect& r) {
-    const int dpi = process().dpi;
+    const int dpi = processObjects().dpi;
     const int cx = (r.left + r.right) / 2;
     const int cy = (r.top + r.bottom) / 2;
     const int side = scaled(64, dpi);
@@ -135,7 +136,7 @@ void IntroUI::paint(Canvas& canvas, const ClientRect& r) {
 
 void IntroUI::paletteChanged() {
     // This object is destroyed here; nothing may touch it afterwards.
-    process().mainWindow->switchToEditor();
+    processObjects().mainWindow->switchToEditor();
 }
 
 }  // namespace tintwell

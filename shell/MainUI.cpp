@@ -2,6 +2,7 @@
 
 #include "formats/ui/FileFlows.h"
 #include "generate/ui/NewCommands.h"
+#include "model/CommandIds.h"
 #include "platform/Prompter.h"
 #include "shell/MainWindow.h"
 #include "shell/Process.h"
@@ -11,30 +12,31 @@ namespace tintwell {
 
 void MainUI::onCommand(int id) {
     switch (id) {
-        case 1:
+        case CommandId::NewBlank:
             newPaletteCommand(NewPaletteKind::Blank);
             break;
-        case 11:
+        case CommandId::NewGreyscale:
             newPaletteCommand(NewPaletteKind::Greyscale);
             break;
-        case 12:
+        case CommandId::NewRgb:
             newPaletteCommand(NewPaletteKind::Rgb);
             break;
-        case 13:
+        case CommandId::Open:
             if (currentDocument() && !querySave()) return;
             openCommand();
             break;
-        case 16:
-            if (process().mainWindow) process().mainWindow->postClose();
+        case CommandId::Exit:
+            if (processObjects().mainWindow) processObjects().mainWindow->postClose();
             break;
-        case 60:
+        case CommandId::ReadMe:
             openReadMe();
             break;
-        case 61:
-            if (process().prompter) process().prompter->about();
+        case CommandId::About:
+            if (processObjects().prompter) processObjects().prompter->about();
             break;
         default:
-            if (id >= 2 && id <= 10) systemPaletteCommand(id);
+            if (id >= CommandId::FirstSystemPalette && id <= CommandId::LastSystemPalette)
+                systemPaletteCommand(id);
             break;
     }
 }

@@ -29,6 +29,8 @@ class MainUI {
     virtual bool mouseInput(const MouseInput& input) = 0;
     // A context-menu request at a screen position (-1, -1 from the keyboard).
     virtual void contextMenu(int screenX, int screenY) = 0;
+    // The pointer is at client (x, y): the screen may set the cursor there.
+    virtual void updateCursor(int, int) {}
     // A wheel turn at client coordinates, in 120ths of a notch.
     virtual void mouseWheel(int x, int y, int delta) = 0;
     // An up-down control's step request; 0 accepts it.

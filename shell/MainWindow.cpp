@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
@@ -17,12 +18,15 @@
 #include <QUrl>
 #include <QWheelEvent>
 
+#include <algorithm>
+
 #ifdef Q_OS_WIN
 #define NOMINMAX
 #include <windows.h>
 #endif
 
 #include "formats/ui/FileFlows.h"
+#include "model/CommandIds.h"
 #include "platform/Canvas.h"
 #include "platform/Dpi.h"
 #include "platform/Menus.h"
@@ -57,13 +61,6 @@ int keysOf(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
     return keys;
 }
 
-MouseInput inputOf(const QMouseEvent* e, MouseAction action) {
-    const QPoint local = e->position().toPoint();
-    const QPoint global = e->globalPosition().toPoint();
-    return {action,     local.x(), local.y(), keysOf(e->buttons(), e->modifiers()),
-            global.x(), global.y()};
-}
-
 }  // namespace
 
 ClientArea::ClientArea(MainWindow* window) : QWidget(window), window_(window) {
@@ -84,11 +81,39 @@ void ClientArea::resizeEvent(QResizeEvent*) {
     window_->clientResized();
 }
 
+void ClientArea::confinePointer(const QRect& rect) {
+    confinement_ = rect;
+}
+
+void ClientArea::releasePointer() {
+    confinement_.reset();
+}
+
+MouseInput ClientArea::input(const QMouseEvent* e, MouseAction action) {
+    QPoint local = e->position().toPoint();
+    QPoint global = e->globalPosition().toPoint();
+    if (confinement_ && !confinement_->contains(local)) {
+        const QRect& r = *confinement_;
+        local = QPoint(std::clamp(local.x(), r.left(), r.right()),
+                       std::clamp(local.y(), r.top(), r.bottom()));
+        global = mapToGlobal(local);
+        // Wayland and the offscreen platform ignore this; the clamped position still counts.
+        QCursor::setPos(screen(), global);
+    }
+    return {action,     local.x(), local.y(), keysOf(e->buttons(), e->modifiers()),
+            global.x(), global.y()};
+}
+
+void ClientArea::updateCursor(const MouseInput& in) {
+    if (MainUI* screen = processObjects().currentScreen.get()) screen->updateCursor(in.x, in.y);
+}
+
 void ClientArea::mousePressEvent(QMouseEvent* e) {
-    MainUI* screen = process().currentScreen.get();
+    MainUI* screen = processObjects().currentScreen.get();
     if (!screen) return;
-    if (e->button() == Qt::LeftButton) screen->mouseInput(inputOf(e, MouseAction::LeftDown));
-    if (e->button() == Qt::RightButton) screen->mouseInput(inputOf(e, MouseAction::RightDown));
+    if (e->button() == Qt::LeftButton) screen->mouseInput(input(e, MouseAction::LeftDown));
+    if (e->button() == Qt::RightButton) screen->mouseInput(input(e, MouseAction::RightDown));
+    updateCursor(input(e, MouseAction::Move));
 }
 
 void ClientArea::mouseDoubleClickEvent(QMouseEvent* e) {
@@ -96,24 +121,28 @@ void ClientArea::mouseDoubleClickEvent(QMouseEvent* e) {
 }
 
 void ClientArea::mouseReleaseEvent(QMouseEvent* e) {
-    MainUI* screen = process().currentScreen.get();
+    MainUI* screen = processObjects().currentScreen.get();
     if (!screen) return;
-    if (e->button() == Qt::LeftButton) screen->mouseInput(inputOf(e, MouseAction::LeftUp));
+    if (e->button() == Qt::LeftButton) screen->mouseInput(input(e, MouseAction::LeftUp));
     if (e->button() == Qt::RightButton) {
-        const MouseInput input = inputOf(e, MouseAction::RightUp);
+        const MouseInput in = input(e, MouseAction::RightUp);
         // The screen may be replaced by the first call; ask the current one for the menu.
-        if (screen->mouseInput(input) && process().currentScreen)
-            process().currentScreen->contextMenu(input.screenX, input.screenY);
+        if (screen->mouseInput(in) && processObjects().currentScreen)
+            processObjects().currentScreen->contextMenu(in.screenX, in.screenY);
     }
+    updateCursor(input(e, MouseAction::Move));
 }
 
 void ClientArea::mouseMoveEvent(QMouseEvent* e) {
-    if (MainUI* screen = process().currentScreen.get())
-        screen->mouseInput(inputOf(e, MouseAction::Move));
+    MainUI* screen = processObjects().currentScreen.get();
+    if (!screen) return;
+    const MouseInput in = input(e, MouseAction::Move);
+    screen->mouseInput(in);
+    updateCursor(in);
 }
 
 void ClientArea::wheelEvent(QWheelEvent* e) {
-    MainUI* screen = process().currentScreen.get();
+    MainUI* screen = processObjects().currentScreen.get();
     if (!screen || e->angleDelta().y() == 0) return;
     const QPoint p = e->position().toPoint();
     screen->mouseWheel(p.x(), p.y(), e->angleDelta().y());
@@ -122,12 +151,12 @@ void ClientArea::wheelEvent(QWheelEvent* e) {
 void ClientArea::contextMenuEvent(QContextMenuEvent* e) {
     // Mouse requests come from the right-button release; only the keyboard asks here.
     if (e->reason() != QContextMenuEvent::Keyboard) return;
-    if (MainUI* screen = process().currentScreen.get()) screen->contextMenu(-1, -1);
+    if (MainUI* screen = processObjects().currentScreen.get()) screen->contextMenu(-1, -1);
 }
 
 MainWindow::MainWindow(int dpi, WindowSize size) : client_(nullptr), requested_(size) {
     initResources();
-    Process& p = process();
+    Process& p = processObjects();
     p.dpi = dpi;
     p.mainWindow = this;
     p.workspace.host = this;
@@ -160,7 +189,7 @@ MainWindow::MainWindow(int dpi, WindowSize size) : client_(nullptr), requested_(
 MainWindow::~MainWindow() {
     qApp->removeEventFilter(this);
     destroyContents();
-    Process& p = process();
+    Process& p = processObjects();
     if (p.workspace.host == this) p.workspace.host = nullptr;
     if (p.mainWindow == this) {
         p.mainWindow = nullptr;
@@ -174,7 +203,7 @@ int MainWindow::screenWidth() const {
 }
 
 int MainWindow::screenHeight() const {
-    const int bar = process().statusBar ? process().statusBar->barHeight() : 0;
+    const int bar = processObjects().statusBar ? processObjects().statusBar->barHeight() : 0;
     return client_->height() - bar;
 }
 
@@ -194,7 +223,7 @@ void MainWindow::openCommandLine(const QStringList& arguments) {
 }
 
 void MainWindow::switchToEditor() {
-    Process& p = process();
+    Process& p = processObjects();
     // The welcome screen's buttons may be the ones whose click got us here: they go away
     // once that click has been handled.
     p.currentScreen.reset();
@@ -203,7 +232,7 @@ void MainWindow::switchToEditor() {
 }
 
 void MainWindow::command(int id) {
-    if (MainUI* screen = process().currentScreen.get()) screen->onCommand(id & 0xFFFF);
+    if (MainUI* screen = processObjects().currentScreen.get()) screen->onCommand(id & 0xFFFF);
 }
 
 WindowSize MainWindow::outerSize() const {
@@ -212,7 +241,7 @@ WindowSize MainWindow::outerSize() const {
 }
 
 WindowSize MainWindow::minimumOuterSize() const {
-    return minimumWindowSize(process().dpi);
+    return minimumWindowSize(processObjects().dpi);
 }
 
 void MainWindow::setWindowTitle(const std::string& title) {
@@ -220,46 +249,48 @@ void MainWindow::setWindowTitle(const std::string& title) {
 }
 
 void MainWindow::setUndoRedoEnabled(bool canUndo, bool canRedo) {
-    Process& p = process();
+    Process& p = processObjects();
     if (!p.menus) return;
     for (MenuScope scope : {MenuScope::Bar, MenuScope::ValuesPopup, MenuScope::EffectsPopup}) {
         if (scope == MenuScope::Bar && !p.menuBarFetched) continue;
-        p.menus->setItemEnabled(scope, 20, canUndo);
-        p.menus->setItemEnabled(scope, 21, canRedo);
+        p.menus->setItemEnabled(scope, CommandId::Undo, canUndo);
+        p.menus->setItemEnabled(scope, CommandId::Redo, canRedo);
     }
 }
 
 void MainWindow::setStatusText(int part, const std::string& text) {
-    if (process().statusBar) process().statusBar->setPartText(part, QString::fromStdString(text));
+    if (processObjects().statusBar)
+        processObjects().statusBar->setPartText(part, QString::fromStdString(text));
 }
 
 void MainWindow::paletteChanged() {
-    if (MainUI* screen = process().currentScreen.get()) screen->paletteChanged();
+    if (MainUI* screen = processObjects().currentScreen.get()) screen->paletteChanged();
 }
 
 void MainWindow::controlCommand(QObject* control, int code) {
-    if (MainUI* screen = process().currentScreen.get()) screen->controlCommand(control, code);
+    if (MainUI* screen = processObjects().currentScreen.get())
+        screen->controlCommand(control, code);
 }
 
 int MainWindow::upDownDelta(UpDownChange& change) {
-    if (MainUI* screen = process().currentScreen.get()) return screen->upDownDelta(change);
+    if (MainUI* screen = processObjects().currentScreen.get()) return screen->upDownDelta(change);
     return 0;
 }
 
 void MainWindow::clientResized() {
     // A minimised window keeps its screen as it was.
     if (isMinimized()) return;
-    StatusBar* bar = process().statusBar;
+    StatusBar* bar = processObjects().statusBar;
     if (!bar) return;
     const int h = bar->barHeight();
     bar->setGeometry(0, client_->height() - h, client_->width(), h);
-    if (MainUI* screen = process().currentScreen.get())
+    if (MainUI* screen = processObjects().currentScreen.get())
         screen->resize(screenWidth(), screenHeight());
     client_->update();
 }
 
 void MainWindow::clientPaint(Canvas& canvas) {
-    MainUI* screen = process().currentScreen.get();
+    MainUI* screen = processObjects().currentScreen.get();
     if (!screen) return;
     screen->paint(canvas, ClientRect{0, 0, screenWidth(), screenHeight()});
 }
@@ -277,7 +308,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::destroyContents() {
     if (destroyed_) return;
     destroyed_ = true;
-    Process& p = process();
+    Process& p = processObjects();
     p.workspace.document.reset();
     const WindowSize outer = outerSize();
     p.currentScreen.reset();
@@ -330,7 +361,7 @@ void MainWindow::fitOuterSize() {
     const int dh = frameGeometry().height() - geometry().height();
     if (dw <= 0 && dh <= 0) return;
     sizeFitted_ = true;
-    const WindowSize min = minimumWindowSize(process().dpi);
+    const WindowSize min = minimumWindowSize(processObjects().dpi);
     setMinimumSize(std::max(1, min.width - dw), std::max(1, min.height - dh));
     resize(requested_.width - dw, requested_.height - dh);
 }
@@ -338,12 +369,12 @@ void MainWindow::fitOuterSize() {
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     // Accelerators come first, before the focused control sees the key, for every key
     // pressed in this window (not in its dialogs).
-    if (event->type() != QEvent::KeyPress || !process().menus)
+    if (event->type() != QEvent::KeyPress || !processObjects().menus)
         return QMainWindow::eventFilter(watched, event);
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || widget->window() != this) return QMainWindow::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
-    if (auto id = process().menus->acceleratorCommand(key->key(), key->modifiers())) {
+    if (auto id = processObjects().menus->acceleratorCommand(key->key(), key->modifiers())) {
         command(*id);
         return true;
     }
@@ -356,7 +387,7 @@ bool MainWindow::nativeEvent(const QByteArray& eventType, void* message, qintptr
     if (eventType == "windows_generic_MSG" && msg->message == WM_SIZING) {
         auto* r = reinterpret_cast<RECT*>(msg->lParam);
         EdgeRect rect{r->left, r->top, r->right, r->bottom};
-        applyMinimumSize(rect, static_cast<SizingEdge>(msg->wParam), process().dpi);
+        applyMinimumSize(rect, static_cast<SizingEdge>(msg->wParam), processObjects().dpi);
         r->left = rect.left;
         r->top = rect.top;
         r->right = rect.right;

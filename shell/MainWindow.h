@@ -6,9 +6,12 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <optional>
+
 #include "model/DocumentHost.h"
 #include "model/Settings.h"
 #include "platform/Controls.h"
+#include "platform/MouseInput.h"
 
 namespace tintwell {
 
@@ -21,6 +24,12 @@ class ClientArea : public QWidget {
   public:
     explicit ClientArea(MainWindow* window);
 
+    // While confined, the positions handed to the screen are clamped to `rect` (client
+    // coordinates) and the pointer is moved back into it where the platform lets us.
+    void confinePointer(const QRect& rect);
+    void releasePointer();
+    std::optional<QRect> confinement() const { return confinement_; }
+
   protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -32,7 +41,12 @@ class ClientArea : public QWidget {
     void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
+    // The input as the screen sees it: clamped while the pointer is confined.
+    MouseInput input(const QMouseEvent* event, MouseAction action);
+    void updateCursor(const MouseInput& input);
+
     MainWindow* window_;
+    std::optional<QRect> confinement_;
 };
 
 // The one top-level window. It owns the client area, shows the current screen and reports to

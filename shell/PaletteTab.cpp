@@ -2,22 +2,18 @@
 
 #include <algorithm>
 
-#include "platform/Dpi.h"
+#include "model/CommandIds.h"
 #include "platform/Prompter.h"
-#include "shell/MainWindow.h"
-#include "shell/Process.h"
 
 namespace tintwell {
 
-namespace {
-int32_t paletteSize() {
-    const PaletteDocument* doc = currentDocument();
+int32_t PaletteTab::paletteSize() const {
+    const PaletteDocument* doc = document();
     return doc ? doc->size() : 1;
 }
-}  // namespace
 
 int PaletteTab::margin() const {
-    return scaled(10, process().dpi);
+    return scaled(10);
 }
 
 bool PaletteTab::mouseInput(const MouseInput& in) {
@@ -47,16 +43,15 @@ void PaletteTab::paletteChanged(bool active) {
 }
 
 void PaletteTab::command(int id) {
-    if (id != 72) return;
-    const PaletteDocument* doc = currentDocument();
+    if (id != CommandId::UseAsBlank) return;
+    const PaletteDocument* doc = document();
     if (!doc || popupEntry < 0 || popupEntry >= doc->size()) return;
     settings().blank = doc->color(popupEntry);
 }
 
 bool PaletteTab::layoutGrid(int x, int y, int width, int height) {
-    const int dpi = process().dpi;
     const int m = margin();
-    const int controls = scaled(160, dpi);
+    const int controls = scaled(160);
     const int32_t size = paletteSize();
     int32_t c = 1;
     int32_t r = 1;
@@ -91,15 +86,14 @@ int32_t PaletteTab::entryAt(int x, int y) const {
 }
 
 bool PaletteTab::popupMenuAt(int screenX, int screenY, int submenu) {
-    ClientArea* client = process().mainWindow->clientArea();
-    const QPoint local = client->mapFromGlobal(QPoint(screenX, screenY));
+    const QPoint local = context().parent->mapFromGlobal(QPoint(screenX, screenY));
     // A request from the keyboard has no position and so never lands on the grid.
     const bool keyboard = screenX == -1 && screenY == -1;
     const int32_t index = keyboard ? NoEntry : entryAt(local.x() - pageLeft, local.y() - pageTop);
     popupEntry = index;
     if (index == NoEntry) return true;
     if (index >= paletteSize()) return true;
-    if (Prompter* p = process().prompter) p->popupMenu(submenu, screenX, screenY);
+    if (Prompter* p = prompter()) p->popupMenu(submenu, screenX, screenY);
     return true;
 }
 
@@ -127,9 +121,8 @@ int PaletteTab::drawCells(Canvas& canvas, const Palette& palette) {
 }
 
 void PaletteTab::drawMarker(Canvas& canvas, int x, int y) {
-    const int dpi = process().dpi;
-    const int h = dpi / 24;
-    const auto s = [dpi](int n) { return n * dpi / 96; };
+    const int h = dpi() / 24;
+    const auto s = [this](int n) { return scaled(n); };
     const Point left[] = {{x - s(17), y}, {x - s(21), y + h}, {x - s(21), y - h}};
     const Point right[] = {{x + s(21), y - h}, {x + s(21), y + h}, {x + s(17), y}};
     canvas.polygon(left);

@@ -24,6 +24,8 @@ inline constexpr int Up = 32;
 // the grid's context menus and "Use as &blank color".
 class PaletteTab : public Tab {
   public:
+    explicit PaletteTab(const PageContext& context) : Tab(context) {}
+
     bool mouseInput(const MouseInput& input) override;
     void paletteChanged(bool active) override;
 
@@ -45,6 +47,8 @@ class PaletteTab : public Tab {
     void drawMarker(Canvas& canvas, int x, int y);
     // The grid's margin, 10 at 96 DPI.
     int margin() const;
+    // Entries of the current document (1 while there is none, as the grid lays out).
+    int32_t paletteSize() const;
 
   protected:
     int32_t cols = 1;

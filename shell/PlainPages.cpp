@@ -1,10 +1,9 @@
 #include "shell/PlainPages.h"
 
-#include "shell/Process.h"
-
 namespace tintwell {
 
-GridPage::GridPage(int x, int y, int width, int height, int submenu) : submenu_(submenu) {
+GridPage::GridPage(const PageContext& context, int x, int y, int width, int height, int submenu)
+    : PaletteTab(context), submenu_(submenu) {
     layoutGrid(x, y, width, height);
     createPageWindow(x, y, width, height);
 }
@@ -13,7 +12,7 @@ void GridPage::paint(Canvas& canvas) {
     // The band around each swatch is where the full pages draw their frames; here it stays
     // plain window colour.
     canvas.fillRect(0, 0, pageWidth, pageHeight, SystemColor::Window);
-    if (const PaletteDocument* doc = currentDocument()) drawCells(canvas, doc->palette());
+    if (const PaletteDocument* doc = document()) drawCells(canvas, doc->palette());
 }
 
 void GridPage::contextMenu(int screenX, int screenY) {
@@ -40,7 +39,8 @@ bool GridPage::mouse(int, int, int flags) {
     return (flags & MouseFlags::Right) && (flags & MouseFlags::Up);
 }
 
-EmptyPage::EmptyPage(int x, int y, int width, int height) {
+EmptyPage::EmptyPage(const PageContext& context, int x, int y, int width, int height)
+    : Tab(context) {
     pageLeft = x;
     pageTop = y;
     pageWidth = width;

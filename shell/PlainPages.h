@@ -11,7 +11,7 @@ namespace tintwell {
 class GridPage : public PaletteTab {
   public:
     // `submenu`: the popup it opens over an entry (1 "ValuesPopup", 2 "EffectsPopup").
-    GridPage(int x, int y, int width, int height, int submenu);
+    GridPage(const PageContext& context, int x, int y, int width, int height, int submenu);
 
     void paint(Canvas& canvas) override;
     int upDownDelta(UpDownChange&) override { return 0; }
@@ -33,7 +33,7 @@ class GridPage : public PaletteTab {
 
 class EmptyPage : public Tab {
   public:
-    EmptyPage(int x, int y, int width, int height);
+    EmptyPage(const PageContext& context, int x, int y, int width, int height);
 
     void paint(Canvas& canvas) override;
     int upDownDelta(UpDownChange&) override { return 0; }

@@ -5,25 +5,17 @@
 
 namespace tintwell {
 
-Process& process() {
+Process& processObjects() {
     static Process instance;
     return instance;
 }
 
-QWidget* clientArea() {
-    return process().mainWindow ? process().mainWindow->clientArea() : nullptr;
-}
-
-ControlSink* controlSink() {
-    return process().mainWindow;
-}
-
 void showInfo(const std::string& text) {
-    if (Prompter* p = process().prompter) p->showInfo(text);
+    if (Prompter* p = processObjects().prompter) p->showInfo(text);
 }
 
 void showError(const std::string& text) {
-    if (Prompter* p = process().prompter) p->showError(text);
+    if (Prompter* p = processObjects().prompter) p->showError(text);
 }
 
 }  // namespace tintwell

@@ -38,22 +38,15 @@ struct Process {
     Prompter* prompter = nullptr;
 };
 
-Process& process();
+Process& processObjects();
 
-class ControlSink;
-
-// Shorthands for what nearly every page needs.
+// Shorthands for the shell's own commands (pages get a PageContext instead).
 inline Settings& settings() {
-    return process().workspace.settings;
+    return processObjects().workspace.settings;
 }
 inline PaletteDocument* currentDocument() {
-    return process().workspace.document.get();
+    return processObjects().workspace.document.get();
 }
-// The parent of every page's controls and drawing surface: the main window's client area.
-QWidget* clientArea();
-// Where a page's controls report (the main window, which passes it on to the current page).
-ControlSink* controlSink();
-
 // The two ways of telling the user something, through the prompter.
 void showInfo(const std::string& text);
 void showError(const std::string& text);

@@ -19,7 +19,7 @@ namespace tintwell {
 namespace {
 
 QWidget* owner() {
-    return process().mainWindow;
+    return processObjects().mainWindow;
 }
 
 QString q(const std::string& s) {
@@ -38,6 +38,16 @@ QString qtFilter(const FileFilter& filter) {
     QString patterns = q(filter.patterns);
     patterns.replace(';', ' ');
     return q(filter.name) + QStringLiteral(" (") + patterns + QStringLiteral(")");
+}
+
+int chosenFilterIndex(const std::vector<FileFilter>& filters, const QString& selected) {
+    // A dialog that hides the pattern details reports the name as shown; others report the
+    // whole filter line. Only the whole line is unambiguous, so it is tried first.
+    for (size_t i = 0; i < filters.size(); ++i)
+        if (selected == qtFilter(filters[i])) return static_cast<int>(i) + 1;
+    for (size_t i = 0; i < filters.size(); ++i)
+        if (selected == q(filters[i].name)) return static_cast<int>(i) + 1;
+    return 0;
 }
 
 void QtPrompter::showInfo(const std::string& text) {
@@ -100,7 +110,7 @@ std::optional<SaveChoice> QtPrompter::saveFile(const std::vector<FileFilter>& fi
     if (proposedIndex >= 1 && proposedIndex <= list.size())
         dialog.selectNameFilter(list[proposedIndex - 1]);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    const int index = static_cast<int>(list.indexOf(dialog.selectedNameFilter())) + 1;
+    const int index = chosenFilterIndex(filters, dialog.selectedNameFilter());
     return SaveChoice{dialog.selectedFiles().front().toStdString(),
                       index < 1 ? proposedIndex : index};
 }
@@ -114,25 +124,26 @@ std::optional<Rgb> QtPrompter::chooseColor(Rgb initial, std::array<Rgb, 16>& cus
 }
 
 NewPaletteResult QtPrompter::newPalette(NewPaletteMode mode, Settings& settings) {
-    NewPaletteDialog dialog(mode, settings, process().dpi, process().uiFont, owner());
+    NewPaletteDialog dialog(mode, settings, processObjects().dpi, processObjects().uiFont, owner());
     if (dialog.exec() != QDialog::Accepted) return NewPaletteResult{};
     return dialog.result();
 }
 
 int32_t QtPrompter::createFromImage(int64_t colorCount, Settings& settings) {
-    CreateFromImageDialog dialog(colorCount, settings, process().dpi, process().uiFont, owner());
+    CreateFromImageDialog dialog(colorCount, settings, processObjects().dpi,
+                                 processObjects().uiFont, owner());
     if (dialog.exec() != QDialog::Accepted) return 0;
     return dialog.choice();
 }
 
 void QtPrompter::about() {
-    AboutDialog dialog(process().dpi, process().uiFont, owner());
+    AboutDialog dialog(processObjects().dpi, processObjects().uiFont, owner());
     dialog.exec();
 }
 
 void QtPrompter::popupMenu(int submenu, int screenX, int screenY) {
-    if (!process().menus) return;
-    if (QMenu* menu = process().menus->popup(static_cast<MenuScope>(submenu)))
+    if (!processObjects().menus) return;
+    if (QMenu* menu = processObjects().menus->popup(static_cast<MenuScope>(submenu)))
         menu->exec(QPoint(screenX, screenY));
 }
 

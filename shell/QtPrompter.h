@@ -28,5 +28,7 @@ class QtPrompter final : public Prompter {
 
 // A file-dialog filter line: the visible name, then the patterns the dialog matches.
 QString qtFilter(const FileFilter& filter);
+// The 1-based position in `filters` of the filter a file dialog reports as chosen, 0 if none.
+int chosenFilterIndex(const std::vector<FileFilter>& filters, const QString& selected);
 
 }  // namespace tintwell

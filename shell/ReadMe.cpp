@@ -18,7 +18,8 @@ std::string readMePath(const std::string& programDirectory) {
 }
 
 void openReadMe() {
-    if (Prompter* p = process().prompter) p->openDocument(readMePath(process().programDirectory));
+    if (Prompter* p = processObjects().prompter)
+        p->openDocument(readMePath(processObjects().programDirectory));
 }
 
 }  // namespace tintwell

@@ -1,11 +1,11 @@
 #include "shell/Tab.h"
 
 #include "shell/MainWindow.h"
-#include "shell/Process.h"
 
 namespace tintwell {
 
 Tab::~Tab() {
+    releasePointer();
     delete pageWindow;
 }
 
@@ -15,6 +15,10 @@ bool Tab::mouseInput(const MouseInput& input) {
 
 void Tab::contextMenu(int, int) {}
 
+std::optional<QCursor> Tab::cursorAt(int, int) {
+    return std::nullopt;
+}
+
 void Tab::wheelInput(int clientX, int clientY, int delta) {
     mouseWheel(clientX - pageLeft, clientY - pageTop, delta);
 }
@@ -23,10 +27,34 @@ void Tab::invalidate() {
     if (pageWindow) pageWindow->update();
 }
 
+void Tab::invalidateRect(int left, int top, int right, int bottom) {
+    if (pageWindow && right > left && bottom > top)
+        pageWindow->update(QRect(left, top, right - left, bottom - top));
+}
+
+void Tab::confinePointer(int left, int top, int right, int bottom) {
+    auto* client = qobject_cast<ClientArea*>(context_.parent);
+    if (!client || right <= left || bottom <= top) return;
+    client->confinePointer(QRect(pageLeft + left, pageTop + top, right - left, bottom - top));
+}
+
+void Tab::releasePointer() {
+    if (auto* client = qobject_cast<ClientArea*>(context_.parent)) client->releasePointer();
+}
+
+bool Tab::pointerConfined() const {
+    auto* client = qobject_cast<ClientArea*>(context_.parent);
+    return client && client->confinement().has_value();
+}
+
 void Tab::createPageWindow(int x, int y, int width, int height) {
-    pageWindow = new PageWindow(process().mainWindow->clientArea(),
-                                [this](Canvas& canvas) { paint(canvas); });
+    pageWindow = new PageWindow(context_.parent, [this](Canvas& canvas) { paint(canvas); });
     pageWindow->setGeometry(x, y, width, height);
+    // A new child is stacked above its siblings, and pages make their controls first: the
+    // surface goes to the bottom, then the tab control below it.
+    pageWindow->lower();
+    for (QObject* child : context_.parent->children())
+        if (auto* tabs = qobject_cast<TabControl*>(child)) tabs->lower();
 }
 
 }  // namespace tintwell

@@ -1,9 +1,14 @@
 #pragma once
 
+#include <QCursor>
+#include <QFont>
 #include <QObject>
+#include <QWidget>
 
 #include <cstdint>
+#include <optional>
 
+#include "model/Workspace.h"
 #include "platform/Canvas.h"
 #include "platform/Controls.h"
 #include "platform/MouseInput.h"
@@ -11,11 +16,31 @@
 
 namespace tintwell {
 
+class Menus;
+class Prompter;
+
+// What the editor gives every page: the workspace (settings, current document and the window
+// it reports to), the prompter for modal questions, the menus, the parent and sink of the
+// page's controls, the DPI and the UI font.
+struct PageContext {
+    Workspace* workspace = nullptr;
+    Prompter* prompter = nullptr;
+    Menus* menus = nullptr;
+    // The main window's client area: parent of `pageWindow` and of every control of a page.
+    QWidget* parent = nullptr;
+    // Where the page's controls report; it passes notifications on to the current page.
+    ControlSink* sink = nullptr;
+    int dpi = 96;
+    QFont font;
+};
+
 // A page of the tabbed editor. The editor drives it through these operations; the page owns
 // its drawing surface `pageWindow` (a child of the client area at the page rectangle) and its
 // controls.
 class Tab {
   public:
+    explicit Tab(const PageContext& context) : context_(context) {}
+
     // Drawing `pageWindow`.
     virtual void paint(Canvas& canvas) = 0;
     // An up-down control's step request: 0 accepts it (the delta may be changed), non-zero
@@ -30,6 +55,9 @@ class Tab {
     virtual bool mouseInput(const MouseInput& input);
     // A context-menu request at a screen position (-1, -1 from the keyboard). Nothing here.
     virtual void contextMenu(int screenX, int screenY);
+    // The cursor to show with the pointer at (x, y) in `pageWindow` coordinates; nothing for
+    // the ordinary arrow. Asked whenever the pointer moves over the page or a button changes.
+    virtual std::optional<QCursor> cursorAt(int x, int y);
     // Wheel input from the editor in client coordinates: passed on in page coordinates.
     void wheelInput(int clientX, int clientY, int delta);
 
@@ -50,16 +78,39 @@ class Tab {
     int32_t width() const { return pageWidth; }
     int32_t height() const { return pageHeight; }
     PageWindow* window() const { return pageWindow; }
+    const PageContext& context() const { return context_; }
+
+    // Repaints part of `pageWindow`: [left, right) x [top, bottom) in its coordinates.
+    void invalidateRect(int left, int top, int right, int bottom);
+
+    // Keeps the pointer in [left, right) x [top, bottom) of `pageWindow` until releasePointer:
+    // positions passed to the page are clamped to it, and the pointer is moved back into it
+    // where the platform allows. The page's own hide and destruction release it too.
+    void confinePointer(int left, int top, int right, int bottom);
+    void releasePointer();
+    bool pointerConfined() const;
 
   protected:
-    // Makes `pageWindow` at the given rectangle, hidden, painting through `paint`.
+    // Makes `pageWindow` at the given rectangle, hidden, painting through `paint`. It sits
+    // directly above the tab control and below every control of the page, whenever they were
+    // made.
     void createPageWindow(int x, int y, int width, int height);
+
+    PaletteDocument* document() const { return context_.workspace->document.get(); }
+    Settings& settings() const { return context_.workspace->settings; }
+    Prompter* prompter() const { return context_.prompter; }
+    int dpi() const { return context_.dpi; }
+    // n at 96 DPI, scaled to the screen.
+    int32_t scaled(int32_t n) const { return n * context_.dpi / 96; }
 
     int32_t pageLeft = 0;
     int32_t pageTop = 0;
     int32_t pageWidth = 0;
     int32_t pageHeight = 0;
     PageWindow* pageWindow = nullptr;
+
+  private:
+    PageContext context_;
 };
 
 }  // namespace tintwell

@@ -1,21 +1,24 @@
 #include "shell/TabsUI.h"
 
+#include "colormodes/ui/ValuesTabFactory.h"
+#include "effects/ui/EffectsTabFactory.h"
 #include "formats/ui/FileFlows.h"
 #include "generate/PaletteOperations.h"
 #include "generate/ui/NewCommands.h"
+#include "model/CommandIds.h"
 #include "platform/Menus.h"
+#include "remap/ui/UseTabFactory.h"
 #include "shell/MainWindow.h"
-#include "shell/PageFactories.h"
 #include "shell/PaletteTab.h"
 #include "shell/Process.h"
 
 namespace tintwell {
 
 TabsUI::TabsUI() {
-    Process& p = process();
+    Process& p = processObjects();
     p.menuBarFetched = true;
-    p.menus->setItemEnabled(MenuScope::Bar, 14, true);
-    p.menus->setItemEnabled(MenuScope::Bar, 15, true);
+    p.menus->setItemEnabled(MenuScope::Bar, CommandId::Save, true);
+    p.menus->setItemEnabled(MenuScope::Bar, CommandId::SaveAs, true);
     p.menus->setTopMenuEnabled(1, true);
 
     tabControl_ = new TabControl(p.mainWindow->clientArea());
@@ -29,10 +32,18 @@ TabsUI::TabsUI() {
     QObject::connect(tabControl_, &TabControl::selectionChanged, tabControl_,
                      [this](int index) { selectTab(index); });
 
+    PageContext context;
+    context.workspace = &p.workspace;
+    context.prompter = p.prompter;
+    context.menus = p.menus;
+    context.parent = p.mainWindow->clientArea();
+    context.sink = p.mainWindow;
+    context.dpi = p.dpi;
+    context.font = p.uiFont;
     const QRect r = pageRect();
-    valuesTab_ = createValuesTab(r.x(), r.y(), r.width(), r.height());
-    effectsTab_ = createEffectsTab(r.x(), r.y(), r.width(), r.height());
-    useTab_ = createUseTab(r.x(), r.y(), r.width(), r.height());
+    valuesTab_ = createValuesTab(context, r.x(), r.y(), r.width(), r.height());
+    effectsTab_ = createEffectsTab(context, r.x(), r.y(), r.width(), r.height());
+    useTab_ = createUseTab(context, r.x(), r.y(), r.width(), r.height());
 
     currentTab_ = valuesTab_.get();
     tabControl_->setCurrentIndex(0);
@@ -64,6 +75,16 @@ Tab* TabsUI::page(int index) const {
     }
 }
 
+std::unique_ptr<Tab> TabsUI::replacePage(int index, std::unique_ptr<Tab> replacement) {
+    std::unique_ptr<Tab>* slot = index == 0 ? &valuesTab_ : index == 1 ? &effectsTab_ : &useTab_;
+    const bool current = currentTab_ == slot->get();
+    (*slot)->hide();
+    std::swap(*slot, replacement);
+    if (current) currentTab_ = slot->get();
+    (*slot)->hide();
+    return replacement;
+}
+
 int TabsUI::currentIndex() const {
     if (currentTab_ == valuesTab_.get()) return 0;
     if (currentTab_ == effectsTab_.get()) return 1;
@@ -71,8 +92,8 @@ int TabsUI::currentIndex() const {
 }
 
 QRect TabsUI::tabControlRect() const {
-    const int d = process().dpi / 24;
-    const MainWindow* w = process().mainWindow;
+    const int d = processObjects().dpi / 24;
+    const MainWindow* w = processObjects().mainWindow;
     return QRect(QPoint(d, d), QPoint(w->screenWidth() - d - 1, w->screenHeight() - d - 1));
 }
 
@@ -88,38 +109,38 @@ void TabsUI::onCommand(int id) {
     }
     PaletteDocument* doc = currentDocument();
     switch (id) {
-        case 14:
+        case CommandId::Save:
             saveDocument();
             break;
-        case 15:
+        case CommandId::SaveAs:
             saveDocumentAs();
             break;
-        case 20:
+        case CommandId::Undo:
             undoOrRedo(true);
             break;
-        case 21:
+        case CommandId::Redo:
             undoOrRedo(false);
             break;
-        case 22:
+        case CommandId::Cut:
             currentTab_->copy();
             currentTab_->clear();
             break;
-        case 23:
+        case CommandId::Copy:
             currentTab_->copy();
             break;
-        case 24:
+        case CommandId::Paste:
             currentTab_->paste();
             break;
-        case 25:
+        case CommandId::Clear:
             currentTab_->clear();
             break;
-        case 26:
+        case CommandId::Resize:
             resizeCommand();
             break;
-        case 27:
+        case CommandId::CountColors:
             if (doc) showInfo(countColors(*doc));
             break;
-        case 28:
+        case CommandId::AverageColor:
             if (doc) showInfo(averageColor(*doc));
             break;
         default:
@@ -157,7 +178,18 @@ int TabsUI::upDownDelta(UpDownChange& change) {
     return currentTab_->upDownDelta(change);
 }
 
+void TabsUI::updateCursor(int x, int y) {
+    PageWindow* surface = currentTab_->window();
+    if (!surface) return;
+    if (auto cursor = currentTab_->cursorAt(x - currentTab_->left(), y - currentTab_->top()))
+        surface->setCursor(*cursor);
+    else
+        surface->unsetCursor();
+}
+
 void TabsUI::selectTab(int index) {
+    // A gesture does not outlive its page.
+    currentTab_->releasePointer();
     currentTab_->hide();
     Tab* next = page(index);
     if (!next) next = valuesTab_.get();
@@ -168,13 +200,13 @@ void TabsUI::selectTab(int index) {
     const QRect r = pageRect();
     currentTab_->layout(r.x(), r.y(), r.width(), r.height(), true);
     currentTab_->show();
-    process().mainWindow->clientArea()->update();
+    processObjects().mainWindow->clientArea()->update();
 }
 
 void TabsUI::resize(int, int) {
     tabControl_->setGeometry(tabControlRect());
     const QRect r = pageRect();
-    ClientArea* client = process().mainWindow->clientArea();
+    ClientArea* client = processObjects().mainWindow->clientArea();
     client->update(0, 0, client->width(), r.top());
     client->update(0, r.top(), r.left(), r.height());
     client->update(r.right() + 1, r.top(), client->width() - r.right() - 1, r.height());
@@ -203,13 +235,13 @@ void TabsUI::paint(Canvas& canvas, const ClientRect& r) {
 void TabsUI::paletteChanged() {
     // A resize, or the undo of one, changes the count the status bar shows.
     if (const PaletteDocument* doc = currentDocument())
-        showEntryCount(process().workspace.host, doc->size());
+        showEntryCount(processObjects().workspace.host, doc->size());
     currentTab_->hide();
     valuesTab_->paletteChanged(currentTab_ == valuesTab_.get());
     effectsTab_->paletteChanged(currentTab_ == effectsTab_.get());
     useTab_->paletteChanged(currentTab_ == useTab_.get());
     currentTab_->show();
-    process().mainWindow->clientArea()->update();
+    processObjects().mainWindow->clientArea()->update();
 }
 
 }  // namespace tintwell

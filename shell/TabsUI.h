@@ -22,6 +22,7 @@ class TabsUI : public MainUI {
     void onCommand(int id) override;
     bool mouseInput(const MouseInput& input) override;
     void contextMenu(int screenX, int screenY) override;
+    void updateCursor(int x, int y) override;
     void mouseWheel(int x, int y, int delta) override;
     int upDownDelta(UpDownChange& change) override;
     void resize(int width, int height) override;
@@ -31,6 +32,9 @@ class TabsUI : public MainUI {
 
     // Switching pages as a tab click does.
     void selectTab(int index);
+    // Puts another page in place of page `index` (for probes and tests); the old page is
+    // handed back. The caller selects it to show it.
+    std::unique_ptr<Tab> replacePage(int index, std::unique_ptr<Tab> page);
 
     Tab* currentPage() const { return currentTab_; }
     Tab* page(int index) const;

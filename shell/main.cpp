@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Tintwell"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/mainicon.png")));
 
-    Process& p = process();
+    Process& p = processObjects();
     QtPrompter prompter;
     QtRegistryKey registry;
     p.prompter = &prompter;

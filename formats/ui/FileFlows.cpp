@@ -12,7 +12,7 @@
 namespace tintwell {
 
 void loadPaletteFile(const std::string& path) {
-    Process& p = process();
+    Process& p = processObjects();
     const Rgb blank = p.workspace.settings.blank;
     LoadOutcome outcome = readPaletteFile(path, blank);
     if (auto* loaded = std::get_if<LoadedPalette>(&outcome)) {
@@ -53,8 +53,8 @@ void loadPaletteFile(const std::string& path) {
 std::vector<FileFilter> openFilters() {
     return {
         {"All Supported File Types",
-         "*.act;*.anm;*.clp;*.cmp;*.col;*.csv;*.lbm;*.map;*.pal;*.bmp;*.dib;*.gif;*.pcx;*.png;"
-         "*.tga;*.tif;*.tiff;*.xcf"},
+         "*.act;*.anm;*.clp;*.cmp;*.col;*.csv;*.gpl;*.lbm;*.map;*.pal;*.bmp;*.dib;*.gif;*.pcx;"
+         "*.png;*.tga;*.tif;*.tiff;*.xcf"},
         {"Palettes (*.act, *.clp, *.cmp, *.col, *.csv, *.map, *.pal)",
          "*.act;*.clp;*.cmp;*.col;*.csv;*.map;*.pal"},
         {"Images (*.anm, *.bmp, *.clp, *.dib, *.gif, *.lbm, *.pcx, *.png, *.tga, *.tif, *.tiff, "
@@ -71,7 +71,7 @@ std::vector<FileFilter> saveFilterList() {
 }
 
 void openCommand() {
-    Prompter* prompter = process().prompter;
+    Prompter* prompter = processObjects().prompter;
     if (!prompter) return;
     if (auto path = prompter->openFile(openFilters(), 1)) loadPaletteFile(*path);
 }
@@ -90,7 +90,7 @@ bool saveDocument() {
 
 bool saveDocumentAs() {
     PaletteDocument* doc = currentDocument();
-    Prompter* prompter = process().prompter;
+    Prompter* prompter = processObjects().prompter;
     if (!doc || !prompter) return false;
     auto choice = prompter->saveFile(saveFilterList(),
                                      static_cast<int>(proposedSaveFilter(doc->saveFormat())));
@@ -110,7 +110,7 @@ bool saveDocumentAs() {
 bool querySave() {
     PaletteDocument* doc = currentDocument();
     if (!doc || doc->changeCount() == 0) return true;
-    Prompter* prompter = process().prompter;
+    Prompter* prompter = processObjects().prompter;
     if (!prompter) return false;
     switch (prompter->askYesNoCancel(SaveChangesCaption, SaveChangesQuestion)) {
         case Answer::Yes:

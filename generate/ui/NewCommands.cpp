@@ -8,7 +8,7 @@
 namespace tintwell {
 
 void newPaletteCommand(NewPaletteKind kind) {
-    Process& p = process();
+    Process& p = processObjects();
     if (currentDocument() && !querySave()) return;
     if (!p.prompter) return;
     const NewPaletteResult result =
@@ -19,11 +19,11 @@ void newPaletteCommand(NewPaletteKind kind) {
 
 void systemPaletteCommand(int id) {
     if (currentDocument() && !querySave()) return;
-    installSystemPalette(process().workspace, id);
+    installSystemPalette(processObjects().workspace, id);
 }
 
 void resizeCommand() {
-    Process& p = process();
+    Process& p = processObjects();
     if (!currentDocument() || !p.prompter) return;
     const NewPaletteResult result =
         p.prompter->newPalette(NewPaletteMode::SizeOnly, p.workspace.settings);

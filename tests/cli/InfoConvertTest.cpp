@@ -89,12 +89,12 @@ TEST(CliInfo, TrueColorBitmapsGiveTheirColourCount) {
 
 TEST(CliInfo, FailuresPrintTheMessage) {
     TempDir dir;
-    writeFile(dir.file("notes.txt"), std::string("hello"));
+    writeFile(dir.file("notes.dat"), std::string("hello"));
     const struct {
         std::vector<std::string> args;
         std::string message;
     } cases[] = {
-        {{"info", dir.file("notes.txt")}, "Tintwell could not recognise this file type.\n"},
+        {{"info", dir.file("notes.dat")}, "Tintwell could not recognise this file type.\n"},
         {{"info", dir.file("missing.pal")}, "Could not open the file.\n"},
         {{"info", dataFile("four.gif"), dataFile("four.png")}, ""},
         {{"info"}, ""},
@@ -132,6 +132,23 @@ TEST(CliConvert, PaletteToAnotherFormat) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("--format"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(dir.file("gif.pal")));
+}
+
+TEST(CliConvert, WritesTodaysKindsByName) {
+    TempDir dir;
+    const std::string in = dir.file("in.pal");
+    writeFile(in, std::string(JascThree));
+    for (const char* name : {"hex", "paintnet", "aco", "ase"}) {
+        SCOPED_TRACE(name);
+        const std::string out =
+            dir.file(std::string("out.") + (std::string(name) == "paintnet" ? "txt" : name));
+        auto r = runCli({"convert", in, out, "--format", name});
+        ASSERT_EQ(r.status, 0) << r.err;
+        r = runCli({"info", out});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("entries: 3\n0 255 0 0\n1 0 128 0\n2 7 8 9\n"), std::string::npos)
+            << r.out;
+    }
 }
 
 TEST(CliConvert, TrueColorBitmapWithAllOrReduce) {

@@ -99,6 +99,35 @@ inline Bytes rawFile(size_t size) {
     return size >= 3 ? b.rgb(0, {1, 2, 3}) : b;
 }
 
+// Adobe swatches, version 1: (1, 2, 3) as 16-bit RGB and a 50% grey.
+inline Bytes acoFile() {
+    return Bytes(24)
+        .u16be(0, 1)
+        .u16be(2, 2)
+        .u16be(6, 257)
+        .u16be(8, 2 * 257)
+        .u16be(10, 3 * 257)
+        .u16be(14, 8)
+        .u16be(16, 5000);
+}
+// Adobe Swatch Exchange: a group holding one RGB colour (1, 2, 3).
+inline Bytes aseFile() {
+    Bytes b(56);
+    b.text(0, "ASEF").u16be(4, 1);
+    b = u32be(b, 8, 3);
+    b.u16be(12, 0xC001);
+    b = u32be(b, 14, 4);
+    b.u16be(18, 1);  // a name of one unit: its terminator
+    b.u16be(22, 0x0001);
+    b = u32be(b, 24, 22);
+    b.u16be(28, 1).text(32, "RGB ");
+    b = u32be(b, 36, 0x3B808081);  // 1 / 255 as a float
+    b = u32be(b, 40, 0x3C008081);  // 2 / 255
+    b = u32be(b, 44, 0x3C40C0C1);  // 3 / 255
+    b.u16be(48, 2).u16be(50, 0xC002);
+    return b;
+}
+
 struct KindCase {
     const char* path;
     Bytes file;
@@ -133,6 +162,10 @@ inline std::vector<KindCase> everyKind() {
         {"a.act", actFile(768), "Adobe Color Table", 1, 256},
         {"a.pal", rawFile(6), "raw RGB palette", 0, 2},
         {"a.col", rawFile(6), "raw RGB palette", 0, 2},
+        {"a.ase", aseFile(), "Adobe Swatch Exchange", 31, 1},
+        {"a.hex", fromText("010203\n040506\n"), "hex palette", 12, 2},
+        {"a.txt", fromText("; Paint.NET\r\nFF010203\r\nFF040506\r\n"), "Paint.NET palette", 13, 2},
+        {"a.aco", acoFile(), "Adobe swatches", 14, 2},
     };
 }
 

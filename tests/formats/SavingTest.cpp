@@ -128,8 +128,9 @@ TEST(SaveRefusal, MessagesInOrder) {
         {10, 1024, nullptr},
         {11, 1024, nullptr},
         {0, 1, UnknownSaveFormatMessage},
-        {12, 1, UnknownSaveFormatMessage},
-        {15, 1, UnknownSaveFormatMessage},
+        // The later kinds take all 1024 entries.
+        {12, 1024, nullptr},
+        {15, 1024, nullptr},
     };
     for (const Case& c : cases) {
         auto refusal = saveRefusal(c.format, c.size);

@@ -9,6 +9,7 @@
 #include "formats/PaletteFixtures.h"
 #include "formats/PaletteFormat.h"
 #include "formats/TextFormats.h"
+#include "support/TestFiles.h"
 
 namespace tintwell {
 namespace {
@@ -142,6 +143,12 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"EmptyFileGivesOneBlack", readCsv, "", {{0, 0, 0}}},
         LineCase{"LastLineWithoutLineEnd", readMap, "1 2 3\r\n4 5 6", {{1, 2, 3}, {4, 5, 6}}},
         LineCase{"TextLineIsBlack", readCsv, "red,green,blue\r\n1,2,3\r\n", {{0, 0, 0}, {1, 2, 3}}},
+        // Only GIMP files skip blank and "Name:" lines; here a blank line's fields run on into
+        // the next line.
+        LineCase{"BlankAndNameLinesAreRead",
+                 readMap,
+                 "Name: x\r\n\r\n1 2 3\r\n",
+                 {{0, 0, 0}, {0, 0, 1}}},
         // A line longer than the 256-byte window ends at the window; the rest is a new line.
         LineCase{"LineLongerThanWindow",
                  readMap,
@@ -154,16 +161,36 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LineCase{
             "ColourNameDropped", readGimp, "GIMP Palette\n255 128 0\tOrange\n", {{255, 128, 0}}},
-        // Reading starts at byte 13, the lone line feed of a CR LF header, which joins the
-        // comment after it into one black entry.
-        LineCase{"CrLfHeaderGainsBlack",
-                 readGimp,
-                 "GIMP Palette\r\n# comment\n1 2 3\n",
-                 {{0, 0, 0}, {1, 2, 3}}},
-        LineCase{"NameAndColumnsLinesAreBlack",
+        // Reading starts at byte 13, the lone line feed of a CR LF header: a blank line.
+        LineCase{"CrLfHeader", readGimp, "GIMP Palette\r\n# comment\r\n1 2 3\r\n", {{1, 2, 3}}},
+        LineCase{"NameAndColumnsBeforeFirstColourAreHeader",
                  readGimp,
                  "GIMP Palette\nName: Test\nColumns: 4\n#\n1 2 3\n",
-                 {{0, 0, 0}, {0, 0, 0}, {1, 2, 3}}},
+                 {{1, 2, 3}}},
+        LineCase{"HeaderLinesInAnyOrderAmongComments",
+                 readGimp,
+                 "GIMP Palette\n# made by hand\nColumns: 8\n#\nName: Late\n9 8 7\n",
+                 {{9, 8, 7}}},
+        // After the first colour a name line is read like any other line.
+        LineCase{"NameAfterFirstColourIsBlack",
+                 readGimp,
+                 "GIMP Palette\n1 2 3\nName: Odd\n4 5 6\n",
+                 {{1, 2, 3}, {0, 0, 0}, {4, 5, 6}}},
+        // "Name" without its colon is no header line.
+        LineCase{"NameWithoutColonIsBlack",
+                 readGimp,
+                 "GIMP Palette\nName Test\n1 2 3\n",
+                 {{0, 0, 0}, {1, 2, 3}}},
+        LineCase{"BlankLinesBetweenGroupsSkipped",
+                 readGimp,
+                 "GIMP Palette\nName: Groups\n\n1 2 3\n\n  \t \n\r\n4 5 6\n\n\n",
+                 {{1, 2, 3}, {4, 5, 6}}},
+        // A whitespace-only last line without a line feed adds nothing either.
+        LineCase{"TrailingBlankWithoutLineFeed", readGimp, "GIMP Palette\n1 2 3\n   ", {{1, 2, 3}}},
+        LineCase{"HeaderAndBlanksOnlyGiveOneBlack",
+                 readGimp,
+                 "GIMP Palette\nName: Empty\nColumns: 0\n\n",
+                 {{0, 0, 0}}},
         LineCase{"CommentsAnywhereSkipped",
                  readGimp,
                  "GIMP Palette\n# a\n1 2 3\n# b\n#c\n4 5 6\n# end\n",
@@ -175,10 +202,12 @@ INSTANTIATE_TEST_SUITE_P(
                  readGimp,
                  "GIMP Palette\n#" + repeat('x', 255) + "\n1 2 3\n",
                  {{1, 2, 3}}},
+        // Past the window the comment's skip stops on its line feed, which leaves an empty
+        // line: skipped like any blank line.
         LineCase{"CommentFeedPastWindow",
                  readGimp,
                  "GIMP Palette\n#" + repeat('x', 256) + "\n1 2 3\n",
-                 {{0, 1, 2}}},
+                 {{1, 2, 3}}},
         LineCase{"CommentLongerThanWindow",
                  readGimp,
                  "GIMP Palette\n#" + repeat('x', 300) + "\n7 8 9\n",
@@ -234,21 +263,58 @@ std::string dataFile(const std::string& name) {
     return (folder / name).string();
 }
 
-// A palette as GIMP itself ships it: the "Name:" line becomes a black entry, the comment is
-// skipped, and every colour follows in order with its name dropped.
+// A palette as GIMP itself ships it: the name line and the comment are skipped, and every
+// colour follows in order with its name dropped; with CR LF line ends it reads the same.
 TEST(GimpRead, PaletteShippedWithGimp) {
     auto file = PositionedReader::open(dataFile("gimp-default.gpl"));
     ASSERT_TRUE(file.has_value());
     ReaderResult r = readGimp(*file, {});
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(r.format, 22u);
-    ASSERT_EQ(r.palette->size(), 24);
+    ASSERT_EQ(r.palette->size(), 23);
     const std::vector<std::pair<int32_t, Triple>> spots = {
-        {0, {0, 0, 0}},  {1, {255, 0, 0}},   {2, {255, 0, 255}},    {12, {130, 127, 0}},
-        {13, {0, 0, 0}}, {14, {25, 25, 25}}, {23, {255, 255, 255}},
+        {0, {255, 0, 0}}, {1, {255, 0, 255}}, {11, {130, 127, 0}},
+        {12, {0, 0, 0}},  {13, {25, 25, 25}}, {22, {255, 255, 255}},
     };
     for (const auto& [index, color] : spots)
         EXPECT_EQ(triplesOf(*r.palette)[index], color) << index;
+
+    std::vector<uint8_t> crlf;
+    for (uint8_t b : testing::readFile(dataFile("gimp-default.gpl"))) {
+        if (b == '\n') crlf.push_back('\r');
+        crlf.push_back(b);
+    }
+    ReaderResult again = readGimp(PositionedReader::fromBytes(crlf), {});
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ(*again.palette, *r.palette);
+}
+
+// The layouts other programs write: a name, columns, comments, groups apart by blank lines,
+// tab-separated colour names, with either line end.
+TEST(GimpRead, LayoutsOfOtherProgramsWithEitherLineEnd) {
+    const std::string lf =
+        "GIMP Palette\nName: Cascade\nColumns: 16\n# from a paint program\n"
+        "  0   0   0\tBlack\n\n# Blues\n 10  20 200\tNavy\n 30 40 250\n\n"
+        "255 255 255\tWhite\n";
+    const std::vector<Triple> expected = {{0, 0, 0}, {10, 20, 200}, {30, 40, 250}, {255, 255, 255}};
+    std::string crlf;
+    for (char ch : lf) {
+        if (ch == '\n') crlf += '\r';
+        crlf += ch;
+    }
+    for (const std::string& text : {lf, crlf}) {
+        ReaderResult r = readGimp(fileOf(text), {});
+        ASSERT_TRUE(r.ok());
+        EXPECT_EQ(triplesOf(*r.palette), expected);
+    }
+}
+
+// What this editor writes reads back entry for entry.
+TEST(GimpRead, OwnFilesReadBack) {
+    auto palette = testing::distinctPalette(1024);
+    ReaderResult r = readGimp(PositionedReader::fromBytes(writeGimp(*palette)), {});
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(*r.palette, *palette);
 }
 
 }  // namespace

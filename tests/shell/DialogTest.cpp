@@ -20,16 +20,17 @@ class DialogTest : public ShellTest {};
 
 TEST_F(DialogTest, NewPaletteCaptionsAndMinimumPerMode) {
     Settings& s = settings();
-    NewPaletteDialog sizeOnly(NewPaletteMode::SizeOnly, s, 96, process().uiFont, nullptr);
+    NewPaletteDialog sizeOnly(NewPaletteMode::SizeOnly, s, 96, processObjects().uiFont, nullptr);
     EXPECT_EQ(sizeOnly.windowTitle(), "Palette size");
     EXPECT_EQ(sizeOnly.windowsColorsBox(), nullptr);
     EXPECT_FALSE(sizeOnly.minimum().has_value());
 
-    NewPaletteDialog blank(NewPaletteMode::WithWindowsColors, s, 96, process().uiFont, nullptr);
+    NewPaletteDialog blank(NewPaletteMode::WithWindowsColors, s, 96, processObjects().uiFont,
+                           nullptr);
     EXPECT_EQ(blank.windowTitle(), "New palette properties");
     EXPECT_EQ(blank.levelField(0), nullptr);
 
-    NewPaletteDialog rgb(NewPaletteMode::WithLevels, s, 96, process().uiFont, nullptr);
+    NewPaletteDialog rgb(NewPaletteMode::WithLevels, s, 96, processObjects().uiFont, nullptr);
     EXPECT_EQ(rgb.height(), blank.height() + 80);
     EXPECT_EQ(rgb.levelField(0)->value(), 6);
     EXPECT_EQ(rgb.levelField(1)->value(), 7);
@@ -41,7 +42,8 @@ TEST_F(DialogTest, NewPaletteCaptionsAndMinimumPerMode) {
 
 TEST_F(DialogTest, NewPaletteOkRefusesTooSmallASizeAndStaysOpen) {
     Settings& s = settings();
-    NewPaletteDialog dialog(NewPaletteMode::WithWindowsColors, s, 96, process().uiFont, nullptr);
+    NewPaletteDialog dialog(NewPaletteMode::WithWindowsColors, s, 96, processObjects().uiFont,
+                            nullptr);
     dialog.show();
     dialog.sizeField()->setValue(16);
     dialog.windowsColorsBox()->setChecked(true);
@@ -63,7 +65,8 @@ TEST_F(DialogTest, NewPaletteOkRefusesTooSmallASizeAndStaysOpen) {
 }
 
 TEST_F(DialogTest, NewPaletteCancelLeavesSizeZero) {
-    NewPaletteDialog dialog(NewPaletteMode::SizeOnly, settings(), 96, process().uiFont, nullptr);
+    NewPaletteDialog dialog(NewPaletteMode::SizeOnly, settings(), 96, processObjects().uiFont,
+                            nullptr);
     dialog.show();
     dialog.sizeField()->setValue(40);
     dialog.cancelButton()->click();
@@ -73,7 +76,7 @@ TEST_F(DialogTest, NewPaletteCancelLeavesSizeZero) {
 
 TEST_F(DialogTest, CreateFromImageEnablesUseAllFromTheColourCountUp) {
     Settings& s = settings();
-    CreateFromImageDialog dialog(300, s, 96, process().uiFont, nullptr);
+    CreateFromImageDialog dialog(300, s, 96, processObjects().uiFont, nullptr);
     EXPECT_EQ(dialog.windowTitle(), "Create from image");
     EXPECT_EQ(dialog.sizeField()->value(), 256);
     EXPECT_FALSE(dialog.useAllButton()->isEnabled());
@@ -85,13 +88,13 @@ TEST_F(DialogTest, CreateFromImageEnablesUseAllFromTheColourCountUp) {
     EXPECT_EQ(dialog.choice(), -299);
     EXPECT_EQ(s.paletteSize, 299);
 
-    CreateFromImageDialog one(1, s, 96, process().uiFont, nullptr);
+    CreateFromImageDialog one(1, s, 96, processObjects().uiFont, nullptr);
     EXPECT_TRUE(one.useAllButton()->isEnabled());
     one.sizeField()->setValue(1);
     one.useAllButton()->click();
     EXPECT_EQ(one.choice(), 1);
 
-    CreateFromImageDialog closed(5, s, 96, process().uiFont, nullptr);
+    CreateFromImageDialog closed(5, s, 96, processObjects().uiFont, nullptr);
     closed.show();
     closed.close();
     EXPECT_EQ(closed.choice(), 0);
@@ -126,9 +129,9 @@ TEST_F(DialogTest, TrueColourBitmapAsksAndBuildsAModifiedUntitledPalette) {
 
 TEST_F(DialogTest, AboutTitleIsCentredOverTheCreditLine) {
     for (int dpi : {96, 144}) {
-        AboutDialog about(dpi, process().uiFont, nullptr);
+        AboutDialog about(dpi, processObjects().uiFont, nullptr);
         EXPECT_EQ(about.windowTitle(), "About Tintwell");
-        const QFontMetrics m(process().uiFont);
+        const QFontMetrics m(processObjects().uiFont);
         const int titleCentre =
             about.titleLeft() + m.horizontalAdvance(AboutDialog::titleLine()) / 2;
         const int creditCentre = dpi + m.horizontalAdvance(AboutDialog::creditLine()) / 2;

@@ -313,7 +313,7 @@ TEST_F(EditorTest, RightClickOverAnEntryOpensItsMenuAndUseAsBlankTakesItsColour)
 // A grid page that records what reaches `mouse`.
 class RecordingGrid : public PaletteTab {
   public:
-    RecordingGrid() {
+    RecordingGrid() : PaletteTab(PageContext{}) {
         pageLeft = 30;
         pageTop = 40;
     }

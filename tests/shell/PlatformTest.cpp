@@ -111,11 +111,11 @@ TEST_F(GridDrawingTest, MarkerTrianglesPointAtTheValue) {
 }
 
 TEST_F(GridDrawingTest, StatusBarPartsHaveFixedRightEdges) {
-    EXPECT_EQ(process().statusBar->partRight(0), 80);
-    EXPECT_EQ(process().statusBar->partRight(1), 160);
-    EXPECT_EQ(process().statusBar->partRight(2), 392);
-    EXPECT_EQ(process().statusBar->geometry().bottom(), window->clientArea()->height() - 1);
-    EXPECT_EQ(process().statusBar->width(), window->clientArea()->width());
+    EXPECT_EQ(processObjects().statusBar->partRight(0), 80);
+    EXPECT_EQ(processObjects().statusBar->partRight(1), 160);
+    EXPECT_EQ(processObjects().statusBar->partRight(2), 392);
+    EXPECT_EQ(processObjects().statusBar->geometry().bottom(), window->clientArea()->height() - 1);
+    EXPECT_EQ(processObjects().statusBar->width(), window->clientArea()->width());
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ class ShellTest : public ::testing::Test {
     }
 
     void start(int dpi, RegistryKey* key = nullptr) {
-        Process& p = process();
+        Process& p = processObjects();
         p.prompter = &prompter;
         p.registry = key ? key : &registry;
         p.workspace.settings = Settings{};
@@ -43,7 +43,7 @@ class ShellTest : public ::testing::Test {
     }
 
     void stop() {
-        Process& p = process();
+        Process& p = processObjects();
         window.reset();
         p.workspace.host = nullptr;
         p.workspace.document.reset();
@@ -55,13 +55,13 @@ class ShellTest : public ::testing::Test {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    MainUI* screen() const { return process().currentScreen.get(); }
+    MainUI* screen() const { return processObjects().currentScreen.get(); }
     IntroUI* intro() const { return dynamic_cast<IntroUI*>(screen()); }
     TabsUI* tabs() const { return dynamic_cast<TabsUI*>(screen()); }
     PaletteDocument* document() const { return currentDocument(); }
-    Menus& menus() const { return *process().menus; }
+    Menus& menus() const { return *processObjects().menus; }
     QString title() const { return window->windowTitle(); }
-    QString status(int part) const { return process().statusBar->partText(part); }
+    QString status(int part) const { return processObjects().statusBar->partText(part); }
     void command(int id) { window->command(id); }
 
     // A JASC palette file of `n` entries, entry i being (i, 2i, 3i) modulo 256.

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <memory>
+
+#include "shell/Tab.h"
+
+namespace tintwell {
+
+// The "Edit Values" page, made by the tabbed editor at the page rectangle.
+std::unique_ptr<Tab> createValuesTab(const PageContext& context, int x, int y, int width,
+                                     int height);
+
+}  // namespace tintwell

@@ -1,0 +1,20 @@
+// The page in the running editor.
+
+#include "shell/PageFixture.h"
+
+namespace tintwell::testing {
+namespace {
+
+class UsePageTest : public PageTest {};
+
+TEST_F(UsePageTest, IsShownWhenItsTabIsChosen) {
+    openPage(2, 16);
+    ASSERT_NE(page(), nullptr);
+    EXPECT_EQ(page(), tabs()->page(2));
+    ASSERT_NE(page()->window(), nullptr);
+    EXPECT_TRUE(page()->window()->isVisible());
+    EXPECT_EQ(page()->window()->geometry(), tabs()->pageRect());
+}
+
+}  // namespace
+}  // namespace tintwell::testing

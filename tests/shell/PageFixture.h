@@ -1,0 +1,87 @@
+#pragma once
+
+// The editor open on one of its pages, for the pages' own tests: a palette is loaded, the
+// page is current, and the helpers below act as the user does, through the real window.
+//
+//   class MyPageTest : public PageTest {};
+//   TEST_F(MyPageTest, Something) {
+//       openPage(1, 256);                       // "Apply Effects", a 256-entry palette
+//       auto* effects = pageAs<EffectsTab>();
+//       click(pagePoint(20, 20));               // a left click at page (20, 20)
+//       const QImage seen = grabClient();       // what the user sees
+//   }
+
+#include <QApplication>
+#include <QImage>
+#include <QTest>
+#include <QWheelEvent>
+#include <QWidget>
+
+#include <string>
+
+#include "formats/ui/FileFlows.h"
+#include "shell/ShellFixture.h"
+#include "shell/Tab.h"
+#include "shell/TabsUI.h"
+
+namespace tintwell::testing {
+
+class PageTest : public ShellTest {
+  protected:
+    // Opens an `entries`-entry palette (entry i = (i, 2i, 3i) modulo 256, from a JASC file)
+    // and makes page `index` current: 0 "Edit Values", 1 "Apply Effects", 2 "Use Palette".
+    void openPage(int index, int entries = 256) {
+        loadPaletteFile(jascFile("page.pal", entries));
+        ASSERT_NE(tabs(), nullptr) << "the tabbed editor did not start";
+        tabs()->selectTab(index);
+        QCoreApplication::processEvents();
+    }
+
+    Tab* page() const { return tabs() ? tabs()->currentPage() : nullptr; }
+    template <class T>
+    T* pageAs() const {
+        return dynamic_cast<T*>(page());
+    }
+    QWidget* client() const { return window->clientArea(); }
+
+    // A point of the page (pageWindow coordinates) in client coordinates.
+    QPoint pagePoint(int x, int y) const { return QPoint(page()->left() + x, page()->top() + y); }
+
+    // The client area as the user sees it: every control drawn over the page's surface.
+    QImage grabClient() const { return client()->grab().toImage(); }
+    // Only what the page paints, without its controls.
+    QImage grabPage() const { return page()->window()->render(); }
+
+    // Mouse input at a client point, delivered to the window as the platform delivers it:
+    // to the widget under the pointer (or the one holding the mouse), and on from there.
+    void press(QPoint at, Qt::MouseButton b = Qt::LeftButton, Qt::KeyboardModifiers k = {}) {
+        QTest::mousePress(window->windowHandle(), b, k, toWindow(at));
+    }
+    void release(QPoint at, Qt::MouseButton b = Qt::LeftButton, Qt::KeyboardModifiers k = {}) {
+        QTest::mouseRelease(window->windowHandle(), b, k, toWindow(at));
+    }
+    // With the buttons of the last press still held, if it was not released.
+    void move(QPoint at) { QTest::mouseMove(window->windowHandle(), toWindow(at)); }
+    void click(QPoint at, Qt::MouseButton b = Qt::LeftButton, Qt::KeyboardModifiers k = {}) {
+        press(at, b, k);
+        release(at, b, k);
+    }
+    // A wheel turn of `delta` (120 a notch) at a client point.
+    void wheel(QPoint at, int delta) {
+        const QPoint local = client()->mapFrom(window.get(), toWindow(at));
+        QWidget* target = client()->childAt(local);
+        if (!target) target = client();
+        QWheelEvent event(QPointF(target->mapFrom(client(), local)),
+                          QPointF(client()->mapToGlobal(local)), QPoint(), QPoint(0, delta),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &event);
+    }
+
+    // Types text into the focused control, as the keyboard does.
+    void type(QWidget* control, const QString& text) { QTest::keyClicks(control, text); }
+
+  private:
+    QPoint toWindow(QPoint clientPoint) const { return client()->mapTo(window.get(), clientPoint); }
+};
+
+}  // namespace tintwell::testing

@@ -1,0 +1,219 @@
+// The editor's own prompter on the real Qt dialogs: the file dialogs, the colour chooser and
+// the message boxes, each worked through its widgets as a user would.
+
+#include <QColorDialog>
+#include <QListView>
+#include <QMessageBox>
+
+#include <filesystem>
+
+#include "formats/Saving.h"
+#include "formats/ui/FileFlows.h"
+#include "platform/Canvas.h"
+#include "shell/QtPrompter.h"
+#include "shell/RealDialogs.h"
+#include "shell/ShellFixture.h"
+
+namespace tintwell::testing {
+namespace {
+
+class RealDialogTest : public ShellTest {
+  protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        processObjects().prompter = &real;
+    }
+
+    // A modified 16-entry palette with distinct entries and the given format code.
+    void newDocument(uint32_t format) {
+        auto palette = std::make_unique<Palette>(16);
+        for (int32_t i = 0; i < 16; ++i)
+            palette->setColor(i, Rgb{uint8_t(i * 16), uint8_t(255 - i), uint8_t(i * 7)});
+        replaceDocument(processObjects().workspace, std::move(palette), true,
+                        format ? std::optional<std::string>(dir.file("start")) : std::nullopt,
+                        format);
+    }
+
+    QtPrompter real;
+};
+
+std::vector<std::string> filesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    return names;
+}
+
+TEST_F(RealDialogTest, SaveAsWritesTheTypeChosenInTheDialog) {
+    struct Case {
+        uint32_t startFormat;  // the document's code; the dialog proposes from it
+        int chosen;            // 1-based, as in the type list
+        const char* typed;
+        const char* written;
+    };
+    const Case cases[] = {
+        {0, 1, "colours", "colours.act"},     {0, 2, "colours", "colours.cmp"},
+        {0, 3, "colours", "colours.pal"},     {0, 4, "colours", "colours.csv"},
+        {0, 5, "colours", "colours.pal"},     {0, 6, "colours", "colours"},
+        {0, 7, "colours", "colours.pal"},     {0, 8, "colours", "colours.map"},
+        {0, 9, "colours", "colours.pal"},     {0, 10, "colours", "colours.pal"},
+        {0, 11, "colours", "colours.clp"},    {1, 6, "gimpout", "gimpout"},
+        {1, 7, "lower.pal", "lower.pal"},     {7, 1, "acttest", "acttest.act"},
+        {22, 10, "report.txt", "report.txt"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << n << ": type " << c.chosen);
+        const std::filesystem::path folder = dir.path() / ("case" + std::to_string(n++));
+        std::filesystem::create_directories(folder);
+        newDocument(c.startFormat);
+        const QString where = QString::fromStdString(folder.string());
+        int proposed = -1;
+        whenShown<QFileDialog>([&](QFileDialog* dialog) {
+            proposed = fileDialogParts(dialog).types->currentIndex() + 1;
+            dialog->setDirectory(where);
+            chooseTypeAndName(dialog, c.chosen - 1, QString::fromLatin1(c.typed));
+        });
+        ASSERT_TRUE(saveDocumentAs());
+        EXPECT_EQ(uint32_t(proposed), proposedSaveFilter(c.startFormat));
+        const std::string path = (folder / c.written).string();
+        EXPECT_EQ(filesIn(folder), std::vector<std::string>{c.written});
+        EXPECT_EQ(readFile(path),
+                  encodePalette(document()->palette(), uint32_t(c.chosen), settings().blank));
+        EXPECT_EQ(document()->saveFormat(), uint32_t(c.chosen));
+        EXPECT_EQ(document()->fileName(), path);
+        EXPECT_FALSE(document()->isModified());
+    }
+}
+
+TEST_F(RealDialogTest, SaveAsCancelWritesNothing) {
+    newDocument(0);
+    whenShown<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
+    EXPECT_FALSE(saveDocumentAs());
+    EXPECT_TRUE(document()->isModified());
+    EXPECT_TRUE(filesIn(dir.path()).empty());
+}
+
+TEST_F(RealDialogTest, OpenDialogListsGimpPalettesAndOpensTheChosenFile) {
+    writeFile(dir.file("Cascade.gpl"),
+              std::string("GIMP Palette\nName: Cascade\n\n1 2 3\n4 5 6\n"));
+    jascFile("other.pal", 3);
+    writeFile(dir.file("notes.txt"), std::string("not listed"));
+    QStringList listed;
+    QString shownType;
+    whenShown<QFileDialog>([&](QFileDialog* dialog) {
+        dialog->setDirectory(QString::fromStdString(dir.path().string()));
+        shownType = fileDialogParts(dialog).types->currentText();
+        auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
+        // The folder is read in the background.
+        (void)QTest::qWaitFor(
+            [&] { return view && view->model()->rowCount(view->rootIndex()) >= 2; });
+        for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
+            listed << view->model()->index(row, 0, view->rootIndex()).data().toString();
+        chooseTypeAndName(dialog, 0, QStringLiteral("Cascade.gpl"));
+    });
+    command(13);
+    EXPECT_EQ(shownType, "All Supported File Types");
+    listed.sort();
+    EXPECT_EQ(listed, QStringList({"Cascade.gpl", "other.pal"}));
+    ASSERT_NE(document(), nullptr);
+    EXPECT_EQ(document()->fileName(), dir.file("Cascade.gpl"));
+    EXPECT_EQ(document()->size(), 2);
+}
+
+TEST_F(RealDialogTest, ColourChooserReturnsTheColourSetInItAndKeepsCustomColours) {
+    std::array<Rgb, 16> custom{};
+    custom[3] = Rgb{9, 8, 7};
+    Rgb shown{};
+    Rgb shownCustom{};
+    whenShown<QColorDialog>([&](QColorDialog* dialog) {
+        shown = toRgb(dialog->currentColor());
+        shownCustom = toRgb(QColorDialog::customColor(3));
+        // The "HTML:" field holds the colour as #rrggbb.
+        QLineEdit* html = nullptr;
+        for (QLineEdit* edit : dialog->findChildren<QLineEdit*>())
+            if (edit->text().startsWith('#')) html = edit;
+        ASSERT_NE(html, nullptr);
+        html->selectAll();
+        QTest::keyClicks(html, QStringLiteral("#123456"));
+        auto* box = dialog->findChild<QDialogButtonBox*>();
+        ASSERT_NE(box, nullptr);
+        QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    const auto chosen = real.chooseColor(Rgb{200, 100, 50}, custom);
+    EXPECT_EQ(shown, (Rgb{200, 100, 50}));
+    EXPECT_EQ(shownCustom, (Rgb{9, 8, 7}));
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(*chosen, (Rgb{0x12, 0x34, 0x56}));
+    EXPECT_EQ(custom[3], (Rgb{9, 8, 7}));
+
+    whenShown<QColorDialog>([](QColorDialog* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
+    EXPECT_FALSE(real.chooseColor(Rgb{1, 2, 3}, custom).has_value());
+}
+
+TEST_F(RealDialogTest, MessageBoxesCarryTheirCaptionIconAndButtons) {
+    struct Seen {
+        QString title, text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QMessageBox::StandardButtons buttons;
+    };
+    Seen seen;
+    auto answer = [&seen](std::function<void(QMessageBox*)> press) {
+        whenShown<QMessageBox>([&seen, press](QMessageBox* box) {
+            seen = {box->windowTitle(), box->text(), box->icon(), box->standardButtons()};
+            press(box);
+        });
+    };
+    auto click = [](QMessageBox::StandardButton b) {
+        return [b](QMessageBox* box) { QTest::mouseClick(box->button(b), Qt::LeftButton); };
+    };
+
+    answer(click(QMessageBox::Ok));
+    real.showInfo("12 colors");
+    EXPECT_EQ(seen.title, "Tintwell");
+    EXPECT_EQ(seen.text, "12 colors");
+    EXPECT_EQ(seen.icon, QMessageBox::Information);
+    EXPECT_EQ(seen.buttons, QMessageBox::Ok);
+
+    answer(click(QMessageBox::Ok));
+    real.showError("Could not create the file.");
+    EXPECT_EQ(seen.title, "Error");
+    EXPECT_EQ(seen.icon, QMessageBox::Critical);
+
+    answer(click(QMessageBox::Yes));
+    EXPECT_TRUE(real.askYesNo(OverwriteQuestionTitle, OverwriteQuestion));
+    EXPECT_EQ(seen.title, "Save As");
+    EXPECT_EQ(seen.text, OverwriteQuestion);
+    EXPECT_EQ(seen.icon, QMessageBox::Warning);
+    EXPECT_EQ(seen.buttons, QMessageBox::Yes | QMessageBox::No);
+    answer(click(QMessageBox::No));
+    EXPECT_FALSE(real.askYesNo(OverwriteQuestionTitle, OverwriteQuestion));
+
+    const std::pair<std::function<void(QMessageBox*)>, Answer> replies[] = {
+        {click(QMessageBox::Yes), Answer::Yes},
+        {click(QMessageBox::No), Answer::No},
+        {click(QMessageBox::Cancel), Answer::Cancel},
+        {[](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }, Answer::Cancel},
+    };
+    for (const auto& [press, expected] : replies) {
+        answer(press);
+        EXPECT_EQ(real.askYesNoCancel(SaveChangesCaption, SaveChangesQuestion), expected);
+        EXPECT_EQ(seen.title, "Warning");
+        EXPECT_EQ(seen.icon, QMessageBox::Warning);
+        EXPECT_EQ(seen.buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    }
+}
+
+// Native dialogs report the whole filter line, Qt's own one the name as shown.
+TEST(ChosenFilter, MatchesTheWholeLineOrTheShownName) {
+    const std::vector<FileFilter> filters = saveFilterList();
+    for (size_t i = 0; i < filters.size(); ++i) {
+        EXPECT_EQ(chosenFilterIndex(filters, qtFilter(filters[i])), int(i) + 1);
+        EXPECT_EQ(chosenFilterIndex(filters, QString::fromStdString(filters[i].name)), int(i) + 1);
+    }
+    EXPECT_EQ(chosenFilterIndex(filters, QStringLiteral("Gimp Palette (*)")), 6);
+    EXPECT_EQ(chosenFilterIndex(filters, QStringLiteral("Text (*.txt)")), 0);
+}
+
+}  // namespace
+}  // namespace tintwell::testing

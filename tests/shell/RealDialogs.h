@@ -1,0 +1,88 @@
+#pragma once
+
+// Driving the real Qt dialogs the editor opens: a test arranges what to do with the next modal
+// dialog, then calls the code that opens it; the arranged steps run inside the dialog's own
+// event loop, through its widgets.
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+namespace tintwell::testing {
+
+// Runs `drive` on the next modal dialog of type T once it is on screen. A dialog that never
+// appears, or that `drive` leaves open, fails the test and is closed, so no test hangs.
+template <class T>
+void whenShown(std::function<void(T*)> drive) {
+    auto* poll = new QTimer(qApp);
+    poll->setInterval(5);
+    auto ticks = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, [poll, ticks, drive] {
+        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) {
+            if (++*ticks > 1000) {
+                ADD_FAILURE() << "the expected dialog never appeared";
+                poll->deleteLater();
+                poll->stop();
+            }
+            return;
+        }
+        poll->stop();
+        poll->deleteLater();
+        drive(dialog);
+        QTimer::singleShot(2000, [dialog = QPointer<T>(dialog)] {
+            if (dialog && dialog->isVisible()) {
+                ADD_FAILURE() << "the dialog was left open";
+                dialog->reject();
+            }
+        });
+    });
+    poll->start();
+}
+
+// The parts of Qt's own (non-native) file dialog a user works with.
+struct FileDialogParts {
+    QComboBox* types = nullptr;
+    QLineEdit* name = nullptr;
+    QPushButton* accept = nullptr;
+};
+
+inline FileDialogParts fileDialogParts(QFileDialog* dialog) {
+    FileDialogParts parts;
+    parts.types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    parts.name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (auto* box = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox")))
+        for (QAbstractButton* b : box->buttons())
+            if (box->buttonRole(b) == QDialogButtonBox::AcceptRole)
+                parts.accept = qobject_cast<QPushButton*>(b);
+    return parts;
+}
+
+// Picks the type at `index` (0-based) as the keyboard does, types `name` and presses the
+// accept button.
+inline void chooseTypeAndName(QFileDialog* dialog, int index, const QString& name) {
+    const FileDialogParts parts = fileDialogParts(dialog);
+    if (!parts.types || !parts.name || !parts.accept) {
+        ADD_FAILURE() << "not Qt's own file dialog ";
+        dialog->reject();
+        return;
+    }
+    parts.types->setFocus();
+    QTest::keyClick(parts.types, Qt::Key_Home);
+    for (int i = 0; i < index; ++i) QTest::keyClick(parts.types, Qt::Key_Down);
+    parts.name->setFocus();
+    parts.name->selectAll();
+    QTest::keyClicks(parts.name, name);
+    QTest::mouseClick(parts.accept, Qt::LeftButton);
+}
+
+}  // namespace tintwell::testing
