@@ -13,6 +13,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QStringList>
 #include <QTimer>
 #include <QUrl>
@@ -59,6 +60,21 @@ int keysOf(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
     if (modifiers & Qt::ShiftModifier) keys |= MouseKeys::Shift;
     if (modifiers & Qt::ControlModifier) keys |= MouseKeys::Control;
     return keys;
+}
+
+const char* const VersionText = "Version 4.2";
+
+// Every text the three parts show: the entry count, the entry index, the version.
+void fitStatusParts(StatusBar& bar) {
+    QStringList counts;
+    QStringList indices;
+    for (int n = 1; n <= 1024; ++n) {
+        counts << (n == 1 ? QStringLiteral("1 entry") : QStringLiteral("%1 entries").arg(n));
+        indices << QString::number(n - 1);
+    }
+    bar.setLongestTexts(0, counts);
+    bar.setLongestTexts(1, indices);
+    bar.setLongestTexts(2, {QString::fromLatin1(VersionText)});
 }
 
 }  // namespace
@@ -171,11 +187,18 @@ MainWindow::MainWindow(int dpi, WindowSize size) : client_(nullptr), requested_(
     p.uiFont = makeUiFont(dpi);
     p.statusBar = new StatusBar(client_, dpi);
     p.statusBar->setFont(p.uiFont);
-    p.statusBar->setPartText(2, QStringLiteral("Version 4.2"));
+    fitStatusParts(*p.statusBar);
+    p.statusBar->setPartText(2, QString::fromLatin1(VersionText));
     p.menus = new Menus(menuBar(), [this](int id) { command(id); });
     p.menuBarFetched = false;
 
-    resize(size.width, size.height);
+    // At a large scale the stored or default size may not fit the screen; the window starts
+    // no larger than the screen's free area.
+    if (const QScreen* where = screen()) {
+        const QRect area = where->availableGeometry();
+        requested_ = firstSizeWithin(size, area.width(), area.height());
+    }
+    resize(requested_.width, requested_.height);
     const WindowSize min = minimumWindowSize(dpi);
     setMinimumSize(min.width, min.height);
     // Lay the client area out now, so the welcome screen starts with its real size.
