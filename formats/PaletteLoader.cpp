@@ -1,10 +1,12 @@
 #include "formats/PaletteLoader.h"
 
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "formats/BinaryFormats.h"
 #include "formats/ImageTables.h"
+#include "formats/PictureFiles.h"
 #include "formats/SwatchFormats.h"
 #include "formats/TextFormats.h"
 
@@ -22,15 +24,24 @@ LoadOutcome finish(ReaderResult result, const char* kind) {
     return LoadedPalette{std::move(result.palette), result.format, kind};
 }
 
+// Files whose pixels, not a colour table, make the palette (through "Create from image").
+enum class Pixels { None, Bitmap, Png, Jpeg };
+
 struct Detected {
     Reader reader = nullptr;
     const char* kind = nullptr;
-    bool bitmap = false;
+    Pixels pixels = Pixels::None;
 };
+
+// A PNG without a palette has only its pixels to give.
+bool pngWithoutPalette(const PositionedReader& file) {
+    return file.u8(25) != 3;
+}
 
 // The detection table. Signatures come first and are never overruled by the name; the name
 // tests apply only to files that carry no signature at all.
-Detected detect(const uint8_t b[4], uint64_t size, const std::string& path) {
+Detected detect(const PositionedReader& file, const uint8_t b[4], uint64_t size,
+                const std::string& path) {
     const auto is = [&](const char* four) { return std::memcmp(b, four, 4) == 0; };
     if (is("JASC")) return {readJasc, "JASC palette"};
     if (is("GIMP")) return {readGimp, "GIMP palette"};
@@ -39,10 +50,13 @@ Detected detect(const uint8_t b[4], uint64_t size, const std::string& path) {
     if (b[0] == 0x00 && b[1] == 0x03 && b[2] == 0x00 && b[3] == 0x01)
         return {readColorTable, "Color Table"};
     if (is("ALCH")) return {readCmp, "CMP palette"};
-    if (b[0] == 'B' && b[1] == 'M') return {nullptr, "Windows bitmap", true};
+    if (b[0] == 'B' && b[1] == 'M') return {nullptr, "Windows bitmap", Pixels::Bitmap};
     if (is("GIF8")) return {readGif, "GIF image"};
     if (b[0] == 0x50 && b[1] == 0xC3) return {readClipboardFile, "Windows Clipboard file"};
-    if (b[0] == 0x89 && b[1] == 'P' && b[2] == 'N' && b[3] == 'G') return {readPng, "PNG image"};
+    if (b[0] == 0x89 && b[1] == 'P' && b[2] == 'N' && b[3] == 'G') {
+        if (pngWithoutPalette(file)) return {nullptr, "true-color PNG image", Pixels::Png};
+        return {readPng, "PNG image"};
+    }
     if (b[0] == 'C' && b[2] == 0 && b[3] == 0) return {readMsDraw, "MS Draw palette"};
     if (is("FORM")) return {readIlbm, "IFF ILBM image"};
     if (b[0] == 'A' && b[1] == 'H' && b[2] == 0xE3 && b[3] == 0x00)
@@ -64,6 +78,7 @@ Detected detect(const uint8_t b[4], uint64_t size, const std::string& path) {
     // Kinds added later come after every older test, so no file that opened before changes
     // its meaning: a file named x.pal that starts with "ASEF" is still a raw palette.
     if (is("ASEF")) return {readAsePalette, "Adobe Swatch Exchange"};
+    if (b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) return {nullptr, "JPEG image", Pixels::Jpeg};
     if (fileNameEndsWith(path, "HEX")) return {readHexPalette, "hex palette"};
     if (fileNameEndsWith(path, "TXT")) return {readPaintNetPalette, "Paint.NET palette"};
     if (fileNameEndsWith(path, "ACO")) return {readAcoPalette, "Adobe swatches"};
@@ -86,9 +101,23 @@ bool fileNameEndsWith(const std::string& path, const char* suffix) {
 LoadOutcome readPaletteFrom(const PositionedReader& file, const std::string& path, Rgb blank) {
     uint8_t first[4];
     file.read(0, first, 4);
-    const Detected d = detect(first, file.size(), path);
+    const Detected d = detect(file, first, file.size(), path);
     const ReadContext context{path, blank};
-    if (d.bitmap) {
+    if (d.pixels == Pixels::Png || d.pixels == Pixels::Jpeg) {
+        DecodedPicture picture = d.pixels == Pixels::Png ? decodePng(file) : decodeJpeg(file);
+        if (!picture.ok()) return LoadFailure{std::move(picture.error)};
+        TrueColorPixels out{{}, d.kind};
+        try {
+            out.pixels.resize(static_cast<size_t>(picture.width) * size_t(picture.height));
+        } catch (const std::bad_alloc&) {
+            return LoadFailure{"There is not enough free memory to load this image."};
+        }
+        const uint8_t* bgr = picture.pixels.data();
+        for (size_t i = 0; i < out.pixels.size(); ++i, bgr += 3)
+            out.pixels[i] = uint32_t(bgr[2]) << 16 | uint32_t(bgr[1]) << 8 | bgr[0];
+        return out;
+    }
+    if (d.pixels == Pixels::Bitmap) {
         BitmapRead bitmap = readBmp(file, context);
         if (!bitmap.table.error.empty()) return LoadFailure{std::move(bitmap.table.error)};
         if (bitmap.trueColor)

@@ -28,8 +28,27 @@ inline uint64_t dibPixels(const uint8_t* d, size_t size, size_t at) {
     return magnitude32(le32At(d, size, at + 4)) * magnitude32(le32At(d, size, at + 8));
 }
 
+inline uint64_t be16At(const uint8_t* d, size_t size, size_t at) {
+    return at + 2 > size ? 0 : uint64_t(d[at]) << 8 | d[at + 1];
+}
+
+// The first frame of a GIF: past the screen, its colour table and any extensions.
+inline uint64_t gifFramePixels(const uint8_t* d, size_t size) {
+    if (size < 13 || std::memcmp(d, "GIF8", 4) != 0) return 0;
+    size_t at = 13 + ((d[10] & 0x80) ? 3 * (size_t(2) << (d[10] & 7)) : 0);
+    while (at < size && d[at] == 0x21) {
+        at += 2;
+        while (at < size && d[at] != 0) at += size_t(d[at]) + 1;
+        ++at;
+    }
+    if (at + 9 > size || d[at] != 0x2C) return 0;
+    return (uint64_t(d[at + 5]) | uint64_t(d[at + 6]) << 8) *
+           (uint64_t(d[at + 7]) | uint64_t(d[at + 8]) << 8);
+}
+
 // The largest size any header in the input could claim: bitmap file and DIB headers, every
-// 16-bit width/height pair of an IFF "BMHD" chunk, and the PCX window.
+// 16-bit width/height pair of an IFF "BMHD" chunk, the PCX window, a PNG header, every JPEG
+// frame header and a GIF's first frame.
 inline uint64_t claimedPixels(const uint8_t* d, size_t size) {
     uint64_t most = 0;
     auto consider = [&](uint64_t v) { most = v > most ? v : most; };
@@ -45,6 +64,18 @@ inline uint64_t claimedPixels(const uint8_t* d, size_t size) {
         if (std::memcmp(d + i, "BMHD", 4) == 0)
             consider(uint64_t(d[i + 8] << 8 | d[i + 9]) * uint64_t(d[i + 10] << 8 | d[i + 11]));
     }
+    if (size >= 24 && std::memcmp(d + 12, "IHDR", 4) == 0) {
+        const auto be32 = [&](size_t at) {
+            return be16At(d, size, at) << 16 | be16At(d, size, at + 2);
+        };
+        consider(be32(16) * be32(20));
+    }
+    for (size_t i = 0; i + 9 <= size; ++i) {
+        if (d[i] == 0xFF && d[i + 1] >= 0xC0 && d[i + 1] <= 0xCF && d[i + 1] != 0xC4 &&
+            d[i + 1] != 0xC8 && d[i + 1] != 0xCC)
+            consider(be16At(d, size, i + 5) * be16At(d, size, i + 7));
+    }
+    consider(gifFramePixels(d, size));
     // A clipboard file's DIB sits at an offset its record gives; any record may point anywhere.
     for (size_t r = 4; r + 10 <= size && r < 4 + 89 * 64; r += 89)
         consider(dibPixels(d, size, static_cast<size_t>(le32At(d, size, r + 6))));

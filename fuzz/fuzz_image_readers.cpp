@@ -1,4 +1,5 @@
-// The image readers of the Use Palette page (bitmap/DIB, clipboard file, LBM, PCX): the
+// The image readers of the Use Palette page (bitmap/DIB, clipboard file, LBM, PCX, and PNG,
+// JPEG and GIF through their libraries): the
 // first input byte picks the reader, or lets the first bytes pick it as "&Load..." does. A
 // small image that reads is then re-mapped, which walks every pixel and index it holds.
 
@@ -17,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0 || fuzzing::claimedPixels(data + 1, size - 1) > fuzzing::FastPixelLimit) return 0;
     auto file = PositionedReader::fromBytes(std::vector<uint8_t>(data + 1, data + size));
     ImageRead read;
-    switch (data[0] % 5) {
+    switch (data[0] % 6) {
         case 0:
             read = readImage(file);
             break;
@@ -30,8 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 3:
             read = readLbmImage(file);
             break;
-        default:
+        case 4:
             read = readPcxImage(file);
+            break;
+        default:
+            read = readPictureImage(file);
             break;
     }
     if (!read.ok()) return 0;

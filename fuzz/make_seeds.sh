@@ -30,6 +30,15 @@ if command -v convert >/dev/null 2>&1; then
     prefixed 0 "$tmp/t$depth.bmp" "$out/image_readers/t$depth.bmp"
     tail -c +15 "$tmp/t$depth.bmp" > "$out/dib_block/t$depth.dib"
   done
+  # PNG, JPEG and GIF through their libraries: the loader's true-colour path, the page's reader.
+  for pair in "png24:t.png" "png48:t16.png" "png:ti.png:-interlace PNG" "jpg:t.jpg" \
+              "jpg:tp.jpg:-interlace JPEG" "jpg:tg.jpg:-colorspace Gray" "gif:t.gif:-interlace GIF"; do
+    IFS=: read -r fmt file extra <<< "$pair"
+    # shellcheck disable=SC2086
+    convert "$tmp/g.png" $extra "$fmt:$tmp/$file" 2>/dev/null || continue
+    prefixed 9 "$tmp/$file" "$out/palette_loader/pic-$file"
+    prefixed 5 "$tmp/$file" "$out/image_readers/pic-$file"
+  done
   convert "$tmp/g.png" -colors 16 -type Palette "bmp3:$tmp/p.bmp" 2>/dev/null &&
     tail -c +15 "$tmp/p.bmp" > "$out/dib_block/p8.dib"
 fi

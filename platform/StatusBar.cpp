@@ -1,7 +1,10 @@
 #include "platform/StatusBar.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
+
+#include <algorithm>
 
 #include "platform/Dpi.h"
 
@@ -9,11 +12,43 @@ namespace tintwell {
 
 StatusBar::StatusBar(QWidget* parent, int dpi)
     : QWidget(parent),
-      edges_{scaled(80, dpi), scaled(160, dpi), scaled(392, dpi)},
+      fixedEdges_{scaled(80, dpi), scaled(160, dpi), scaled(392, dpi)},
+      edges_(fixedEdges_),
       grip_(new QSizeGrip(this)) {
     texts_[0] = QStringLiteral(" ");
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Window);
+}
+
+namespace {
+
+// Text is drawn 4 pixels in from each edge of its part.
+constexpr int TextInset = 4;
+
+}  // namespace
+
+void StatusBar::setLongestTexts(int part, const QStringList& texts) {
+    if (part < 0 || part > 2) return;
+    longest_[static_cast<size_t>(part)] = texts;
+    placeEdges();
+}
+
+void StatusBar::placeEdges() {
+    const QFontMetrics metrics(font());
+    int left = 0;
+    for (size_t part = 0; part < 3; ++part) {
+        int need = 0;
+        for (const QString& text : longest_[part])
+            need = std::max(need, metrics.horizontalAdvance(text) + 2 * TextInset);
+        edges_[part] = std::max(fixedEdges_[part], left + need);
+        left = edges_[part];
+    }
+    update();
+}
+
+void StatusBar::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) placeEdges();
+    QWidget::changeEvent(event);
 }
 
 void StatusBar::setPartText(int part, const QString& text) {
@@ -45,7 +80,7 @@ void StatusBar::paintEvent(QPaintEvent*) {
         painter.setPen(line);
         painter.drawLine(right - 1, 3, right - 1, height() - 4);
         painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(QRect(left + 4, 0, right - left - 8, height()),
+        painter.drawText(QRect(left + TextInset, 0, right - left - 2 * TextInset, height()),
                          Qt::AlignVCenter | Qt::AlignLeft, texts_[part]);
         left = right;
     }

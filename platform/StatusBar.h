@@ -2,6 +2,7 @@
 
 #include <QSizeGrip>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <array>
@@ -10,11 +11,15 @@ namespace tintwell {
 
 // The main window's status bar: three parts whose right edges are fixed (80, 160 and 392 at
 // 96 DPI); the space right of the third part belongs to no part. A size grip sits at the end.
+// A part whose longest text would not fit the bar's font is widened to fit it, and the parts
+// after it move along.
 class StatusBar : public QWidget {
     Q_OBJECT
   public:
     StatusBar(QWidget* parent, int dpi);
 
+    // The texts `part` may show; the widest of them decides the part's least width.
+    void setLongestTexts(int part, const QStringList& texts);
     void setPartText(int part, const QString& text);
     QString partText(int part) const { return texts_.at(static_cast<size_t>(part)); }
     int partRight(int part) const { return edges_.at(static_cast<size_t>(part)); }
@@ -25,9 +30,14 @@ class StatusBar : public QWidget {
   protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
+    void placeEdges();
+
     std::array<QString, 3> texts_;
+    std::array<QStringList, 3> longest_;
+    std::array<int, 3> fixedEdges_;
     std::array<int, 3> edges_;
     QSizeGrip* grip_;
 };

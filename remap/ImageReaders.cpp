@@ -2,6 +2,7 @@
 #include <cstring>
 #include <new>
 
+#include "formats/PictureFiles.h"
 #include "io/LargeBuffer.h"
 #include "remap/ImageFiles.h"
 
@@ -401,8 +402,21 @@ ImageRead readPcxImage(const PositionedReader& file) {
                    static_cast<int32_t>(height));
 }
 
+ImageRead readPictureImage(const PositionedReader& file) {
+    DecodedPicture picture = decodePicture(file);
+    if (!picture.ok()) return ImageRead::failure(std::move(picture.error));
+    std::unique_ptr<Palette> palette;
+    if (picture.indexed()) {
+        palette = std::make_unique<Palette>(static_cast<int32_t>(picture.palette.size()));
+        for (size_t i = 0; i < picture.palette.size(); ++i)
+            palette->setColor(static_cast<int32_t>(i), picture.palette[i]);
+    }
+    return success(std::move(picture.pixels), std::move(palette), picture.width, picture.height);
+}
+
 ImageRead readImage(const PositionedReader& file) {
     const std::vector<uint8_t> head = file.read(0, 4);
+    if (pictureKind(head.data()) != PictureKind::None) return readPictureImage(file);
     if (head[0] == 'B' && head[1] == 'M') return readBitmapImage(file);
     if (head[0] == 0x50 && head[1] == 0xC3) return readClipboardImage(file);
     if (head == std::vector<uint8_t>{'F', 'O', 'R', 'M'}) return readLbmImage(file);

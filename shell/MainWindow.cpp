@@ -15,10 +15,12 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QStringList>
 #include <QTimer>
 #include <QUrl>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -61,6 +63,21 @@ int keysOf(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
     if (modifiers & Qt::ShiftModifier) keys |= MouseKeys::Shift;
     if (modifiers & Qt::ControlModifier) keys |= MouseKeys::Control;
     return keys;
+}
+
+const char* const VersionText = "Version 4.2";
+
+// Every text the three parts show: the entry count, the entry index, the version.
+void fitStatusParts(StatusBar& bar) {
+    QStringList counts;
+    QStringList indices;
+    for (int n = 1; n <= 1024; ++n) {
+        counts << (n == 1 ? QStringLiteral("1 entry") : QStringLiteral("%1 entries").arg(n));
+        indices << QString::number(n - 1);
+    }
+    bar.setLongestTexts(0, counts);
+    bar.setLongestTexts(1, indices);
+    bar.setLongestTexts(2, {QString::fromLatin1(VersionText)});
 }
 
 }  // namespace
@@ -187,11 +204,18 @@ MainWindow::MainWindow(int dpi, WindowSize size) : client_(nullptr), requested_(
     p.uiFont = makeUiFont(dpi);
     p.statusBar = new StatusBar(client_, dpi);
     p.statusBar->setFont(p.uiFont);
-    p.statusBar->setPartText(2, QStringLiteral("Version 4.2"));
+    fitStatusParts(*p.statusBar);
+    p.statusBar->setPartText(2, QString::fromLatin1(VersionText));
     p.menus = new Menus(menuBar(), [this](int id) { command(id); });
     p.menuBarFetched = false;
 
-    resize(size.width, size.height);
+    // At a large scale the stored or default size may not fit the screen; the window starts
+    // no larger than the screen's free area.
+    if (const QScreen* where = screen()) {
+        const QRect area = where->availableGeometry();
+        requested_ = firstSizeWithin(size, area.width(), area.height());
+    }
+    resize(requested_.width, requested_.height);
     const WindowSize min = minimumWindowSize(dpi);
     setMinimumSize(min.width, min.height);
     // Lay the client area out now, so the welcome screen starts with its real size.
@@ -233,9 +257,25 @@ void MainWindow::openDroppedFile(const std::string& path) {
 }
 
 void MainWindow::openCommandLine(const QStringList& arguments) {
+    if (arguments.size() < 2) return;
     // The document keeps a full path, so Save finds the file whatever the working folder.
-    if (arguments.size() >= 2)
-        loadPaletteFile(QFileInfo(arguments[1]).absoluteFilePath().toStdString());
+    const std::string path = QFileInfo(arguments[1]).absoluteFilePath().toStdString();
+    // A message about the file is centred on this window: before the window is on screen the
+    // window manager may not have placed it yet, and the message would sit where the window
+    // was created. A window that never shows still gets its file.
+    if (windowHandle() && windowHandle()->isExposed()) {
+        loadPaletteFile(path);
+        return;
+    }
+    pendingFile_ = path;
+    QTimer::singleShot(3000, this, [this] { openPendingFile(); });
+}
+
+void MainWindow::openPendingFile() {
+    if (!pendingFile_) return;
+    const std::string path = std::move(*pendingFile_);
+    pendingFile_.reset();
+    loadPaletteFile(path);
 }
 
 void MainWindow::switchToEditor() {
@@ -383,6 +423,9 @@ void MainWindow::fitOuterSize() {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (pendingFile_ && event->type() == QEvent::Expose && watched == windowHandle() &&
+        windowHandle()->isExposed())
+        QTimer::singleShot(0, this, [this] { openPendingFile(); });
     if (event->type() == QEvent::Wheel) {
         auto* widget = qobject_cast<QWidget*>(watched);
         if (widget && client_->wheelGoesToScreen(widget)) {

@@ -1,5 +1,7 @@
 #include "shell/SizingRule.h"
 
+#include <algorithm>
+
 #include "model/Settings.h"
 
 namespace tintwell {
@@ -22,6 +24,12 @@ void applyMinimumSize(EdgeRect& r, SizingEdge edge, int dpi) {
         if (top) r.top = r.bottom - min.height;
         if (bottom) r.bottom = r.top + min.height;
     }
+}
+
+WindowSize firstSizeWithin(WindowSize size, int32_t areaWidth, int32_t areaHeight) {
+    if (areaWidth > 0) size.width = std::min(size.width, areaWidth);
+    if (areaHeight > 0) size.height = std::min(size.height, areaHeight);
+    return size;
 }
 
 }  // namespace tintwell

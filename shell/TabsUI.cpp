@@ -23,7 +23,9 @@ TabsUI::TabsUI() {
 
     tabControl_ = new TabControl(p.mainWindow->clientArea());
     tabControl_->setFont(p.uiFont);
-    tabControl_->setFocusPolicy(Qt::TabFocus);
+    // The tab bar itself takes the focus, so the arrow keys switch pages from the start.
+    tabControl_->tabBar()->setFocusPolicy(Qt::TabFocus);
+    tabControl_->setFocusProxy(tabControl_->tabBar());
     tabControl_->addTab(QStringLiteral("Edit Values"));
     tabControl_->addTab(QStringLiteral("Apply Effects"));
     tabControl_->addTab(QStringLiteral("Use Palette"));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "formats/PictureFiles.h"
 #include "io/ByteOrder.h"
 #include "support/CliRunner.h"
 #include "support/TestFiles.h"
@@ -67,6 +68,19 @@ TEST_F(RemapCommandTest, NearestMatchWritesAFourBitBitmap) {
     EXPECT_EQ(pixelData(out), (Bytes{0x00, 0x20, 0, 0, 0x10, 0x20, 0, 0}));
 }
 
+TEST_F(RemapCommandTest, PngOutputByItsName) {
+    for (const char* name : {"out.png", "OUT.PNG"}) {
+        auto r = runCli({"remap", path("direct.bmp"), "--palette", path("bw.pal"), "--method",
+                         "nearest", "-o", path(name)});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const DecodedPicture png = decodePng(PositionedReader::fromBytes(readFile(path(name))));
+        ASSERT_TRUE(png.ok()) << png.error;
+        EXPECT_EQ(readFile(path(name))[24], 2);  // three entries fit two bits
+        EXPECT_EQ(png.pixels, (Bytes{1, 0, 2, 0, 0, 2}));
+        EXPECT_EQ(png.palette, (std::vector<Rgb>{{0, 0, 0}, {255, 255, 255}, {255, 0, 0}}));
+    }
+}
+
 TEST_F(RemapCommandTest, MaintainKeepsIndicesBelowTheCount) {
     auto r = runCli({"remap", path("indexed.bmp"), "--palette", path("bw.pal"), "--method",
                      "maintain", "-o", path("out.bmp")});
@@ -97,6 +111,36 @@ TEST_F(RemapCommandTest, ReadsPcxAndLbmImagesToo) {
         ASSERT_EQ(r.status, 0) << image << ": " << r.err;
         EXPECT_EQ(pixelData(readFile(path("out.bmp"))), (Bytes{0x12, 0, 0, 0})) << image;
     }
+}
+
+TEST_F(RemapCommandTest, ReadsPngJpegAndGifLikeTheirBitmaps) {
+    const std::string data = TINTWELL_TEST_DATA_DIR;
+    writeFile(path("vga.pal"), std::string("JASC-PAL\r\n0100\r\n4\r\n0 0 0\r\n255 255 255\r\n"
+                                           "200 30 90\r\n16 240 16\r\n"));
+    const std::pair<const char*, const char*> pairs[] = {
+        {"scene-im-interlaced.png", "scene.bmp"},
+        {"scene-pil-progressive.jpg", "scene-pil-progressive.bmp"},
+        {"scene-pil-local.gif", "scene-pil-local.bmp"},
+    };
+    for (const auto& [picture, bitmap] : pairs) {
+        SCOPED_TRACE(picture);
+        for (const char* method : {"nearest", "dither"}) {
+            auto a = runCli({"remap", data + "/" + picture, "--palette", path("vga.pal"),
+                             "--method", method, "-o", path("a.bmp")});
+            auto b = runCli({"remap", data + "/" + bitmap, "--palette", path("vga.pal"), "--method",
+                             method, "-o", path("b.bmp")});
+            ASSERT_EQ(a.status, 0) << a.err;
+            ASSERT_EQ(b.status, 0) << b.err;
+            EXPECT_EQ(readFile(path("a.bmp")), readFile(path("b.bmp")));
+        }
+    }
+    const Bytes png = readFile(data + "/scene-pil.png");
+    ASSERT_GT(png.size(), 100u);
+    writeFile(path("cut.png"), Bytes(png.begin(), png.begin() + 100));
+    auto r = runCli({"remap", path("cut.png"), "--palette", path("vga.pal"), "--method", "nearest",
+                     "-o", path("cut.bmp")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "This PNG file is damaged or incomplete.\n");
 }
 
 TEST_F(RemapCommandTest, DitherWithAUnitGridEqualsNearestMatch) {

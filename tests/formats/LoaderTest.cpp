@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <variant>
 #include <vector>
@@ -108,7 +109,8 @@ TEST(PaletteLoader, EveryFailureHasItsMessage) {
         {"a.xcf", xcfFile().u16be(36, 0), "The palette in this XCF file is invalid."},
         {"a.bmp", bmpFile(15), "This Windows Bitmap file has an unsupported format."},
         {"a.gif", gifFile().u8(10, 0x70), "This GIF file does not contain a global palette."},
-        {"a.png", pngFile().u8(25, 2), "This PNG file does not use a palette."},
+        // A PNG without a palette gives its pixels, when they can be read.
+        {"a.png", pngFile().u8(25, 2), "This PNG file is damaged or incomplete."},
         {"a.png", pngFile().text(37, "PLTX"), "This PNG file does not have a palette chunk."},
         {"a.png", u32be(pngFile(), 33, 2), "This PNG file's palette chunk is too small."},
         {"a.lbm", u32be(ilbmFile(), 44, 3 * 1025), "The palette in this LBM file is too large."},
@@ -141,6 +143,31 @@ TEST(PaletteLoader, TrueColorBitmapGivesItsPixels) {
     EXPECT_EQ(image.kind, "true-color Windows bitmap");
     EXPECT_EQ(image.pixels, (std::vector<uint32_t>{0x00030201, 0xFF030201, 0x10090909}));
     EXPECT_EQ(countImageColors(image.pixels), 2);
+}
+
+TEST(PaletteLoader, TrueColorPngAndJpegGiveTheirPixels) {
+    const std::string data = TINTWELL_TEST_DATA_DIR;
+    // Sorted: a bitmap gives its rows bottom up, and only the colours matter here.
+    const auto pixelsOf = [](const std::string& path) {
+        LoadOutcome outcome = readPaletteFile(path, Rgb{});
+        if (auto* image = std::get_if<TrueColorPixels>(&outcome)) {
+            std::sort(image->pixels.begin(), image->pixels.end());
+            return *image;
+        }
+        ADD_FAILURE() << path;
+        return TrueColorPixels{};
+    };
+    const TrueColorPixels bitmap = pixelsOf(data + "/scene.bmp");
+    const TrueColorPixels png = pixelsOf(data + "/scene-im-16bit.png");
+    EXPECT_EQ(png.kind, "true-color PNG image");
+    EXPECT_EQ(png.pixels, bitmap.pixels);
+    const TrueColorPixels jpeg = pixelsOf(data + "/scene-pil-progressive.jpg");
+    EXPECT_EQ(jpeg.kind, "JPEG image");
+    EXPECT_EQ(jpeg.pixels, pixelsOf(data + "/scene-pil-progressive.bmp").pixels);
+    // An indexed PNG still gives its colour table, in the order stored, transparency or not.
+    LoadOutcome table = readPaletteFile(data + "/scene-im-palette-trns.png", Rgb{});
+    ASSERT_TRUE(std::holds_alternative<LoadedPalette>(table));
+    EXPECT_EQ(std::get<LoadedPalette>(table).kind, "PNG image");
 }
 
 TEST(PaletteLoader, ReadsFromThePath) {

@@ -344,7 +344,9 @@ TEST(PcxReaderTest, OtherVersionsAreRefused) {
 }
 
 TEST(ImageFileTest, DetectionAndOpening) {
-    EXPECT_EQ(read({'G', 'I', 'F', '8'}).error, image_messages::Unrecognised);
+    // GIF, PNG and JPEG go to their libraries (PictureReadersTest); other first bytes do not.
+    EXPECT_EQ(read({'G', 'I', 'F', '8'}).error, "This GIF file is damaged or incomplete.");
+    EXPECT_EQ(read({'G', 'I', 'F', '7'}).error, image_messages::Unrecognised);
     EXPECT_EQ(read({}).error, image_messages::Unrecognised);
     EXPECT_EQ(read({10, 3, 1, 8}).error, image_messages::Unrecognised);
     EXPECT_EQ(readImageFile("/nonexistent/picture.bmp").error, image_messages::CannotOpen);

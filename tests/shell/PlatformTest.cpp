@@ -111,6 +111,10 @@ TEST_F(GridDrawingTest, MarkerTrianglesPointAtTheValue) {
 }
 
 TEST_F(GridDrawingTest, StatusBarPartsHaveFixedRightEdges) {
+    // In a font narrow enough for every text, the edges are the fixed ones.
+    QFont narrow = processObjects().uiFont;
+    narrow.setPixelSize(6);
+    processObjects().statusBar->setFont(narrow);
     EXPECT_EQ(processObjects().statusBar->partRight(0), 80);
     EXPECT_EQ(processObjects().statusBar->partRight(1), 160);
     EXPECT_EQ(processObjects().statusBar->partRight(2), 392);

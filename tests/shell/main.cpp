@@ -1,15 +1,42 @@
 // The UI tests need one QApplication for the whole run, on the offscreen platform unless the
-// caller chose another.
+// caller chose another platform.
 
 #include <QApplication>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include <gtest/gtest.h>
 
+namespace {
+
+// The offscreen platform's own screen is 800 x 600, smaller than the editor's first window; a
+// screen the size of a common desktop one lets the window start at its stored size, so the
+// tests that mean to exceed the screen are the only ones that do.
+std::string offscreenConfig() {
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("tintwell-offscreen-" + std::to_string(::getpid()) + ".json");
+    std::ofstream(path) << R"({"screens": [{"name": "Desktop", "x": 0, "y": 0,)"
+                           R"( "width": 1920, "height": 1200, "logicalDpi": 96,)"
+                           R"( "logicalBaseDpi": 96, "dpr": 1}]})";
+    return path.string();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    std::string config;
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (!platform || std::string(platform) == "offscreen") {
+        config = offscreenConfig();
+        setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).c_str(), 1);
+    }
     QApplication app(argc, argv);
+    if (!config.empty()) std::filesystem::remove(config);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,78 @@
+#pragma once
+
+// Images as people keep them today: PNG, JPEG and GIF, decoded in full with the field's own
+// libraries (libpng, libjpeg-turbo, giflib). Both the re-mapping page and the palette-from-
+// image path take them, so they live here and carry no type of either.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "io/PositionedReader.h"
+#include "model/Rgb.h"
+
+namespace tintwell {
+
+// An image read in full: indexed when `palette` holds colours (one index byte per pixel),
+// direct otherwise (blue, green, red per pixel). Rows from the top, no padding. `error` is
+// the message when reading failed, and then nothing else is set.
+struct DecodedPicture {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint8_t> pixels;
+    std::vector<Rgb> palette;
+    std::string error;
+
+    bool ok() const { return error.empty(); }
+    bool indexed() const { return !palette.empty(); }
+};
+
+enum class PictureKind { None, Png, Jpeg, Gif };
+
+// The kind by the first bytes of the file.
+PictureKind pictureKind(const uint8_t first[4]);
+
+// PNG of every colour type and depth, interlaced or not: palette images stay indexed (their
+// transparency dropped); 16-bit samples are scaled to 8; alpha is dropped as a bitmap's
+// fourth byte is.
+DecodedPicture decodePng(const PositionedReader& file);
+// JPEG, baseline or progressive, colour or greyscale; CMYK and YCCK are converted to RGB.
+DecodedPicture decodeJpeg(const PositionedReader& file);
+// The first frame of a GIF, indexed by its own colour table (local, else global).
+DecodedPicture decodeGif(const PositionedReader& file);
+// By pictureKind; "Tintwell could not recognise this file type." for other files.
+DecodedPicture decodePicture(const PositionedReader& file);
+
+namespace picture_messages {
+inline constexpr const char* DamagedPng = "This PNG file is damaged or incomplete.";
+inline constexpr const char* DamagedJpeg =
+    "This JPEG file is damaged, incomplete or of a kind Tintwell cannot read.";
+inline constexpr const char* DamagedGif = "This GIF file is damaged or incomplete.";
+inline constexpr const char* GifWithoutImage = "This GIF file holds no image.";
+inline constexpr const char* GifWithoutColors = "This GIF file has no colour table.";
+}  // namespace picture_messages
+
+// Reads a file front to back in large blocks for the decoders' callbacks.
+class StreamReader {
+  public:
+    explicit StreamReader(const PositionedReader& file) : file_(file) {}
+    // Copies up to n bytes to out; fewer only at the end of the file.
+    size_t take(uint8_t* out, size_t n);
+    // What is left of the current block, or the next block, in place; null at the end.
+    const uint8_t* next(size_t& n);
+
+  private:
+    bool refill();
+
+    const PositionedReader& file_;
+    uint64_t pos_ = 0;  // where the next block starts
+    std::vector<uint8_t> block_;
+    size_t at_ = 0, length_ = 0;
+};
+
+// The size rules and the pixel buffer every decoder shares: the message when the size is not
+// acceptable or the memory cannot be had, else nothing (and `picture` sized).
+const char* allocatePicture(DecodedPicture& picture, int64_t width, int64_t height,
+                            size_t bytesPerPixel);
+
+}  // namespace tintwell

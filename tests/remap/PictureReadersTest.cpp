@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "formats/PictureFiles.h"
+#include "remap/ImageFiles.h"
+#include "remap/RemapTestSupport.h"
+
+namespace tintwell {
+namespace {
+
+using namespace testing;
+
+std::string dataFile(const std::string& name) {
+    return std::string(TINTWELL_TEST_DATA_DIR) + "/" + name;
+}
+
+// Blue, green, red of pixel i, whether the image is indexed or direct.
+Rgb colorAt(const Image& image, size_t i) {
+    if (image.indexed()) {
+        const uint8_t index = image.pixels[i];
+        return index < image.palette->size() ? image.palette->color(index) : Rgb{};
+    }
+    return Rgb{image.pixels[3 * i + 2], image.pixels[3 * i + 1], image.pixels[3 * i]};
+}
+
+RemapResult remapped(const Image& image, RemapMode mode) {
+    auto document = documentOf(randomColors(16, 19));
+    RemapResult result;
+    RemapSettings settings;
+    settings.mode = mode;
+    EXPECT_EQ(process(*document, image, result, settings), ProcessOutcome::Finished);
+    return result;
+}
+
+// Pictures written by ImageMagick and Pillow (tests/data/make_pictures.sh), each beside a
+// 24-bit bitmap of the pixels it holds, as ImageMagick decodes it.
+TEST(PictureReaders, ReadTheSamePixelsAsTheirBitmaps) {
+    const struct {
+        const char* picture;
+        const char* bitmap;
+        bool indexed;
+    } cases[] = {
+        {"scene-pil.png", "scene.bmp", false},
+        {"scene-im-16bit.png", "scene.bmp", false},
+        {"scene-im-interlaced.png", "scene.bmp", false},
+        {"scene-im-greyalpha.png", "scene-grey.bmp", false},
+        {"scene-pil-greyalpha.png", "scene-grey.bmp", false},
+        {"scene-pil-16bitgrey.png", "scene-grey.bmp", false},
+        {"scene-im-mono.png", "scene-im-mono.bmp", false},
+        {"scene-im-palette-trns.png", "scene-im-palette-trns.bmp", true},
+        {"scene-im-4bit.png", "scene-im-4bit.bmp", true},
+        {"scene-im-progressive.jpg", "scene-im-progressive.bmp", false},
+        {"scene-pil-progressive.jpg", "scene-pil-progressive.bmp", false},
+        {"scene-im-grey.jpg", "scene-im-grey.bmp", false},
+        {"scene-pil-cmyk.jpg", "scene-pil-cmyk.bmp", false},
+        {"scene-im.gif", "scene-im-gif.bmp", true},
+        {"scene-pil-local.gif", "scene-pil-local.bmp", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.picture);
+        const ImageRead picture = readImageFile(dataFile(c.picture));
+        const ImageRead bitmap = readImageFile(dataFile(c.bitmap));
+        ASSERT_TRUE(picture.ok()) << picture.error;
+        ASSERT_TRUE(bitmap.ok()) << bitmap.error;
+        EXPECT_EQ(picture.image.indexed(), c.indexed);
+        ASSERT_EQ(picture.image.width, bitmap.image.width);
+        ASSERT_EQ(picture.image.height, bitmap.image.height);
+        const size_t pixels = size_t(picture.image.width) * size_t(picture.image.height);
+        size_t differ = 0;
+        for (size_t i = 0; i < pixels; ++i)
+            differ += colorAt(picture.image, i) != colorAt(bitmap.image, i);
+        EXPECT_EQ(differ, 0u);
+        for (RemapMode mode : {NearestMatch, Dither})
+            EXPECT_EQ(remapped(picture.image, mode).pixels, remapped(bitmap.image, mode).pixels);
+    }
+}
+
+std::vector<uint8_t> fileBytes(const std::string& name) {
+    auto file = PositionedReader::open(dataFile(name));
+    return file ? file->read(0, static_cast<size_t>(file->size())) : std::vector<uint8_t>{};
+}
+
+TEST(PictureReaders, CutOrDamagedFilesGiveTheirMessage) {
+    const struct {
+        const char* name;
+        const char* message;
+    } files[] = {
+        {"scene-pil.png", picture_messages::DamagedPng},
+        {"scene-im-interlaced.png", picture_messages::DamagedPng},
+        {"scene-pil-progressive.jpg", picture_messages::DamagedJpeg},
+        {"scene-im-grey.jpg", picture_messages::DamagedJpeg},
+        {"scene-pil-local.gif", picture_messages::DamagedGif},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        const std::vector<uint8_t> whole = fileBytes(f.name);
+        ASSERT_GT(whole.size(), 100u);
+        // Cut at several places, from inside the header to just before the end.
+        for (size_t keep : {size_t(8), size_t(40), whole.size() / 2}) {
+            SCOPED_TRACE(keep);
+            std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<long>(keep));
+            const ImageRead read = readImage(PositionedReader::fromBytes(cut));
+            EXPECT_EQ(read.error, f.message);
+        }
+        // Bytes of the image data overwritten.
+        std::vector<uint8_t> damaged = whole;
+        for (size_t i = damaged.size() / 3; i < damaged.size() / 3 + 24; ++i) damaged[i] ^= 0x5A;
+        const ImageRead read = readImage(PositionedReader::fromBytes(damaged));
+        if (!read.ok()) {
+            EXPECT_EQ(read.error, f.message);
+        }
+    }
+}
+
+// A PNG chunk with its length and check sum.
+void appendChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
+    const auto be = [&](uint32_t v) {
+        out.insert(out.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
+    };
+    be(static_cast<uint32_t>(data.size()));
+    const size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    uint32_t crc = 0xFFFFFFFF;
+    for (size_t i = start; i < out.size(); ++i) {
+        crc ^= out[i];
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    be(crc ^ 0xFFFFFFFF);
+}
+
+TEST(PictureReaders, SizeLimitsComeBeforeAnyPixel) {
+    // A PNG header and the start of its image data, which never comes.
+    const auto pngHeader = [](uint32_t w, uint32_t h) {
+        std::vector<uint8_t> b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+        std::vector<uint8_t> ihdr;
+        for (uint32_t v : {w, h})
+            ihdr.insert(ihdr.end(),
+                        {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
+        ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});
+        appendChunk(b, "IHDR", ihdr);
+        appendChunk(b, "IDAT", {});
+        return b;
+    };
+    EXPECT_EQ(readImage(PositionedReader::fromBytes(pngHeader(300000, 1))).error,
+              "The image is too large.");
+    EXPECT_EQ(readImage(PositionedReader::fromBytes(pngHeader(20000, 20000))).error,
+              "The image is too large.");
+    // A zero size is refused by libpng itself, as a damaged file.
+    EXPECT_EQ(readImage(PositionedReader::fromBytes(pngHeader(0, 5))).error,
+              picture_messages::DamagedPng);
+    // A GIF whose first frame is 0 pixels wide.
+    const std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', 1,   0,    1,    0, 0x80, 0,
+                                      0,   0,   0,   0,   255, 255, 255, 0x2C, 0,    0, 0,    0,
+                                      0,   0,   1,   0,   0,   2,   2,   0x4C, 0x01, 0, 0x3B};
+    EXPECT_EQ(readImage(PositionedReader::fromBytes(gif)).error, "The image is too small.");
+}
+
+}  // namespace
+}  // namespace tintwell
