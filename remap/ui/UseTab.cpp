@@ -99,44 +99,26 @@ UseTab::UseTab(const PageContext& context, int x, int y, int width, int height) 
     QWidget* parent = context.parent;
     ControlSink* sink = context.sink;
 
-    horizontalScrollBar = new QScrollBar(Qt::Horizontal, parent);
-    verticalScrollBar = new QScrollBar(Qt::Vertical, parent);
-    for (QScrollBar* bar : {horizontalScrollBar, verticalScrollBar}) {
-        bar->setRange(0, 0);
-        bar->setSingleStep(1);
-        bar->setEnabled(false);
-        notifyScrolls(bar, sink);
-    }
-    auto button = [&](QAbstractButton* b) {
-        b->setFont(context.font);
-        notifyClicks(b, sink);
-        return b;
-    };
-    loadButton =
-        static_cast<QPushButton*>(button(new QPushButton(QStringLiteral("&Load..."), parent)));
-    maintainButton = static_cast<QRadioButton*>(
-        button(new QRadioButton(QStringLiteral("&Maintain mapping"), parent)));
-    nearestButton = static_cast<QRadioButton*>(
-        button(new QRadioButton(QStringLiteral("&Nearest match"), parent)));
-    ditherButton =
-        static_cast<QRadioButton*>(button(new QRadioButton(QStringLiteral("&Dither"), parent)));
-    // The three choose among themselves only, not with radio buttons of the other pages.
-    methodGroup = new QButtonGroup(parent);
-    methodGroup->setExclusive(true);
-    for (QRadioButton* b : {maintainButton, nearestButton, ditherButton}) methodGroup->addButton(b);
-    protectColorCheck =
-        static_cast<QCheckBox*>(button(new QCheckBox(QStringLiteral("Protect &color:"), parent)));
+    horizontalScrollBar = new ScrollBar(Qt::Horizontal, parent, sink);
+    verticalScrollBar = new ScrollBar(Qt::Vertical, parent, sink);
+    loadButton = new PushButton(parent, QStringLiteral("&Load..."), sink);
+    maintainButton = new RadioButton(parent, QStringLiteral("&Maintain mapping"), sink);
+    nearestButton = new RadioButton(parent, QStringLiteral("&Nearest match"), sink);
+    ditherButton = new RadioButton(parent, QStringLiteral("&Dither"), sink);
+    protectColorCheck = new CheckBox(parent, QStringLiteral("Protect &color:"), sink);
     protectColorEdit = new UpDownEdit(parent, sink);
-    protectGridCheck =
-        static_cast<QCheckBox*>(button(new QCheckBox(QStringLiteral("Protect gr&id:"), parent)));
+    protectGridCheck = new CheckBox(parent, QStringLiteral("Protect gr&id:"), sink);
     cellWidthEdit = new UpDownEdit(parent, sink);
     cellHeightEdit = new UpDownEdit(parent, sink);
-    processButton =
-        static_cast<QPushButton*>(button(new QPushButton(QStringLiteral("&Process"), parent)));
-    saveButton =
-        static_cast<QPushButton*>(button(new QPushButton(QStringLiteral("&Save as..."), parent)));
-    for (UpDownEdit* edit : {protectColorEdit, cellWidthEdit, cellHeightEdit})
-        edit->setFont(context.font);
+    processButton = new PushButton(parent, QStringLiteral("&Process"), sink);
+    saveButton = new PushButton(parent, QStringLiteral("&Save as..."), sink);
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{loadButton, maintainButton, nearestButton, ditherButton,
+                                         protectColorCheck, protectColorEdit, protectGridCheck,
+                                         cellWidthEdit, cellHeightEdit, processButton, saveButton})
+        control->setFont(context.font);
+    horizontalScrollBar->setEnabled(false);
+    verticalScrollBar->setEnabled(false);
     const PaletteDocument* doc = document();
     protectColorEdit->setRange32(0, doc ? doc->size() - 1 : 0);
     protectColorEdit->setPosition(0);
@@ -160,7 +142,7 @@ UseTab::~UseTab() {
     for (QObject* control : std::initializer_list<QObject*>{
              horizontalScrollBar, verticalScrollBar, loadButton, maintainButton, nearestButton,
              ditherButton, protectColorCheck, protectColorEdit, protectGridCheck, cellWidthEdit,
-             cellHeightEdit, processButton, saveButton, methodGroup})
+             cellHeightEdit, processButton, saveButton})
         delete control;
 }
 
@@ -214,21 +196,15 @@ void UseTab::layout(int x, int y, int width, int height, bool visible) {
 }
 
 void UseTab::updateScrollBars() {
-    // The bar's positions run from 0 to the result's size less the view, the thumb showing
-    // the view's share of the result.
-    auto update = [](QScrollBar* bar, int32_t size, int32_t view, int32_t& position) {
+    auto update = [](ScrollBar* bar, int32_t size, int32_t view, int32_t& position) {
         if (size <= view) {
+            // Nothing to scroll: the thumb covers the whole bar.
+            bar->setInfo(0, 0, 0, 0);
             bar->setEnabled(false);
             position = 0;
-            const QSignalBlocker quiet(bar);
-            bar->setRange(0, 0);
             return;
         }
-        const QSignalBlocker quiet(bar);
-        bar->setRange(0, size - view);
-        bar->setPageStep(view);
-        bar->setValue(position);
-        position = bar->value();
+        bar->setInfo(0, size - 1, view, position);
         bar->setEnabled(true);
     };
     update(horizontalScrollBar, result_.width, viewWidth(), scrollX);
@@ -286,10 +262,9 @@ void UseTab::setWorkingControlsEnabled(bool enabled) {
 
 void UseTab::controlCommand(QObject* control, int code) {
     if (control == horizontalScrollBar || control == verticalScrollBar) {
-        auto* bar = static_cast<QScrollBar*>(control);
-        // The value has not moved yet when the request arrives; the request says where to.
-        int32_t position = bar->value();
-        switch (code & 0xFFFF) {
+        auto* bar = static_cast<ScrollBar*>(control);
+        int32_t position = bar->position();
+        switch (code) {
             case Scroll::LineUp:
                 position -= 1;
                 break;
@@ -297,14 +272,13 @@ void UseTab::controlCommand(QObject* control, int code) {
                 position += 1;
                 break;
             case Scroll::PageUp:
-                position -= bar->pageStep();
+                position -= bar->pageSize();
                 break;
             case Scroll::PageDown:
-                position += bar->pageStep();
+                position += bar->pageSize();
                 break;
             case Scroll::ThumbTrack:
-                // Read from the bar, not the notification, which holds 16 bits of it.
-                position = bar->sliderPosition();
+                position = bar->trackPosition();
                 break;
             default:
                 break;
@@ -347,20 +321,16 @@ void UseTab::controlCommand(QObject* control, int code) {
     }
 }
 
-void UseTab::scrollTo(QScrollBar* bar, int32_t position) {
-    bar->setValue(position);
-    if (bar == horizontalScrollBar)
-        scrollX = bar->value();
-    else
-        scrollY = bar->value();
+void UseTab::scrollTo(ScrollBar* bar, int32_t position) {
+    (bar == horizontalScrollBar ? scrollX : scrollY) = bar->setPosition(position);
     invalidatePreview();
 }
 
 void UseTab::mouseWheel(int, int, int delta) {
-    QScrollBar* bar = verticalScrollBar->isEnabled()     ? verticalScrollBar
-                      : horizontalScrollBar->isEnabled() ? horizontalScrollBar
-                                                         : nullptr;
-    if (bar) scrollTo(bar, bar->value() - delta);
+    ScrollBar* bar = verticalScrollBar->isEnabled()     ? verticalScrollBar
+                     : horizontalScrollBar->isEnabled() ? horizontalScrollBar
+                                                        : nullptr;
+    if (bar) scrollTo(bar, bar->position() - delta);
 }
 
 int UseTab::upDownDelta(UpDownChange& change) {

@@ -1,12 +1,7 @@
 #pragma once
 
-#include <QButtonGroup>
-#include <QCheckBox>
 #include <QImage>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QRect>
-#include <QScrollBar>
 
 #include <array>
 #include <cstdint>
@@ -62,19 +57,19 @@ class UseTab : public Tab {
     // The view the result is shown in, in pageWindow coordinates.
     QRect viewRect() const;
 
-    QScrollBar* horizontalBar() const { return horizontalScrollBar; }
-    QScrollBar* verticalBar() const { return verticalScrollBar; }
-    QPushButton* loadControl() const { return loadButton; }
-    QRadioButton* maintainControl() const { return maintainButton; }
-    QRadioButton* nearestControl() const { return nearestButton; }
-    QRadioButton* ditherControl() const { return ditherButton; }
-    QCheckBox* protectColorControl() const { return protectColorCheck; }
+    ScrollBar* horizontalBar() const { return horizontalScrollBar; }
+    ScrollBar* verticalBar() const { return verticalScrollBar; }
+    PushButton* loadControl() const { return loadButton; }
+    RadioButton* maintainControl() const { return maintainButton; }
+    RadioButton* nearestControl() const { return nearestButton; }
+    RadioButton* ditherControl() const { return ditherButton; }
+    CheckBox* protectColorControl() const { return protectColorCheck; }
     UpDownEdit* protectIndexControl() const { return protectColorEdit; }
-    QCheckBox* protectGridControl() const { return protectGridCheck; }
+    CheckBox* protectGridControl() const { return protectGridCheck; }
     UpDownEdit* cellWidthControl() const { return cellWidthEdit; }
     UpDownEdit* cellHeightControl() const { return cellHeightEdit; }
-    QPushButton* processControl() const { return processButton; }
-    QPushButton* saveControl() const { return saveButton; }
+    PushButton* processControl() const { return processButton; }
+    PushButton* saveControl() const { return saveButton; }
 
   private:
     struct Geometry;
@@ -91,23 +86,22 @@ class UseTab : public Tab {
     // The colours the result is shown with: the document's first 256 entries, now.
     void takeDisplayColors();
     void drawResult(Canvas& canvas, const QRect& target);
-    void scrollTo(QScrollBar* bar, int32_t position);
+    void scrollTo(ScrollBar* bar, int32_t position);
     void replaceImage(Image image);
 
-    QScrollBar* horizontalScrollBar = nullptr;
-    QScrollBar* verticalScrollBar = nullptr;
-    QPushButton* loadButton = nullptr;
-    QRadioButton* maintainButton = nullptr;
-    QRadioButton* nearestButton = nullptr;
-    QRadioButton* ditherButton = nullptr;
-    QCheckBox* protectColorCheck = nullptr;
+    ScrollBar* horizontalScrollBar = nullptr;
+    ScrollBar* verticalScrollBar = nullptr;
+    PushButton* loadButton = nullptr;
+    RadioButton* maintainButton = nullptr;
+    RadioButton* nearestButton = nullptr;
+    RadioButton* ditherButton = nullptr;
+    CheckBox* protectColorCheck = nullptr;
     UpDownEdit* protectColorEdit = nullptr;
-    QCheckBox* protectGridCheck = nullptr;
+    CheckBox* protectGridCheck = nullptr;
     UpDownEdit* cellWidthEdit = nullptr;
     UpDownEdit* cellHeightEdit = nullptr;
-    QPushButton* processButton = nullptr;
-    QPushButton* saveButton = nullptr;
-    QButtonGroup* methodGroup = nullptr;
+    PushButton* processButton = nullptr;
+    PushButton* saveButton = nullptr;
 
     // The result is shown through a colour table, as a bitmap with the palette's colours;
     // only the block being painted is turned into screen pixels.

@@ -321,7 +321,8 @@ class UseScrollTest : public UsePageTest {
         const QRect v = use()->viewRect();
         const int sx = use()->scrollPositionX();
         const int sy = use()->scrollPositionY();
-        for (const QPoint p : {QPoint(0, 0), QPoint(37, 3), QPoint(5, 80)})
+        const int lowest = std::min(80, use()->result().height - 1);
+        for (const QPoint p : {QPoint(0, 0), QPoint(37, 3), QPoint(5, lowest)})
             EXPECT_EQ(seen(grab, v.left() + p.x(), v.top() + p.y()),
                       qcolor(paletteEntry((sx + p.x() + sy + p.y()) % 256)))
                 << "at " << p.x() << ", " << p.y() << " scrolled to " << sx << ", " << sy;
@@ -344,13 +345,13 @@ class UseScrollTest : public UsePageTest {
 };
 
 TEST_F(UseScrollTest, BarsArrowsAndPagesMoveTheView) {
-    showResult(1500, 1200);
+    showResult(1500, 2000);
     UseTab* t = use();
-    QScrollBar* v = t->verticalBar();
+    ScrollBar* v = t->verticalBar();
     ASSERT_TRUE(v->isEnabled());
     ASSERT_TRUE(t->horizontalBar()->isEnabled());
-    EXPECT_EQ(v->pageStep(), t->viewRect().height());
-    EXPECT_EQ(v->maximum(), 1200 - t->viewRect().height());
+    EXPECT_EQ(v->pageSize(), t->viewRect().height());
+    EXPECT_EQ(v->maximum32(), 1999);
 
     click(barPart(v, QStyle::SC_ScrollBarAddLine));
     EXPECT_EQ(t->scrollPositionY(), 1);
@@ -372,7 +373,10 @@ TEST_F(UseScrollTest, TheWheelScrollsDownFirstThenAcross) {
     // Anywhere on the page, the control column included.
     wheel(pagePoint(page()->width() - 20, page()->height() - 20), -120);
     EXPECT_EQ(t->scrollPositionY(), 240);
-    wheel(pagePoint(100, 100), 360);
+    // Over either scroll bar, too.
+    wheel(t->horizontalBar()->geometry().center(), -120);
+    EXPECT_EQ(t->scrollPositionY(), 360);
+    wheel(pagePoint(100, 100), 480);
     EXPECT_EQ(t->scrollPositionY(), 0) << "stopped at the top";
     expectViewAtScrollPosition();
 
@@ -382,7 +386,7 @@ TEST_F(UseScrollTest, TheWheelScrollsDownFirstThenAcross) {
     ASSERT_FALSE(t->verticalBar()->isEnabled());
     wheel(pagePoint(100, 50), -120);
     EXPECT_EQ(t->scrollPositionX(), 120);
-    wheel(pagePoint(100, 50), -120000);
+    wheel(t->horizontalBar()->geometry().center(), -120000);
     EXPECT_EQ(t->scrollPositionX(), 1500 - t->viewRect().width());
     expectViewAtScrollPosition();
 }
@@ -390,7 +394,7 @@ TEST_F(UseScrollTest, TheWheelScrollsDownFirstThenAcross) {
 TEST_F(UseScrollTest, ThumbDraggedPastSixteenBitPositions) {
     showResult(100000, 8);
     UseTab* t = use();
-    QScrollBar* bar = t->horizontalBar();
+    ScrollBar* bar = t->horizontalBar();
     ASSERT_TRUE(bar->isEnabled());
     EXPECT_EQ(bar->maximum(), 100000 - t->viewRect().width());
     const QPoint thumb = barPart(bar, QStyle::SC_ScrollBarSlider);
