@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -240,9 +241,25 @@ void MainWindow::openDroppedFile(const std::string& path) {
 }
 
 void MainWindow::openCommandLine(const QStringList& arguments) {
+    if (arguments.size() < 2) return;
     // The document keeps a full path, so Save finds the file whatever the working folder.
-    if (arguments.size() >= 2)
-        loadPaletteFile(QFileInfo(arguments[1]).absoluteFilePath().toStdString());
+    const std::string path = QFileInfo(arguments[1]).absoluteFilePath().toStdString();
+    // A message about the file is centred on this window: before the window is on screen the
+    // window manager may not have placed it yet, and the message would sit where the window
+    // was created. A window that never shows still gets its file.
+    if (windowHandle() && windowHandle()->isExposed()) {
+        loadPaletteFile(path);
+        return;
+    }
+    pendingFile_ = path;
+    QTimer::singleShot(3000, this, [this] { openPendingFile(); });
+}
+
+void MainWindow::openPendingFile() {
+    if (!pendingFile_) return;
+    const std::string path = std::move(*pendingFile_);
+    pendingFile_.reset();
+    loadPaletteFile(path);
 }
 
 void MainWindow::switchToEditor() {
@@ -390,6 +407,9 @@ void MainWindow::fitOuterSize() {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (pendingFile_ && event->type() == QEvent::Expose && watched == windowHandle() &&
+        windowHandle()->isExposed())
+        QTimer::singleShot(0, this, [this] { openPendingFile(); });
     // Accelerators come first, before the focused control sees the key, for every key
     // pressed in this window (not in its dialogs).
     if (event->type() != QEvent::KeyPress || !processObjects().menus)
