@@ -277,8 +277,10 @@ bool ValuesTab::mouse(int x, int y, int flags) {
     }
     const int32_t e = entryAt(x, y);
     const PaletteDocument* doc = document();
+    // Whatever lies under a press is remembered, no entry included: a right-button release
+    // over the same place then asks for the menu, which opens only over an entry.
+    if (flags & MouseFlags::Down) pressedEntry = e;
     if (doc && e < doc->size()) {
-        if (flags & MouseFlags::Down) pressedEntry = e;
         if ((flags & MouseFlags::Left) && e != currentEntry) {
             invalidateCurrentMove(e);
             currentEntry = e;
