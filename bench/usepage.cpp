@@ -57,7 +57,7 @@ class BenchPrompter final : public Prompter {
     int32_t createFromImage(int64_t, Settings&) override { return 0; }
     void about() override {}
     void popupMenu(int, int, int) override {}
-    void openDocument(const std::string&) override {}
+    bool openDocument(const std::string&) override { return false; }
 };
 
 std::string imagePath;
