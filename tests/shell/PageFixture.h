@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QTest>
+#include <QtTest/qtestspontaneevent.h>
 #include <QWheelEvent>
 #include <QWidget>
 
@@ -74,7 +75,10 @@ class PageTest : public ShellTest {
         QWheelEvent event(QPointF(target->mapFrom(client(), local)),
                           QPointF(client()->mapToGlobal(local)), QPoint(), QPoint(0, delta),
                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(target, &event);
+        // As from the platform: only a spontaneous wheel event goes on to the parent when the
+        // widget under the pointer ignores it.
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        qApp->notify(target, &event);
     }
 
     // Types text into the focused control, as the keyboard does.
