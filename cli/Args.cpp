@@ -15,9 +15,14 @@ namespace tintwell::cli {
 std::optional<Args> parseArgs(int argc, char** argv, int first, const ArgSpec& accepted,
                               std::string& error) {
     Args args;
+    bool optionsEnded = false;
     for (int i = first; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--help" || a == "-h") {
+        if (optionsEnded) {
+            args.positional.push_back(a);
+        } else if (a == "--") {
+            optionsEnded = true;
+        } else if (a == "--help" || a == "-h") {
             args.flags.insert("--help");
         } else if (accepted.valueOptions.count(a)) {
             if (i + 1 >= argc) {

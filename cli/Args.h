@@ -34,8 +34,9 @@ struct ArgSpec {
     std::set<std::string> flagOptions;
 };
 
-// Parses argv[first..argc). "--help" is always accepted as a flag. Nothing on a bad argument,
-// with the message in `error`.
+// Parses argv[first..argc). "--help" is always accepted as a flag; "--" ends the options, so
+// every word after it is positional, and "-" alone is always positional (standard input or
+// output). Nothing on a bad argument, with the message in `error`.
 std::optional<Args> parseArgs(int argc, char** argv, int first, const ArgSpec& accepted,
                               std::string& error);
 

@@ -1,3 +1,6 @@
+#include <signal.h>
+
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 
@@ -20,8 +23,10 @@ constexpr const char* Usage =
     "  op IN OUT --op NAME                gradients, swaps, sorts, reverse, fill\n"
     "  report IN (--count | --average)    count colours or average them\n"
     "  effect IN OUT --effect NAME --value V   apply one of the fifteen effects\n"
-    "  remap IMAGE --palette PAL --method M -o OUT.bmp   re-map an image onto a palette\n"
+    "  remap IMAGE --palette PAL --method M -o OUT       re-map an image onto a palette\n"
     "\n"
+    "An input named - is standard input, an output named - standard output; -- ends the\n"
+    "options, so that a file may be named -x.pal.\n"
     "Run \"tintwell-cli COMMAND --help\" for a command's options.\n"
     "Options: --help, --version\n";
 
@@ -37,9 +42,17 @@ constexpr Command Commands[] = {
     {"effect", tintwell::cli::runEffect}, {"remap", tintwell::cli::runRemap},
 };
 
-}  // namespace
+// Whatever a command printed must have reached standard output: a full disk or a closed
+// pipe behind it is an error like any other, not a silent success.
+int checkedOutput(int status) {
+    std::cout.flush();
+    const bool written = std::cout.good() && std::fflush(stdout) == 0 && !std::ferror(stdout);
+    if (written) return status;
+    std::cerr << "Could not write to standard output.\n";
+    return 1;
+}
 
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     if (argc < 2) {
         std::cerr << Usage;
         return 1;
@@ -58,4 +71,13 @@ int main(int argc, char** argv) {
     }
     std::cerr << "Unknown command \"" << first << "\".\n" << Usage;
     return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Past a file-size limit a write then fails and is reported, instead of the program
+    // being ended without a word.
+    ::signal(SIGXFSZ, SIG_IGN);
+    return checkedOutput(run(argc, argv));
 }

@@ -1,6 +1,9 @@
 #include "io/AtomicWriter.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -9,6 +12,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <mutex>
+#include <random>
+#include <utility>
 #include <vector>
 
 #include "io/Pieces.h"
@@ -16,26 +23,6 @@
 namespace tintwell {
 
 namespace {
-
-// Where the bytes really go: the file a symbolic link names, so that renaming over it keeps
-// the link instead of replacing it with a plain file.
-std::string resolveTarget(const std::string& path) {
-    char resolved[PATH_MAX];
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
-        ::realpath(path.c_str(), resolved) != nullptr) {
-        return resolved;
-    }
-    return path;
-}
-
-mode_t modeForNewFile(const std::string& target) {
-    struct stat st {};
-    if (::stat(target.c_str(), &st) == 0) return st.st_mode & 07777;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
 
 // Writes the pieces in order, as many at a time as one call takes, following short writes.
 bool writeAll(int fd, std::span<const ByteSpan> pieces) {
@@ -50,10 +37,286 @@ bool writeAll(int fd, std::span<const ByteSpan> pieces) {
         }
         const ssize_t n = ::writev(fd, batch, count);
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // A pipe or terminal some other program left non-blocking: wait for room.
+            pollfd p{fd, POLLOUT, 0};
+            if (::poll(&p, 1, -1) < 0 && errno != EINTR) return false;
+            continue;
+        }
         if (n <= 0) return false;
         at.advance(pieces, static_cast<size_t>(n));
     }
     return true;
+}
+
+// Termination signals that can be caught are held back while this lives, so that no
+// temporary name and no half-written file outlasts the program; they take effect as soon
+// as the file is whole again. (Only SIGKILL cannot be held; against it the temporary file
+// has no name while it is being written.)
+class HeldSignals {
+  public:
+    HeldSignals() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGTSTP})
+            sigaddset(&held, s);
+        ::pthread_sigmask(SIG_BLOCK, &held, &previous_);
+    }
+    ~HeldSignals() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+    HeldSignals(const HeldSignals&) = delete;
+    HeldSignals& operator=(const HeldSignals&) = delete;
+
+  private:
+    sigset_t previous_;
+};
+
+// By default a write past the file-size limit (RLIMIT_FSIZE) ends the program with SIGXFSZ,
+// leaving the user without a message. Ignored, the write fails with EFBIG and is reported
+// like a full disk. A handler the program installed itself is left alone.
+void reportFileSizeLimitAsError() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction current {};
+        if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+            struct sigaction ignore {};
+            ignore.sa_handler = SIG_IGN;
+            sigemptyset(&ignore.sa_mask);
+            ::sigaction(SIGXFSZ, &ignore, nullptr);
+        }
+    });
+}
+
+class Descriptor {
+  public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(Descriptor&& o) noexcept {
+        std::swap(fd_, o.fd_);
+        return *this;
+    }
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+    // Closes now, reporting what close reports (a delayed write error on some systems).
+    bool close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd < 0 || ::close(fd) == 0;
+    }
+
+  private:
+    int fd_;
+};
+
+std::string folderOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string baseOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A short temporary name for the folder, so that even a target of the longest name the
+// system allows has a temporary companion.
+std::string temporaryName(const std::string& folder) {
+    static constexpr char Letters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937 random{std::random_device{}()};
+    std::uniform_int_distribution<size_t> pick(0, sizeof Letters - 2);
+    std::string name = folder + "/.tw";
+    for (int i = 0; i < 6; ++i) name += Letters[pick(random)];
+    return name;
+}
+
+// Follows symbolic links by their text, as opening would, to the name that is to be
+// created when the last link dangles. Nothing when the links go round in a loop.
+std::optional<std::string> danglingLinkTarget(std::string path) {
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        std::vector<char> text(static_cast<size_t>(std::max<off_t>(st.st_size, 0)) + PATH_MAX);
+        const ssize_t n = ::readlink(path.c_str(), text.data(), text.size() - 1);
+        if (n <= 0) return std::nullopt;
+        const std::string link(text.data(), static_cast<size_t>(n));
+        path = link[0] == '/' ? link : folderOf(path) + "/" + link;
+    }
+    return std::nullopt;
+}
+
+// The file an existing regular target really is: renaming over a link would replace the
+// link with a plain file.
+std::string linkTarget(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        char resolved[PATH_MAX];
+        if (::realpath(path.c_str(), resolved) != nullptr) return resolved;
+    }
+    return path;
+}
+
+enum class TempOutcome { Ok, NoTemporaryFile, Failed, RenameRefused };
+
+// The temporary file is given the old file's owner, group and mode (or, for a new file,
+// the mode a redirection would give it) before anything is written to it, so that the
+// target never has other rights, not even for a moment.
+bool takeOwnerAndMode(int fd, const struct stat* old) {
+    if (!old) return true;
+    if (::fchown(fd, old->st_uid, old->st_gid) != 0) {
+        // Another owner is not ours to give; the group may be, where we belong to it.
+        (void)::fchown(fd, static_cast<uid_t>(-1), old->st_gid);
+    }
+    return ::fchmod(fd, old->st_mode & 07777) == 0;
+}
+
+// Writes, flushes and names a temporary file in `folder`, then renames it over `target`.
+TempOutcome replaceThroughTemporary(const std::string& target, const struct stat* old,
+                                    std::span<const ByteSpan> pieces, bool unnamed) {
+    const std::string folder = folderOf(target);
+    std::optional<HeldSignals> held;
+    std::string name;
+    Descriptor fd;
+    if (unnamed) {
+#if defined(O_TMPFILE)
+        fd = Descriptor(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+#endif
+        if (!fd) return TempOutcome::NoTemporaryFile;
+    } else {
+        // A named file exists from the start, so from its creation to its rename no caught
+        // signal may end the program.
+        held.emplace();
+        for (int attempt = 0; attempt < 100 && !fd; ++attempt) {
+            name = temporaryName(folder);
+            fd = Descriptor(
+                ::open(name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0666));
+            if (!fd && errno != EEXIST) break;
+        }
+        if (!fd) return TempOutcome::NoTemporaryFile;
+    }
+    auto discard = [&](TempOutcome outcome) {
+        if (!name.empty()) ::unlink(name.c_str());
+        return outcome;
+    };
+
+    if (!takeOwnerAndMode(fd.get(), old) || !writeAll(fd.get(), pieces) || ::fsync(fd.get()) != 0)
+        return discard(TempOutcome::Failed);
+
+    if (unnamed) {
+        // The file gets a name only now, for the moment until the rename.
+        held.emplace();
+        const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
+        bool linked = false;
+        for (int attempt = 0; attempt < 100 && !linked; ++attempt) {
+            name = temporaryName(folder);
+            linked =
+                ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+            if (!linked && errno != EEXIST) break;
+        }
+        if (!linked) {
+            name.clear();
+            return TempOutcome::NoTemporaryFile;  // no /proc: a named file does it instead
+        }
+    }
+    if (!fd.close()) return discard(TempOutcome::Failed);
+    if (::rename(name.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        discard(TempOutcome::Failed);
+        // A file mounted on its own, or one in a sticky folder that is someone else's, can be
+        // written but not renamed over.
+        const bool refused = error == EBUSY || error == EXDEV || error == EPERM || error == EACCES;
+        return refused ? TempOutcome::RenameRefused : TempOutcome::Failed;
+    }
+    // The rename is only lasting once the folder is.
+    Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir) (void)::fsync(dir.get());
+    return TempOutcome::Ok;
+}
+
+bool readWhole(int fd, std::vector<uint8_t>& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n =
+            ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool writeInPlace(int fd, std::span<const ByteSpan> pieces) {
+    uint64_t total = 0;
+    for (const ByteSpan& p : pieces) total += p.size();
+    return ::lseek(fd, 0, SEEK_SET) == 0 && writeAll(fd, pieces) &&
+           ::ftruncate(fd, static_cast<off_t>(total)) == 0 && ::fsync(fd) == 0;
+}
+
+// Overwrites the file itself: its folder takes no new names, or a rename would cut it off
+// from its other names. The old bytes are kept aside and put back if the write fails.
+WriteResult overwriteInPlace(const std::string& target, int writable,
+                             std::span<const ByteSpan> pieces) {
+    struct stat st {};
+    if (::fstat(writable, &st) != 0) return WriteResult::WriteFailed;
+    std::vector<uint8_t> old;
+    bool haveOld = false;
+    Descriptor readable(::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (readable) {
+        try {
+            old.resize(static_cast<size_t>(st.st_size));
+            haveOld = readWhole(readable.get(), old);
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    // A write that may not be undone is not begun.
+    if (!haveOld) return WriteResult::WriteFailed;
+    HeldSignals held;
+    if (writeInPlace(writable, pieces)) return WriteResult::Ok;
+    const ByteSpan whole[1] = {old};
+    (void)writeInPlace(writable, whole);
+    return WriteResult::WriteFailed;
+}
+
+// A target that exists and is not a regular file: a device, a FIFO, a terminal, or standard
+// output. It is written into as it is.
+WriteResult writeInto(int fd, std::span<const ByteSpan> pieces) {
+    if (!writeAll(fd, pieces)) return WriteResult::WriteFailed;
+    // A device that buffers reports its errors on flushing; pipes and terminals cannot be
+    // flushed, which is no error.
+    if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS && errno != ENOTSUP)
+        return WriteResult::WriteFailed;
+    return WriteResult::Ok;
+}
+
+WriteResult writeRegular(const std::string& target, const struct stat* old,
+                         std::span<const ByteSpan> pieces) {
+    if (baseOf(target).empty()) return WriteResult::CreateFailed;
+    Descriptor writable;
+    if (old) {
+        // Whether the file may be written is asked of the file itself, as a redirection
+        // does; that its folder allows replacing it is not enough.
+        writable = Descriptor(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+        if (!writable) return WriteResult::CreateFailed;
+        if (old->st_nlink > 1) return overwriteInPlace(target, writable.get(), pieces);
+    }
+    TempOutcome outcome = replaceThroughTemporary(target, old, pieces, true);
+    if (outcome == TempOutcome::NoTemporaryFile)
+        outcome = replaceThroughTemporary(target, old, pieces, false);
+    switch (outcome) {
+        case TempOutcome::Ok:
+            return WriteResult::Ok;
+        case TempOutcome::Failed:
+            return WriteResult::WriteFailed;
+        case TempOutcome::NoTemporaryFile:
+        case TempOutcome::RenameRefused:
+            break;
+    }
+    if (!old) return WriteResult::CreateFailed;
+    return overwriteInPlace(target, writable.get(), pieces);
 }
 
 }  // namespace
@@ -64,27 +327,30 @@ WriteResult writeFileAtomically(const std::string& path, std::span<const uint8_t
 }
 
 WriteResult writeFileAtomically(const std::string& path, std::span<const ByteSpan> pieces) {
-    const std::string target = resolveTarget(path);
-    const size_t slash = target.find_last_of('/');
-    const std::string folder =
-        slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-
-    std::string pattern = folder + "." + base + ".tmp-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    int fd = ::mkstemp(name.data());
-    if (fd < 0) return WriteResult::CreateFailed;
-    const std::string temp(name.data());
-
-    bool ok = writeAll(fd, pieces) && ::fchmod(fd, modeForNewFile(target)) == 0 && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return WriteResult::WriteFailed;
+    reportFileSizeLimitAsError();
+    if (path.empty()) return WriteResult::CreateFailed;
+    if (path == StandardStreamPath) {
+        // Whatever the program printed before comes first.
+        std::fflush(stdout);
+        return writeInto(STDOUT_FILENO, pieces);
     }
-    return WriteResult::Ok;
+
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return WriteResult::CreateFailed;
+        if (S_ISREG(st.st_mode)) return writeRegular(linkTarget(path), &st, pieces);
+        // Opened by its own name, a link such as /proc/self/fd/1 reaches the open pipe or
+        // terminal behind it. A FIFO waits for its reader here, as a redirection does.
+        Descriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+        if (!fd) return WriteResult::CreateFailed;
+        return writeInto(fd.get(), pieces);
+    }
+    if (errno != ENOENT) return WriteResult::CreateFailed;  // a loop of links, no access ...
+    // Missing: create it, or the file a dangling link names.
+    const auto target = danglingLinkTarget(path);
+    if (!target) return WriteResult::CreateFailed;
+    if (!target->empty() && target->back() == '/') return WriteResult::CreateFailed;
+    return writeRegular(*target, nullptr, pieces);
 }
 
 std::optional<std::string> writeFileReportingFailure(const std::string& path,

@@ -1,6 +1,7 @@
 #include "io/PositionedReader.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -14,17 +15,65 @@
 
 namespace tintwell {
 
+namespace {
+
+// Everything a pipe gives until its writer closes it; nothing when that is no byte at all
+// (no program writes to it) or more than `limit`.
+std::optional<std::vector<uint8_t>> readStream(int fd, uint64_t limit) {
+    std::vector<uint8_t> bytes;
+    size_t used = 0;
+    for (;;) {
+        if (used == bytes.size()) {
+            // One byte more than the limit is room enough to see that it is passed.
+            if (bytes.size() > limit) return std::nullopt;
+            bytes.resize(static_cast<size_t>(
+                std::min<uint64_t>(std::max<size_t>(65536, bytes.size() * 2), limit + 1)));
+        }
+        const ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // A writer is there but has not written yet: waiting for its bytes is reading,
+            // not opening.
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, -1) < 0 && errno != EINTR) return std::nullopt;
+            continue;
+        }
+        if (got < 0) return std::nullopt;
+        if (got == 0) break;
+        used += static_cast<size_t>(got);
+    }
+    if (used == 0 || used > limit) return std::nullopt;
+    bytes.resize(used);
+    bytes.shrink_to_fit();
+    return bytes;
+}
+
+}  // namespace
+
 std::optional<PositionedReader> PositionedReader::open(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool standardInput = path == "-";
+    // Without O_NONBLOCK, opening a FIFO would wait for a writer that may never come.
+    int fd = standardInput ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
+                           : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return std::nullopt;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
+        auto bytes = readStream(fd, MaxStreamBytes);
+        ::close(fd);
+        if (!bytes) return std::nullopt;
+        return fromBytes(std::move(*bytes));
+    }
+    if (!S_ISREG(st.st_mode)) {
         ::close(fd);
         return std::nullopt;
     }
     PositionedReader r;
     r.fd_ = fd;
-    r.size_ = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
+    r.size_ = static_cast<uint64_t>(st.st_size);
     return r;
 }
 

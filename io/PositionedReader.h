@@ -14,8 +14,14 @@ namespace tintwell {
 // for beyond the end read as zero, so a short or empty file is never an error in itself.
 class PositionedReader {
   public:
-    // Nothing when the file cannot be opened for reading.
+    // Nothing when the file cannot be opened for reading. Opening never waits: a pipe (a FIFO
+    // with a program writing to it, or "-" for standard input) is read whole as it comes, up
+    // to MaxStreamBytes; one that gives nothing, or more than that, is refused, and so is
+    // anything else that is not a regular file (a terminal, a device, a folder).
     static std::optional<PositionedReader> open(const std::string& path);
+    // The largest file any reader takes: a 32-bit bitmap of the largest image, with room for
+    // its headers.
+    static constexpr uint64_t MaxStreamBytes = (uint64_t(1) << 30) + (uint64_t(1) << 20);
     static PositionedReader fromBytes(std::vector<uint8_t> bytes);
 
     PositionedReader(PositionedReader&&) noexcept;

@@ -91,7 +91,8 @@ bool progressStep(int32_t y, const RemapHooks& hooks) {
     return hooks.progress(y);
 }
 
-// The cores this process may run on: a taskset or container limit counts, not the machine's.
+}  // namespace
+
 int32_t availableCores() {
 #if defined(__linux__)
     cpu_set_t set;
@@ -104,6 +105,8 @@ int32_t availableCores() {
     const unsigned n = std::thread::hardware_concurrency();
     return n >= 1 ? static_cast<int32_t>(n) : 1;
 }
+
+namespace {
 
 // Below this many pixels starting threads costs more than it saves.
 constexpr int64_t ParallelPixels = 65536;

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -5,28 +6,41 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 
 #include "io/AtomicWriter.h"
 #include "support/TestFiles.h"
+#include "support/Unprivileged.h"
 
 namespace tintwell {
 namespace {
 
+using testing::asTestUser;
+using testing::giveToTestUser;
 using testing::readFile;
+using testing::runningAsRoot;
 using testing::TempDir;
+using testing::testUser;
 using testing::writeFile;
 
 const std::vector<uint8_t> OldBytes = {'o', 'l', 'd', '\n'};
+const std::vector<uint8_t> NewBytes(100, 'x');
 
 size_t filesIn(const std::filesystem::path& dir) {
     return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(dir),
                                              std::filesystem::directory_iterator()));
 }
 
+struct stat statOf(const std::string& path) {
+    struct stat st {};
+    ::lstat(path.c_str(), &st);
+    return st;
+}
+
 // Runs `body` in a child process and returns its WriteResult (as exit status), so that
-// resource limits and lost privileges do not leak into the test runner.
+// resource limits do not leak into the test runner.
 int inChild(const std::function<WriteResult()>& body) {
     pid_t pid = ::fork();
     if (pid == 0) _exit(static_cast<int>(body()));
@@ -35,17 +49,35 @@ int inChild(const std::function<WriteResult()>& body) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+void limitFileSize(rlim_t bytes) {
+    struct rlimit limit {
+        bytes, bytes
+    };
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+// A folder the test user owns, holding p.pal with the old bytes, also the test user's.
+struct UserFolder {
+    TempDir dir;
+    std::string target = dir.file("p.pal");
+    UserFolder() {
+        giveToTestUser(dir.path(), 0755);
+        writeFile(target, OldBytes);
+        giveToTestUser(target, 0644);
+    }
+};
+
 TEST(AtomicWriterTest, ReplacesTheTargetAndLeavesNoTemporaryFile) {
     TempDir dir;
     writeFile(dir.file("p.pal"), OldBytes);
     ::chmod(dir.file("p.pal").c_str(), 0640);
     const std::vector<uint8_t> fresh = {1, 2, 3};
+    const ino_t before = statOf(dir.file("p.pal")).st_ino;
     EXPECT_EQ(writeFileAtomically(dir.file("p.pal"), fresh), WriteResult::Ok);
     EXPECT_EQ(readFile(dir.file("p.pal")), fresh);
     EXPECT_EQ(filesIn(dir.path()), 1u);
-    struct stat st {};
-    ::stat(dir.file("p.pal").c_str(), &st);
-    EXPECT_EQ(st.st_mode & 0777, 0640u);  // the file keeps its permissions
+    EXPECT_NE(statOf(dir.file("p.pal")).st_ino, before);  // a new file, renamed into place
+    EXPECT_EQ(statOf(dir.file("p.pal")).st_mode & 0777, 0640u);
 
     EXPECT_EQ(writeFileAtomically(dir.file("new.pal"), fresh), WriteResult::Ok);
     EXPECT_EQ(readFile(dir.file("new.pal")), fresh);
@@ -67,57 +99,255 @@ TEST(AtomicWriterTest, PiecesAreWrittenInOrder) {
     EXPECT_TRUE(readFile(dir.file("none.bmp")).empty());
 }
 
-TEST(AtomicWriterTest, SymbolicLinkStaysALink) {
+TEST(AtomicWriterTest, TargetsThatAreNoFileToCreate) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.path() / "folder");
+    std::filesystem::create_symlink("loop2", dir.path() / "loop1");
+    std::filesystem::create_symlink("loop1", dir.path() / "loop2");
+    writeFile(dir.file("plain.pal"), OldBytes);
+    for (const std::string& path :
+         {std::string(), dir.file("folder"), dir.file("folder/"), dir.file("missing/"),
+          dir.file("no/such/folder/p.pal"), dir.file("loop1"), dir.file("plain.pal/x")}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(writeFileAtomically(path, NewBytes), WriteResult::CreateFailed);
+        EXPECT_EQ(writeFileReportingFailure(path, NewBytes), "Could not create the file.");
+    }
+    EXPECT_EQ(filesIn(dir.path()), 4u);
+    EXPECT_EQ(filesIn(dir.path() / "folder"), 0u);
+    EXPECT_EQ(readFile(dir.file("plain.pal")), OldBytes);
+}
+
+TEST(AtomicWriterTest, SymbolicLinksAreFollowed) {
     TempDir dir;
     writeFile(dir.file("real.pal"), OldBytes);
     std::filesystem::create_symlink(dir.file("real.pal"), dir.file("link.pal"));
     EXPECT_EQ(writeFileAtomically(dir.file("link.pal"), std::vector<uint8_t>{5}), WriteResult::Ok);
     EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.pal")));
     EXPECT_EQ(readFile(dir.file("real.pal")), std::vector<uint8_t>{5});
+
+    // A dangling link, relative and through a second link, creates the file it names.
+    std::filesystem::create_directory(dir.path() / "sub");
+    std::filesystem::create_symlink("sub/hop", dir.path() / "dangling.pal");
+    std::filesystem::create_symlink("../made.pal", dir.path() / "sub" / "hop");
+    EXPECT_EQ(writeFileAtomically(dir.file("dangling.pal"), NewBytes), WriteResult::Ok);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("dangling.pal")));
+    EXPECT_EQ(readFile(dir.file("made.pal")), NewBytes);
+    EXPECT_EQ(filesIn(dir.path()), 5u);
 }
 
-TEST(AtomicWriterTest, MissingFolderIsACreationFailure) {
+TEST(AtomicWriterTest, DevicesAndPipesAreWrittenIntoNotReplaced) {
     TempDir dir;
-    EXPECT_EQ(writeFileAtomically(dir.file("no/such/folder/p.pal"), OldBytes),
-              WriteResult::CreateFailed);
-}
+    // Root could replace the system's own devices, so as root the test makes its own.
+    const std::string null = testing::deviceNode(dir, "null", 3);
+    const std::string full = testing::deviceNode(dir, "full", 7);
+    if (!null.empty() && !full.empty()) {
+        EXPECT_EQ(writeFileAtomically(null, NewBytes), WriteResult::Ok);
+        EXPECT_TRUE(S_ISCHR(statOf(null).st_mode));
+        EXPECT_EQ(writeFileAtomically(full, NewBytes), WriteResult::WriteFailed);
+        EXPECT_EQ(writeFileReportingFailure(full, NewBytes), "Could not write the file.");
+        EXPECT_TRUE(S_ISCHR(statOf(full).st_mode));
+    }
+    const size_t devices = filesIn(dir.path());
 
-TEST(AtomicWriterTest, FolderWithoutWritePermissionKeepsTheOldFile) {
-    TempDir dir;
-    ::chmod(dir.path().c_str(), 0755);  // only the inner folder is closed to the writer
-    const auto folder = dir.path() / "locked";
-    std::filesystem::create_directory(folder);
-    writeFile((folder / "p.pal").string(), OldBytes);
-    ::chmod(folder.c_str(), 0555);
-    if (::geteuid() == 0) ::chown(folder.c_str(), 0, 0);
+    // With its reader already there, a FIFO takes the bytes without waiting.
+    const std::string fifo = dir.file("f.pal");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(writeFileAtomically(fifo, NewBytes), WriteResult::Ok);
+    std::vector<uint8_t> received(NewBytes.size() + 1);
+    received.resize(static_cast<size_t>(
+        std::max<ssize_t>(::read(reader, received.data(), received.size()), 0)));
+    ::close(reader);
+    EXPECT_EQ(received, NewBytes);
+    EXPECT_TRUE(S_ISFIFO(statOf(fifo).st_mode));
 
-    const std::string target = (folder / "p.pal").string();
-    int result = inChild([&] {
-        // Root ignores permissions; take on an ordinary user's rights first.
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) _exit(99);
-        return writeFileAtomically(target, std::vector<uint8_t>(100, 'x'));
+    // A link to an open pipe, as /proc/self/fd/N is, reaches the pipe; so does "-" when
+    // standard output is one.
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const std::string link = dir.file("out.pal");
+    std::filesystem::create_symlink("/proc/self/fd/" + std::to_string(pipeEnds[1]), link);
+    EXPECT_EQ(writeFileAtomically(link, std::vector<uint8_t>{1, 2}), WriteResult::Ok);
+    const int status = inChild([&] {
+        ::dup2(pipeEnds[1], STDOUT_FILENO);
+        return writeFileAtomically("-", std::vector<uint8_t>{3});
     });
-    EXPECT_EQ(result, static_cast<int>(WriteResult::CreateFailed));
-    ::chmod(folder.c_str(), 0755);
-    EXPECT_EQ(readFile(target), OldBytes);
-    EXPECT_EQ(filesIn(folder), 1u);
+    EXPECT_EQ(status, static_cast<int>(WriteResult::Ok));
+    ::close(pipeEnds[1]);
+    std::vector<uint8_t> got(4);
+    got.resize(static_cast<size_t>(std::max<ssize_t>(::read(pipeEnds[0], got.data(), 4), 0)));
+    EXPECT_EQ(got, (std::vector<uint8_t>{1, 2, 3}));
+    ::close(pipeEnds[0]);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(filesIn(dir.path()), 2u + devices);
 }
 
-TEST(AtomicWriterTest, WriteBeyondFileSizeLimitKeepsTheOldFile) {
+TEST(AtomicWriterTest, FilesTheUserMayNotWriteAreRefused) {
+    struct Case {
+        const char* name;
+        bool rootsFile;  // the file belongs to root (0644) instead of the user (0444)
+    };
+    for (const Case& c : {Case{"read-only file of the user", false},
+                          Case{"root's file in the user's folder", true}}) {
+        SCOPED_TRACE(c.name);
+        if (c.rootsFile && !runningAsRoot()) continue;  // no file of root's can be made
+        UserFolder folder;
+        if (c.rootsFile) {
+            ::chown(folder.target.c_str(), 0, 0);
+        } else {
+            ::chmod(folder.target.c_str(), 0444);
+        }
+        const struct stat before = statOf(folder.target);
+        const int result = asTestUser(
+            [&] { return static_cast<int>(writeFileAtomically(folder.target, NewBytes)); });
+        EXPECT_EQ(result, static_cast<int>(WriteResult::CreateFailed));
+        EXPECT_EQ(readFile(folder.target), OldBytes);
+        const struct stat after = statOf(folder.target);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(filesIn(folder.dir.path()), 1u);
+    }
+}
+
+TEST(AtomicWriterTest, FileInAReadOnlyFolderIsWrittenInPlace) {
+    UserFolder folder;
+    ::chmod(folder.dir.path().c_str(), 0555);
+    const ino_t inode = statOf(folder.target).st_ino;
+    EXPECT_EQ(
+        asTestUser([&] { return static_cast<int>(writeFileAtomically(folder.target, NewBytes)); }),
+        static_cast<int>(WriteResult::Ok));
+    EXPECT_EQ(readFile(folder.target), NewBytes);
+    EXPECT_EQ(statOf(folder.target).st_ino, inode);
+
+    // A shorter file after a longer one: nothing of the old one is left at the end.
+    EXPECT_EQ(
+        asTestUser([&] { return static_cast<int>(writeFileAtomically(folder.target, OldBytes)); }),
+        static_cast<int>(WriteResult::Ok));
+    EXPECT_EQ(readFile(folder.target), OldBytes);
+
+    // A new file cannot be made there at all.
+    EXPECT_EQ(
+        asTestUser([&] {
+            return static_cast<int>(writeFileAtomically(folder.dir.file("new.pal"), NewBytes));
+        }),
+        static_cast<int>(WriteResult::CreateFailed));
+
+    // A failed write in place puts the old bytes back.
+    const int limited = asTestUser([&] {
+        limitFileSize(50);
+        return static_cast<int>(writeFileAtomically(folder.target, NewBytes));
+    });
+    EXPECT_EQ(limited, static_cast<int>(WriteResult::WriteFailed));
+    EXPECT_EQ(readFile(folder.target), OldBytes);
+    EXPECT_EQ(statOf(folder.target).st_ino, inode);
+    EXPECT_EQ(filesIn(folder.dir.path()), 1u);
+}
+
+TEST(AtomicWriterTest, HardLinkedFileStaysOneFile) {
+    TempDir dir;
+    writeFile(dir.file("a.pal"), OldBytes);
+    std::filesystem::create_hard_link(dir.file("a.pal"), dir.file("b.pal"));
+    EXPECT_EQ(writeFileAtomically(dir.file("a.pal"), NewBytes), WriteResult::Ok);
+    EXPECT_EQ(readFile(dir.file("b.pal")), NewBytes);
+    EXPECT_EQ(statOf(dir.file("a.pal")).st_nlink, 2u);
+
+    const int limited = inChild([&] {
+        limitFileSize(50);
+        return writeFileAtomically(dir.file("b.pal"), std::vector<uint8_t>(200, 'y'));
+    });
+    EXPECT_EQ(limited, static_cast<int>(WriteResult::WriteFailed));
+    EXPECT_EQ(readFile(dir.file("a.pal")), NewBytes);
+    EXPECT_EQ(filesIn(dir.path()), 2u);
+}
+
+TEST(AtomicWriterTest, OwnerGroupAndModeSurvive) {
+    const auto user = testUser();
+    if (!runningAsRoot() && user.otherGroup == static_cast<gid_t>(-1))
+        GTEST_SKIP() << "as an ordinary user this needs a second group";
+    UserFolder folder;
+    ::chown(folder.target.c_str(), user.uid, user.otherGroup);
+    ::chmod(folder.target.c_str(), 0640);
+    // The user replaces a file of one of their other groups: a new file would get their
+    // first group.
+    EXPECT_EQ(
+        asTestUser([&] { return static_cast<int>(writeFileAtomically(folder.target, NewBytes)); }),
+        static_cast<int>(WriteResult::Ok));
+    struct stat st = statOf(folder.target);
+    EXPECT_EQ(readFile(folder.target), NewBytes);
+    EXPECT_EQ(st.st_gid, user.otherGroup);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+    if (runningAsRoot()) {
+        // Root saving the user's file leaves it the user's.
+        EXPECT_EQ(writeFileAtomically(folder.target, OldBytes), WriteResult::Ok);
+        st = statOf(folder.target);
+        EXPECT_EQ(st.st_uid, user.uid);
+        EXPECT_EQ(st.st_gid, user.otherGroup);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+    }
+}
+
+TEST(AtomicWriterTest, LongestNamesCanBeSaved) {
+    TempDir dir;
+    for (size_t length : {244u, 250u, 255u}) {
+        const std::string path = dir.file(std::string(length - 4, 'n') + ".pal");
+        writeFile(path, OldBytes);
+        EXPECT_EQ(writeFileAtomically(path, NewBytes), WriteResult::Ok) << length;
+        EXPECT_EQ(readFile(path), NewBytes);
+    }
+    EXPECT_EQ(filesIn(dir.path()), 3u);
+}
+
+TEST(AtomicWriterTest, FileSizeLimitIsAWriteError) {
     TempDir dir;
     const std::string target = dir.file("p.pal");
     writeFile(target, OldBytes);
-    int result = inChild([&] {
-        ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
-        struct rlimit limit {
-            1000, 1000
-        };
-        ::setrlimit(RLIMIT_FSIZE, &limit);
+    // SIGXFSZ is left as it comes: the writer must keep it from ending the program.
+    const int result = inChild([&] {
+        limitFileSize(1000);
         return writeFileAtomically(target, std::vector<uint8_t>(5000, 'x'));
     });
     EXPECT_EQ(result, static_cast<int>(WriteResult::WriteFailed));
     EXPECT_EQ(readFile(target), OldBytes);
     EXPECT_EQ(filesIn(dir.path()), 1u);
+}
+
+TEST(AtomicWriterTest, InterruptedSaveLeavesNothingBehind) {
+    // The child writes 256 MB (one buffer, many times over); once it holds the temporary
+    // file open, it gets the signal.
+    static const std::vector<uint8_t> chunk(1 << 20, 'x');
+    for (int sig : {SIGKILL, SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig);
+        TempDir dir;
+        const std::string target = dir.file("p.pal");
+        writeFile(target, OldBytes);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            std::vector<ByteSpan> pieces(256, ByteSpan(chunk));
+            _exit(static_cast<int>(writeFileAtomically(target, pieces)));
+        }
+        const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+        bool caught = false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!caught && std::chrono::steady_clock::now() < deadline) {
+            std::error_code ec;
+            for (const auto& fd : std::filesystem::directory_iterator(fds, ec)) {
+                const auto to = std::filesystem::read_symlink(fd.path(), ec).string();
+                if (!ec && to.rfind(dir.path().string(), 0) == 0 && to != target) {
+                    caught = ::kill(pid, sig) == 0;
+                    break;
+                }
+            }
+            if (ec) break;  // the child is gone
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(caught) << "the write ended before it could be interrupted";
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig);
+        EXPECT_EQ(readFile(target), OldBytes);
+        EXPECT_EQ(filesIn(dir.path()), 1u);
+    }
 }
 
 }  // namespace

@@ -1,4 +1,10 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
 
 #include "io/PositionedReader.h"
 #include "support/TestFiles.h"
@@ -84,6 +90,63 @@ TEST(PositionedReaderTest, ScatteredReadsMatchOnePlainRead) {
             for (const auto& p : parts) got.insert(got.end(), p.begin(), p.end());
             EXPECT_EQ(got, reader->read(offset, got.size())) << "offset " << offset;
         }
+    }
+}
+
+// Opens with standard input taken from `input` in a child process (which an alarm ends
+// should the open hang), and tells by the exit status: 0 nothing, else 1 + the size read,
+// when the first byte is `first`.
+int openStandardInputInChild(int input, uint8_t first, const std::string& path = "-") {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::alarm(10);
+        ::dup2(input, STDIN_FILENO);
+        auto r = PositionedReader::open(path);
+        if (!r) _exit(0);
+        _exit(r->u8(0) == first ? static_cast<int>(1 + std::min<uint64_t>(r->size(), 200)) : 250);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(PositionedReaderTest, PipesAreReadAsStreamsWithoutWaitingToOpen) {
+    TempDir dir;
+    const std::string fifo = dir.file("f.pal");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    // Nobody writes to it: refused at once instead of waiting for a writer.
+    EXPECT_FALSE(PositionedReader::open(fifo));
+
+    // A writer came, wrote and went; what it wrote is there to read.
+    const int keeper = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    const int writer = ::open(fifo.c_str(), O_WRONLY);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, "JASC", 4), 4);
+    ::close(writer);
+    auto fromFifo = PositionedReader::open(fifo);
+    ::close(keeper);
+    ASSERT_TRUE(fromFifo);
+    EXPECT_EQ(fromFifo->size(), 4u);
+    EXPECT_EQ(fromFifo->u32be(0), 0x4A415343u);
+
+    // "-" and /dev/stdin: another program's output through a pipe, a file, or nothing.
+    for (const char* name : {"-", "/dev/stdin"}) {
+        SCOPED_TRACE(name);
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        ASSERT_EQ(::write(ends[1], "\x07\x01\x02", 3), 3);
+        ::close(ends[1]);
+        EXPECT_EQ(openStandardInputInChild(ends[0], 7, name), 4);
+        ::close(ends[0]);
+
+        writeFile(dir.file("in"), std::vector<uint8_t>(50, 9));
+        const int file = ::open(dir.file("in").c_str(), O_RDONLY);
+        EXPECT_EQ(openStandardInputInChild(file, 9, name), 51);
+        ::close(file);
+
+        const int null = ::open("/dev/null", O_RDONLY);
+        EXPECT_EQ(openStandardInputInChild(null, 0, name), 0);
+        ::close(null);
     }
 }
 

@@ -1,0 +1,197 @@
+// The command line among other Unix tools: pipes and "-", "--", devices and FIFOs as outputs,
+// errors on standard output, file-size limits, and files the user may not write.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "support/CliRunner.h"
+#include "support/TestFiles.h"
+#include "support/Unprivileged.h"
+
+namespace tintwell::testing {
+namespace {
+
+std::string cliPath() {
+    const char* path = std::getenv("TINTWELL_CLI");
+    return path ? path : "tintwell-cli";
+}
+
+// Runs a shell script (in which $CLI is the program) in `folder` in a forked child, after
+// `setup` (a limit, other rights), with standard output and error captured and standard
+// input from /dev/null unless the script says otherwise.
+CliResult runScript(const std::string& folder, const std::string& script,
+                    const std::function<bool()>& setup = {}, const std::string& cli = cliPath()) {
+    TempDir capture;
+    const std::string out = capture.file("out"), err = capture.file("err");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int in = ::open("/dev/null", O_RDONLY);
+        if (o < 0 || e < 0 || in < 0 || ::chdir(folder.c_str()) != 0) _exit(120);
+        ::dup2(o, STDOUT_FILENO);
+        ::dup2(e, STDERR_FILENO);
+        ::dup2(in, STDIN_FILENO);
+        if (setup && !setup()) _exit(121);
+        ::setenv("CLI", cli.c_str(), 1);
+        ::execl("/bin/sh", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    CliResult r;
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = readText(out);
+    r.err = readText(err);
+    return r;
+}
+
+// A folder holding vga.pal (a JASC palette) and its bytes.
+struct Folder {
+    TempDir dir;
+    std::string vga;
+    Folder() {
+        const auto made = runCli({"new", "vga", "-o", dir.file("vga.pal"), "--format", "jasc"});
+        EXPECT_EQ(made.status, 0) << made.err;
+        vga = readText(dir.file("vga.pal"));
+    }
+    CliResult run(const std::string& script, const std::function<bool()>& setup = {}) const {
+        return runScript(dir.path().string(), script, setup);
+    }
+};
+
+TEST(CliUnix, StandardInputAndOutputByDash) {
+    Folder f;
+    const auto listed = runCli({"info", f.dir.file("vga.pal")});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    for (const char* script :
+         {"cat vga.pal | \"$CLI\" info -", "cat vga.pal | \"$CLI\" info /dev/stdin",
+          "\"$CLI\" info - < vga.pal"}) {
+        SCOPED_TRACE(script);
+        const auto r = f.run(script);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, listed.out);
+    }
+
+    // "-" as an output is standard output, in a pipe as in a file.
+    const auto toPipe = f.run("\"$CLI\" new vga -o - --format jasc | cat");
+    EXPECT_EQ(toPipe.status, 0) << toPipe.err;
+    EXPECT_EQ(toPipe.out, f.vga);
+    const auto converted = f.run("cat vga.pal | \"$CLI\" convert - - --format riff > riff.pal");
+    EXPECT_EQ(converted.status, 0) << converted.err;
+    EXPECT_EQ(runCli({"info", f.dir.file("riff.pal")}).out.substr(0, 20), "kind: RIFF palette\nf");
+    EXPECT_FALSE(std::filesystem::exists(f.dir.path() / "-"));
+
+    // An input from a terminal or device is refused, not waited on.
+    const auto fromNull = f.run("\"$CLI\" info -");
+    EXPECT_EQ(fromNull.status, 1);
+    EXPECT_EQ(fromNull.err, "Could not open the file.\n");
+}
+
+TEST(CliUnix, FifoInputNeverWaitsToOpen) {
+    Folder f;
+    ASSERT_EQ(::mkfifo(f.dir.file("f.pal").c_str(), 0644), 0);
+    // Without a writer the old program never returned; the time limit ends it then.
+    const auto r = f.run("timeout 20 \"$CLI\" info f.pal");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Could not open the file.\n");
+}
+
+TEST(CliUnix, DoubleDashEndsTheOptions) {
+    Folder f;
+    std::filesystem::copy_file(f.dir.path() / "vga.pal", f.dir.path() / "-dash.pal");
+    const auto info = f.run("\"$CLI\" info -- -dash.pal");
+    EXPECT_EQ(info.status, 0) << info.err;
+    EXPECT_EQ(info.out.substr(0, 18), "kind: JASC palette");
+    const auto convert = f.run("\"$CLI\" convert --format riff -- -dash.pal -out.pal");
+    EXPECT_EQ(convert.status, 0) << convert.err;
+    EXPECT_TRUE(std::filesystem::exists(f.dir.path() / "-out.pal"));
+    // Without "--" a leading dash is still an option.
+    EXPECT_EQ(f.run("\"$CLI\" info -dash.pal").status, 1);
+}
+
+TEST(CliUnix, WriteErrorsOnStandardOutputAreReported) {
+    Folder f;
+    struct Case {
+        const char* script;
+        const char* message;
+    };
+    for (const Case& c :
+         {Case{"\"$CLI\" info vga.pal > /dev/full", "Could not write to standard output.\n"},
+          Case{"\"$CLI\" report vga.pal --count > /dev/full",
+               "Could not write to standard output.\n"},
+          Case{"\"$CLI\" convert vga.pal - --format riff > /dev/full",
+               "Could not write the file.\n"}}) {
+        SCOPED_TRACE(c.script);
+        const auto r = f.run(c.script);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.message);
+    }
+}
+
+TEST(CliUnix, DevicesAndFifosAsOutputsAreWrittenInto) {
+    Folder f;
+    // As root, nodes of the test's own, so that a faulty program replaces none of the system's.
+    const std::string null = deviceNode(f.dir, "null", 3);
+    const std::string full = deviceNode(f.dir, "full", 7);
+    if (!null.empty() && !full.empty()) {
+        const auto toNull = runCli({"convert", f.dir.file("vga.pal"), null, "--format", "riff"});
+        EXPECT_EQ(toNull.status, 0) << toNull.err;
+        const auto toFull = runCli({"convert", f.dir.file("vga.pal"), full, "--format", "riff"});
+        EXPECT_EQ(toFull.status, 1);
+        EXPECT_EQ(toFull.err, "Could not write the file.\n");
+        struct stat st {};
+        EXPECT_TRUE(::stat(null.c_str(), &st) == 0 && S_ISCHR(st.st_mode));
+        EXPECT_TRUE(::stat(full.c_str(), &st) == 0 && S_ISCHR(st.st_mode));
+    }
+    ASSERT_EQ(::mkfifo(f.dir.file("out.fifo").c_str(), 0644), 0);
+    const auto r = f.run(
+        "timeout 20 cat out.fifo > got.pal & timeout 20 \"$CLI\" new vga -o out.fifo --format "
+        "jasc; "
+        "status=$?; wait; exit $status");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readText(f.dir.file("got.pal")), f.vga);
+    struct stat st {};
+    EXPECT_TRUE(::stat(f.dir.file("out.fifo").c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+}
+
+TEST(CliUnix, FileSizeLimitIsReported) {
+    Folder f;
+    writeFile(f.dir.file("old.pal"), std::string("old"));
+    const auto r = f.run("\"$CLI\" convert vga.pal old.pal --format jasc", [] {
+        const struct rlimit limit { 200, 200 };
+        return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Could not write the file.\n");
+    EXPECT_EQ(readText(f.dir.file("old.pal")), "old");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(f.dir.path()),
+                            std::filesystem::directory_iterator()),
+              2);
+}
+
+TEST(CliUnix, ReadOnlyFileIsRefusedForAnOrdinaryUser) {
+    Folder f;
+    giveToTestUser(f.dir.path(), 0755);
+    // The program itself may lie where the test user cannot reach it.
+    const std::string cli = f.dir.file("tintwell-cli");
+    std::filesystem::copy_file(cliPath(), cli);
+    ::chmod(cli.c_str(), 0755);
+    writeFile(f.dir.file("ro.pal"), f.vga);
+    giveToTestUser(f.dir.file("ro.pal"), 0444);
+    const auto r = runScript(f.dir.path().string(), "\"$CLI\" convert vga.pal ro.pal --format riff",
+                             becomeTestUser, cli);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err, "Could not create the file.\n");
+    EXPECT_EQ(readText(f.dir.file("ro.pal")), f.vga);
+}
+
+}  // namespace
+}  // namespace tintwell::testing
