@@ -46,28 +46,24 @@ EffectsTab::EffectsTab(const PageContext& context, int x, int y, int width, int 
     QWidget* parent = context.parent;
     ControlSink* sink = context.sink;
     const auto checkBox = [&](const char* text) {
-        auto* box = new QCheckBox(QString::fromUtf8(text), parent);
+        auto* box = new CheckBox(parent, QString::fromUtf8(text), sink);
         box->setChecked(true);
-        notifyClicks(box, sink);
         return box;
     };
     redCheck = checkBox("&Red");
     greenCheck = checkBox("&Green");
     blueCheck = checkBox("&Blue");
     previewCheck = checkBox("Pre&view");
-    resetButton = new QPushButton(QStringLiteral("Re&set"), parent);
-    notifyClicks(resetButton, sink);
+    resetButton = new PushButton(parent, QStringLiteral("Re&set"), sink);
     parameterSpin = new UpDownEdit(parent, sink);
+    parameterSpin->setDigitsOnly(true);
     parameterSpin->setRange32(0, 255);
     parameterSpin->setPosition(0);
-    effectList = new QComboBox(parent);
-    effectList->setEditable(false);
+    effectList = new DropDownList(parent, sink);
     for (std::string_view text : EffectListTexts)
         effectList->addItem(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-    effectList->setCurrentIndex(settings().effect);
-    notifySelection(effectList, sink);
-    applyButton = new QPushButton(QStringLiteral("&Apply"), parent);
-    notifyClicks(applyButton, sink);
+    effectList->setSelection(settings().effect);
+    applyButton = new PushButton(parent, QStringLiteral("&Apply"), sink);
     placeControls();
     for (QWidget* control : controls()) {
         control->setFont(context.font);
@@ -162,9 +158,7 @@ void EffectsTab::placeControls() {
                               g.bottom - scaled(100));
     resetButton->setGeometry(c - scaled(52), b, scaled(60), scaled(22));
     parameterSpin->setGeometry(c + d / 6, b, d / 2, scaled(22));
-    // The list's own height: its 256-pixel drop-down opens below it.
-    effectList->setGeometry(c - scaled(52), b + scaled(28), scaled(116),
-                            effectList->sizeHint().height());
+    effectList->place(c - scaled(52), b + scaled(28), scaled(116), scaled(256));
     applyButton->setGeometry(c + d / 24, b + scaled(58), scaled(60), scaled(22));
     placedGridRight_ = g.gridRight;
 }
@@ -277,7 +271,7 @@ void EffectsTab::controlCommand(QObject* control, int) {
                                            currentEffect->maximum()));
         invalidate();
     } else if (control == effectList) {
-        const int index = effectList->currentIndex();
+        const int index = effectList->selection();
         if (index >= 0 && index < EffectCount) settings().effect = static_cast<uint8_t>(index);
         createEffect(settings().effect);
         updateSpinner();

@@ -1,9 +1,6 @@
 #pragma once
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QCursor>
-#include <QPushButton>
 
 #include <array>
 #include <cstdint>
@@ -67,14 +64,14 @@ class EffectsTab : public PaletteTab {
     const Palette& preview() const { return *previewPalette; }
     int32_t gestureMode() const { return dragMode; }
     bool gesturePending() const { return paintValue != -1; }
-    QCheckBox* redBox() const { return redCheck; }
-    QCheckBox* greenBox() const { return greenCheck; }
-    QCheckBox* blueBox() const { return blueCheck; }
-    QCheckBox* previewBox() const { return previewCheck; }
-    QPushButton* resetControl() const { return resetButton; }
+    CheckBox* redBox() const { return redCheck; }
+    CheckBox* greenBox() const { return greenCheck; }
+    CheckBox* blueBox() const { return blueCheck; }
+    CheckBox* previewBox() const { return previewCheck; }
+    PushButton* resetControl() const { return resetButton; }
     UpDownEdit* parameterControl() const { return parameterSpin; }
-    QComboBox* effectControl() const { return effectList; }
-    QPushButton* applyControl() const { return applyButton; }
+    DropDownList* effectControl() const { return effectList; }
+    PushButton* applyControl() const { return applyButton; }
 
     // The page's measures, in `pageWindow` coordinates.
     struct Geometry {
@@ -106,14 +103,14 @@ class EffectsTab : public PaletteTab {
     std::array<QWidget*, 8> controls() const;
 
     QCursor rowCursor;
-    QCheckBox* redCheck = nullptr;
-    QCheckBox* greenCheck = nullptr;
-    QCheckBox* blueCheck = nullptr;
-    QCheckBox* previewCheck = nullptr;
-    QPushButton* resetButton = nullptr;
+    CheckBox* redCheck = nullptr;
+    CheckBox* greenCheck = nullptr;
+    CheckBox* blueCheck = nullptr;
+    CheckBox* previewCheck = nullptr;
+    PushButton* resetButton = nullptr;
     UpDownEdit* parameterSpin = nullptr;
-    QComboBox* effectList = nullptr;
-    QPushButton* applyButton = nullptr;
+    DropDownList* effectList = nullptr;
+    PushButton* applyButton = nullptr;
     std::array<Rgb, 256> greyBrushes{};
     std::unique_ptr<Effect> currentEffect;
     std::unique_ptr<Palette> previewPalette;

@@ -45,8 +45,16 @@ class EffectsTest : public PageTest {
                           client()->mapTo(window.get(), at));
     }
 
+    // Chooses with the arrow keys over the closed list, as the user may.
     void chooseEffect(int index) {
-        fx()->effectControl()->setCurrentIndex(index);
+        DropDownList* list = fx()->effectControl();
+        if (index > 0) {
+            list->setSelection(index - 1);
+            QTest::keyClick(list, Qt::Key_Down);
+        } else {
+            list->setSelection(1);
+            QTest::keyClick(list, Qt::Key_Up);
+        }
         QCoreApplication::processEvents();
     }
 
