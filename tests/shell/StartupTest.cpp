@@ -2,10 +2,13 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QUrl>
 
 #include <filesystem>
+#include <vector>
 
 #include "formats/ui/FileFlows.h"
 #include "platform/Canvas.h"
@@ -75,6 +78,9 @@ TEST_F(ShellTest, WelcomePaintCoversAllButTheButtonsAndTheTopRows) {
 
 TEST_F(ShellTest, OpeningAFileSwitchesToTheEditor) {
     const std::string path = jascFile("sunset.pal", 20);
+    std::vector<QPointer<QPushButton>> welcome;
+    for (int b = 0; b < IntroUI::ButtonCount; ++b)
+        welcome.emplace_back(intro()->button(static_cast<IntroUI::Button>(b)));
     loadPaletteFile(path);
     ASSERT_NE(tabs(), nullptr);
     EXPECT_EQ(title(), "Tintwell - sunset.pal");
@@ -86,7 +92,7 @@ TEST_F(ShellTest, OpeningAFileSwitchesToTheEditor) {
     EXPECT_TRUE(menus().isItemEnabled(MenuScope::Bar, 15));
     // The welcome buttons are gone once the event loop has run.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(window->clientArea()->findChildren<QPushButton*>().isEmpty());
+    for (const QPointer<QPushButton>& button : welcome) EXPECT_TRUE(button.isNull());
 }
 
 TEST_F(ShellTest, TheSecondArgumentIsOpenedAtStart) {
