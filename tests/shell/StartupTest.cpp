@@ -2,16 +2,14 @@
 
 #include <QImage>
 #include <QPainter>
-#include <QPointer>
-#include <QPushButton>
 #include <QTest>
 #include <QUrl>
 
 #include <filesystem>
-#include <vector>
 
 #include "formats/ui/FileFlows.h"
 #include "platform/Canvas.h"
+#include "platform/Controls.h"
 #include "shell/ReadMe.h"
 #include "shell/ShellFixture.h"
 #include "shell/SizingRule.h"
@@ -78,9 +76,6 @@ TEST_F(ShellTest, WelcomePaintCoversAllButTheButtonsAndTheTopRows) {
 
 TEST_F(ShellTest, OpeningAFileSwitchesToTheEditor) {
     const std::string path = jascFile("sunset.pal", 20);
-    std::vector<QPointer<QPushButton>> welcome;
-    for (int b = 0; b < IntroUI::ButtonCount; ++b)
-        welcome.emplace_back(intro()->button(static_cast<IntroUI::Button>(b)));
     loadPaletteFile(path);
     ASSERT_NE(tabs(), nullptr);
     EXPECT_EQ(title(), "Tintwell - sunset.pal");
@@ -92,7 +87,9 @@ TEST_F(ShellTest, OpeningAFileSwitchesToTheEditor) {
     EXPECT_TRUE(menus().isItemEnabled(MenuScope::Bar, 15));
     // The welcome buttons are gone once the event loop has run.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    for (const QPointer<QPushButton>& button : welcome) EXPECT_TRUE(button.isNull());
+    // The pages' own buttons are the platform's controls; none other is left.
+    for (QPushButton* b : window->clientArea()->findChildren<QPushButton*>())
+        EXPECT_NE(qobject_cast<PushButton*>(b), nullptr) << b->text().toStdString();
 }
 
 TEST_F(ShellTest, TheSecondArgumentIsOpenedAtStart) {
