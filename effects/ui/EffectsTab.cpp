@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "formats/ui/PaletteClipboard.h"
 #include "generate/PaletteOperations.h"
 #include "model/CommandIds.h"
-#include "platform/Clipboard.h"
 #include "platform/Cursors.h"
 #include "platform/Menus.h"
 

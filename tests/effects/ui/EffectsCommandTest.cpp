@@ -7,8 +7,8 @@
 
 #include "effects/ui/EffectsFixture.h"
 #include "formats/ClipboardPalette.h"
+#include "formats/ui/PaletteClipboard.h"
 #include "model/CommandIds.h"
-#include "platform/Clipboard.h"
 
 namespace tintwell::testing {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "effects/Effect.h"
 #include "effects/ui/EffectsFixture.h"
+#include "formats/ui/PaletteClipboard.h"
 #include "model/CommandIds.h"
-#include "platform/Clipboard.h"
 
 namespace tintwell::testing {
 namespace {
