@@ -9,8 +9,8 @@
 
 #include "io/PositionedReader.h"
 #include "platform/Clipboard.h"
-#include "platform/Prompter.h"
 #include "remap/ImageFiles.h"
+#include "shell/Prompter.h"
 
 namespace tintwell {
 
