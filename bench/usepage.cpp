@@ -23,7 +23,7 @@
 
 #include "formats/ui/FileFlows.h"
 #include "model/RegistryKey.h"
-#include "platform/Prompter.h"
+#include "shell/Prompter.h"
 #include "remap/ImageFiles.h"
 #include "remap/ui/UseTab.h"
 #include "shell/MainWindow.h"
