@@ -5,6 +5,7 @@
 // puts the page's times beside `tintwell-cli remap` on the same image.
 //
 //   build/bench/bench_usepage [--benchmark_filter=...] [--image FILE --palette FILE]
+//   (files that do not exist are made first; --make-inputs only makes them)
 
 #include <benchmark/benchmark.h>
 
@@ -74,8 +75,9 @@ void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
 // Smooth colours, nearly all different, as a 24-bit BMP; and a palette of 256 colours.
 void makeInputs() {
     const std::string dir = std::filesystem::temp_directory_path().string();
-    if (imagePath.empty()) {
-        imagePath = dir + "/tintwell-bench-usepage.bmp";
+    if (imagePath.empty()) imagePath = dir + "/tintwell-bench-usepage.bmp";
+    if (palettePath.empty()) palettePath = dir + "/tintwell-bench-usepage.pal";
+    if (!std::filesystem::exists(imagePath)) {
         const int32_t side = 4096;
         const size_t row = size_t(side) * 3;
         std::vector<uint8_t> file(54 + row * side, 0);
@@ -100,8 +102,7 @@ void makeInputs() {
             }
         writeBytes(imagePath, file);
     }
-    if (palettePath.empty()) {
-        palettePath = dir + "/tintwell-bench-usepage.pal";
+    if (!std::filesystem::exists(palettePath)) {
         std::mt19937 rng(7);
         std::string text = "JASC-PAL\r\n0100\r\n256\r\n";
         for (int i = 0; i < 256; ++i)
@@ -217,11 +218,14 @@ BENCHMARK(BM_ScrollStep)->Unit(benchmark::kMicrosecond)->UseRealTime();
 int main(int argc, char** argv) {
     // Our own options first; the rest are Google Benchmark's.
     int kept = 1;
+    bool onlyInputs = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--image") == 0 && i + 1 < argc)
             imagePath = argv[++i];
         else if (std::strcmp(argv[i], "--palette") == 0 && i + 1 < argc)
             palettePath = argv[++i];
+        else if (std::strcmp(argv[i], "--make-inputs") == 0)
+            onlyInputs = true;
         else
             argv[kept++] = argv[i];
     }
@@ -240,6 +244,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     std::filesystem::remove(config);
     makeInputs();
+    if (onlyInputs) return 0;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

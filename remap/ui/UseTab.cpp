@@ -1,6 +1,7 @@
 #include "remap/ui/UseTab.h"
 
 #include <QCoreApplication>
+#include <QPaintEngine>
 #include <QTimer>
 
 #include <algorithm>
@@ -369,11 +370,46 @@ void UseTab::takeDisplayColors() {
             0xFF000000u | uint32_t(doc->red(i)) << 16 | uint32_t(doc->green(i)) << 8 | doc->blue(i);
 }
 
+void UseTab::makeResultBitmap() {
+    resultBitmap = {};
+    bitmapRows = 0;
+    const size_t pixels = size_t(result_.width) * size_t(result_.height);
+    if (pixels == 0 || pixels > bitmapLimit) return;
+    try {
+        resultBitmap.assign(pixels, displayColors[0]);
+    } catch (const std::bad_alloc&) {
+        resultBitmap = {};
+    }
+}
+
+void UseTab::copyResultRows(int32_t first, int32_t end) {
+    const size_t width = size_t(result_.width);
+    if (resultBitmap.size() != width * size_t(result_.height)) return;
+    for (int32_t y = std::max(first, 0); y < std::min(end, result_.height); ++y) {
+        const uint8_t* in = result_.pixels.data() + size_t(y) * size_t(result_.stride);
+        uint32_t* out = resultBitmap.data() + size_t(y) * width;
+        for (size_t x = 0; x < width; ++x) out[x] = displayColors[in[x]];
+    }
+}
+
 void UseTab::drawResult(Canvas& canvas, const QRect& target) {
+    const size_t width = size_t(result_.width);
+    if (resultBitmap.size() == width * size_t(result_.height)) {
+        const uint32_t* from = resultBitmap.data() + size_t(scrollY) * width + size_t(scrollX);
+        const QImage view(reinterpret_cast<const uchar*>(from), target.width(), target.height(),
+                          qsizetype(width * 4), QImage::Format_RGB32);
+        canvas.drawImage(target.left(), target.top(), view);
+        return;
+    }
     // Only the part of the block that this paint covers is turned into screen pixels.
     QRect area = target;
-    const QRect clip = canvas.painter().clipBoundingRect().toAlignedRect();
-    if (!clip.isEmpty()) area = area.intersected(clip);
+    QPainter& painter = canvas.painter();
+    if (QPaintEngine* engine = painter.paintEngine()) {
+        // The part being repainted, which the engine holds in device coordinates.
+        const QRect dirty =
+            painter.deviceTransform().inverted().mapRect(engine->systemClip().boundingRect());
+        if (!dirty.isEmpty()) area = area.intersected(dirty);
+    }
     if (area.isEmpty()) return;
     const int w = area.width();
     const int h = area.height();
@@ -431,6 +467,7 @@ void UseTab::paint(Canvas& canvas) {
 
 void UseTab::colorsChanged() {
     takeDisplayColors();
+    copyResultRows(0, result_.height);
     invalidatePreview();
 }
 
@@ -473,6 +510,7 @@ void UseTab::hide() {
 void UseTab::clear() {
     if (processing) return;
     result_.clear();
+    resultBitmap = {};
     scrollX = 0;
     scrollY = 0;
     // Nothing is left to scroll.
@@ -581,14 +619,25 @@ void UseTab::process() {
     const uint64_t serial = context().workspace->documentSerial;
     RemapHooks hooks;
     hooks.resultReplaced = [this] {
+        makeResultBitmap();
         scrollX = 0;
         scrollY = 0;
         updateScrollBars();
         horizontalScrollBar->update();
         verticalScrollBar->update();
     };
+    if (resultBitmap.empty() && !result_.empty()) makeResultBitmap();
+    bitmapRows = 0;
     hooks.progress = [this, &alive, doc, serial](int32_t y) {
-        if (progressRedrawsRow(y, scrollY, pageHeight, dpi())) invalidatePreview();
+        if (progressRedrawsRow(y, scrollY, pageHeight, dpi())) {
+            // Only the rows done since the last copy have changed on screen.
+            const int32_t first = bitmapRows;
+            copyResultRows(first, y + 1);
+            bitmapRows = y + 1;
+            const QRect v = viewRect();
+            invalidateRect(0, std::max(v.top(), v.top() + first - scrollY), geometry().previewRight,
+                           std::min(v.bottom() + 1, v.top() + y + 1 - scrollY));
+        }
         return pumpMessages(alive, doc, serial);
     };
     const ProcessOutcome outcome = tintwell::process(*doc, image_, result_, settings, hooks);
@@ -603,11 +652,15 @@ void UseTab::process() {
     }
     processing = false;
     switch (outcome) {
-        case ProcessOutcome::Finished:
+        case ProcessOutcome::Finished: {
+            // The rows copied on the way stand unless the colours changed meanwhile.
+            const auto before = displayColors;
             takeDisplayColors();
+            copyResultRows(displayColors == before ? bitmapRows : 0, result_.height);
             invalidatePreview();
             saveButton->setEnabled(true);
             break;
+        }
         case ProcessOutcome::Stopped:
             // The document it was made for is gone: the unfinished result means nothing.
             clear();

@@ -56,6 +56,8 @@ class UseTab : public Tab {
     int32_t scrollPositionY() const { return scrollY; }
     // The view the result is shown in, in pageWindow coordinates.
     QRect viewRect() const;
+    // Results of more pixels than this are painted without a bitmap of their own.
+    void setBitmapLimit(size_t pixels) { bitmapLimit = pixels; }
 
     ScrollBar* horizontalBar() const { return horizontalScrollBar; }
     ScrollBar* verticalBar() const { return verticalScrollBar; }
@@ -85,6 +87,11 @@ class UseTab : public Tab {
                       uint64_t serial);
     // The colours the result is shown with: the document's first 256 entries, now.
     void takeDisplayColors();
+    // A bitmap of the whole result in screen pixels, for results small enough to afford one;
+    // its rows start in the colour of entry 0, as the zeroed result does.
+    void makeResultBitmap();
+    // Rows [first, end) of the result into the bitmap, in the display colours.
+    void copyResultRows(int32_t first, int32_t end);
     void drawResult(Canvas& canvas, const QRect& target);
     void scrollTo(ScrollBar* bar, int32_t position);
     void replaceImage(Image image);
@@ -103,9 +110,14 @@ class UseTab : public Tab {
     PushButton* processButton = nullptr;
     PushButton* saveButton = nullptr;
 
-    // The result is shown through a colour table, as a bitmap with the palette's colours;
-    // only the block being painted is turned into screen pixels.
+    // The result is shown through a colour table: its screen pixels are kept in a bitmap,
+    // or, for results too large for one, made for the block being painted.
     std::array<uint32_t, 256> displayColors{};
+    std::vector<uint32_t> resultBitmap;
+    // Rows of the bitmap brought up to date while processing runs.
+    int32_t bitmapRows = 0;
+    // A bitmap takes four bytes a pixel: 256 MB at most.
+    size_t bitmapLimit = size_t(64) << 20;
     std::vector<uint32_t> blockPixels;
     Image image_;
     RemapResult result_;

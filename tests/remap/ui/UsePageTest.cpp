@@ -364,6 +364,21 @@ TEST_F(UseScrollTest, BarsArrowsAndPagesMoveTheView) {
     expectViewAtScrollPosition();
 }
 
+TEST_F(UseScrollTest, ResultsTooLargeForABitmapArePaintedAsTheyAreShown) {
+    openPage(2, 256);
+    use()->setBitmapLimit(0);
+    loadImage(bitmapFile("big.bmp", diagonalImage(1500, 2000)));
+    processImage();
+    expectViewAtScrollPosition();
+    wheel(pagePoint(100, 100), -120);
+    click(barPart(use()->horizontalBar(), QStyle::SC_ScrollBarAddPage));
+    ASSERT_GT(use()->scrollPositionX(), 0);
+    expectViewAtScrollPosition();
+    // A part of the view repainted alone shows the same.
+    page()->invalidateRect(100, 100, 140, 130);
+    expectViewAtScrollPosition();
+}
+
 TEST_F(UseScrollTest, TheWheelScrollsDownFirstThenAcross) {
     showResult(1500, 1200);
     UseTab* t = use();

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# The "Use Palette" page against `tintwell-cli remap` on the same 4096 x 4096 image and
+# 256-colour palette, nearest match and dither, in one run; and the page's scroll step in a
+# 1920 x 1080 window. The page's re-map runs with its progress step (partial redraws and the
+# message pump every 16 rows); the CLI's time is the whole command, reading and writing
+# included, as a user of either would wait for it.
+#
+#   bench/compare_usepage.sh                 # uses build/ (bench_usepage and tintwell-cli)
+#   BUILD_DIR=build-release RUNS=5 bench/compare_usepage.sh
+#
+# Goals: page / CLI at most 1.5 for both methods; scroll step at most 4 ms.
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
+RUNS="${RUNS:-3}"
+CLI="$BUILD_DIR/tintwell-cli"
+BENCH="$BUILD_DIR/bench/bench_usepage"
+for f in "$CLI" "$BENCH"; do
+    [ -x "$f" ] || { echo "missing $f (build first: cmake --build $BUILD_DIR)" >&2; exit 1; }
+done
+
+WORK="$(mktemp -d)"
+trap 'rm -rf "$WORK"' EXIT
+IMAGE="$WORK/smooth.bmp"
+PALETTE="$WORK/palette.pal"
+
+# The bench program writes its inputs when given names that do not exist yet; run it once on
+# the scroll step alone to make them, then time everything on the same files.
+"$BENCH" --image "$IMAGE" --palette "$PALETTE" --make-inputs >/dev/null
+
+best_of() {  # best wall seconds of RUNS runs of a command
+    local best="" i start end t
+    for ((i = 0; i < RUNS; i++)); do
+        start=$(date +%s%N)
+        "$@" >/dev/null 2>&1
+        end=$(date +%s%N)
+        t=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", (b - a) / 1e9 }')
+        if [ -z "$best" ] || awk -v t="$t" -v b="$best" 'BEGIN { exit !(t < b) }'; then best=$t; fi
+    done
+    echo "$best"
+}
+
+json="$WORK/page.json"
+"$BENCH" --image "$IMAGE" --palette "$PALETTE" --benchmark_format=json \
+    --benchmark_out="$json" --benchmark_out_format=json >/dev/null 2>&1
+page_ms() {  # real time in ms of the benchmark whose name starts with $1
+    python3 - "$json" "$1" <<'EOF'
+import json, sys
+data = json.load(open(sys.argv[1]))
+for b in data["benchmarks"]:
+    if b["name"].startswith(sys.argv[2]):
+        t = b["real_time"]
+        unit = b.get("time_unit", "ns")
+        print("%.3f" % (t * {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[unit]))
+        break
+EOF
+}
+
+printf "%-10s %12s %12s %12s %8s\n" method "page ms" "engine ms" "cli ms" "page/cli"
+for m in nearest:1 dither:2; do
+    name=${m%%:*}
+    arg=${m##*:}
+    cli_s=$(best_of "$CLI" remap "$IMAGE" --palette "$PALETTE" --method "$name" -o "$WORK/out.bmp")
+    cli_ms=$(awk -v s="$cli_s" 'BEGIN { printf "%.1f", s * 1000 }')
+    p=$(page_ms "BM_PageProcess/$arg")
+    e=$(page_ms "BM_EngineProcess/$arg")
+    ratio=$(awk -v p="$p" -v c="$cli_ms" 'BEGIN { printf "%.2f", p / c }')
+    printf "%-10s %12.1f %12.1f %12s %8s\n" "$name" "$p" "$e" "$cli_ms" "$ratio"
+done
+printf "scroll step: %s ms (goal 4)\n" "$(page_ms BM_ScrollStep)"
