@@ -1,12 +1,14 @@
 // Re-mapping on a busy machine: the same images re-mapped on one thread and on the number of
-// threads process chooses, on an idle machine and with busy loops running on all processors
-// but two. The automatic choice must never be much slower than one thread, whatever the
+// threads process chooses, with and without busy loops running on all processors but two. The automatic choice must never be much slower than one thread, whatever the
 // image's shape and whatever else the machine is doing. bench/compare_busy.sh runs this and
 // prints the ratios.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -69,34 +71,57 @@ int busyLoopCount(int64_t busy) {
     return busy ? std::max(cores - 2, 1) : 0;
 }
 
+double millisecondsOf(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : (v[(v.size() - 1) / 2] + v[v.size() / 2]) / 2;
+}
+
+// Each iteration re-maps the image once on one thread and once on the automatic count, one
+// right after the other, so that both meet the same load from the rest of the machine; the
+// counters are the medians of each and their ratio.
 void BM_RemapBusy(benchmark::State& state) {
     auto doc = randomPalette(256, 2);
     const Image image =
         smoothImage(static_cast<int32_t>(state.range(1)), static_cast<int32_t>(state.range(2)));
-    RemapSettings settings;
-    settings.mode = static_cast<RemapMode>(state.range(0));
-    settings.threads = static_cast<int32_t>(state.range(3));
+    RemapSettings one;
+    one.mode = static_cast<RemapMode>(state.range(0));
+    one.threads = 1;
+    RemapSettings automatic = one;
+    automatic.threads = 0;
     RemapResult result;
-    process(*doc, image, result, settings);  // the result buffer is made once, outside
-    BusyLoops busy(busyLoopCount(state.range(4)));
+    process(*doc, image, result, one);  // the result buffer is made once, outside
+    BusyLoops busy(busyLoopCount(state.range(3)));
+    std::vector<double> oneTimes, automaticTimes;
     for (auto _ : state) {
-        process(*doc, image, result, settings);
+        const double a = millisecondsOf([&] { process(*doc, image, result, one); });
+        const double b = millisecondsOf([&] { process(*doc, image, result, automatic); });
         benchmark::DoNotOptimize(result.pixels.data());
+        oneTimes.push_back(a);
+        automaticTimes.push_back(b);
+        state.SetIterationTime((a + b) / 1000);
     }
-    state.SetItemsProcessed(state.iterations() * image.width * image.height);
+    state.counters["one_ms"] = median(oneTimes);
+    state.counters["auto_ms"] = median(automaticTimes);
+    state.counters["ratio"] = median(automaticTimes) / median(oneTimes);
 }
 
-// threads 1: the calling thread alone; 0: as many as process chooses. busy 1: busy loops on
-// all processors but two.
+// busy 1: busy loops on all processors but two.
 BENCHMARK(BM_RemapBusy)
-    ->ArgNames({"mode", "width", "height", "threads", "busy"})
-    ->ArgsProduct({{NearestMatch, Dither}, {1024}, {1024}, {1, 0}, {0, 1}})
-    ->ArgsProduct({{NearestMatch, Dither}, {4096}, {4096}, {1, 0}, {0, 1}})
-    ->ArgsProduct({{Dither}, {255}, {65535}, {1, 0}, {0, 1}})
-    ->ArgsProduct({{Dither}, {1024}, {65536}, {1, 0}, {0, 1}})
-    ->ArgsProduct({{Dither}, {1024}, {262144}, {1, 0}, {0, 1}})
-    ->UseRealTime()
-    ->MinTime(0.5)
+    ->ArgNames({"mode", "width", "height", "busy"})
+    ->ArgsProduct({{NearestMatch, Dither}, {1024}, {1024}, {0, 1}})
+    ->ArgsProduct({{NearestMatch, Dither}, {4096}, {4096}, {0, 1}})
+    ->ArgsProduct({{Dither}, {255}, {65535}, {0, 1}})
+    ->ArgsProduct({{Dither}, {1024}, {65536}, {0, 1}})
+    ->ArgsProduct({{Dither}, {1024}, {262144}, {0, 1}})
+    ->UseManualTime()
+    ->MinTime(2)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
