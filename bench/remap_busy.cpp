@@ -1,7 +1,7 @@
 // Re-mapping on a busy machine: the same images re-mapped on one thread and on the number of
-// threads process chooses, with and without busy loops running on all processors but two. The automatic choice must never be much slower than one thread, whatever the
-// image's shape and whatever else the machine is doing. bench/compare_busy.sh runs this and
-// prints the ratios.
+// threads process chooses, with and without busy loops running on all processors but two. The
+// automatic choice must never be much slower than one thread, whatever the image's shape and
+// whatever else the machine is doing. bench/compare_busy.sh runs this and prints the ratios.
 
 #include <benchmark/benchmark.h>
 

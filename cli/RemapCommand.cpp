@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <iostream>
 
@@ -14,11 +15,11 @@ namespace {
 
 constexpr const char* RemapUsage =
     "Usage: tintwell-cli remap IMAGE --palette PAL --method maintain|nearest|dither\n"
-    "                          [--protect-color INDEX] [--grid WxH] -o OUT.bmp [--blank R,G,B]\n"
+    "                          [--protect-color INDEX] [--grid WxH] -o OUT [--blank R,G,B]\n"
     "\n"
     "Re-maps a BMP, DIB, CLP, LBM, PCX, PNG, JPEG or GIF (first frame) image onto the palette\n"
     "in PAL and writes the result as a 4-bit (palettes of up to 16 entries) or 8-bit Windows\n"
-    "bitmap.\n"
+    "bitmap, or, when OUT ends in .png, as an indexed PNG of 1, 2, 4 or 8 bits a pixel.\n"
     "  --method maintain   keep the image's own indices (images with a palette only)\n"
     "  --method nearest    the nearest palette entry for every colour\n"
     "  --method dither     Floyd-Steinberg error diffusion\n"
@@ -45,6 +46,14 @@ bool parseGrid(const std::string& text, int32_t& width, int32_t& height) {
     return true;
 }
 
+// The output's kind by its name: PNG for ".png" in any case, a bitmap otherwise.
+bool wantsPng(const std::string& path) {
+    if (path.size() < 4) return false;
+    std::string end = path.substr(path.size() - 4);
+    for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return end == ".png";
+}
+
 }  // namespace
 
 int runRemap(int argc, char** argv) {
@@ -64,7 +73,7 @@ int runRemap(int argc, char** argv) {
     auto outPath = args->value("-o");
     if (!palettePath) return fail("remap needs --palette PAL.");
     if (!methodName) return fail("remap needs --method maintain, nearest or dither.");
-    if (!outPath) return fail("remap needs -o OUT.bmp.");
+    if (!outPath) return fail("remap needs -o OUT (a .bmp or .png file).");
     auto method = parseMethod(*methodName);
     if (!method)
         return fail("Unknown method \"" + *methodName + "\": use maintain, nearest or dither.");
@@ -124,8 +133,10 @@ int runRemap(int argc, char** argv) {
     // and the result, not the image, the result and the file's bytes.
     image.image.pixels = {};
     image.image.pixels.shrink_to_fit();
-    if (auto message = saveResultBitmap(*outPath, document.palette(), result, *blank))
-        return fail(*message);
+    const auto message = wantsPng(*outPath)
+                             ? saveResultPng(*outPath, document.palette(), result)
+                             : saveResultBitmap(*outPath, document.palette(), result, *blank);
+    if (message) return fail(*message);
     return 0;
 }
 

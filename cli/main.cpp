@@ -23,7 +23,7 @@ constexpr const char* Usage =
     "  op IN OUT --op NAME                gradients, swaps, sorts, reverse, fill\n"
     "  report IN (--count | --average)    count colours or average them\n"
     "  effect IN OUT --effect NAME --value V   apply one of the fifteen effects\n"
-    "  remap IMAGE --palette PAL --method M -o OUT.bmp   re-map an image onto a palette\n"
+    "  remap IMAGE --palette PAL --method M -o OUT       re-map an image onto a palette\n"
     "\n"
     "An input named - is standard input, an output named - standard output; -- ends the\n"
     "options, so that a file may be named -x.pal.\n"

@@ -68,6 +68,12 @@ std::vector<uint8_t> buildResultBitmap(const Palette& palette, const RemapResult
 std::optional<std::string> saveResultBitmap(const std::string& path, const Palette& palette,
                                             const RemapResult& result, Rgb blank);
 
+// The result as an indexed PNG: a colour table of the palette's first 256 entries (or fewer),
+// and 1, 2, 4 or 8 bits a pixel, the fewest that hold every index the palette allows. Rows are
+// compressed in bands on up to `threads` threads (0: as many as the cores). Nothing on success.
+std::optional<std::string> saveResultPng(const std::string& path, const Palette& palette,
+                                         const RemapResult& result, int32_t threads = 0);
+
 // The block the page's Copy hands to the clipboard: 8 bits, 256 table entries of which the
 // first colorCount are the palette's, rows bottom up at offset 1064.
 std::vector<uint8_t> buildDibBlock(const Palette& palette, const RemapResult& result);

@@ -94,7 +94,8 @@ bool progressStep(int32_t y, const RemapHooks& hooks) {
     return hooks.progress(y);
 }
 
-// The cores this process may run on: a taskset or container limit counts, not the machine's.
+}  // namespace
+
 int32_t availableCores() {
 #if defined(__linux__)
     cpu_set_t set;
@@ -108,22 +109,27 @@ int32_t availableCores() {
     return n >= 1 ? static_cast<int32_t>(n) : 1;
 }
 
-// Processors that no other work is using at this moment, by the number of threads the
-// system has ready to run (Linux); elsewhere all of them. Threads beyond these would share
-// processors with other programs, and a dither thread that loses its processor holds up
-// every row below its own.
+namespace {
+
+// Processors that no other work is using, by the number of threads the system has ready to
+// run now and over the last minute (Linux); elsewhere all of them. Threads beyond these
+// would share processors with other programs, and a dither thread that loses its processor
+// holds up every row below its own, so a machine that has just been busy counts as busy.
 int32_t idleCores(int32_t available) {
 #if defined(__linux__)
     if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
-        double averages[3];
+        double lastMinute = 0, averages[2];
         int running = 0, total = 0;
-        const bool read = std::fscanf(f, "%lf %lf %lf %d/%d", &averages[0], &averages[1],
-                                      &averages[2], &running, &total) == 5;
+        const bool read = std::fscanf(f, "%lf %lf %lf %d/%d", &lastMinute, &averages[0],
+                                      &averages[1], &running, &total) == 5;
         std::fclose(f);
         const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
-        // The thread reading this is one of those running.
-        if (read && online >= 1 && running >= 1)
-            return std::clamp(static_cast<int32_t>(online - (running - 1)), 1, available);
+        if (read && online >= 1 && running >= 1) {
+            // The thread reading this is one of those running now.
+            const double busy = std::max<double>(running - 1, lastMinute);
+            return std::clamp(static_cast<int32_t>(static_cast<double>(online) - busy), 1,
+                              available);
+        }
     }
 #endif
     return available;

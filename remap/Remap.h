@@ -30,6 +30,9 @@ struct RemapSettings {
 
 inline constexpr int32_t MaxRemapThreads = 8;
 
+// The cores this process may run on: a taskset or container limit counts, not the machine's.
+int32_t availableCores();
+
 // How process reaches its caller while it runs.
 struct RemapHooks {
     // A new result buffer (first result or another image size) was made; the page puts its

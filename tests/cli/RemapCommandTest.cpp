@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "formats/PictureFiles.h"
 #include "io/ByteOrder.h"
 #include "support/CliRunner.h"
 #include "support/TestFiles.h"
@@ -65,6 +66,19 @@ TEST_F(RemapCommandTest, NearestMatchWritesAFourBitBitmap) {
     ASSERT_EQ(out.size(), 118u + 4 * 2);
     EXPECT_EQ(out[28], 4);
     EXPECT_EQ(pixelData(out), (Bytes{0x00, 0x20, 0, 0, 0x10, 0x20, 0, 0}));
+}
+
+TEST_F(RemapCommandTest, PngOutputByItsName) {
+    for (const char* name : {"out.png", "OUT.PNG"}) {
+        auto r = runCli({"remap", path("direct.bmp"), "--palette", path("bw.pal"), "--method",
+                         "nearest", "-o", path(name)});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const DecodedPicture png = decodePng(PositionedReader::fromBytes(readFile(path(name))));
+        ASSERT_TRUE(png.ok()) << png.error;
+        EXPECT_EQ(readFile(path(name))[24], 2);  // three entries fit two bits
+        EXPECT_EQ(png.pixels, (Bytes{1, 0, 2, 0, 0, 2}));
+        EXPECT_EQ(png.palette, (std::vector<Rgb>{{0, 0, 0}, {255, 255, 255}, {255, 0, 0}}));
+    }
 }
 
 TEST_F(RemapCommandTest, MaintainKeepsIndicesBelowTheCount) {

@@ -1,0 +1,172 @@
+#include <zlib.h>
+
+#include <algorithm>
+#include <new>
+#include <thread>
+#include <vector>
+
+#include "io/ByteOrder.h"
+#include "remap/ImageFiles.h"
+#include "remap/Remap.h"
+
+namespace tintwell {
+
+namespace {
+
+// Below this many rows a band is not worth a thread of its own.
+constexpr size_t RowsPerBand = 256;
+constexpr int32_t MaxBands = 16;
+
+int pngDepth(int32_t entries) {
+    return entries <= 2 ? 1 : entries <= 4 ? 2 : entries <= 16 ? 4 : 8;
+}
+
+void appendChunk(std::vector<uint8_t>& out, const char* type, const uint8_t* data, size_t n) {
+    appendU32be(out, static_cast<uint32_t>(n));
+    const size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data, data + n);
+    appendU32be(out, static_cast<uint32_t>(crc32(0, out.data() + start, uInt(4 + n))));
+}
+
+// One band of rows as a piece of the image's deflate stream: each band is compressed on its
+// own and ends on a byte boundary (a sync flush), so that the pieces, laid end to end, are one
+// valid stream; only the last band finishes it. The piece is framed as an IDAT chunk.
+struct Band {
+    size_t firstRow = 0, rows = 0;
+    std::vector<uint8_t> chunk;  // the IDAT chunk: length, type, compressed bytes, check sum
+    uLong adler = 1;
+    size_t rawLength = 0;
+    bool failed = false;
+};
+
+void compressBand(const RemapResult& result, int depth, size_t rowBytes, bool first, bool last,
+                  Band& band) {
+    try {
+        std::vector<uint8_t> raw((1 + rowBytes) * band.rows, 0);
+        const size_t width = static_cast<size_t>(result.width);
+        const uint8_t mask = static_cast<uint8_t>((1u << depth) - 1);
+        for (size_t r = 0; r < band.rows; ++r) {
+            const uint8_t* in = result.pixels.data() + (band.firstRow + r) * result.stride;
+            uint8_t* out = raw.data() + r * (1 + rowBytes) + 1;  // filter byte 0: none
+            if (depth == 8) {
+                std::copy(in, in + width, out);
+                continue;
+            }
+            const int perByte = 8 / depth;
+            for (size_t x = 0; x < width; ++x) {
+                const int shift = 8 - depth * (1 + static_cast<int>(x % perByte));
+                out[x / perByte] |= static_cast<uint8_t>((in[x] & mask) << shift);
+            }
+        }
+        band.rawLength = raw.size();
+        band.adler = adler32(1, raw.data(), uInt(raw.size()));
+
+        z_stream z{};
+        // Level 6 and a raw stream: the zlib header and check sum are the image's, not the band's.
+        if (deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+            band.failed = true;
+            return;
+        }
+        const size_t bound = deflateBound(&z, uLong(raw.size())) + 16;
+        band.chunk.assign(8 + 2 + bound + 4, 0);
+        size_t at = 8;
+        if (first) {
+            band.chunk[at++] = 0x78;
+            band.chunk[at++] = 0x9C;
+        }
+        z.next_in = raw.data();
+        z.avail_in = uInt(raw.size());
+        z.next_out = band.chunk.data() + at;
+        z.avail_out = uInt(bound);
+        const int status = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
+        at += bound - z.avail_out;
+        deflateEnd(&z);
+        if (status != (last ? Z_STREAM_END : Z_OK) || z.avail_in != 0) {
+            band.failed = true;
+            return;
+        }
+        band.chunk.resize(at);
+        band.chunk[4] = 'I', band.chunk[5] = 'D', band.chunk[6] = 'A', band.chunk[7] = 'T';
+        if (last) appendU32be(band.chunk, 0);  // room for the stream's check sum
+    } catch (const std::bad_alloc&) {
+        band.failed = true;
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> saveResultPng(const std::string& path, const Palette& palette,
+                                         const RemapResult& result, int32_t threads) {
+    if (result.empty()) return std::string(image_messages::CannotWrite);
+    const int32_t entries = palette.size() < 256 ? palette.size() : 256;
+    const int depth = pngDepth(entries);
+    const size_t width = static_cast<size_t>(result.width);
+    const size_t height = static_cast<size_t>(result.height);
+    const size_t rowBytes = (width * static_cast<size_t>(depth) + 7) / 8;
+
+    std::vector<uint8_t> head = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<uint8_t> ihdr;
+    appendU32be(ihdr, static_cast<uint32_t>(result.width));
+    appendU32be(ihdr, static_cast<uint32_t>(result.height));
+    ihdr.insert(ihdr.end(), {uint8_t(depth), 3, 0, 0, 0});  // palette colour, no interlace
+    appendChunk(head, "IHDR", ihdr.data(), ihdr.size());
+    std::vector<uint8_t> plte;
+    for (int32_t i = 0; i < entries; ++i) {
+        const Rgb c = palette.color(i);
+        plte.insert(plte.end(), {c.red, c.green, c.blue});
+    }
+    appendChunk(head, "PLTE", plte.data(), plte.size());
+
+    if (threads <= 0) threads = availableCores();
+    const size_t bandCount =
+        std::clamp<size_t>(height / RowsPerBand, 1, size_t(std::min<int32_t>(threads, MaxBands)));
+    std::vector<Band> bands;
+    try {
+        bands.resize(bandCount);
+    } catch (const std::bad_alloc&) {
+        return std::string(image_messages::NoMemory);
+    }
+    for (size_t b = 0; b < bandCount; ++b) {
+        bands[b].firstRow = height * b / bandCount;
+        bands[b].rows = height * (b + 1) / bandCount - bands[b].firstRow;
+    }
+    const auto run = [&](size_t b) {
+        compressBand(result, depth, rowBytes, b == 0, b + 1 == bandCount, bands[b]);
+    };
+    std::vector<std::thread> workers;
+    for (size_t b = 1; b < bandCount; ++b) {
+        try {
+            workers.emplace_back(run, b);
+        } catch (const std::system_error&) {
+            run(b);  // no thread to be had: this one does the band
+        }
+    }
+    run(0);
+    for (std::thread& t : workers) t.join();
+
+    uLong adler = 1;
+    for (const Band& band : bands) {
+        if (band.failed) return std::string("There is not enough free memory to save this image.");
+        adler = adler32_combine(adler, band.adler, z_off_t(band.rawLength));
+    }
+    // The last band's data ends with the stream's check sum; every chunk, with its own.
+    std::vector<uint8_t>& last = bands.back().chunk;
+    putU32be(last, last.size() - 4, static_cast<uint32_t>(adler));
+    for (Band& band : bands) {
+        const size_t n = band.chunk.size() - 8;
+        putU32be(band.chunk, 0, static_cast<uint32_t>(n));
+        appendU32be(band.chunk,
+                    static_cast<uint32_t>(crc32(0, band.chunk.data() + 4, uInt(n + 4))));
+    }
+    std::vector<uint8_t> tail;
+    appendChunk(tail, "IEND", nullptr, 0);
+
+    std::vector<ByteSpan> pieces;
+    pieces.emplace_back(head);
+    for (const Band& band : bands) pieces.emplace_back(band.chunk);
+    pieces.emplace_back(tail);
+    return writeFileReportingFailure(path, pieces);
+}
+
+}  // namespace tintwell
