@@ -9,24 +9,17 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
-#include <random>
 #include <thread>
 #include <vector>
 
+#include "RandomPalette.h"
 #include "remap/Remap.h"
 
 namespace {
 
 using namespace tintwell;
 
-std::unique_ptr<PaletteDocument> randomPalette(int32_t n, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::uniform_int_distribution<int> d(0, 255);
-    auto palette = std::make_unique<Palette>(n);
-    for (int32_t i = 0; i < n; ++i)
-        palette->setColor(i, {uint8_t(d(rng)), uint8_t(d(rng)), uint8_t(d(rng))});
-    return std::make_unique<PaletteDocument>(std::move(palette), false, std::nullopt, 0);
-}
+using bench::randomPalette;
 
 // Smooth colours that change from every pixel to the next, so that neither method can skip
 // work on repeats.
