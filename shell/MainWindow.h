@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <string>
 
 #include "model/DocumentHost.h"
 #include "model/Settings.h"
@@ -29,6 +30,11 @@ class ClientArea : public QWidget {
     void confinePointer(const QRect& rect);
     void releasePointer();
     std::optional<QRect> confinement() const { return confinement_; }
+
+    // A wheel turn at a client point, for the current screen.
+    void wheelAt(QPoint at, int delta);
+    // Whether a turn over `widget` (this or one of its children) is the screen's.
+    bool wheelGoesToScreen(const QWidget* widget) const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -73,7 +79,8 @@ class MainWindow : public QMainWindow, public DocumentHost, public ControlSink {
     // The first dropped file (the save question comes first).
     void openDroppedFile(const std::string& path);
     // The program's arguments as the entry point got them: the second, if any, is a file to
-    // open at once; the first gives the program's folder.
+    // open at once, or as soon as the window is on screen; the first gives the program's
+    // folder.
     void openCommandLine(const QStringList& arguments);
     // The welcome screen gives way to the tabbed editor.
     void switchToEditor();
@@ -111,12 +118,14 @@ class MainWindow : public QMainWindow, public DocumentHost, public ControlSink {
   private:
     void destroyContents();
     void fitOuterSize();
+    void openPendingFile();
 
     ClientArea* client_;
     WindowSize requested_;
     bool sizeFitted_ = false;
     QElapsedTimer shownAt_;
     bool destroyed_ = false;
+    std::optional<std::string> pendingFile_;
 };
 
 }  // namespace tintwell

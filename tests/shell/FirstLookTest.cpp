@@ -8,6 +8,8 @@
 #include <QTest>
 
 #include "formats/ui/FileFlows.h"
+#include "shell/QtPrompter.h"
+#include "shell/RealDialogs.h"
 #include "shell/ShellFixture.h"
 #include "shell/SizingRule.h"
 
@@ -72,6 +74,39 @@ TEST(FirstSize, CutDownToTheFreeAreaOnly) {
     EXPECT_EQ(firstSizeWithin({1744, 1504}, 1920, 1040), (WindowSize{1744, 1040}));
     EXPECT_EQ(firstSizeWithin({1744, 1504}, 960, 520), (WindowSize{960, 520}));
     EXPECT_EQ(firstSizeWithin({872, 752}, 0, 0), (WindowSize{872, 752}));
+}
+
+// The entry point names the file right after showing the window, which on a desktop is before
+// the window manager has placed it; here the file is named before the window is shown at all.
+TEST_F(ShellTest, StartUpMessageIsCentredOnTheShownWindow) {
+    stop();
+    QtPrompter real;
+    processObjects().prompter = &real;
+    processObjects().registry = &registry;
+    window = std::make_unique<MainWindow>(96, WindowSize{872, 752});
+    const std::string junk = dir.file("junk.xyz");
+    writeFile(junk, std::string("not a palette at all"));
+
+    bool asked = false;
+    bool shownWhenAsked = false;
+    QPoint boxCentre;
+    QPoint windowCentre;
+    whenShown<QMessageBox>([&](QMessageBox* box) {
+        asked = true;
+        shownWhenAsked = window->windowHandle()->isExposed();
+        boxCentre = box->frameGeometry().center();
+        windowCentre = window->frameGeometry().center();
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    });
+    window->openCommandLine({QStringLiteral("tintwell"), QString::fromStdString(junk)});
+    window->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return asked; }));
+    EXPECT_TRUE(shownWhenAsked);
+    EXPECT_LE((boxCentre - windowCentre).manhattanLength(), 40)
+        << boxCentre.x() << "," << boxCentre.y() << " vs " << windowCentre.x() << ","
+        << windowCentre.y();
+    EXPECT_NE(intro(), nullptr);
+    stop();  // while this prompter still exists
 }
 
 }  // namespace
