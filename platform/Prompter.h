@@ -59,8 +59,9 @@ class Prompter {
     // Shows a submenu of the popup menus at a screen position; its command, if one is chosen,
     // reaches the menus' dispatch.
     virtual void popupMenu(int submenu, int screenX, int screenY) = 0;
-    // Opens a document with the desktop's viewer (the read-me file); the outcome is not examined.
-    virtual void openDocument(const std::string& path) = 0;
+    // Opens a document with the desktop's viewer (the read-me file). False when no viewer could
+    // be started; what a started viewer then does is its own affair.
+    virtual bool openDocument(const std::string& path) = 0;
 };
 
 }  // namespace tintwell

@@ -147,8 +147,8 @@ void QtPrompter::popupMenu(int submenu, int screenX, int screenY) {
         menu->exec(QPoint(screenX, screenY));
 }
 
-void QtPrompter::openDocument(const std::string& path) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(q(path)));
+bool QtPrompter::openDocument(const std::string& path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(q(path)));
 }
 
 }  // namespace tintwell

@@ -23,7 +23,7 @@ class QtPrompter final : public Prompter {
     int32_t createFromImage(int64_t colorCount, Settings& settings) override;
     void about() override;
     void popupMenu(int submenu, int screenX, int screenY) override;
-    void openDocument(const std::string& path) override;
+    bool openDocument(const std::string& path) override;
 };
 
 // A file-dialog filter line: the visible name, then the patterns the dialog matches.

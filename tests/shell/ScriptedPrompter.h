@@ -80,7 +80,12 @@ class ScriptedPrompter final : public Prompter {
         s.dispatch = std::move(dispatch);
         return push(s);
     }
-    ScriptedPrompter& expectOpenDocument() { return push(step(Kind::OpenDocument)); }
+    // Opening a document; `opened` false stands for a desktop without a viewer.
+    ScriptedPrompter& expectOpenDocument(bool opened = true) {
+        Step s = step(Kind::OpenDocument);
+        s.yes = opened;
+        return push(s);
+    }
 
     bool finished() const { return script_.empty(); }
     const std::vector<Asked>& asked() const { return asked_; }
@@ -126,7 +131,10 @@ class ScriptedPrompter final : public Prompter {
         auto s = next(Kind::Popup, "", "", submenu);
         if (s && s->chosen != 0 && s->dispatch) s->dispatch(s->chosen);
     }
-    void openDocument(const std::string& path) override { next(Kind::OpenDocument, "", path); }
+    bool openDocument(const std::string& path) override {
+        auto s = next(Kind::OpenDocument, "", path);
+        return s && s->yes;
+    }
 
     const std::vector<FileFilter>& lastFilters() const { return lastFilters_; }
 

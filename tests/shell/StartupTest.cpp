@@ -232,6 +232,15 @@ TEST_F(ShellTest, ReadMeAndAboutGoThroughThePrompter) {
     command(61);
 }
 
+TEST_F(ShellTest, ReadMeWithoutAViewerSaysWhereTheFileIs) {
+    writeFile(dir.file("readme.txt"), std::string("hello"));
+    prompter.expectOpenDocument(false).expectInfo();
+    command(60);
+    EXPECT_EQ(prompter.last().caption, "Tintwell");
+    EXPECT_NE(prompter.last().text.find("\n" + dir.file("readme.txt")), std::string::npos)
+        << prompter.last().text;
+}
+
 TEST(SizingRule, DraggedEdgeMovesAndTheOppositeEdgeStays) {
     struct Case {
         SizingEdge edge;
