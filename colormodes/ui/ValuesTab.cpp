@@ -25,10 +25,8 @@ ValuesTab::ValuesTab(const PageContext& context, int x, int y, int width, int he
     QWidget* parent = context.parent;
     for (size_t c = 0; c < 3; ++c) {
         auto* upDown = new UpDownEdit(parent, context.sink);
-        upDown->hide();
         upDown->setFont(context.font);
-        // Opaque, so a change of its text repaints the control alone, not the page beneath.
-        upDown->setAutoFillBackground(true);
+        upDown->setDigitsOnly(true);
         upDown->setGeometry(cx + scaled(EditOffsets[c]), rowTop, scaled(48), scaled(22));
         // Range 0 ... 255 at position 0, set without a notification: no page is current
         // while the editor is being built.
@@ -40,17 +38,12 @@ ValuesTab::ValuesTab(const PageContext& context, int x, int y, int width, int he
     rightUpDown = upDowns_[2];
     if (doc) doc->unlock();
 
-    modeCombo = new QComboBox(parent);
-    modeCombo->hide();
+    modeCombo = new DropDownList(parent, context.sink);
     modeCombo->setFont(context.font);
-    modeCombo->setAutoFillBackground(true);
     for (std::string_view name : ColorModeNames)
         modeCombo->addItem(QString::fromLatin1(name.data(), qsizetype(name.size())));
-    modeCombo->setMaxVisibleItems(ColorModeCount);
-    modeCombo->setCurrentIndex(std::min<int>(settings().colorMode, ColorModeCount - 1));
+    modeCombo->setSelection(settings().colorMode);
     placeModeList();
-    // Connected only now: filling and selecting from code are no choice of the user.
-    notifySelection(modeCombo, context.sink);
 
     createPageWindow(x, y, width, height);
 
@@ -93,10 +86,8 @@ PixelRect ValuesTab::cellOf(int32_t entry) const {
 }
 
 void ValuesTab::placeModeList() {
-    // The list opens below the box; the box keeps the height its font needs.
-    const int32_t cx = controlCentre();
-    modeCombo->setGeometry(cx - scaled(44), controlRowTop() + scaled(30), scaled(80),
-                           modeCombo->sizeHint().height());
+    modeCombo->place(controlCentre() - scaled(44), controlRowTop() + scaled(30), scaled(80),
+                     scaled(256));
 }
 
 bool ValuesTab::isEntry(int32_t entry) const {
@@ -231,7 +222,7 @@ void ValuesTab::controlCommand(QObject* control, int) {
         return;
     }
     if (control == modeCombo) {
-        const int chosen = modeCombo->currentIndex();
+        const int chosen = modeCombo->selection();
         if (chosen < 0) return;
         settings().colorMode = static_cast<uint8_t>(chosen & 0xFF);
         createColorMode(settings().colorMode, currentEntry, currentMode, *context().workspace);

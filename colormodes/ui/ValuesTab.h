@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QComboBox>
-
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -44,7 +42,7 @@ class ValuesTab : public PaletteTab {
     const ColorMode& mode() const { return *currentMode; }
     // Channel 0, 1 or 2's edit box with its arrows.
     UpDownEdit* channelControl(int channel) const { return upDowns_[size_t(channel)]; }
-    QComboBox* modeList() const { return modeCombo; }
+    DropDownList* modeList() const { return modeCombo; }
     // The panel as it is laid out now, in page-window coordinates.
     SliderGeometry sliders() const;
     // Entry i's cell in page-window coordinates: [left, right) x [top, bottom).
@@ -78,7 +76,7 @@ class ValuesTab : public PaletteTab {
     UpDownEdit* middleUpDown = nullptr;
     UpDownEdit* rightUpDown = nullptr;
     std::array<UpDownEdit*, 3> upDowns_{};
-    QComboBox* modeCombo = nullptr;
+    DropDownList* modeCombo = nullptr;
     std::unique_ptr<ColorMode> currentMode;
     int32_t dragChannel = -1;
     int32_t pressedEntry = -1;
