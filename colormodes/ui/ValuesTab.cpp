@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "formats/ui/PaletteClipboard.h"
 #include "model/CommandIds.h"
-#include "platform/Clipboard.h"
 #include "platform/Prompter.h"
 
 namespace tintwell {
