@@ -64,11 +64,11 @@ EffectsTab::EffectsTab(const PageContext& context, int x, int y, int width, int 
         effectList->addItem(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
     effectList->setSelection(settings().effect);
     applyButton = new PushButton(parent, QStringLiteral("&Apply"), sink);
-    placeControls();
     for (QWidget* control : controls()) {
         control->setFont(context.font);
         control->hide();
     }
+    placeControls();
     createPageWindow(x, y, width, height);
     for (int level = 0; level < 256; ++level) {
         const auto v = static_cast<uint8_t>(level);
@@ -151,11 +151,16 @@ void EffectsTab::placeControls() {
     const int c = pageLeft + g.centre;
     const int b = pageTop + g.bottom;
     const int top = pageTop;
-    redCheck->setGeometry(c - scaled(64), top + scaled(28), scaled(64), d / 4);
-    greenCheck->setGeometry(c - scaled(64), top + scaled(52), scaled(64), d / 4);
-    blueCheck->setGeometry(c - scaled(64), top + scaled(76), scaled(64), d / 4);
-    previewCheck->setGeometry(c - scaled(64), top + scaled(100), scaled(64),
-                              g.bottom - scaled(100));
+    // The boxes are at least their 64 pixels wide and, where a label needs more, may reach on
+    // to the strip's mouse band: this platform's check mark and spacing are wider.
+    int boxWidth = scaled(64);
+    for (QWidget* box : {redCheck, greenCheck, blueCheck, previewCheck})
+        boxWidth = std::max(boxWidth, box->sizeHint().width());
+    boxWidth = std::min(boxWidth, scaled(64 + 27));
+    redCheck->setGeometry(c - scaled(64), top + scaled(28), boxWidth, d / 4);
+    greenCheck->setGeometry(c - scaled(64), top + scaled(52), boxWidth, d / 4);
+    blueCheck->setGeometry(c - scaled(64), top + scaled(76), boxWidth, d / 4);
+    previewCheck->setGeometry(c - scaled(64), top + scaled(100), boxWidth, g.bottom - scaled(100));
     resetButton->setGeometry(c - scaled(52), b, scaled(60), scaled(22));
     parameterSpin->setGeometry(c + d / 6, b, d / 2, scaled(22));
     effectList->place(c - scaled(52), b + scaled(28), scaled(116), scaled(256));
