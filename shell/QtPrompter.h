@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "platform/Prompter.h"
+#include "shell/Prompter.h"
 
 namespace tintwell {
 
@@ -16,8 +16,8 @@ class QtPrompter final : public Prompter {
     Answer askYesNoCancel(const std::string& caption, const std::string& text) override;
     std::optional<std::string> openFile(const std::vector<FileFilter>& filters,
                                         int filterIndex) override;
-    std::optional<SaveChoice> saveFile(const std::vector<FileFilter>& filters,
-                                       int proposedIndex) override;
+    std::optional<SaveChoice> saveFile(const std::vector<FileFilter>& filters, int proposedIndex,
+                                       const SaveOptions& options) override;
     std::optional<Rgb> chooseColor(Rgb initial, std::array<Rgb, 16>& customColors) override;
     NewPaletteResult newPalette(NewPaletteMode mode, Settings& settings) override;
     int32_t createFromImage(int64_t colorCount, Settings& settings) override;
