@@ -23,11 +23,11 @@
 
 #include "formats/ui/FileFlows.h"
 #include "model/RegistryKey.h"
-#include "platform/Prompter.h"
 #include "remap/ImageFiles.h"
 #include "remap/ui/UseTab.h"
 #include "shell/MainWindow.h"
 #include "shell/Process.h"
+#include "shell/Prompter.h"
 #include "shell/TabsUI.h"
 
 namespace {
