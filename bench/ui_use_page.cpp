@@ -1,10 +1,10 @@
 // The "Use Palette" page in a 1920 x 1080 window on Qt's offscreen platform: "&Process" on a
 // 4096 x 4096 image as the page runs it (progress step every 16 rows: partial redraws and the
 // message pump), beside the same re-map without a progress step; and one scroll step of the
-// preview, from the scroll bar's request to the repainted window. bench/compare_usepage.sh
+// preview, from the scroll bar's request to the repainted window. bench/compare_use_page.sh
 // puts the page's times beside `tintwell-cli remap` on the same image.
 //
-//   build/bench/bench_usepage [--benchmark_filter=...] [--image FILE --palette FILE]
+//   build/bench/bench_ui_use_page [--benchmark_filter=...] [--image FILE --palette FILE]
 //   (files that do not exist are made first; --make-inputs only makes them)
 
 #include <benchmark/benchmark.h>

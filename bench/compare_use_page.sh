@@ -5,8 +5,8 @@
 # message pump every 16 rows); the CLI's time is the whole command, reading and writing
 # included, as a user of either would wait for it.
 #
-#   bench/compare_usepage.sh                 # uses build/ (bench_usepage and tintwell-cli)
-#   BUILD_DIR=build-release RUNS=5 bench/compare_usepage.sh
+#   bench/compare_use_page.sh                 # uses build/ (bench_ui_use_page and tintwell-cli)
+#   BUILD_DIR=build-release RUNS=5 bench/compare_use_page.sh
 #
 # Goals: page / CLI at most 1.5 for both methods; scroll step at most 4 ms.
 set -euo pipefail
@@ -15,7 +15,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 RUNS="${RUNS:-3}"
 CLI="$BUILD_DIR/tintwell-cli"
-BENCH="$BUILD_DIR/bench/bench_usepage"
+BENCH="$BUILD_DIR/bench/bench_ui_use_page"
 for f in "$CLI" "$BENCH"; do
     [ -x "$f" ] || { echo "missing $f (build first: cmake --build $BUILD_DIR)" >&2; exit 1; }
 done
