@@ -59,21 +59,27 @@ int hexValue(char c) {
 }  // namespace
 
 std::vector<Rgb> parseColorText(const std::string& text, size_t maxEntries) {
+    // Only a text that is nothing but colours counts: "Fixes #123" is no palette.
     std::vector<Rgb> out;
-    for (size_t i = 0; i < text.size() && out.size() < maxEntries; ++i) {
-        if (text[i] != '#') continue;
-        size_t run = 0;
-        while (i + 1 + run < text.size() && hexValue(text[i + 1 + run]) >= 0) ++run;
-        const char* h = text.data() + i + 1;
-        if (run == 6) {
-            out.push_back({uint8_t(hexValue(h[0]) * 16 + hexValue(h[1])),
-                           uint8_t(hexValue(h[2]) * 16 + hexValue(h[3])),
-                           uint8_t(hexValue(h[4]) * 16 + hexValue(h[5]))});
-        } else if (run == 3) {
-            out.push_back({uint8_t(hexValue(h[0]) * 17), uint8_t(hexValue(h[1]) * 17),
-                           uint8_t(hexValue(h[2]) * 17)});
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        size_t from = start;
+        size_t to = end;
+        while (from < to && std::isspace(static_cast<unsigned char>(text[from]))) ++from;
+        while (to > from && std::isspace(static_cast<unsigned char>(text[to - 1]))) --to;
+        if (to > from) {
+            if (to - from != 7 || text[from] != '#') return {};
+            int digits[6];
+            for (size_t k = 0; k < 6; ++k)
+                if ((digits[k] = hexValue(text[from + 1 + k])) < 0) return {};
+            if (out.size() < maxEntries)
+                out.push_back({uint8_t(digits[0] * 16 + digits[1]),
+                               uint8_t(digits[2] * 16 + digits[3]),
+                               uint8_t(digits[4] * 16 + digits[5])});
         }
-        i += run;
+        start = end + 1;
     }
     return out;
 }

@@ -24,8 +24,8 @@ std::vector<Rgb> decodeClipboardPalette(std::span<const uint8_t> block, size_t m
 // One "#rrggbb" line per colour.
 std::string colorText(std::span<const Rgb> colors);
 
-// Every "#rrggbb" (or "#rgb") colour in a text, in order, at most `maxEntries`; other text is
-// skipped, so lists pasted from other programs work.
+// The colours of a text made only of "#rrggbb" lines (blank lines, surrounding spaces and
+// CR LF allowed), at most `maxEntries`; none when any line is something else.
 std::vector<Rgb> parseColorText(const std::string& text, size_t maxEntries = 1024);
 
 }  // namespace tintwell

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,10 @@ struct Workspace {
     Settings settings;
     std::unique_ptr<PaletteDocument> document;
     DocumentHost* host = nullptr;
+    // Counts the documents replaceDocument has installed. A new document may take the old
+    // one's address, so work that outlives a message pump (re-mapping) compares this number
+    // to tell its document from a successor.
+    uint64_t documentSerial = 0;
 };
 
 // Installs a new current document: the old one goes with its history, the title, entry count

@@ -88,4 +88,11 @@ void Canvas::drawImage(int x, int y, const QImage& image) {
     painter_.drawImage(QPoint(x, y), image);
 }
 
+void Canvas::drawImage(int x, int y, const QImage& image, int sourceX, int sourceY, int width,
+                       int height) {
+    const QRect source = QRect(sourceX, sourceY, width, height).intersected(image.rect());
+    if (source.isEmpty()) return;
+    painter_.drawImage(QPoint(x + source.x() - sourceX, y + source.y() - sourceY), image, source);
+}
+
 }  // namespace tintwell

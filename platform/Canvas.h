@@ -62,6 +62,10 @@ class Canvas {
     int textHeight() const;
 
     void drawImage(int x, int y, const QImage& image);
+    // BitBlt from an image: the `width` x `height` block at (sourceX, sourceY) of `image` to
+    // (x, y); what lies outside the image is left alone.
+    void drawImage(int x, int y, const QImage& image, int sourceX, int sourceY, int width,
+                   int height);
 
   private:
     QPainter& painter_;

@@ -8,50 +8,60 @@
 
 #include <algorithm>
 
-#include "formats/ClipboardPalette.h"
+#include "platform/Canvas.h"
 
 namespace tintwell {
 
 namespace {
 constexpr const char* BmpMimeType = "image/bmp";
+// Our own DIB block, exactly as the page made it.
+constexpr const char* OwnDibMimeType = "application/x-tintwell-dib";
 constexpr size_t BmpFileHeaderSize = 14;
 
 uint32_t le32(std::span<const uint8_t> b, size_t at) {
     return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
            uint32_t(b[at + 3]) << 24;
 }
+
+QByteArray toBytes(const std::vector<uint8_t>& v) {
+    return QByteArray(reinterpret_cast<const char*>(v.data()), static_cast<qsizetype>(v.size()));
+}
+
+std::vector<uint8_t> fromBytes(const QByteArray& data) {
+    return std::vector<uint8_t>(data.begin(), data.end());
+}
+
 }  // namespace
 
-void putPaletteOnClipboard(std::span<const Rgb> colors) {
+void putOnClipboard(const std::vector<ClipboardBlock>& blocks, const QString& text,
+                    const QImage& image) {
     auto* mime = new QMimeData;
-    const std::vector<uint8_t> block = encodeClipboardPalette(colors);
-    mime->setData(PaletteMimeType, QByteArray(reinterpret_cast<const char*>(block.data()),
-                                              static_cast<qsizetype>(block.size())));
-    mime->setText(QString::fromStdString(colorText(colors)));
+    for (const ClipboardBlock& block : blocks)
+        mime->setData(QString::fromStdString(block.mimeType), toBytes(block.bytes));
+    if (!text.isEmpty()) mime->setText(text);
+    if (!image.isNull()) mime->setImageData(image);
     QGuiApplication::clipboard()->setMimeData(mime);
 }
 
-std::optional<std::vector<Rgb>> paletteFromClipboard() {
+std::optional<std::vector<uint8_t>> clipboardBlock(const std::string& mimeType) {
     const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
-    if (!mime) return std::nullopt;
-    if (mime->hasFormat(PaletteMimeType)) {
-        const QByteArray data = mime->data(PaletteMimeType);
-        auto colors = decodeClipboardPalette(
-            std::span(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size())));
-        if (!colors.empty()) return colors;
-    }
-    if (mime->hasColor()) {
-        const QColor color = qvariant_cast<QColor>(mime->colorData());
-        if (color.isValid())
-            return std::vector<Rgb>{Rgb{static_cast<uint8_t>(color.red()),
-                                        static_cast<uint8_t>(color.green()),
-                                        static_cast<uint8_t>(color.blue())}};
-    }
-    if (mime->hasText()) {
-        auto colors = parseColorText(mime->text().toStdString());
-        if (!colors.empty()) return colors;
-    }
-    return std::nullopt;
+    const QString type = QString::fromStdString(mimeType);
+    if (!mime || !mime->hasFormat(type)) return std::nullopt;
+    return fromBytes(mime->data(type));
+}
+
+std::optional<Rgb> clipboardColor() {
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    if (!mime || !mime->hasColor()) return std::nullopt;
+    const QColor color = qvariant_cast<QColor>(mime->colorData());
+    if (!color.isValid()) return std::nullopt;
+    return toRgb(color);
+}
+
+std::optional<QString> clipboardText() {
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    if (!mime || !mime->hasText()) return std::nullopt;
+    return mime->text();
 }
 
 std::optional<std::vector<uint8_t>> dibFromBmpFile(std::span<const uint8_t> bmp) {
@@ -86,35 +96,64 @@ std::vector<uint8_t> bmpFileFromDib(std::span<const uint8_t> dib) {
     return file;
 }
 
+std::vector<uint8_t> dibFromImage(const QImage& source) {
+    const bool indexed = source.format() == QImage::Format_Indexed8 && source.colorCount() > 0;
+    const QImage image = indexed ? source : source.convertToFormat(QImage::Format_RGB888);
+    const int64_t w = image.width();
+    const int64_t h = image.height();
+    const int bits = indexed ? 8 : 24;
+    const int64_t stride = (w * bits + 31) / 32 * 4;
+    const int64_t colors = indexed ? image.colorCount() : 0;
+    const size_t header = 40 + size_t(colors) * 4;
+    std::vector<uint8_t> dib(header + size_t(stride * h), 0);
+    const auto put = [&dib](size_t at, uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) dib[at + size_t(i)] = uint8_t(v >> (8 * i));
+    };
+    put(0, 40, 4);
+    put(4, uint32_t(w), 4);
+    put(8, uint32_t(h), 4);
+    put(12, 1, 2);
+    put(14, uint32_t(bits), 2);
+    put(20, uint32_t(stride * h), 4);
+    put(32, uint32_t(colors), 4);
+    for (int64_t i = 0; i < colors; ++i) {
+        const QRgb c = image.color(int(i));
+        dib[40 + size_t(i) * 4] = uint8_t(qBlue(c));
+        dib[41 + size_t(i) * 4] = uint8_t(qGreen(c));
+        dib[42 + size_t(i) * 4] = uint8_t(qRed(c));
+    }
+    for (int64_t y = 0; y < h; ++y) {
+        // Bottom-up: the image's last row comes first.
+        uint8_t* row = dib.data() + header + size_t((h - 1 - y) * stride);
+        const uchar* src = image.constScanLine(int(y));
+        if (indexed) {
+            std::copy(src, src + w, row);
+            continue;
+        }
+        for (int64_t x = 0; x < w; ++x) {
+            row[x * 3] = src[x * 3 + 2];
+            row[x * 3 + 1] = src[x * 3 + 1];
+            row[x * 3 + 2] = src[x * 3];
+        }
+    }
+    return dib;
+}
+
 void putDibOnClipboard(const std::vector<uint8_t>& dib, const QImage& image) {
-    auto* mime = new QMimeData;
-    const std::vector<uint8_t> file = bmpFileFromDib(dib);
-    mime->setData(BmpMimeType, QByteArray(reinterpret_cast<const char*>(file.data()),
-                                          static_cast<qsizetype>(file.size())));
-    if (!image.isNull()) mime->setImageData(image);
-    QGuiApplication::clipboard()->setMimeData(mime);
+    putOnClipboard({{OwnDibMimeType, dib}, {BmpMimeType, bmpFileFromDib(dib)}}, {}, image);
 }
 
 std::optional<std::vector<uint8_t>> dibFromClipboard() {
     const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
     if (!mime) return std::nullopt;
-    if (mime->hasFormat(BmpMimeType)) {
-        const QByteArray data = mime->data(BmpMimeType);
-        const std::span bytes(reinterpret_cast<const uint8_t*>(data.constData()),
-                              size_t(data.size()));
-        if (auto dib = dibFromBmpFile(bytes)) return dib;
-    }
-    if (mime->hasImage()) {
-        const QImage image = qvariant_cast<QImage>(mime->imageData());
-        if (image.isNull()) return std::nullopt;
-        QByteArray bmp;
-        QBuffer buffer(&bmp);
-        buffer.open(QIODevice::WriteOnly);
-        if (!image.convertToFormat(QImage::Format_RGB888).save(&buffer, "BMP")) return std::nullopt;
-        return dibFromBmpFile(
-            std::span(reinterpret_cast<const uint8_t*>(bmp.constData()), size_t(bmp.size())));
-    }
-    return std::nullopt;
+    // Only our own block is known to be laid out as the readers expect; anything else is
+    // decoded first.
+    if (mime->hasFormat(OwnDibMimeType)) return fromBytes(mime->data(OwnDibMimeType));
+    QImage image;
+    if (mime->hasFormat(BmpMimeType)) image = QImage::fromData(mime->data(BmpMimeType), "BMP");
+    if (image.isNull() && mime->hasImage()) image = qvariant_cast<QImage>(mime->imageData());
+    if (image.isNull()) return std::nullopt;
+    return dibFromImage(image);
 }
 
 }  // namespace tintwell

@@ -1,84 +1,238 @@
 #include "platform/Controls.h"
 
+#include <QFocusEvent>
 #include <QPainter>
 #include <QStyleOptionTabWidgetFrame>
+#include <QWheelEvent>
+
+#include <algorithm>
 
 namespace tintwell {
 
+namespace {
+
+void notify(ControlSink* sink, QObject* control, int code) {
+    if (sink) sink->controlCommand(control, code);
+}
+
+// The page paints around its controls, never under them: each control covers its whole
+// rectangle itself.
+void fillOwnBackground(QWidget* control) {
+    control->setAutoFillBackground(true);
+}
+
+int scrollRequest(int action) {
+    switch (action) {
+        case QAbstractSlider::SliderSingleStepSub:
+            return Scroll::LineUp;
+        case QAbstractSlider::SliderSingleStepAdd:
+            return Scroll::LineDown;
+        case QAbstractSlider::SliderPageStepSub:
+            return Scroll::PageUp;
+        case QAbstractSlider::SliderPageStepAdd:
+            return Scroll::PageDown;
+        case QAbstractSlider::SliderToMinimum:
+            return Scroll::Top;
+        case QAbstractSlider::SliderToMaximum:
+            return Scroll::Bottom;
+        case QAbstractSlider::SliderMove:
+            return Scroll::ThumbTrack;
+        default:
+            return -1;
+    }
+}
+
+}  // namespace
+
 void notifyClicks(QAbstractButton* button, ControlSink* sink) {
     QObject::connect(button, &QAbstractButton::clicked, button,
-                     [button, sink] { sink->controlCommand(button, Notify::Clicked); });
+                     [button, sink] { notify(sink, button, Notify::Clicked); });
 }
 
-void notifySelection(QComboBox* combo, ControlSink* sink) {
-    QObject::connect(combo, &QComboBox::currentIndexChanged, combo,
-                     [combo, sink] { sink->controlCommand(combo, Notify::SelChange); });
+PushButton::PushButton(QWidget* parent, const QString& text, ControlSink* sink)
+    : QPushButton(text, parent) {
+    hide();
+    fillOwnBackground(this);
+    setFocusPolicy(Qt::TabFocus);
+    notifyClicks(this, sink);
 }
 
-void notifyEdits(QLineEdit* edit, ControlSink* sink) {
-    QObject::connect(edit, &QLineEdit::textChanged, edit,
-                     [edit, sink] { sink->controlCommand(edit, Notify::EditChange); });
+CheckBox::CheckBox(QWidget* parent, const QString& text, ControlSink* sink)
+    : QCheckBox(text, parent) {
+    hide();
+    fillOwnBackground(this);
+    setFocusPolicy(Qt::TabFocus);
+    notifyClicks(this, sink);
 }
 
-void notifyScrolls(QScrollBar* bar, ControlSink* sink) {
-    QObject::connect(bar, &QAbstractSlider::actionTriggered, bar, [bar, sink](int action) {
-        int request = -1;
-        switch (action) {
-            case QAbstractSlider::SliderSingleStepSub:
-                request = Scroll::LineUp;
-                break;
-            case QAbstractSlider::SliderSingleStepAdd:
-                request = Scroll::LineDown;
-                break;
-            case QAbstractSlider::SliderPageStepSub:
-                request = Scroll::PageUp;
-                break;
-            case QAbstractSlider::SliderPageStepAdd:
-                request = Scroll::PageDown;
-                break;
-            case QAbstractSlider::SliderToMinimum:
-                request = Scroll::Top;
-                break;
-            case QAbstractSlider::SliderToMaximum:
-                request = Scroll::Bottom;
-                break;
-            case QAbstractSlider::SliderMove:
-                request = Scroll::ThumbTrack;
-                break;
-            default:
-                break;
-        }
-        if (request >= 0) sink->controlCommand(bar, request | (bar->sliderPosition() << 16));
+RadioButton::RadioButton(QWidget* parent, const QString& text, ControlSink* sink)
+    : QRadioButton(text, parent) {
+    hide();
+    fillOwnBackground(this);
+    setFocusPolicy(Qt::TabFocus);
+    notifyClicks(this, sink);
+}
+
+Label::Label(QWidget* parent, const QString& text) : QLabel(text, parent) {
+    hide();
+    fillOwnBackground(this);
+}
+
+DropDownList::DropDownList(QWidget* parent, ControlSink* sink) : QComboBox(parent), sink_(sink) {
+    hide();
+    setEditable(false);
+    setFocusPolicy(Qt::StrongFocus);
+    fillOwnBackground(this);
+    setBackgroundRole(QPalette::Window);
+    // Keys and wheel over the closed box choose too, as they do in the list.
+    connect(this, &QComboBox::activated, this, [this] { notify(sink_, this, Notify::SelChange); });
+}
+
+void DropDownList::place(int x, int y, int width, int dropDownHeight) {
+    dropDownHeight_ = dropDownHeight;
+    const int boxHeight = sizeHint().height();
+    setGeometry(x, y, width, boxHeight);
+    const int itemHeight = std::max(1, fontMetrics().height() + 2);
+    setMaxVisibleItems(std::max(1, (dropDownHeight - boxHeight) / itemHeight));
+}
+
+void DropDownList::setSelection(int index) {
+    QSignalBlocker quiet(this);
+    setCurrentIndex(index);
+}
+
+void DropDownList::showPopup() {
+    if (!open_) {
+        open_ = true;
+        notify(sink_, this, Notify::DropDown);
+    }
+    QComboBox::showPopup();
+}
+
+void DropDownList::hidePopup() {
+    QComboBox::hidePopup();
+    if (open_) {
+        open_ = false;
+        notify(sink_, this, Notify::CloseUp);
+    }
+}
+
+void DropDownList::focusInEvent(QFocusEvent* event) {
+    QComboBox::focusInEvent(event);
+    // The list's own popup takes the focus for a moment; the box keeps it as far as the page
+    // is concerned.
+    if (event->reason() != Qt::PopupFocusReason) notify(sink_, this, Notify::ListSetFocus);
+}
+
+void DropDownList::focusOutEvent(QFocusEvent* event) {
+    QComboBox::focusOutEvent(event);
+    if (event->reason() != Qt::PopupFocusReason) notify(sink_, this, Notify::ListKillFocus);
+}
+
+ScrollBar::ScrollBar(Qt::Orientation orientation, QWidget* parent, ControlSink* sink)
+    : QScrollBar(orientation, parent), sink_(sink) {
+    hide();
+    setFocusPolicy(Qt::NoFocus);
+    setSingleStep(1);
+    connect(this, &QAbstractSlider::actionTriggered, this, [this](int action) {
+        const int request = scrollRequest(action);
+        if (request < 0) return;
+        track_ = sliderPosition();
+        // The bar waits for the page to set the position; only a dragged thumb follows the
+        // pointer by itself.
+        if (request != Scroll::ThumbTrack) setSliderPosition(value());
+        notify(sink_, this, request);
     });
-    QObject::connect(bar, &QAbstractSlider::sliderReleased, bar, [bar, sink] {
-        sink->controlCommand(bar, Scroll::ThumbPosition | (bar->sliderPosition() << 16));
-        sink->controlCommand(bar, Scroll::EndScroll);
+    connect(this, &QAbstractSlider::sliderReleased, this, [this] {
+        track_ = sliderPosition();
+        notify(sink_, this, Scroll::ThumbPosition);
+        notify(sink_, this, Scroll::EndScroll);
     });
+}
+
+void ScrollBar::setInfo(int min, int max, int page, int position) {
+    min_ = min;
+    max_ = std::max(min, max);
+    page_ = std::max(0, page);
+    const int64_t last = page_ > 0 ? int64_t(max_) - page_ + 1 : max_;
+    setRange(min_, static_cast<int>(std::max<int64_t>(min_, last)));
+    setPageStep(std::max(1, page_));
+    setPosition(position);
+}
+
+int ScrollBar::setPosition(int position) {
+    setValue(std::clamp(position, minimum(), maximum()));
+    track_ = value();
+    return value();
+}
+
+bool ScrollBar::event(QEvent* event) {
+    // QScrollBar scrolls on the wheel in event() itself; here the turn is left to the page.
+    if (event->type() == QEvent::Wheel) {
+        event->ignore();
+        return false;
+    }
+    return QScrollBar::event(event);
 }
 
 UpDownEdit::UpDownEdit(QWidget* parent, ControlSink* sink) : QSpinBox(parent), sink_(sink) {
+    hide();
     setAlignment(Qt::AlignRight);
     setAccelerated(false);
     setGroupSeparatorShown(false);
     setKeyboardTracking(true);
-    connect(this, &QSpinBox::textChanged, this, [this] {
-        if (sink_) sink_->controlCommand(this, Notify::EditChange);
-    });
+    setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
+    setFocusPolicy(Qt::StrongFocus);
+    fillOwnBackground(this);
+    setBackgroundRole(QPalette::Window);
+    // Every change of the text notifies, typed or written by the arrows, number or not.
+    connect(lineEdit(), &QLineEdit::textChanged, this,
+            [this] { notify(sink_, this, Notify::EditChange); });
 }
 
 void UpDownEdit::setPosition(int32_t position) {
-    QSignalBlocker quiet(this);
-    setValue(position);
-    // The buddy's text is rewritten even when the value did not change, and that notifies.
-    lineEdit()->setText(textFromValue(value()));
-    quiet.unblock();
-    if (sink_) sink_->controlCommand(this, Notify::EditChange);
+    {
+        const QSignalBlocker quiet(lineEdit());
+        setValue(position);
+        lineEdit()->setText(textFromValue(value()));
+    }
+    // The buddy's text is rewritten even when the value did not change, and that notifies
+    // once.
+    notify(sink_, this, Notify::EditChange);
 }
 
 void UpDownEdit::stepBy(int steps) {
     UpDownChange change{this, value(), steps};
     if (sink_ && sink_->upDownDelta(change) != 0) return;
     if (change.delta != 0) QSpinBox::stepBy(change.delta);
+}
+
+QValidator::State UpDownEdit::validate(QString& text, int&) const {
+    if (!digitsOnly_) return QValidator::Acceptable;
+    // What the arrows wrote (a negative position) stays; typing adds digits only.
+    if (text == textFromValue(value())) return QValidator::Acceptable;
+    for (const QChar c : text)
+        if (!c.isDigit()) return QValidator::Invalid;
+    return QValidator::Acceptable;
+}
+
+int UpDownEdit::valueFromText(const QString& text) const {
+    bool ok = false;
+    const qlonglong n = text.trimmed().toLongLong(&ok);
+    if (!ok) return value();
+    return static_cast<int>(std::clamp<qlonglong>(n, minimum(), maximum()));
+}
+
+void UpDownEdit::fixup(QString&) const {}
+
+void UpDownEdit::focusInEvent(QFocusEvent* event) {
+    QSpinBox::focusInEvent(event);
+    if (event->reason() != Qt::PopupFocusReason) notify(sink_, this, Notify::EditSetFocus);
+}
+
+void UpDownEdit::focusOutEvent(QFocusEvent* event) {
+    QSpinBox::focusOutEvent(event);
+    if (event->reason() != Qt::PopupFocusReason) notify(sink_, this, Notify::EditKillFocus);
 }
 
 TabControl::TabControl(QWidget* parent) : QWidget(parent), tabs_(new QTabBar(this)) {

@@ -19,14 +19,22 @@
 
 namespace tintwell {
 
-// Notification codes, numbered as the page code expects them.
+// Notification codes, numbered as the page code expects them. A page that does not look at
+// the code acts on every one of them, focus changes and opening a list included.
 namespace Notify {
-inline constexpr int Clicked = 0;         // button, check box, radio button
-inline constexpr int SelChange = 1;       // combo box selection
-inline constexpr int EditChange = 0x300;  // edit text changed (also an up-down's edit)
+inline constexpr int Clicked = 0;            // button, check box, radio button: a click by the user
+inline constexpr int SelChange = 1;          // drop-down list: the user chose an item
+inline constexpr int ListSetFocus = 3;       // drop-down list got the keyboard focus
+inline constexpr int ListKillFocus = 4;      // drop-down list lost it
+inline constexpr int DropDown = 7;           // drop-down list opened
+inline constexpr int CloseUp = 8;            // drop-down list closed
+inline constexpr int EditSetFocus = 0x100;   // edit box (also an up-down's) got the focus
+inline constexpr int EditKillFocus = 0x200;  // edit box lost it
+inline constexpr int EditChange = 0x300;     // edit text changed (also an up-down's edit)
 }  // namespace Notify
 
-// Scroll bar requests; the code passed on is request | (position << 16).
+// Scroll bar requests, the code a scroll bar notifies with. The position that goes with a
+// thumb request is read from the bar (trackPosition), so it is never cut to 16 bits.
 namespace Scroll {
 inline constexpr int LineUp = 0;
 inline constexpr int LineDown = 1;
@@ -55,15 +63,104 @@ class ControlSink {
     virtual int upDownDelta(UpDownChange& change) = 0;
 };
 
-// Connects the usual signal of a standard control to the sink.
+// Connects a button's clicks (by the user, never setChecked from code) to the sink.
 void notifyClicks(QAbstractButton* button, ControlSink* sink);
-void notifySelection(QComboBox* combo, ControlSink* sink);
-void notifyEdits(QLineEdit* edit, ControlSink* sink);
-void notifyScrolls(QScrollBar* bar, ControlSink* sink);
+
+// The page's controls. Each is a child of the client area, hidden until shown, and reports to
+// its sink. Static-looking controls (check boxes, radio buttons, labels) paint their whole
+// rectangle on the menu colour and buttons on the button face, so no pixel of what lies
+// beneath them shows through, whatever the page paints around them.
+
+class PushButton : public QPushButton {
+    Q_OBJECT
+  public:
+    PushButton(QWidget* parent, const QString& text, ControlSink* sink);
+};
+
+// An automatic check box: a click toggles it and notifies; setChecked is silent.
+class CheckBox : public QCheckBox {
+    Q_OBJECT
+  public:
+    CheckBox(QWidget* parent, const QString& text, ControlSink* sink);
+};
+
+// An automatic radio button; the radio buttons of one page form one group.
+class RadioButton : public QRadioButton {
+    Q_OBJECT
+  public:
+    RadioButton(QWidget* parent, const QString& text, ControlSink* sink);
+};
+
+// Static text.
+class Label : public QLabel {
+    Q_OBJECT
+  public:
+    Label(QWidget* parent, const QString& text);
+};
+
+// A drop-down list without typing. It notifies when it opens and closes, gains and loses the
+// focus and when the user chooses an item; setting the selection from code is silent. Its
+// rectangle, as the page gives it, includes the opened list: the box keeps its own height.
+class DropDownList : public QComboBox {
+    Q_OBJECT
+  public:
+    DropDownList(QWidget* parent, ControlSink* sink);
+
+    // The box at (x, y), `width` wide; `dropDownHeight` is the box and its opened list.
+    void place(int x, int y, int width, int dropDownHeight);
+    int dropDownHeight() const { return dropDownHeight_; }
+    // Silent, as selecting from code is.
+    void setSelection(int index);
+    int selection() const { return currentIndex(); }
+
+    void showPopup() override;
+    void hidePopup() override;
+
+  protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+  private:
+    ControlSink* sink_;
+    int dropDownHeight_ = 0;
+    bool open_ = false;
+};
+
+// A scroll bar that does not move itself: a request is notified (Scroll codes) and the page
+// sets the position it wants, which the bar limits. The range is min ... max with a page size,
+// so the last position is max - page + 1. Wheel turns over the bar go on to the page.
+class ScrollBar : public QScrollBar {
+    Q_OBJECT
+  public:
+    ScrollBar(Qt::Orientation orientation, QWidget* parent, ControlSink* sink);
+
+    void setInfo(int min, int max, int page, int position);
+    int minimum32() const { return min_; }
+    int maximum32() const { return max_; }
+    int pageSize() const { return page_; }
+    int position() const { return value(); }
+    // Sets the position limited to the range and returns where the bar is now.
+    int setPosition(int position);
+    // Where the thumb is being dragged, or the position a request would move to.
+    int trackPosition() const { return track_; }
+
+  protected:
+    bool event(QEvent* event) override;
+
+  private:
+    ControlSink* sink_;
+    int min_ = 0;
+    int max_ = 0;
+    int page_ = 0;
+    int track_ = 0;
+};
 
 // An edit box with its up-down control. Step requests (arrows, keys, wheel) go to the sink's
-// upDownDelta first; text changes notify controlCommand with EditChange; setPosition rewrites
-// the text and so notifies too, exactly as the buddy edit of an up-down does.
+// upDownDelta first; text changes notify controlCommand with EditChange, focus changes with
+// EditSetFocus and EditKillFocus; setPosition rewrites the text and so notifies too, exactly as
+// the buddy edit of an up-down does. The box takes any text unless it is digits-only; typed
+// text that is no number leaves the position as it was, a number outside the range gives the
+// nearest end of the range.
 class UpDownEdit : public QSpinBox {
     Q_OBJECT
   public:
@@ -72,11 +169,22 @@ class UpDownEdit : public QSpinBox {
     int32_t position() const { return value(); }
     void setPosition(int32_t position);
     void setRange32(int32_t low, int32_t high) { setRange(low, high); }
+    // Only digits may be typed or pasted (the arrows still show negative positions).
+    void setDigitsOnly(bool digitsOnly) { digitsOnly_ = digitsOnly; }
+    bool digitsOnly() const { return digitsOnly_; }
 
     void stepBy(int steps) override;
+    QValidator::State validate(QString& text, int& pos) const override;
+    int valueFromText(const QString& text) const override;
+    void fixup(QString& text) const override;
+
+  protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
   private:
     ControlSink* sink_;
+    bool digitsOnly_ = false;
 };
 
 // The tab control: a row of tabs over a framed display area. The pages are separate sibling

@@ -22,6 +22,14 @@ struct FileFilter {
     std::string patterns;  // "*.act;*.pal"
 };
 
+// How the save dialog treats the name the user gives.
+struct SaveOptions {
+    // Added to a name typed without an extension ("bmp"); empty for none.
+    std::string defaultExtension;
+    // The dialog itself asks before an existing file is replaced.
+    bool confirmOverwrite = false;
+};
+
 struct SaveChoice {
     std::string path;
     int filterIndex = 1;  // 1-based, as in the list given
@@ -42,10 +50,13 @@ class Prompter {
     // The file-open dialog: an existing file, or nothing on cancel. `filterIndex` is 1-based.
     virtual std::optional<std::string> openFile(const std::vector<FileFilter>& filters,
                                                 int filterIndex) = 0;
-    // The save dialog with `proposedIndex` selected; the name as typed and the chosen filter.
+    // The save dialog with `proposedIndex` selected; the name (as typed, unless the options
+    // add an extension) and the chosen filter.
     virtual std::optional<SaveChoice> saveFile(const std::vector<FileFilter>& filters,
-                                               int proposedIndex) = 0;
-    // The colour chooser with its sixteen custom colours, which it may change.
+                                               int proposedIndex,
+                                               const SaveOptions& options = {}) = 0;
+    // The colour chooser, starting from `initial` with its sixteen custom colours (which it
+    // may change); nothing on cancel.
     virtual std::optional<Rgb> chooseColor(Rgb initial, std::array<Rgb, 16>& customColors) = 0;
 
     // "DBNEW" in the given mode; size 0 in the result is a cancel. Updates `settings` as the
@@ -59,8 +70,9 @@ class Prompter {
     // Shows a submenu of the popup menus at a screen position; its command, if one is chosen,
     // reaches the menus' dispatch.
     virtual void popupMenu(int submenu, int screenX, int screenY) = 0;
-    // Opens a document with the desktop's viewer (the read-me file); the outcome is not examined.
-    virtual void openDocument(const std::string& path) = 0;
+    // Opens a document with the desktop's viewer (the read-me file). False when no viewer could
+    // be started; what a started viewer then does is its own affair.
+    virtual bool openDocument(const std::string& path) = 0;
 };
 
 }  // namespace tintwell

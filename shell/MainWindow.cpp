@@ -1,7 +1,9 @@
 #include "shell/MainWindow.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QDragEnterEvent>
@@ -159,10 +161,24 @@ void ClientArea::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void ClientArea::wheelEvent(QWheelEvent* e) {
+    wheelAt(e->position().toPoint(), e->angleDelta().y());
+}
+
+void ClientArea::wheelAt(QPoint at, int delta) {
     MainUI* screen = processObjects().currentScreen.get();
-    if (!screen || e->angleDelta().y() == 0) return;
-    const QPoint p = e->position().toPoint();
-    screen->mouseWheel(p.x(), p.y(), e->angleDelta().y());
+    if (!screen || delta == 0) return;
+    screen->mouseWheel(at.x(), at.y(), delta);
+}
+
+bool ClientArea::wheelGoesToScreen(const QWidget* widget) const {
+    // Qt hands the turn to the widget under the pointer and no further; the window passes it
+    // to the screen as the main window gets what its children leave. Up-downs and drop-down
+    // lists turn themselves.
+    if (widget != this && !isAncestorOf(widget)) return false;
+    for (const QWidget* w = widget; w && w != this; w = w->parentWidget())
+        if (qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QComboBox*>(w))
+            return false;
+    return true;
 }
 
 void ClientArea::contextMenuEvent(QContextMenuEvent* e) {
@@ -410,6 +426,16 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (pendingFile_ && event->type() == QEvent::Expose && watched == windowHandle() &&
         windowHandle()->isExposed())
         QTimer::singleShot(0, this, [this] { openPendingFile(); });
+    if (event->type() == QEvent::Wheel) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && client_->wheelGoesToScreen(widget)) {
+            auto* wheel = static_cast<QWheelEvent*>(event);
+            client_->wheelAt(widget->mapTo(client_, wheel->position().toPoint()),
+                             wheel->angleDelta().y());
+            return true;
+        }
+        return QMainWindow::eventFilter(watched, event);
+    }
     // Accelerators come first, before the focused control sees the key, for every key
     // pressed in this window (not in its dialogs).
     if (event->type() != QEvent::KeyPress || !processObjects().menus)

@@ -31,6 +31,11 @@ class ClientArea : public QWidget {
     void releasePointer();
     std::optional<QRect> confinement() const { return confinement_; }
 
+    // A wheel turn at a client point, for the current screen.
+    void wheelAt(QPoint at, int delta);
+    // Whether a turn over `widget` (this or one of its children) is the screen's.
+    bool wheelGoesToScreen(const QWidget* widget) const;
+
   protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -39,38 +39,4 @@ bool GridPage::mouse(int, int, int flags) {
     return (flags & MouseFlags::Right) && (flags & MouseFlags::Up);
 }
 
-EmptyPage::EmptyPage(const PageContext& context, int x, int y, int width, int height)
-    : Tab(context) {
-    pageLeft = x;
-    pageTop = y;
-    pageWidth = width;
-    pageHeight = height;
-    createPageWindow(x, y, width, height);
-}
-
-void EmptyPage::paint(Canvas& canvas) {
-    canvas.fillRect(0, 0, pageWidth, pageHeight, SystemColor::Window);
-}
-
-void EmptyPage::layout(int x, int y, int width, int height, bool visible) {
-    pageLeft = x;
-    pageTop = y;
-    pageWidth = width;
-    pageHeight = height;
-    pageWindow->setGeometry(x, y, width, height);
-    pageWindow->setVisible(visible);
-}
-
-void EmptyPage::paletteChanged(bool active) {
-    layout(pageLeft, pageTop, pageWidth, pageHeight, active);
-    invalidate();
-}
-
-void EmptyPage::show() {
-    pageWindow->show();
-}
-void EmptyPage::hide() {
-    pageWindow->hide();
-}
-
 }  // namespace tintwell

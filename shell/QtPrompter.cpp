@@ -98,12 +98,14 @@ std::optional<std::string> QtPrompter::openFile(const std::vector<FileFilter>& f
 }
 
 std::optional<SaveChoice> QtPrompter::saveFile(const std::vector<FileFilter>& filters,
-                                               int proposedIndex) {
+                                               int proposedIndex, const SaveOptions& options) {
     QFileDialog dialog(owner());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    // The replace question is asked after the extension rule has settled the name.
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    // Without the dialog's own question, the caller asks once its extension rule has settled
+    // the name.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !options.confirmOverwrite);
+    dialog.setDefaultSuffix(QString::fromStdString(options.defaultExtension));
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     const QStringList list = filterList(filters);
     dialog.setNameFilters(list);
@@ -147,8 +149,8 @@ void QtPrompter::popupMenu(int submenu, int screenX, int screenY) {
         menu->exec(QPoint(screenX, screenY));
 }
 
-void QtPrompter::openDocument(const std::string& path) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(q(path)));
+bool QtPrompter::openDocument(const std::string& path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(q(path)));
 }
 
 }  // namespace tintwell

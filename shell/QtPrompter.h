@@ -16,14 +16,14 @@ class QtPrompter final : public Prompter {
     Answer askYesNoCancel(const std::string& caption, const std::string& text) override;
     std::optional<std::string> openFile(const std::vector<FileFilter>& filters,
                                         int filterIndex) override;
-    std::optional<SaveChoice> saveFile(const std::vector<FileFilter>& filters,
-                                       int proposedIndex) override;
+    std::optional<SaveChoice> saveFile(const std::vector<FileFilter>& filters, int proposedIndex,
+                                       const SaveOptions& options) override;
     std::optional<Rgb> chooseColor(Rgb initial, std::array<Rgb, 16>& customColors) override;
     NewPaletteResult newPalette(NewPaletteMode mode, Settings& settings) override;
     int32_t createFromImage(int64_t colorCount, Settings& settings) override;
     void about() override;
     void popupMenu(int submenu, int screenX, int screenY) override;
-    void openDocument(const std::string& path) override;
+    bool openDocument(const std::string& path) override;
 };
 
 // A file-dialog filter line: the visible name, then the patterns the dialog matches.

@@ -17,9 +17,18 @@ std::string readMePath(const std::string& programDirectory) {
     return beside.string();
 }
 
+std::string readMeNotOpenedMessage(const std::string& path) {
+    return "No program is set up to show the read-me file. You can open it yourself; it is "
+           "here:\n" +
+           path;
+}
+
 void openReadMe() {
-    if (Prompter* p = processObjects().prompter)
-        p->openDocument(readMePath(processObjects().programDirectory));
+    Prompter* p = processObjects().prompter;
+    if (!p) return;
+    const std::string path = readMePath(processObjects().programDirectory);
+    // Without a viewer the command would do nothing visible; the file's place is the next best.
+    if (!p->openDocument(path)) p->showInfo(readMeNotOpenedMessage(path));
 }
 
 }  // namespace tintwell

@@ -1,13 +1,12 @@
 #include "colormodes/ui/ValuesTabFactory.h"
 
-#include "shell/PlainPages.h"
+#include "colormodes/ui/ValuesTab.h"
 
 namespace tintwell {
 
 std::unique_ptr<Tab> createValuesTab(const PageContext& context, int x, int y, int width,
                                      int height) {
-    // The plain stand-in until the page itself arrives.
-    return std::make_unique<GridPage>(context, x, y, width, height, 1);
+    return std::make_unique<ValuesTab>(context, x, y, width, height);
 }
 
 }  // namespace tintwell

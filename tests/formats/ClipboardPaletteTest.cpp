@@ -32,9 +32,13 @@ TEST(ClipboardPaletteTest, ColourText) {
     const std::vector<Rgb> colors = {{0, 16, 255}, {171, 205, 239}};
     EXPECT_EQ(colorText(colors), "#0010ff\n#abcdef\n");
     EXPECT_EQ(parseColorText(colorText(colors)), colors);
-    EXPECT_EQ(parseColorText("red #F00, #12345, #1234567, x#00ff00;"),
+    EXPECT_EQ(parseColorText("  #FF0000\r\n\n#00ff00 \r\n"),
               (std::vector<Rgb>{{255, 0, 0}, {0, 255, 0}}));
-    EXPECT_EQ(parseColorText("#000 #fff #abc", 2).size(), 2u);
+    EXPECT_EQ(parseColorText("#000000\n#ffffff\n#abcdef\n", 2).size(), 2u);
+    // Text that only mentions colours is no palette.
+    for (const char* text : {"Fixes #123", "red #F00, #00ff00", "#00ff00 #0000ff", "#12345",
+                             "#1234567", "#00ff0g", "x#00ff00", "#00ff00\nnote", ""})
+        EXPECT_TRUE(parseColorText(text).empty()) << text;
 }
 
 }  // namespace

@@ -246,5 +246,17 @@ TEST(ShellFunctionsTest, ReplaceDocumentRefreshesEverything) {
     EXPECT_EQ(ws.document->saveFormat(), 1u);
 }
 
+TEST(ShellFunctionsTest, EveryReplacementGetsANewSerialWhateverItsAddress) {
+    // The old document goes before the new one is made, so the allocator may well hand out
+    // the same address again; only the serial tells the two apart.
+    Workspace ws;
+    replaceDocument(ws, ramp(4), false, std::nullopt, 0);
+    const uint64_t first = ws.documentSerial;
+    replaceDocument(ws, ramp(4), false, std::nullopt, 0);
+    EXPECT_EQ(ws.documentSerial, first + 1);
+    ws.document->resize(8, Rgb{});
+    EXPECT_EQ(ws.documentSerial, first + 1) << "a resize keeps the document";
+}
+
 }  // namespace
 }  // namespace tintwell

@@ -8,6 +8,7 @@
 
 #include "formats/ui/CreateFromImageDialog.h"
 #include "formats/ui/FileFlows.h"
+#include "formats/ui/PaletteClipboard.h"
 #include "generate/ui/NewPaletteDialog.h"
 #include "platform/Clipboard.h"
 #include "shell/AboutDialog.h"
@@ -189,10 +190,12 @@ TEST(Clipboard, PalettesTravelAsOurBlockAndAsText) {
     EXPECT_EQ(paletteFromClipboard(), colors);
     EXPECT_NE(QGuiApplication::clipboard()->text().indexOf("#ff8000"), -1);
 
-    QGuiApplication::clipboard()->setText("accent #102030 and #abc");
+    QGuiApplication::clipboard()->setText("#102030\r\n#AABBCC\r\n");
     EXPECT_EQ(paletteFromClipboard(), (std::vector<Rgb>{{16, 32, 48}, {170, 187, 204}}));
-    QGuiApplication::clipboard()->setText("nothing here");
-    EXPECT_EQ(paletteFromClipboard(), std::nullopt);
+    for (const char* text : {"nothing here", "Fixes #123", "accent #102030 and #aabbcc"}) {
+        QGuiApplication::clipboard()->setText(text);
+        EXPECT_EQ(paletteFromClipboard(), std::nullopt) << text;
+    }
 }
 
 TEST(Clipboard, BitmapsTravelAsADibInsideABmpFile) {
@@ -211,6 +214,88 @@ TEST(Clipboard, BitmapsTravelAsADibInsideABmpFile) {
     auto converted = dibFromClipboard();
     ASSERT_TRUE(converted);
     EXPECT_EQ((*converted)[4], 3);  // width in the header
+}
+
+// A 2 x 1 bitmap, red then blue, as another program might place it: `headerSize` 40 or 108
+// (with channel masks), 24 or 32 bits, rows stored bottom-up or top-down.
+std::vector<uint8_t> foreignBmp(uint32_t headerSize, int bits, bool topDown) {
+    const uint32_t stride = 8;  // two pixels of either depth fill two words
+    const uint32_t offBits = 14 + headerSize;
+    std::vector<uint8_t> f(offBits + stride, 0);
+    const auto put = [&f](size_t at, uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) f[at + size_t(i)] = uint8_t(v >> (8 * i));
+    };
+    f[0] = 'B';
+    f[1] = 'M';
+    put(2, uint32_t(f.size()), 4);
+    put(10, offBits, 4);
+    put(14, headerSize, 4);
+    put(18, 2, 4);
+    put(22, topDown ? uint32_t(-1) : 1u, 4);
+    put(26, 1, 2);
+    put(28, uint32_t(bits), 2);
+    if (headerSize >= 108) {
+        put(30, 3, 4);  // the masks below say where the channels are
+        put(54, 0x00FF0000, 4);
+        put(58, 0x0000FF00, 4);
+        put(62, 0x000000FF, 4);
+        put(66, 0, 4);
+    }
+    const size_t px = offBits;
+    const int step = bits / 8;
+    f[px + 2] = 0xFF;         // red: blue, green, red
+    f[px + step + 0] = 0xFF;  // blue
+    return f;
+}
+
+TEST(Clipboard, BitmapsFromOtherProgramsArriveAsPlainDibs) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bmp;
+    };
+    const Case cases[] = {
+        {"24-bit, 40-byte header", foreignBmp(40, 24, false)},
+        {"24-bit, top-down", foreignBmp(40, 24, true)},
+        {"32-bit, 108-byte header with masks", foreignBmp(108, 32, false)},
+        {"32-bit, top-down", foreignBmp(40, 32, true)},
+    };
+    for (const Case& c : cases) {
+        auto* mime = new QMimeData;
+        mime->setData("image/bmp", QByteArray(reinterpret_cast<const char*>(c.bmp.data()),
+                                              qsizetype(c.bmp.size())));
+        QGuiApplication::clipboard()->setMimeData(mime);
+        auto dib = dibFromClipboard();
+        ASSERT_TRUE(dib) << c.what;
+        ASSERT_GE(dib->size(), 46u) << c.what;
+        EXPECT_EQ((*dib)[0], 40) << c.what;
+        EXPECT_EQ((*dib)[4], 2) << c.what;
+        EXPECT_EQ((*dib)[8], 1) << c.what;  // height positive: rows bottom-up
+        EXPECT_EQ((*dib)[14], 24) << c.what;
+        const std::vector<uint8_t> pixels(dib->begin() + 40, dib->begin() + 46);
+        EXPECT_EQ(pixels, (std::vector<uint8_t>{0, 0, 255, 255, 0, 0})) << c.what;
+    }
+
+    // An image without any BMP, and an indexed one that keeps its colour table.
+    QImage image(2, 1, QImage::Format_RGB32);
+    image.setPixel(0, 0, qRgb(255, 0, 0));
+    image.setPixel(1, 0, qRgb(0, 0, 255));
+    QGuiApplication::clipboard()->setImage(image);
+    auto dib = dibFromClipboard();
+    ASSERT_TRUE(dib);
+    EXPECT_EQ(std::vector<uint8_t>(dib->begin() + 40, dib->begin() + 46),
+              (std::vector<uint8_t>{0, 0, 255, 255, 0, 0}));
+    QImage indexed(3, 2, QImage::Format_Indexed8);
+    indexed.setColorTable({qRgb(1, 2, 3), qRgb(4, 5, 6)});
+    indexed.fill(1);
+    indexed.setPixel(0, 0, 0);
+    const std::vector<uint8_t> own = dibFromImage(indexed);
+    EXPECT_EQ(own[14], 8);
+    EXPECT_EQ(own[32], 2);  // colours used
+    EXPECT_EQ(std::vector<uint8_t>(own.begin() + 40, own.begin() + 48),
+              (std::vector<uint8_t>{3, 2, 1, 0, 6, 5, 4, 0}));
+    // Rows of 4 bytes, bottom-up: the top row (0 1 1) comes second.
+    EXPECT_EQ(std::vector<uint8_t>(own.begin() + 48, own.end()),
+              (std::vector<uint8_t>{1, 1, 1, 0, 0, 1, 1, 0}));
 }
 
 }  // namespace

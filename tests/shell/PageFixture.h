@@ -11,11 +11,13 @@
 //       const QImage seen = grabClient();       // what the user sees
 //   }
 
+#include <QtTest/qtestspontaneevent.h>
 #include <QApplication>
 #include <QImage>
 #include <QTest>
 #include <QWheelEvent>
 #include <QWidget>
+#include <QWindow>
 
 #include <string>
 
@@ -66,15 +68,14 @@ class PageTest : public ShellTest {
         press(at, b, k);
         release(at, b, k);
     }
-    // A wheel turn of `delta` (120 a notch) at a client point.
+    // A wheel turn of `delta` (120 a notch) at a client point, as the platform delivers it:
+    // to the widget under the pointer, and on to those beneath when it leaves it.
     void wheel(QPoint at, int delta) {
-        const QPoint local = client()->mapFrom(window.get(), toWindow(at));
-        QWidget* target = client()->childAt(local);
-        if (!target) target = client();
-        QWheelEvent event(QPointF(target->mapFrom(client(), local)),
-                          QPointF(client()->mapToGlobal(local)), QPoint(), QPoint(0, delta),
-                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(target, &event);
+        const QPoint inWindow = toWindow(at);
+        QWheelEvent event(QPointF(inWindow), QPointF(window->mapToGlobal(inWindow)), QPoint(),
+                          QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        QApplication::sendEvent(window->windowHandle(), &event);
     }
 
     // Types text into the focused control, as the keyboard does.

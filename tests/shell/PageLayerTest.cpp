@@ -57,6 +57,117 @@ TEST_F(PageLayerTest, ControlsMadeBeforeTheSurfaceAreDrawnOverIt) {
     EXPECT_TRUE(isProbe(seen, tabs()->pageRect().center()));
 }
 
+TEST_F(PageLayerTest, ControlsCoverTheirWholeRectangleWhateverLiesBeneath) {
+    ProbePage* probe = openProbe();
+    const QImage seen = grabClient();
+    for (QWidget* control : probe->controls()) {
+        const QRect r = control->geometry();
+        int stale = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) stale += isProbe(seen, QPoint(x, y));
+        EXPECT_EQ(stale, 0) << control->metaObject()->className()
+                            << " lets the surface show through";
+    }
+    // The static-looking controls stand on the menu colour.
+    const QRect c = probe->check->geometry();
+    EXPECT_EQ(toRgb(seen.pixelColor(c.right() - 1, c.top() + 1)), systemColor(SystemColor::Menu));
+}
+
+TEST_F(PageLayerTest, EditBoxesNotifyFocusAndKeepToTheirKindOfText) {
+    ProbePage* probe = openProbe();
+    UpDownEdit* digits = probe->upDown;
+    click(digits->geometry().center());
+    EXPECT_TRUE(digits->hasFocus());
+    std::vector<int> codes = probe->codesFrom(digits);
+    EXPECT_NE(std::find(codes.begin(), codes.end(), Notify::EditSetFocus), codes.end())
+        << "clicking into the box gave no focus notification";
+
+    // Digits only: the minus sign and letters are refused, digits go in.
+    digits->setPosition(5);
+    digits->selectAll();
+    type(digits, "-7x");
+    EXPECT_EQ(digits->position(), 7);
+    EXPECT_EQ(digits->text(), "7");
+    // The arrows may still show a negative position.
+    digits->setPosition(-3);
+    EXPECT_EQ(digits->text(), "-3");
+
+    // Any text: letters stay in the box and leave the position; numbers are limited.
+    UpDownEdit* any = probe->anyText;
+    probe->notifications.clear();
+    click(any->geometry().center());
+    codes = probe->codesFrom(digits);
+    EXPECT_NE(std::find(codes.begin(), codes.end(), Notify::EditKillFocus), codes.end());
+    any->selectAll();
+    type(any, "abc");
+    EXPECT_EQ(any->text(), "abc");
+    EXPECT_EQ(any->position(), 32);
+    any->selectAll();
+    type(any, "5000");
+    EXPECT_EQ(any->position(), 1000);
+    codes = probe->codesFrom(any);
+    EXPECT_GE(std::count(codes.begin(), codes.end(), Notify::EditChange), 7);
+}
+
+TEST_F(PageLayerTest, DropDownListNotifiesTheUserAndIsSilentToCode) {
+    ProbePage* probe = openProbe();
+    DropDownList* list = probe->list;
+    // The given height is the opened list's; the box keeps its own.
+    EXPECT_LT(list->height(), 256);
+    EXPECT_EQ(list->height(), list->sizeHint().height());
+    EXPECT_GT(list->maxVisibleItems(), 4);
+
+    list->setSelection(2);
+    EXPECT_EQ(list->selection(), 2);
+    EXPECT_TRUE(probe->codesFrom(list).empty()) << "setting the selection from code notified";
+
+    click(list->geometry().center());  // opens it, with the focus
+    list->hidePopup();
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->selection(), 3);
+    const std::vector<int> codes = probe->codesFrom(list);
+    for (int code : {Notify::ListSetFocus, Notify::DropDown, Notify::CloseUp, Notify::SelChange})
+        EXPECT_NE(std::find(codes.begin(), codes.end(), code), codes.end()) << code;
+}
+
+TEST_F(PageLayerTest, ScrollBarsKeepWideRangesAndLeaveMovingToThePage) {
+    ProbePage* probe = openProbe();
+    ScrollBar* bar = probe->horizontal;
+    bar->setInfo(0, 262143, 600, 0);  // a 262144-pixel-wide result in a 600-pixel view
+    EXPECT_EQ(bar->maximum(), 262143 - 600 + 1);
+    EXPECT_EQ(bar->setPosition(300000), 261544);
+    bar->setPosition(100000);
+
+    // A request is notified with where it would go; the bar stays until the page moves it.
+    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(probe->codesFrom(bar), std::vector<int>{Scroll::PageDown});
+    EXPECT_EQ(bar->trackPosition(), 100600);
+    EXPECT_EQ(bar->position(), 100000);
+
+    // Dragging the thumb far past 65535.
+    probe->notifications.clear();
+    bar->setSliderDown(true);
+    bar->setSliderPosition(200000);
+    bar->setSliderDown(false);
+    const std::vector<int> codes = probe->codesFrom(bar);
+    ASSERT_FALSE(codes.empty());
+    EXPECT_EQ(codes.front(), Scroll::ThumbTrack);
+    EXPECT_EQ(bar->trackPosition(), 200000);
+    EXPECT_EQ(codes.back(), Scroll::EndScroll);
+
+    // A wheel turn over a bar goes to the page, 120 a notch, in page coordinates.
+    bar->setPosition(100000);
+    ScrollBar* vertical = probe->vertical;
+    vertical->setInfo(0, 9999, 300, 500);
+    const QPoint over = vertical->geometry().center();
+    wheel(over, -120);
+    ASSERT_EQ(probe->wheels.size(), 1u);
+    EXPECT_EQ(probe->wheels[0].delta, -120);
+    EXPECT_EQ(QPoint(probe->wheels[0].x, probe->wheels[0].y),
+              over - QPoint(probe->left(), probe->top()));
+    EXPECT_EQ(vertical->position(), 500);
+}
+
 TEST_F(PageLayerTest, MovesWithoutAButtonReachThePageAndItChoosesTheCursor) {
     ProbePage* probe = openProbe();
     const int w = probe->width();

@@ -56,6 +56,26 @@ TEST(Canvas, RectangleLeavesItsLastColumnAndRowFillAndFrameDoNot) {
         EXPECT_EQ(isWhite(frame, p.x, p.y), p.white) << "frame " << p.x << "," << p.y;
 }
 
+TEST(Canvas, DrawImageCopiesTheBlockAtTheSourcePosition) {
+    // A 300000 x 2 strip (wider than any 16-bit position) whose pixel x is grey x mod 256 in
+    // row 0 and white in row 1.
+    QImage source(300000, 2, QImage::Format_RGB32);
+    for (int x = 0; x < source.width(); ++x) {
+        source.setPixel(x, 0, qRgb(x % 256, x % 256, x % 256));
+        source.setPixel(x, 1, qRgb(255, 255, 255));
+    }
+    const QImage image =
+        drawn(10, 4, [&](Canvas& c) { c.drawImage(2, 1, source, 270000, 0, 5, 3); });
+    // 270000 mod 256 = 176: the block starts there, one image row and the missing third row
+    // (outside the source) stay black.
+    EXPECT_EQ(qRed(image.pixel(2, 1)), 176);
+    EXPECT_EQ(qRed(image.pixel(6, 1)), 180);
+    EXPECT_EQ(image.pixel(7, 1), qRgb(0, 0, 0));
+    EXPECT_EQ(image.pixel(2, 2), qRgb(255, 255, 255));
+    EXPECT_EQ(image.pixel(2, 3), qRgb(0, 0, 0));
+    EXPECT_EQ(image.pixel(1, 1), qRgb(0, 0, 0));
+}
+
 // A sink that refuses steps from positions above a limit and halves the rest.
 struct HalvingSink : ControlSink {
     int notifications = 0;

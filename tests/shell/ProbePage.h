@@ -22,9 +22,22 @@ class ProbePage : public Tab {
         pageWidth = width;
         pageHeight = height;
         QWidget* parent = context.parent;
-        button = new QPushButton(QStringLiteral("&Apply"), parent);
-        upDown = new UpDownEdit(parent, context.sink);
-        upDown->setRange32(0, 255);
+        ControlSink* sink = context.sink;
+        button = new PushButton(parent, QStringLiteral("&Apply"), sink);
+        check = new CheckBox(parent, QStringLiteral("&Red"), sink);
+        radio = new RadioButton(parent, QStringLiteral("&Dither"), sink);
+        label = new Label(parent, QStringLiteral("Width:"));
+        upDown = new UpDownEdit(parent, sink);
+        upDown->setRange32(-10, 255);
+        upDown->setDigitsOnly(true);
+        anyText = new UpDownEdit(parent, sink);
+        anyText->setRange32(1, 1000);
+        anyText->setPosition(32);
+        list = new DropDownList(parent, sink);
+        for (const char* name : {"CMY", "HSI", "HSL", "HSV", "RGB"}) list->addItem(name);
+        list->setSelection(4);
+        horizontal = new ScrollBar(Qt::Horizontal, parent, sink);
+        vertical = new ScrollBar(Qt::Vertical, parent, sink);
         for (QWidget* w : controls()) w->setFont(context.font);
         createPageWindow(x, y, width, height);
         place();
@@ -33,7 +46,26 @@ class ProbePage : public Tab {
         for (QWidget* w : controls()) delete w;
     }
 
-    std::vector<QWidget*> controls() const { return {button, upDown}; }
+    std::vector<QWidget*> controls() const {
+        return {button, check, radio, label, upDown, anyText, list, horizontal, vertical};
+    }
+
+    // What the controls notified, in order.
+    struct Notification {
+        QObject* control;
+        int code;
+    };
+    std::vector<Notification> notifications;
+    std::vector<int> codesFrom(QObject* control) const {
+        std::vector<int> codes;
+        for (const Notification& n : notifications)
+            if (n.control == control) codes.push_back(n.code);
+        return codes;
+    }
+    struct Wheel {
+        int x, y, delta;
+    };
+    std::vector<Wheel> wheels;
 
     // Every mouse input the page got, as it got it.
     std::vector<MouseInput> inputs;
@@ -51,7 +83,7 @@ class ProbePage : public Tab {
         canvas.fillRect(0, 0, pageWidth, pageHeight, toRgb(ProbeColor));
     }
     int upDownDelta(UpDownChange&) override { return 0; }
-    void mouseWheel(int, int, int) override {}
+    void mouseWheel(int x, int y, int delta) override { wheels.push_back({x, y, delta}); }
     void layout(int x, int y, int width, int height, bool visible) override {
         pageLeft = x;
         pageTop = y;
@@ -61,7 +93,9 @@ class ProbePage : public Tab {
         pageWindow->setVisible(visible);
         place();
     }
-    void controlCommand(QObject*, int) override {}
+    void controlCommand(QObject* control, int code) override {
+        notifications.push_back({control, code});
+    }
     void colorsChanged() override {}
     void paletteChanged(bool) override {}
     void show() override {
@@ -76,14 +110,32 @@ class ProbePage : public Tab {
     void paste() override {}
     void clear() override {}
 
-    QPushButton* button = nullptr;
-    UpDownEdit* upDown = nullptr;
+    PushButton* button = nullptr;
+    CheckBox* check = nullptr;
+    RadioButton* radio = nullptr;
+    Label* label = nullptr;
+    UpDownEdit* upDown = nullptr;   // digits only, -10 ... 255
+    UpDownEdit* anyText = nullptr;  // any text, 1 ... 1000
+    DropDownList* list = nullptr;
+    ScrollBar* horizontal = nullptr;
+    ScrollBar* vertical = nullptr;
 
   private:
     void place() {
-        const int x = pageLeft + pageWidth - scaled(150);
-        button->setGeometry(x, pageTop + scaled(10), scaled(60), scaled(22));
-        upDown->setGeometry(x, pageTop + scaled(40), scaled(48), scaled(22));
+        const int x = pageLeft + pageWidth - scaled(140);
+        const int y = pageTop;
+        button->setGeometry(x, y + scaled(10), scaled(60), scaled(22));
+        check->setGeometry(x, y + scaled(40), scaled(64), dpi() / 4);
+        radio->setGeometry(x, y + scaled(64), scaled(120), scaled(20));
+        label->setGeometry(x, y + scaled(90), scaled(60), scaled(20));
+        upDown->setGeometry(x, y + scaled(116), scaled(60), scaled(22));
+        anyText->setGeometry(x + scaled(66), y + scaled(116), scaled(60), scaled(22));
+        list->place(x, y + scaled(146), scaled(80), scaled(256));
+        const int bar = scaled(17);
+        horizontal->setGeometry(pageLeft + dpi() / 24, y + pageHeight - scaled(20),
+                                pageWidth - scaled(168), bar);
+        vertical->setGeometry(pageLeft + pageWidth - scaled(164), y + dpi() / 24, bar,
+                              pageHeight - dpi() / 4);
     }
 };
 

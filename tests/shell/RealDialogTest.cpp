@@ -5,12 +5,14 @@
 #include <QListView>
 #include <QMessageBox>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "formats/Saving.h"
 #include "formats/ui/FileFlows.h"
 #include "platform/Canvas.h"
 #include "shell/QtPrompter.h"
+#include "shell/ReadMe.h"
 #include "shell/RealDialogs.h"
 #include "shell/ShellFixture.h"
 
@@ -202,6 +204,21 @@ TEST_F(RealDialogTest, MessageBoxesCarryTheirCaptionIconAndButtons) {
         EXPECT_EQ(seen.icon, QMessageBox::Warning);
         EXPECT_EQ(seen.buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     }
+}
+
+// With no program to start, the desktop's viewer cannot be reached: the file's place is shown.
+TEST_F(RealDialogTest, ReadMeWithoutAViewerShowsWhereTheFileIs) {
+    writeFile(dir.file("readme.txt"), std::string("hello"));
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", dir.path().c_str(), 1);
+    QString shown;
+    whenShown<QMessageBox>([&](QMessageBox* box) {
+        shown = box->text();
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    });
+    command(60);
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ(shown.toStdString(), readMeNotOpenedMessage(dir.file("readme.txt")));
 }
 
 // Native dialogs report the whole filter line, Qt's own one the name as shown.

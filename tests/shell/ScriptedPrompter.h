@@ -62,6 +62,12 @@ class ScriptedPrompter final : public Prompter {
         s.save = std::move(choice);
         return push(s);
     }
+    // The colour dialog: a colour, or std::nullopt for Cancel.
+    ScriptedPrompter& answerColor(std::optional<Rgb> color) {
+        Step s = step(Kind::Color);
+        s.color = color;
+        return push(s);
+    }
     ScriptedPrompter& answerNewPalette(NewPaletteResult result) {
         Step s = step(Kind::NewPalette);
         s.newPalette = result;
@@ -80,7 +86,12 @@ class ScriptedPrompter final : public Prompter {
         s.dispatch = std::move(dispatch);
         return push(s);
     }
-    ScriptedPrompter& expectOpenDocument() { return push(step(Kind::OpenDocument)); }
+    // Opening a document; `opened` false stands for a desktop without a viewer.
+    ScriptedPrompter& expectOpenDocument(bool opened = true) {
+        Step s = step(Kind::OpenDocument);
+        s.yes = opened;
+        return push(s);
+    }
 
     bool finished() const { return script_.empty(); }
     const std::vector<Asked>& asked() const { return asked_; }
@@ -103,15 +114,18 @@ class ScriptedPrompter final : public Prompter {
         auto s = next(Kind::OpenFile, "", "", filterIndex);
         return s ? s->path : std::nullopt;
     }
-    std::optional<SaveChoice> saveFile(const std::vector<FileFilter>& filters,
-                                       int proposedIndex) override {
+    std::optional<SaveChoice> saveFile(const std::vector<FileFilter>& filters, int proposedIndex,
+                                       const SaveOptions& options) override {
         lastFilters_ = filters;
+        lastSaveOptions_ = options;
         auto s = next(Kind::SaveFile, "", "", proposedIndex);
         return s ? s->save : std::nullopt;
     }
-    std::optional<Rgb> chooseColor(Rgb, std::array<Rgb, 16>&) override {
-        next(Kind::Color, "", "");
-        return std::nullopt;
+    std::optional<Rgb> chooseColor(Rgb initial, std::array<Rgb, 16>& customColors) override {
+        lastColorInitial_ = initial;
+        lastCustomColors_ = customColors;
+        auto s = next(Kind::Color, "", "");
+        return s ? s->color : std::nullopt;
     }
     NewPaletteResult newPalette(NewPaletteMode mode, Settings&) override {
         auto s = next(Kind::NewPalette, "", "", static_cast<int>(mode));
@@ -126,9 +140,16 @@ class ScriptedPrompter final : public Prompter {
         auto s = next(Kind::Popup, "", "", submenu);
         if (s && s->chosen != 0 && s->dispatch) s->dispatch(s->chosen);
     }
-    void openDocument(const std::string& path) override { next(Kind::OpenDocument, "", path); }
+    bool openDocument(const std::string& path) override {
+        auto s = next(Kind::OpenDocument, "", path);
+        return s && s->yes;
+    }
 
     const std::vector<FileFilter>& lastFilters() const { return lastFilters_; }
+    const SaveOptions& lastSaveOptions() const { return lastSaveOptions_; }
+    // What the last colour dialog was given.
+    Rgb lastColorInitial() const { return lastColorInitial_; }
+    const std::array<Rgb, 16>& lastCustomColors() const { return lastCustomColors_; }
 
   private:
     struct Step {
@@ -137,6 +158,7 @@ class ScriptedPrompter final : public Prompter {
         Answer answer = Answer::Cancel;
         std::optional<std::string> path;
         std::optional<SaveChoice> save;
+        std::optional<Rgb> color;
         NewPaletteResult newPalette;
         int32_t fromImage = 0;
         int chosen = 0;
@@ -170,6 +192,9 @@ class ScriptedPrompter final : public Prompter {
     std::deque<Step> script_;
     std::vector<Asked> asked_;
     std::vector<FileFilter> lastFilters_;
+    SaveOptions lastSaveOptions_;
+    Rgb lastColorInitial_{};
+    std::array<Rgb, 16> lastCustomColors_{};
 };
 
 }  // namespace tintwell::testing

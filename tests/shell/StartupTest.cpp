@@ -9,6 +9,7 @@
 
 #include "formats/ui/FileFlows.h"
 #include "platform/Canvas.h"
+#include "platform/Controls.h"
 #include "shell/ReadMe.h"
 #include "shell/ShellFixture.h"
 #include "shell/SizingRule.h"
@@ -86,7 +87,9 @@ TEST_F(ShellTest, OpeningAFileSwitchesToTheEditor) {
     EXPECT_TRUE(menus().isItemEnabled(MenuScope::Bar, 15));
     // The welcome buttons are gone once the event loop has run.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(window->clientArea()->findChildren<QPushButton*>().isEmpty());
+    // The pages' own buttons are the platform's controls; none other is left.
+    for (QPushButton* b : window->clientArea()->findChildren<QPushButton*>())
+        EXPECT_NE(qobject_cast<PushButton*>(b), nullptr) << b->text().toStdString();
 }
 
 TEST_F(ShellTest, TheSecondArgumentIsOpenedAtStart) {
@@ -230,6 +233,15 @@ TEST_F(ShellTest, ReadMeAndAboutGoThroughThePrompter) {
     command(60);
     EXPECT_EQ(prompter.asked()[0].text, dir.file("readme.txt"));
     command(61);
+}
+
+TEST_F(ShellTest, ReadMeWithoutAViewerSaysWhereTheFileIs) {
+    writeFile(dir.file("readme.txt"), std::string("hello"));
+    prompter.expectOpenDocument(false).expectInfo();
+    command(60);
+    EXPECT_EQ(prompter.last().caption, "Tintwell");
+    EXPECT_NE(prompter.last().text.find("\n" + dir.file("readme.txt")), std::string::npos)
+        << prompter.last().text;
 }
 
 TEST(SizingRule, DraggedEdgeMovesAndTheOppositeEdgeStays) {

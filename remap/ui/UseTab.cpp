@@ -1,0 +1,623 @@
+#include "remap/ui/UseTab.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <algorithm>
+#include <new>
+#include <utility>
+
+#include "io/PositionedReader.h"
+#include "platform/Clipboard.h"
+#include "platform/Prompter.h"
+#include "remap/ImageFiles.h"
+
+namespace tintwell {
+
+namespace {
+
+constexpr const char* NoMemoryToProcess = "There is not enough free memory to process this image.";
+
+const std::vector<FileFilter>& loadFilters() {
+    static const std::vector<FileFilter> filters = {
+        {"Supported File Types", "*.bmp;*.clp;*.dib;*.lbm;*.pcx"},
+        {"All Files", "*"},
+    };
+    return filters;
+}
+
+const std::vector<FileFilter>& saveFilters() {
+    static const std::vector<FileFilter> filters = {
+        {"Windows Bitmap (*.bmp)", "*.bmp"},
+        {"All Files", "*"},
+    };
+    return filters;
+}
+
+QRect span(int left, int top, int width, int height) {
+    return QRect(left, top, width, height);
+}
+
+}  // namespace
+
+// Where everything sits on a page of w x h, in page coordinates.
+struct UseTab::Geometry {
+    QRect horizontalBar, verticalBar, load, maintain, nearest, dither, protectColor, protectIndex,
+        protectGrid, cellWidth, cellHeight, process, save;
+    QRect view;
+    int previewRight = 0;  // the preview area is [0, previewRight) x [0, h)
+    int columnLeft = 0;    // the control column starts here
+    QRect labels;
+    QPoint widthLabel, heightLabel;
+};
+
+UseTab::Geometry UseTab::geometry() const {
+    const int w = pageWidth;
+    const int h = pageHeight;
+    const int d = dpi();
+    Geometry g;
+    g.horizontalBar = span(d / 24, h - scaled(20), w - scaled(168), scaled(17));
+    g.verticalBar = span(w - scaled(164), d / 24, scaled(17), h - d / 4);
+    g.load = span(w - scaled(132), d / 12, scaled(56), scaled(22));
+    g.maintain = span(w - scaled(132), scaled(36), scaled(132), scaled(20));
+    g.nearest = span(w - scaled(132), scaled(56), scaled(132), scaled(20));
+    g.dither = span(w - scaled(132), scaled(76), scaled(132), scaled(20));
+    g.protectColor = span(w - scaled(120), d, scaled(120), scaled(20));
+    g.protectIndex = span(w - scaled(64), scaled(116), d / 2, scaled(22));
+    g.protectGrid = span(w - scaled(120), scaled(140), scaled(120), scaled(20));
+    g.cellWidth = span(w - scaled(64), scaled(160), d / 2, scaled(22));
+    g.cellHeight = span(w - scaled(64), scaled(184), d / 2, scaled(22));
+    g.process = span(w - scaled(132), scaled(214), scaled(56), scaled(22));
+    g.save = span(w - scaled(72), scaled(214), scaled(56), scaled(22));
+    g.view = span(d / 24, d / 24, w - scaled(168), h - d / 4);
+    g.previewRight = w - scaled(147);
+    g.columnLeft = w - scaled(147);
+    g.labels =
+        QRect(QPoint(w - scaled(104), scaled(162)), QPoint(w - scaled(64) - 1, scaled(204) - 1));
+    g.widthLabel = QPoint(w - scaled(104), scaled(162));
+    g.heightLabel = QPoint(w - scaled(104), scaled(186));
+    return g;
+}
+
+int32_t UseTab::viewWidth() const {
+    return pageWidth - scaled(168);
+}
+
+int32_t UseTab::viewHeight() const {
+    return pageHeight - dpi() / 4;
+}
+
+QRect UseTab::viewRect() const {
+    return geometry().view;
+}
+
+UseTab::UseTab(const PageContext& context, int x, int y, int width, int height) : Tab(context) {
+    pageLeft = x;
+    pageTop = y;
+    pageWidth = width;
+    pageHeight = height;
+    QWidget* parent = context.parent;
+    ControlSink* sink = context.sink;
+
+    horizontalScrollBar = new ScrollBar(Qt::Horizontal, parent, sink);
+    verticalScrollBar = new ScrollBar(Qt::Vertical, parent, sink);
+    loadButton = new PushButton(parent, QStringLiteral("&Load..."), sink);
+    maintainButton = new RadioButton(parent, QStringLiteral("&Maintain mapping"), sink);
+    nearestButton = new RadioButton(parent, QStringLiteral("&Nearest match"), sink);
+    ditherButton = new RadioButton(parent, QStringLiteral("&Dither"), sink);
+    protectColorCheck = new CheckBox(parent, QStringLiteral("Protect &color:"), sink);
+    protectColorEdit = new UpDownEdit(parent, sink);
+    protectGridCheck = new CheckBox(parent, QStringLiteral("Protect gr&id:"), sink);
+    cellWidthEdit = new UpDownEdit(parent, sink);
+    cellHeightEdit = new UpDownEdit(parent, sink);
+    processButton = new PushButton(parent, QStringLiteral("&Process"), sink);
+    saveButton = new PushButton(parent, QStringLiteral("&Save as..."), sink);
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{loadButton, maintainButton, nearestButton, ditherButton,
+                                         protectColorCheck, protectColorEdit, protectGridCheck,
+                                         cellWidthEdit, cellHeightEdit, processButton, saveButton})
+        control->setFont(context.font);
+    horizontalScrollBar->setEnabled(false);
+    verticalScrollBar->setEnabled(false);
+    const PaletteDocument* doc = document();
+    protectColorEdit->setRange32(0, doc ? doc->size() - 1 : 0);
+    protectColorEdit->setPosition(0);
+    cellWidthEdit->setRange32(1, 1000);
+    cellWidthEdit->setPosition(32);
+    cellHeightEdit->setRange32(1, 1000);
+    cellHeightEdit->setPosition(32);
+    placeControls(false);
+
+    createPageWindow(x, y, width, height);
+    maintainButton->setChecked(true);
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{protectColorCheck, protectColorEdit, protectGridCheck,
+                                         cellWidthEdit, cellHeightEdit, processButton, saveButton})
+        control->setEnabled(false);
+}
+
+UseTab::~UseTab() {
+    // Processing, if it runs further down the stack, sees the token gone and stops.
+    alive_.reset();
+    for (QObject* control : std::initializer_list<QObject*>{
+             horizontalScrollBar, verticalScrollBar, loadButton, maintainButton, nearestButton,
+             ditherButton, protectColorCheck, protectColorEdit, protectGridCheck, cellWidthEdit,
+             cellHeightEdit, processButton, saveButton})
+        delete control;
+}
+
+void UseTab::placeControls(bool visible) {
+    const Geometry g = geometry();
+    // The controls are children of the client area; the geometry is the page's.
+    const QPoint corner(pageLeft, pageTop);
+    const std::pair<QWidget*, QRect> places[] = {{horizontalScrollBar, g.horizontalBar},
+                                                 {verticalScrollBar, g.verticalBar},
+                                                 {loadButton, g.load},
+                                                 {maintainButton, g.maintain},
+                                                 {nearestButton, g.nearest},
+                                                 {ditherButton, g.dither},
+                                                 {protectColorCheck, g.protectColor},
+                                                 {protectGridCheck, g.protectGrid},
+                                                 {processButton, g.process},
+                                                 {saveButton, g.save}};
+    for (const auto& [control, rect] : places) control->setGeometry(rect.translated(corner));
+    const std::pair<UpDownEdit*, QRect> boxes[] = {{protectColorEdit, g.protectIndex},
+                                                   {cellWidthEdit, g.cellWidth},
+                                                   {cellHeightEdit, g.cellHeight}};
+    const PaletteDocument* doc = document();
+    for (const auto& [edit, rect] : boxes) {
+        edit->setGeometry(rect.translated(corner));
+        // The range is set again on every layout: the palette may have changed size.
+        const int32_t position = edit->position();
+        if (edit == protectColorEdit)
+            edit->setRange32(0, doc ? doc->size() - 1 : 0);
+        else
+            edit->setRange32(1, 1000);
+        edit->setPosition(position);
+        edit->setVisible(visible);
+    }
+}
+
+void UseTab::layout(int x, int y, int width, int height, bool visible) {
+    if (x == pageLeft && y == pageTop && width == pageWidth && height == pageHeight) return;
+    const bool sameColumns = x == pageLeft && width == pageWidth;
+    pageLeft = x;
+    pageTop = y;
+    pageWidth = width;
+    pageHeight = height;
+    // Keep the view within the result, so growing the page does not leave a gap past its end.
+    if (!sameColumns && result_.width - scrollX < viewWidth())
+        scrollX = result_.width - viewWidth();
+    if (result_.height - scrollY < viewHeight()) scrollY = result_.height - viewHeight();
+    updateScrollBars();
+    placeControls(visible);
+    pageWindow->setGeometry(x, y, width, height);
+    invalidate();
+}
+
+void UseTab::updateScrollBars() {
+    auto update = [](ScrollBar* bar, int32_t size, int32_t view, int32_t& position) {
+        if (size <= view) {
+            // Nothing to scroll: the thumb covers the whole bar.
+            bar->setInfo(0, 0, 0, 0);
+            bar->setEnabled(false);
+            position = 0;
+            return;
+        }
+        bar->setInfo(0, size - 1, view, position);
+        bar->setEnabled(true);
+    };
+    update(horizontalScrollBar, result_.width, viewWidth(), scrollX);
+    update(verticalScrollBar, result_.height, viewHeight(), scrollY);
+}
+
+void UseTab::updateMethodButtons() {
+    if (image_.empty()) {
+        for (QWidget* b : std::initializer_list<QWidget*>{maintainButton, nearestButton,
+                                                          ditherButton, processButton})
+            b->setEnabled(false);
+        return;
+    }
+    maintainButton->setEnabled(image_.indexed());
+    nearestButton->setEnabled(true);
+    ditherButton->setEnabled(true);
+    processButton->setEnabled(true);
+    if (!image_.indexed() && maintainButton->isChecked()) {
+        nearestButton->setChecked(true);
+        mode = NearestMatch;
+    }
+}
+
+void UseTab::enableProtectControls(bool enable) {
+    protectColorCheck->setEnabled(enable);
+    if (enable) {
+        protectColorEdit->setEnabled(protectColorCheck->isChecked());
+        protectGridCheck->setEnabled(true);
+        cellWidthEdit->setEnabled(protectGridCheck->isChecked());
+        cellHeightEdit->setEnabled(protectGridCheck->isChecked());
+    } else {
+        for (QWidget* c : std::initializer_list<QWidget*>{protectColorEdit, protectGridCheck,
+                                                          cellWidthEdit, cellHeightEdit})
+            c->setEnabled(false);
+    }
+    invalidateLabels();
+}
+
+void UseTab::invalidatePreview() {
+    invalidateRect(0, 0, geometry().previewRight, pageHeight);
+}
+
+void UseTab::invalidateLabels() {
+    const QRect r = geometry().labels;
+    invalidateRect(r.left(), r.top(), r.right() + 1, r.bottom() + 1);
+}
+
+void UseTab::setWorkingControlsEnabled(bool enabled) {
+    for (QWidget* c :
+         std::initializer_list<QWidget*>{loadButton, maintainButton, nearestButton, ditherButton,
+                                         protectColorCheck, protectColorEdit, protectGridCheck,
+                                         cellWidthEdit, cellHeightEdit, processButton, saveButton})
+        c->setEnabled(enabled);
+}
+
+void UseTab::controlCommand(QObject* control, int code) {
+    if (control == horizontalScrollBar || control == verticalScrollBar) {
+        auto* bar = static_cast<ScrollBar*>(control);
+        int32_t position = bar->position();
+        switch (code) {
+            case Scroll::LineUp:
+                position -= 1;
+                break;
+            case Scroll::LineDown:
+                position += 1;
+                break;
+            case Scroll::PageUp:
+                position -= bar->pageSize();
+                break;
+            case Scroll::PageDown:
+                position += bar->pageSize();
+                break;
+            case Scroll::ThumbTrack:
+                position = bar->trackPosition();
+                break;
+            default:
+                break;
+        }
+        scrollTo(bar, position);
+        return;
+    }
+    if (control == loadButton) {
+        loadImage();
+    } else if (control == maintainButton) {
+        if (image_.indexed() && maintainButton->isChecked() && mode != MaintainMapping) {
+            mode = MaintainMapping;
+            enableProtectControls(false);
+        }
+    } else if (control == nearestButton) {
+        if (nearestButton->isChecked() && mode != NearestMatch) {
+            mode = NearestMatch;
+            enableProtectControls(false);
+        }
+    } else if (control == ditherButton) {
+        if (ditherButton->isChecked() && mode != Dither) {
+            mode = Dither;
+            enableProtectControls(true);
+        }
+    } else if (control == protectColorCheck) {
+        protectColorEdit->setEnabled(protectColorCheck->isChecked());
+    } else if (control == protectGridCheck) {
+        cellWidthEdit->setEnabled(protectGridCheck->isChecked());
+        cellHeightEdit->setEnabled(protectGridCheck->isChecked());
+        invalidateLabels();
+    } else if (control == processButton) {
+        // Started from the event loop rather than from inside the button's own click, since
+        // a message pumped while processing may destroy the page and the button with it.
+        std::weak_ptr<const bool> alive = alive_;
+        QTimer::singleShot(0, context().parent, [this, alive] {
+            if (!alive.expired()) process();
+        });
+    } else if (control == saveButton) {
+        saveResult();
+    }
+}
+
+void UseTab::scrollTo(ScrollBar* bar, int32_t position) {
+    (bar == horizontalScrollBar ? scrollX : scrollY) = bar->setPosition(position);
+    invalidatePreview();
+}
+
+void UseTab::mouseWheel(int, int, int delta) {
+    ScrollBar* bar = verticalScrollBar->isEnabled()     ? verticalScrollBar
+                     : horizontalScrollBar->isEnabled() ? horizontalScrollBar
+                                                        : nullptr;
+    if (bar) scrollTo(bar, bar->position() - delta);
+}
+
+int UseTab::upDownDelta(UpDownChange& change) {
+    int64_t low = 0;
+    int64_t high = 0;
+    if (change.control == protectColorEdit) {
+        const PaletteDocument* doc = document();
+        high = doc ? doc->size() - 1 : -1;
+    } else if (change.control == cellWidthEdit) {
+        low = 1;
+        high = image_.width;
+    } else if (change.control == cellHeightEdit) {
+        low = 1;
+        high = image_.height;
+    } else {
+        return 1;
+    }
+    int32_t delta = change.delta;
+    while (delta != 0) {
+        const int64_t p = int64_t(change.position) + delta;
+        if (p >= low && p <= high) break;
+        delta += delta > 0 ? -1 : 1;
+    }
+    if (delta == 0) return 1;
+    change.delta = delta;
+    return 0;
+}
+
+void UseTab::takeDisplayColors() {
+    displayColors.fill(0xFF000000u);
+    const PaletteDocument* doc = document();
+    if (!doc) return;
+    const int32_t count = std::min<int32_t>(doc->size(), 256);
+    for (int32_t i = 0; i < count; ++i)
+        displayColors[size_t(i)] =
+            0xFF000000u | uint32_t(doc->red(i)) << 16 | uint32_t(doc->green(i)) << 8 | doc->blue(i);
+}
+
+void UseTab::drawResult(Canvas& canvas, const QRect& target) {
+    // Only the part of the block that this paint covers is turned into screen pixels.
+    QRect area = target;
+    const QRect clip = canvas.painter().clipBoundingRect().toAlignedRect();
+    if (!clip.isEmpty()) area = area.intersected(clip);
+    if (area.isEmpty()) return;
+    const int w = area.width();
+    const int h = area.height();
+    blockPixels.resize(size_t(w) * size_t(h));
+    const int32_t sx = scrollX + (area.left() - target.left());
+    const int32_t sy = scrollY + (area.top() - target.top());
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* in = result_.pixels.data() + size_t(sy + y) * size_t(result_.stride) + sx;
+        uint32_t* out = blockPixels.data() + size_t(y) * size_t(w);
+        for (int x = 0; x < w; ++x) out[x] = displayColors[in[x]];
+    }
+    const QImage block(reinterpret_cast<const uchar*>(blockPixels.data()), w, h, w * 4,
+                       QImage::Format_RGB32);
+    canvas.drawImage(area.left(), area.top(), block);
+}
+
+void UseTab::paint(Canvas& canvas) {
+    const Geometry g = geometry();
+    const QRect& v = g.view;
+    const Rgb face = systemColor(SystemColor::ButtonFace);
+    if (!result_.empty()) {
+        const int bw = std::min(result_.width, v.width());
+        const int bh = std::min(result_.height, v.height());
+        drawResult(canvas, QRect(v.left(), v.top(), bw, bh));
+        canvas.fillRect(v.left() + bw, v.top(), v.right() + 1, v.bottom() + 1, face);
+        canvas.fillRect(v.left(), v.top() + bh, v.left() + bw, v.bottom() + 1, face);
+    } else {
+        canvas.fillRect(v.left(), v.top(), v.right() + 1, v.bottom() + 1, face);
+        canvas.setFont(context().font);
+        canvas.setTransparentText(true);
+        canvas.setTextColor(SystemColor::ButtonText);
+        canvas.textOut(
+            dpi() / 12, dpi() / 12,
+            image_.empty() ? QStringLiteral("No image") : QStringLiteral("Image available"));
+    }
+
+    // The window colour everywhere else: the margins around the view, the square between
+    // the scroll bars and the control column (the controls are drawn over it).
+    const Rgb window = systemColor(SystemColor::Window);
+    const int w = pageWidth;
+    const int h = pageHeight;
+    canvas.fillRect(0, 0, g.columnLeft, v.top(), window);
+    canvas.fillRect(0, v.top(), v.left(), v.bottom() + 1, window);
+    canvas.fillRect(v.right() + 1, v.top(), g.columnLeft, v.bottom() + 1, window);
+    canvas.fillRect(0, v.bottom() + 1, g.columnLeft, h, window);
+    canvas.fillRect(g.columnLeft, 0, w, h, window);
+
+    canvas.setFont(context().font);
+    canvas.setTransparentText(true);
+    const bool gridInUse = ditherButton->isChecked() && protectGridCheck->isChecked();
+    canvas.setTextColor(gridInUse ? SystemColor::WindowText : SystemColor::GrayText);
+    canvas.textOut(g.widthLabel.x(), g.widthLabel.y(), QStringLiteral("Width:"));
+    canvas.textOut(g.heightLabel.x(), g.heightLabel.y(), QStringLiteral("Height:"));
+}
+
+void UseTab::colorsChanged() {
+    takeDisplayColors();
+    invalidatePreview();
+}
+
+void UseTab::paletteChanged(bool) {
+    clear();
+    // The protected index cannot point past the palette, even before the next layout.
+    const PaletteDocument* doc = document();
+    const int32_t position = protectColorEdit->position();
+    protectColorEdit->setRange32(0, doc ? doc->size() - 1 : 0);
+    protectColorEdit->setPosition(std::min(position, doc ? doc->size() - 1 : 0));
+}
+
+void UseTab::show() {
+    pageWindow->show();
+    horizontalScrollBar->show();
+    verticalScrollBar->show();
+    loadButton->show();
+    updateMethodButtons();
+    maintainButton->show();
+    nearestButton->show();
+    ditherButton->show();
+    enableProtectControls(ditherButton->isChecked());
+    for (QWidget* c :
+         std::initializer_list<QWidget*>{protectColorCheck, protectColorEdit, protectGridCheck,
+                                         cellWidthEdit, cellHeightEdit, processButton, saveButton})
+        c->show();
+    showEntryIndex(context().workspace->host, -1);
+    colorsChanged();
+}
+
+void UseTab::hide() {
+    pageWindow->hide();
+    for (QWidget* c : std::initializer_list<QWidget*>{
+             horizontalScrollBar, verticalScrollBar, loadButton, maintainButton, nearestButton,
+             ditherButton, protectColorCheck, protectColorEdit, protectGridCheck, cellWidthEdit,
+             cellHeightEdit, processButton, saveButton})
+        c->hide();
+}
+
+void UseTab::clear() {
+    if (processing) return;
+    result_.clear();
+    scrollX = 0;
+    scrollY = 0;
+    // Nothing is left to scroll.
+    updateScrollBars();
+    invalidatePreview();
+    saveButton->setEnabled(false);
+}
+
+void UseTab::replaceImage(Image image) {
+    image_ = std::move(image);
+    clear();
+    updateMethodButtons();
+}
+
+void UseTab::loadImage() {
+    if (processing || !prompter()) return;
+    const auto path = prompter()->openFile(loadFilters(), 1);
+    if (!path) return;
+    ImageRead read = readImageFile(*path);
+    if (!read.ok()) {
+        prompter()->showError(read.error);
+        return;
+    }
+    replaceImage(std::move(read.image));
+}
+
+void UseTab::paste() {
+    if (processing) return;
+    auto dib = dibFromClipboard();
+    if (!dib) return;
+    ImageRead read = readDibBlock(PositionedReader::fromBytes(std::move(*dib)));
+    if (!read.ok()) {
+        if (prompter()) prompter()->showError(read.error);
+        return;
+    }
+    replaceImage(std::move(read.image));
+}
+
+void UseTab::copy() {
+    const PaletteDocument* doc = document();
+    if (result_.empty() || !doc) return;
+    std::vector<uint8_t> block;
+    QImage image;
+    try {
+        block = buildDibBlock(doc->palette(), result_);
+        // For programs that take images rather than bitmap blocks: the same pixels.
+        image = QImage(reinterpret_cast<const uchar*>(result_.pixels.data()), result_.width,
+                       result_.height, result_.stride, QImage::Format_Indexed8)
+                    .copy();
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    if (image.isNull()) return;
+    QList<QRgb> table;
+    const int32_t count = std::min<int32_t>(doc->size(), 256);
+    for (int32_t i = 0; i < 256; ++i)
+        table.append(i < count ? qRgb(doc->red(i), doc->green(i), doc->blue(i)) : qRgb(0, 0, 0));
+    image.setColorTable(table);
+    putDibOnClipboard(block, image);
+}
+
+void UseTab::saveResult() {
+    const PaletteDocument* doc = document();
+    if (result_.empty() || !doc || !prompter()) return;
+    const auto choice = prompter()->saveFile(saveFilters(), 1);
+    if (!choice) return;
+    if (auto message = saveResultBitmap(choice->path, doc->palette(), result_, settings().blank))
+        prompter()->showError(*message);
+}
+
+bool UseTab::pumpMessages(const std::weak_ptr<const bool>& alive, const PaletteDocument* started,
+                          uint64_t serial) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    // Nothing of the page may be touched before this test: the page may be gone.
+    if (alive.expired()) return false;
+    const Workspace& workspace = *context().workspace;
+    if (workspace.document.get() != started || workspace.documentSerial != serial) return false;
+    // A message handled in between, such as a change of pages, may have enabled them.
+    setWorkingControlsEnabled(false);
+    invalidateLabels();
+    return true;
+}
+
+void UseTab::process() {
+    if (image_.empty() || processing) return;
+    const PaletteDocument* doc = document();
+    if (!doc) return;
+    processing = true;
+    takeDisplayColors();
+    const bool pumping = !image_.indexed() || mode == Dither;
+    if (pumping) {
+        setWorkingControlsEnabled(false);
+        invalidateLabels();
+    }
+
+    RemapSettings settings;
+    settings.mode = mode;
+    settings.protectColor = protectColorCheck->isChecked();
+    settings.protectIndex = protectColorEdit->position();
+    settings.protectGrid = protectGridCheck->isChecked();
+    settings.cellWidth = cellWidthEdit->position();
+    settings.cellHeight = cellHeightEdit->position();
+
+    const std::weak_ptr<const bool> alive = alive_;
+    const uint64_t serial = context().workspace->documentSerial;
+    RemapHooks hooks;
+    hooks.resultReplaced = [this] {
+        scrollX = 0;
+        scrollY = 0;
+        updateScrollBars();
+        horizontalScrollBar->update();
+        verticalScrollBar->update();
+    };
+    hooks.progress = [this, &alive, doc, serial](int32_t y) {
+        if (progressRedrawsRow(y, scrollY, pageHeight, dpi())) invalidatePreview();
+        return pumpMessages(alive, doc, serial);
+    };
+    const ProcessOutcome outcome = tintwell::process(*doc, image_, result_, settings, hooks);
+    // The page may have been destroyed by a message pumped on the way: then nothing of it
+    // is left to touch.
+    if (alive.expired()) return;
+
+    if (pumping) {
+        loadButton->setEnabled(true);
+        updateMethodButtons();
+        enableProtectControls(ditherButton->isChecked());
+    }
+    processing = false;
+    switch (outcome) {
+        case ProcessOutcome::Finished:
+            takeDisplayColors();
+            invalidatePreview();
+            saveButton->setEnabled(true);
+            break;
+        case ProcessOutcome::Stopped:
+            // The document it was made for is gone: the unfinished result means nothing.
+            clear();
+            break;
+        case ProcessOutcome::OutOfMemory:
+            clear();
+            if (prompter()) prompter()->showError(NoMemoryToProcess);
+            break;
+        case ProcessOutcome::NoImage:
+            break;
+    }
+}
+
+}  // namespace tintwell

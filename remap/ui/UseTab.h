@@ -1,0 +1,121 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "remap/Image.h"
+#include "remap/Remap.h"
+#include "shell/Tab.h"
+
+namespace tintwell {
+
+// The "Use Palette" page: a scrollable preview of the loaded image re-mapped onto the
+// palette, and a column of controls that load the image, choose the method and its
+// protections, start the re-mapping and save the result.
+class UseTab : public Tab {
+  public:
+    UseTab(const PageContext& context, int x, int y, int width, int height);
+    ~UseTab() override;
+
+    void paint(Canvas& canvas) override;
+    int upDownDelta(UpDownChange& change) override;
+    void mouseWheel(int x, int y, int delta) override;
+    void layout(int x, int y, int width, int height, bool visible) override;
+    void controlCommand(QObject* control, int code) override;
+    void colorsChanged() override;
+    void paletteChanged(bool active) override;
+    void show() override;
+    void hide() override;
+    void copy() override;
+    void paste() override;
+    void clear() override;
+
+    void loadImage();
+    void saveResult();
+    // Re-maps the image with the chosen method; a direct image or a dither pumps the message
+    // queue every 16 rows, with the page's controls disabled meanwhile.
+    void process();
+
+    void updateScrollBars();
+    void updateMethodButtons();
+    void enableProtectControls(bool enable);
+    void invalidatePreview();
+    void invalidateLabels();
+
+    // What the page holds, for its callers and tests.
+    const Image& image() const { return image_; }
+    const RemapResult& result() const { return result_; }
+    bool isProcessing() const { return processing; }
+    RemapMode method() const { return mode; }
+    int32_t scrollPositionX() const { return scrollX; }
+    int32_t scrollPositionY() const { return scrollY; }
+    // The view the result is shown in, in pageWindow coordinates.
+    QRect viewRect() const;
+
+    ScrollBar* horizontalBar() const { return horizontalScrollBar; }
+    ScrollBar* verticalBar() const { return verticalScrollBar; }
+    PushButton* loadControl() const { return loadButton; }
+    RadioButton* maintainControl() const { return maintainButton; }
+    RadioButton* nearestControl() const { return nearestButton; }
+    RadioButton* ditherControl() const { return ditherButton; }
+    CheckBox* protectColorControl() const { return protectColorCheck; }
+    UpDownEdit* protectIndexControl() const { return protectColorEdit; }
+    CheckBox* protectGridControl() const { return protectGridCheck; }
+    UpDownEdit* cellWidthControl() const { return cellWidthEdit; }
+    UpDownEdit* cellHeightControl() const { return cellHeightEdit; }
+    PushButton* processControl() const { return processButton; }
+    PushButton* saveControl() const { return saveButton; }
+
+  private:
+    struct Geometry;
+    Geometry geometry() const;
+    int32_t viewWidth() const;
+    int32_t viewHeight() const;
+    void placeControls(bool visible);
+    // Every control but the scroll bars, as a long re-map keeps them while it runs.
+    void setWorkingControlsEnabled(bool enabled);
+    // The message pump of the progress step: false when processing must stop, because the
+    // page is gone, or its document was closed or replaced.
+    bool pumpMessages(const std::weak_ptr<const bool>& alive, const PaletteDocument* started,
+                      uint64_t serial);
+    // The colours the result is shown with: the document's first 256 entries, now.
+    void takeDisplayColors();
+    void drawResult(Canvas& canvas, const QRect& target);
+    void scrollTo(ScrollBar* bar, int32_t position);
+    void replaceImage(Image image);
+
+    ScrollBar* horizontalScrollBar = nullptr;
+    ScrollBar* verticalScrollBar = nullptr;
+    PushButton* loadButton = nullptr;
+    RadioButton* maintainButton = nullptr;
+    RadioButton* nearestButton = nullptr;
+    RadioButton* ditherButton = nullptr;
+    CheckBox* protectColorCheck = nullptr;
+    UpDownEdit* protectColorEdit = nullptr;
+    CheckBox* protectGridCheck = nullptr;
+    UpDownEdit* cellWidthEdit = nullptr;
+    UpDownEdit* cellHeightEdit = nullptr;
+    PushButton* processButton = nullptr;
+    PushButton* saveButton = nullptr;
+
+    // The result is shown through a colour table, as a bitmap with the palette's colours;
+    // only the block being painted is turned into screen pixels.
+    std::array<uint32_t, 256> displayColors{};
+    std::vector<uint32_t> blockPixels;
+    Image image_;
+    RemapResult result_;
+    bool processing = false;
+    RemapMode mode = MaintainMapping;
+    int32_t scrollX = 0;
+    int32_t scrollY = 0;
+    // Expires with the page: processing, which may see the page destroyed by a message it
+    // pumps, looks at it before touching anything of the page again.
+    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
+};
+
+}  // namespace tintwell
