@@ -6,9 +6,9 @@
 #include "generate/ui/NewCommands.h"
 #include "model/CommandIds.h"
 #include "platform/Dpi.h"
-#include "platform/Prompter.h"
 #include "shell/MainWindow.h"
 #include "shell/Process.h"
+#include "shell/Prompter.h"
 
 namespace tintwell {
 

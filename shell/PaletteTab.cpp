@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "model/CommandIds.h"
-#include "platform/Prompter.h"
+#include "shell/Prompter.h"
 
 namespace tintwell {
 

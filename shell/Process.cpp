@@ -1,7 +1,7 @@
 #include "shell/Process.h"
 
-#include "platform/Prompter.h"
 #include "shell/MainWindow.h"
+#include "shell/Prompter.h"
 
 namespace tintwell {
 

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "platform/Prompter.h"
+#include "shell/Prompter.h"
 
 namespace tintwell {
 

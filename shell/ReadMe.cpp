@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "platform/Prompter.h"
 #include "shell/Process.h"
+#include "shell/Prompter.h"
 
 namespace tintwell {
 

@@ -4,7 +4,7 @@
 
 #include "formats/ui/PaletteClipboard.h"
 #include "model/CommandIds.h"
-#include "platform/Prompter.h"
+#include "shell/Prompter.h"
 
 namespace tintwell {
 

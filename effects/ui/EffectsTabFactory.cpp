@@ -1,13 +1,12 @@
 #include "effects/ui/EffectsTabFactory.h"
 
-#include "shell/PlainPages.h"
+#include "effects/ui/EffectsTab.h"
 
 namespace tintwell {
 
 std::unique_ptr<Tab> createEffectsTab(const PageContext& context, int x, int y, int width,
                                       int height) {
-    // The plain stand-in until the page itself arrives.
-    return std::make_unique<GridPage>(context, x, y, width, height, 2);
+    return std::make_unique<EffectsTab>(context, x, y, width, height);
 }
 
 }  // namespace tintwell

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Prompter.h"
+#include "shell/Prompter.h"
 
 namespace tintwell {
 

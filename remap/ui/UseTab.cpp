@@ -9,8 +9,8 @@
 
 #include "io/PositionedReader.h"
 #include "platform/Clipboard.h"
-#include "platform/Prompter.h"
 #include "remap/ImageFiles.h"
+#include "shell/Prompter.h"
 
 namespace tintwell {
 
@@ -537,7 +537,8 @@ void UseTab::copy() {
 void UseTab::saveResult() {
     const PaletteDocument* doc = document();
     if (result_.empty() || !doc || !prompter()) return;
-    const auto choice = prompter()->saveFile(saveFilters(), 1);
+    // The dialog adds ".bmp" to a bare name and asks before it replaces a file.
+    const auto choice = prompter()->saveFile(saveFilters(), 1, SaveOptions{"bmp", true});
     if (!choice) return;
     if (auto message = saveResultBitmap(choice->path, doc->palette(), result_, settings().blank))
         prompter()->showError(*message);

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Prompter.h"
+#include "shell/Prompter.h"
 
 namespace tintwell::testing {
 

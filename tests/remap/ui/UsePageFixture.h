@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "io/ByteOrder.h"
+#include "platform/Clipboard.h"
 #include "remap/ui/UseTab.h"
 #include "shell/PageFixture.h"
 

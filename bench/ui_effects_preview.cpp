@@ -1,0 +1,106 @@
+// The "Apply Effects" page redrawing its preview after one step of the parameter: a
+// 1024-entry palette, every entry selected, in a 1920 x 1080 window on the offscreen platform.
+// Each iteration steps the spinner (as an arrow click does) and repaints the page surface.
+//
+//   build/bench/bench_ui_effects_preview
+
+#include <QApplication>
+#include <QCoreApplication>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "effects/ui/EffectsTab.h"
+#include "model/RegistryKey.h"
+#include "model/Workspace.h"
+#include "shell/MainWindow.h"
+#include "shell/Process.h"
+#include "shell/TabsUI.h"
+
+namespace tintwell {
+namespace {
+
+void PreviewRepaintAfterAStep(benchmark::State& state) {
+    // Repainting asks no question: no prompter is needed.
+    MemoryRegistryKey registry;
+    Process& p = processObjects();
+    p.registry = &registry;
+    p.workspace.settings = Settings{};
+    p.workspace.settings.effect = static_cast<uint8_t>(state.range(0));
+    auto window = std::make_unique<MainWindow>(96, WindowSize{1920, 1080});
+    window->show();
+    QCoreApplication::processEvents();
+
+    auto palette = std::make_unique<Palette>(1024);
+    for (int32_t i = 0; i < 1024; ++i) {
+        palette->setColor(i, Rgb{uint8_t(i), uint8_t(i * 3), uint8_t(i * 7)});
+        palette->selected()[i] = 1;
+    }
+    replaceDocument(p.workspace, std::move(palette), false, std::nullopt, 0);
+    auto* tabs = dynamic_cast<TabsUI*>(p.currentScreen.get());
+    tabs->selectTab(1);
+    QCoreApplication::processEvents();
+    auto* page = dynamic_cast<EffectsTab*>(tabs->currentPage());
+    UpDownEdit* spin = page->parameterControl();
+
+    int direction = 1;
+    for (auto _ : state) {
+        if (spin->position() >= page->effect().maximum()) direction = -1;
+        if (spin->position() <= page->effect().minimum()) direction = 1;
+        spin->stepBy(direction);
+        page->window()->repaint();
+    }
+    state.counters["cells"] = page->columns() * page->rowCount();
+    state.counters["width"] = page->window()->width();
+    state.counters["height"] = page->window()->height();
+
+    window.reset();
+    p.workspace.host = nullptr;
+    p.workspace.document.reset();
+    p.currentScreen.reset();
+    p.menuBarFetched = false;
+    p.prompter = nullptr;
+    p.registry = nullptr;
+}
+// "Brightness (±)", "Negative", "Rotate" and "Twist" (floating point per channel).
+BENCHMARK(PreviewRepaintAfterAStep)
+    ->Arg(3)
+    ->Arg(10)
+    ->Arg(12)
+    ->Arg(14)
+    ->Unit(benchmark::kMillisecond);
+
+// A screen larger than the window, so the window keeps the size asked for.
+std::string offscreenConfig() {
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("tintwell-bench-" + std::to_string(::getpid()) + ".json");
+    std::ofstream(path) << R"({"screens": [{"name": "Desktop", "x": 0, "y": 0,)"
+                           R"( "width": 1920, "height": 1200, "logicalDpi": 96,)"
+                           R"( "logicalBaseDpi": 96, "dpr": 1}]})";
+    return path.string();
+}
+
+}  // namespace
+}  // namespace tintwell
+
+int main(int argc, char** argv) {
+    std::string config;
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (!platform || std::string(platform) == "offscreen") {
+        config = tintwell::offscreenConfig();
+        setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).c_str(), 1);
+    }
+    QApplication app(argc, argv);
+    if (!config.empty()) std::filesystem::remove(config);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

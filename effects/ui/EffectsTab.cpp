@@ -1,0 +1,542 @@
+#include "effects/ui/EffectsTab.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "formats/ui/PaletteClipboard.h"
+#include "generate/PaletteOperations.h"
+#include "model/CommandIds.h"
+#include "platform/Cursors.h"
+#include "platform/Menus.h"
+
+namespace tintwell {
+
+namespace {
+
+// The top-level menus the page owns: "&Select" and "&Colors".
+constexpr int SelectMenuPosition = 2;
+constexpr int ColorsMenuPosition = 3;
+
+int32_t modeForKeys(int flags, int32_t setting) {
+    const bool ctrl = flags & MouseFlags::Control;
+    const bool shift = flags & MouseFlags::Shift;
+    if (ctrl && shift) return EffectsTab::RowMode;
+    if (ctrl) return EffectsTab::FreeMode;
+    if (shift) return EffectsTab::RangeMode;
+    return setting;
+}
+
+}  // namespace
+
+std::optional<std::vector<Rgb>> ClipboardPaletteSource::palette() {
+    return paletteFromClipboard();
+}
+
+EffectsTab::EffectsTab(const PageContext& context, int x, int y, int width, int height)
+    : PaletteTab(context) {
+    layoutGrid(x, y, width, height);
+    rowCursor = tintwell::rowCursor();
+    if (context.menus)
+        context.menus->checkRadioItem(CommandId::FreeSelection + settings().selectionMode);
+    // Before any gesture the row cursor follows the chosen mode.
+    dragMode = settings().selectionMode;
+    previewPalette =
+        std::make_unique<Palette>(document() ? document()->size() : 1, settings().blank);
+
+    QWidget* parent = context.parent;
+    ControlSink* sink = context.sink;
+    const auto checkBox = [&](const char* text) {
+        auto* box = new CheckBox(parent, QString::fromUtf8(text), sink);
+        box->setChecked(true);
+        return box;
+    };
+    redCheck = checkBox("&Red");
+    greenCheck = checkBox("&Green");
+    blueCheck = checkBox("&Blue");
+    previewCheck = checkBox("Pre&view");
+    resetButton = new PushButton(parent, QStringLiteral("Re&set"), sink);
+    parameterSpin = new UpDownEdit(parent, sink);
+    parameterSpin->setDigitsOnly(true);
+    parameterSpin->setRange32(0, 255);
+    parameterSpin->setPosition(0);
+    effectList = new DropDownList(parent, sink);
+    for (std::string_view text : EffectListTexts)
+        effectList->addItem(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    effectList->setSelection(settings().effect);
+    applyButton = new PushButton(parent, QStringLiteral("&Apply"), sink);
+    placeControls();
+    for (QWidget* control : controls()) {
+        control->setFont(context.font);
+        control->hide();
+    }
+    createPageWindow(x, y, width, height);
+    for (int level = 0; level < 256; ++level) {
+        const auto v = static_cast<uint8_t>(level);
+        greyBrushes[static_cast<size_t>(level)] = Rgb{v, v, v};
+    }
+    createEffect(settings().effect);
+    updateSpinner();
+}
+
+EffectsTab::~EffectsTab() {
+    for (QWidget* control : controls()) delete control;
+}
+
+std::array<QWidget*, 8> EffectsTab::controls() const {
+    return {redCheck,    greenCheck,    blueCheck,  previewCheck,
+            resetButton, parameterSpin, effectList, applyButton};
+}
+
+ChannelMask EffectsTab::channelMask() const {
+    return (redCheck->isChecked() ? RedChannel : 0) | (greenCheck->isChecked() ? GreenChannel : 0) |
+           (blueCheck->isChecked() ? BlueChannel : 0);
+}
+
+EffectsTab::Geometry EffectsTab::geometry() const {
+    Geometry g{};
+    const int d = dpi();
+    g.margin = margin();
+    g.gridRight = cols * cell + g.margin + 2;
+    g.centre = (g.gridRight + pageWidth) / 2;
+    g.bottom = pageHeight - scaled(88);
+    g.strip = pageHeight - scaled(100) - scaled(10) - 2;
+    g.stripLeft = g.centre + d / 3;
+    g.stripRight = g.centre + 2 * (d / 3);
+    g.stripTop = g.margin + 2;
+    return g;
+}
+
+int EffectsTab::markerY() const {
+    const Geometry g = geometry();
+    const int64_t span = int64_t(currentEffect->maximum()) - currentEffect->minimum();
+    if (span <= 0) return g.stripTop;
+    const int64_t offset =
+        (int64_t(currentEffect->maximum()) - currentEffect->value()) * (g.strip - 1) / span;
+    return g.stripTop + static_cast<int>(offset);
+}
+
+bool EffectsTab::inStripBand(int x, int y) const {
+    const Geometry g = geometry();
+    const int h = dpi() / 24;
+    return x >= g.centre + scaled(27) && x < g.centre + scaled(69) && y >= g.stripTop - h &&
+           y < g.stripTop + g.strip + h;
+}
+
+void EffectsTab::createEffect(int32_t index) {
+    tintwell::createEffect(index, currentEffect, *context().workspace, &clipboardSource_);
+}
+
+void EffectsTab::updateSpinner() {
+    // Narrowing the range may move the box's value and tell us so; the effect's value stands.
+    const int32_t value = currentEffect->value();
+    parameterSpin->setRange32(currentEffect->minimum(), currentEffect->maximum());
+    parameterSpin->setPosition(value);
+}
+
+void EffectsTab::setParameter(int32_t value) {
+    const int32_t v = std::clamp(value, currentEffect->minimum(), currentEffect->maximum());
+    if (v == currentEffect->value()) return;
+    currentEffect->setValue(v);
+    parameterSpin->setPosition(v);
+    invalidate();
+}
+
+void EffectsTab::invalidateGrid() {
+    invalidateRect(0, 0, geometry().gridRight, pageHeight);
+}
+
+void EffectsTab::placeControls() {
+    const Geometry g = geometry();
+    const int d = dpi();
+    const int c = pageLeft + g.centre;
+    const int b = pageTop + g.bottom;
+    const int top = pageTop;
+    redCheck->setGeometry(c - scaled(64), top + scaled(28), scaled(64), d / 4);
+    greenCheck->setGeometry(c - scaled(64), top + scaled(52), scaled(64), d / 4);
+    blueCheck->setGeometry(c - scaled(64), top + scaled(76), scaled(64), d / 4);
+    previewCheck->setGeometry(c - scaled(64), top + scaled(100), scaled(64),
+                              g.bottom - scaled(100));
+    resetButton->setGeometry(c - scaled(52), b, scaled(60), scaled(22));
+    parameterSpin->setGeometry(c + d / 6, b, d / 2, scaled(22));
+    effectList->place(c - scaled(52), b + scaled(28), scaled(116), scaled(256));
+    applyButton->setGeometry(c + d / 24, b + scaled(58), scaled(60), scaled(22));
+    placedGridRight_ = g.gridRight;
+}
+
+void EffectsTab::paint(Canvas& canvas) {
+    const PaletteDocument* doc = document();
+    if (!doc) {
+        canvas.fillRect(0, 0, pageWidth, pageHeight, SystemColor::Window);
+        return;
+    }
+    currentEffect->apply(channelMask(), *previewPalette);
+    const Palette& shown = previewCheck->isChecked() ? *previewPalette : doc->palette();
+    const int gridRight = drawCells(canvas, shown);
+
+    const Geometry g = geometry();
+    const Rgb window = systemColor(SystemColor::Window);
+    const Rgb text = systemColor(SystemColor::WindowText);
+    const Rgb grey = systemColor(SystemColor::GrayText);
+    const bool pending = dragMode == RangeMode && paintValue != -1;
+    const int32_t low = std::min(lastEntry, rangeEnd);
+    const int32_t high = std::max(lastEntry, rangeEnd);
+    const int32_t count = std::min<int64_t>(doc->size(), int64_t(cols) * rows);
+    if (cell > 0) {
+        for (int32_t i = 0; i < count; ++i) {
+            const Rgb frame = pending && i >= low && i <= high ? grey
+                              : doc->isSelected(i)             ? text
+                                                               : window;
+            const int left = (i % cols) * cell + g.margin;
+            const int top = (i / cols) * cell + g.margin;
+            const int right = left + cell;
+            const int bottom = top + cell;
+            // The cell's outline and the ring just inside it, as one two-pixel band.
+            canvas.fillRect(left, top, right, std::min(top + 2, bottom), frame);
+            canvas.fillRect(left, std::max(bottom - 2, top), right, bottom, frame);
+            canvas.fillRect(left, top + 2, std::min(left + 2, right), bottom - 2, frame);
+            canvas.fillRect(std::max(right - 2, left), top + 2, right, bottom - 2, frame);
+        }
+    }
+
+    canvas.fillRect(gridRight, 0, pageWidth, pageHeight, window);
+    for (int r = 0; r < g.strip; ++r) {
+        const int y = g.margin + 1 + g.strip - r;
+        const auto level = static_cast<size_t>((int64_t(r) * 256) / g.strip);
+        canvas.fillRect(g.stripLeft, y, g.stripRight, y + 1,
+                        greyBrushes[std::min<size_t>(level, 255)]);
+    }
+    canvas.setBrush(SystemColor::WindowText);
+    drawMarker(canvas, g.centre + dpi() / 2, markerY());
+}
+
+int EffectsTab::upDownDelta(UpDownChange& change) {
+    if (change.delta == 0 || change.control != parameterSpin) return 1;
+    const int64_t wanted = int64_t(change.position) + change.delta;
+    const int64_t p =
+        std::clamp<int64_t>(wanted, currentEffect->minimum(), currentEffect->maximum());
+    // The step may only shrink toward zero; one that would have to turn round is refused.
+    const int64_t delta = p - change.position;
+    if (delta == 0 || (delta > 0) != (change.delta > 0) ||
+        std::abs(delta) > std::abs(int64_t(change.delta)))
+        return 1;
+    currentEffect->setValue(static_cast<int32_t>(p));
+    change.delta = static_cast<int32_t>(delta);
+    invalidate();
+    return 0;
+}
+
+void EffectsTab::mouseWheel(int x, int y, int delta) {
+    if (!inStripBand(x, y)) return;
+    setParameter(static_cast<int32_t>(
+        std::clamp<int64_t>(int64_t(currentEffect->value()) + delta / 120, currentEffect->minimum(),
+                            currentEffect->maximum())));
+}
+
+bool EffectsTab::mouseInput(const MouseInput& input) {
+    // The mode follows the keys held while the left button drags, so a gesture changes mode
+    // when Ctrl or Shift changes.
+    if (input.action == MouseAction::Move && (input.keys & MouseKeys::Left))
+        dragMode = modeForKeys(input.keys, settings().selectionMode);
+    return PaletteTab::mouseInput(input);
+}
+
+void EffectsTab::contextMenu(int screenX, int screenY) {
+    popupMenuAt(screenX, screenY, static_cast<int>(MenuScope::EffectsPopup));
+}
+
+std::optional<QCursor> EffectsTab::cursorAt(int x, int y) {
+    if (dragMode == RowMode && entryAt(x, y) != NoEntry) return rowCursor;
+    return std::nullopt;
+}
+
+void EffectsTab::layout(int x, int y, int width, int height, bool visible) {
+    if (!layoutGrid(x, y, width, height) && geometry().gridRight == placedGridRight_) return;
+    placeControls();
+    updateSpinner();
+    parameterSpin->setVisible(visible);
+    pageWindow->setGeometry(x, y, width, height);
+}
+
+void EffectsTab::controlCommand(QObject* control, int) {
+    if (control == redCheck || control == greenCheck || control == blueCheck ||
+        control == previewCheck) {
+        invalidateGrid();
+    } else if (control == resetButton) {
+        createEffect(settings().effect);
+        updateSpinner();
+        invalidate();
+    } else if (control == parameterSpin) {
+        // Typing and the spinner both end here; the box holds the value inside the range.
+        currentEffect->setValue(std::clamp(parameterSpin->position(), currentEffect->minimum(),
+                                           currentEffect->maximum()));
+        invalidate();
+    } else if (control == effectList) {
+        const int index = effectList->selection();
+        if (index >= 0 && index < EffectCount) settings().effect = static_cast<uint8_t>(index);
+        createEffect(settings().effect);
+        updateSpinner();
+        invalidate();
+    } else if (control == applyButton) {
+        PaletteDocument* doc = document();
+        if (!doc) return;
+        doc->recordColors();
+        currentEffect->apply(channelMask(), *previewPalette);
+        for (int32_t i = 0; i < doc->size() && i < previewPalette->size(); ++i)
+            doc->setColor(i, previewPalette->color(i));
+        createEffect(settings().effect);
+        updateSpinner();
+        invalidate();
+    }
+}
+
+void EffectsTab::colorsChanged() {
+    invalidate();
+}
+
+void EffectsTab::paletteChanged(bool active) {
+    previewPalette =
+        std::make_unique<Palette>(document() ? document()->size() : 1, settings().blank);
+    createEffect(settings().effect);
+    updateSpinner();
+    PaletteTab::paletteChanged(active);
+}
+
+void EffectsTab::show() {
+    if (Menus* menus = context().menus) {
+        menus->setTopMenuEnabled(SelectMenuPosition, true);
+        menus->setTopMenuEnabled(ColorsMenuPosition, true);
+    }
+    updateSpinner();
+    pageWindow->show();
+    for (QWidget* control : controls()) control->show();
+    showEntryIndex(context().workspace->host, -1);
+}
+
+void EffectsTab::hide() {
+    if (Menus* menus = context().menus) {
+        menus->setTopMenuEnabled(SelectMenuPosition, false);
+        menus->setTopMenuEnabled(ColorsMenuPosition, false);
+    }
+    pageWindow->hide();
+    for (QWidget* control : controls()) control->hide();
+}
+
+void EffectsTab::copy() {
+    const PaletteDocument* doc = document();
+    if (!doc) return;
+    std::vector<Rgb> colors;
+    for (int32_t i = 0; i < doc->size(); ++i)
+        if (doc->isSelected(i)) colors.push_back(doc->color(i));
+    putPaletteOnClipboard(colors);
+}
+
+void EffectsTab::paste() {
+    PaletteDocument* doc = document();
+    if (!doc) return;
+    const std::optional<std::vector<Rgb>> colors = paletteFromClipboard();
+    if (!colors) return;
+    doc->recordColors();
+    const ChannelMask mask = channelMask();
+    size_t k = 0;
+    for (int32_t i = 0; i < doc->size() && k < colors->size(); ++i) {
+        if (!doc->isSelected(i)) continue;
+        const Rgb c = (*colors)[k++];
+        if (mask & RedChannel) doc->setRed(i, c.red);
+        if (mask & GreenChannel) doc->setGreen(i, c.green);
+        if (mask & BlueChannel) doc->setBlue(i, c.blue);
+    }
+    invalidateGrid();
+}
+
+void EffectsTab::clear() {
+    PaletteDocument* doc = document();
+    if (!doc) return;
+    doc->recordColors();
+    const ChannelMask mask = channelMask();
+    const Rgb blank = settings().blank;
+    for (int32_t i = 0; i < doc->size(); ++i) {
+        if (!doc->isSelected(i)) continue;
+        if (mask & RedChannel) doc->setRed(i, blank.red);
+        if (mask & GreenChannel) doc->setGreen(i, blank.green);
+        if (mask & BlueChannel) doc->setBlue(i, blank.blue);
+    }
+    invalidateGrid();
+}
+
+void EffectsTab::command(int id) {
+    PaletteTab::command(id);
+    switch (id) {
+        case CommandId::FreeSelection:
+        case CommandId::RowSelection:
+        case CommandId::RangeSelection:
+            if (Menus* menus = context().menus) menus->checkRadioItem(id);
+            settings().selectionMode = static_cast<uint8_t>(id - CommandId::FreeSelection);
+            return;
+        default:
+            break;
+    }
+    PaletteDocument* doc = document();
+    if (doc && runPaletteCommand(*doc, id, channelMask(), popupEntry)) invalidateGrid();
+}
+
+void EffectsTab::recordGestureSelection() {
+    if (gestureRecorded_) return;
+    gestureRecorded_ = true;
+    if (PaletteDocument* doc = document()) doc->recordSelection();
+}
+
+void EffectsTab::paintEntry(int32_t entry) {
+    PaletteDocument* doc = document();
+    if (!doc || paintValue == -1 || entry < 0 || entry >= doc->size()) return;
+    recordGestureSelection();
+    if (paintValue == 1)
+        doc->select(entry);
+    else
+        doc->deselect(entry);
+}
+
+void EffectsTab::paintRows(int32_t firstRow, int32_t lastRow) {
+    for (int32_t row = firstRow; row <= lastRow; ++row)
+        for (int32_t col = 0; col < cols; ++col) paintEntry(row * cols + col);
+}
+
+void EffectsTab::finishGesture(bool leftReleased) {
+    if (dragMode == RangeMode && paintValue != -1 && (leftReleased || rangeEnd != lastEntry)) {
+        const int32_t low = std::max(0, std::min(lastEntry, rangeEnd));
+        const int32_t high = std::max(lastEntry, rangeEnd);
+        for (int32_t i = low; i <= high; ++i) paintEntry(i);
+    }
+    releasePointer();
+    paintValue = -1;
+    showEntryIndex(context().workspace->host, -1);
+    invalidateGrid();
+}
+
+void EffectsTab::leftGesture(int32_t e, bool pressed, bool released) {
+    switch (dragMode) {
+        case FreeMode:
+            if (pressed) {
+                paintEntry(e);
+            } else if (e != lastEntry && lastEntry >= 0 && paintValue != -1) {
+                const int32_t c0 = lastEntry % cols;
+                const int32_t r0 = lastEntry / cols;
+                const int32_t dc = e % cols - c0;
+                const int32_t dr = e / cols - r0;
+                const double length = std::sqrt(double(dc) * dc + double(dr) * dr);
+                for (int32_t t = 1; t <= length; ++t) {
+                    const auto row = static_cast<int32_t>(r0 + dr * t / length);
+                    const auto col = static_cast<int32_t>(c0 + dc * t / length);
+                    if (col >= 0 && col < cols) paintEntry(row * cols + col);
+                }
+                paintEntry(e);
+            }
+            lastEntry = e;
+            break;
+        case RowMode: {
+            const int32_t row = e / cols;
+            if (pressed) {
+                paintRows(row, row);
+            } else if (lastEntry >= 0) {
+                const int32_t lastRow = lastEntry / cols;
+                if (row > lastRow) paintRows(lastRow + 1, row);
+                if (row < lastRow) paintRows(row, lastRow - 1);
+            }
+            lastEntry = e;
+            break;
+        }
+        default:
+            rangeEnd = e;
+            break;
+    }
+    if (released) {
+        finishGesture(true);
+    } else {
+        showEntryIndex(context().workspace->host, e);
+        invalidateGrid();
+    }
+}
+
+bool EffectsTab::mouse(int x, int y, int flags) {
+    const int px = x - pageLeft;
+    const int py = y - pageTop;
+    const bool down = flags & MouseFlags::Down;
+    const bool up = flags & MouseFlags::Up;
+    const bool left = flags & MouseFlags::Left;
+    const bool right = flags & MouseFlags::Right;
+
+    if (left && down) {
+        if (inStripBand(px, py)) {
+            stripDrag = 3;
+            applyButton->setFocus();
+        } else {
+            stripDrag = -1;
+        }
+    }
+    if (stripDrag == 3) {
+        const Geometry g = geometry();
+        if (g.strip > 1) {
+            const int64_t span = int64_t(currentEffect->maximum()) - currentEffect->minimum();
+            const int64_t value =
+                currentEffect->minimum() + span * (g.margin + 2 + g.strip - py) / (g.strip - 1);
+            setParameter(static_cast<int32_t>(
+                std::clamp<int64_t>(value, currentEffect->minimum(), currentEffect->maximum())));
+        }
+        if (up) stripDrag = -1;
+        return false;
+    }
+
+    const PaletteDocument* doc = document();
+    const int32_t e = entryAt(px, py);
+    if (e == NoEntry || !doc) return false;
+    if (e >= doc->size()) {
+        if (up)
+            finishGesture(left);
+        else
+            invalidateGrid();
+        return false;
+    }
+
+    if (down) {
+        lastEntry = e;
+        rangeEnd = e;
+        gestureRecorded_ = false;
+        if (left) {
+            dragMode = modeForKeys(flags, settings().selectionMode);
+            paintValue = doc->isSelected(e) ? 0 : 1;
+            const Geometry g = geometry();
+            confinePointer(g.margin, g.margin, g.margin + cols * cell, g.margin + rows * cell);
+            leftGesture(e, true, false);
+            return lastEntry == e;
+        }
+        if (right) paintValue = doc->isSelected(e) ? 0 : 1;
+    }
+
+    if (left) {
+        leftGesture(e, false, up);
+        return lastEntry == e;
+    }
+    if (right) {
+        if (e == lastEntry) {
+            dragMode = FreeMode;
+        } else {
+            if (dragMode != RangeMode) {
+                dragMode = RangeMode;
+                const Geometry g = geometry();
+                confinePointer(g.margin, g.margin, g.margin + cols * cell, g.margin + rows * cell);
+            }
+            rangeEnd = e;
+        }
+        if (up)
+            finishGesture(false);
+        else
+            invalidateGrid();
+        return lastEntry == e;
+    }
+    if (up)
+        finishGesture(false);
+    else
+        invalidateGrid();
+    return lastEntry == e;
+}
+
+}  // namespace tintwell

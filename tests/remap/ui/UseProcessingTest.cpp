@@ -1,0 +1,212 @@
+// "&Process": the re-mapping as the page runs it, with the window responsive in between, and
+// what the rest of the editor may do meanwhile. The sanitized suite runs these too, which is
+// where a page or document used after it went would show.
+
+#include "model/CommandIds.h"
+#include "remap/ui/UsePageFixture.h"
+
+namespace tintwell::testing {
+namespace {
+
+class UseProcessingTest : public UsePageTest {
+  protected:
+    // A direct image tall enough for many progress steps, its pixels palette entries.
+    void loadTallImage(int32_t width = 300, int32_t height = 2000) {
+        loadImage(bitmapFile("tall.bmp", directDib(width, height, [](int x, int y) {
+                                 return paletteEntry((x + y) % 256);
+                             })));
+    }
+
+    std::vector<QWidget*> workingControls() const {
+        UseTab* t = use();
+        return {t->loadControl(),        t->maintainControl(),     t->nearestControl(),
+                t->ditherControl(),      t->protectColorControl(), t->protectIndexControl(),
+                t->protectGridControl(), t->cellWidthControl(),    t->cellHeightControl(),
+                t->processControl(),     t->saveControl()};
+    }
+
+    int enabledWorkingControls() const {
+        int n = 0;
+        for (QWidget* c : workingControls()) n += c->isEnabled();
+        return n;
+    }
+};
+
+TEST_F(UseProcessingTest, ProgressShowsThePartialResultWithTheControlsDisabled) {
+    openPage(2, 256);
+    loadTallImage();
+    // Something else on the clipboard to paste, which must not replace the image meanwhile.
+    putDibOnClipboard(directDib(5, 5, [](int, int) { return Rgb{1, 2, 3}; }), QImage());
+    int enabled = -1;
+    QColor firstRow, farBelow;
+    duringProcessing([&] {
+        enabled = enabledWorkingControls();
+        const QImage grab = grabClient();
+        const QRect v = use()->viewRect();
+        firstRow = seen(grab, v.left() + 7, v.top());
+        farBelow = seen(grab, v.left() + 7, v.top() + 400);
+        use()->loadImage();  // would ask the scripted prompter, which has no answer
+        clickControl(use()->loadControl());
+        command(CommandId::Paste);
+        command(CommandId::Clear);
+    });
+    processImage();
+    EXPECT_TRUE(ranDuringProcessing);
+    EXPECT_EQ(enabled, 0);
+    EXPECT_EQ(firstRow, qcolor(paletteEntry(7))) << "row 0 is done at the first step";
+    EXPECT_EQ(farBelow, qcolor(paletteEntry(0))) << "not reached yet, still index 0";
+    EXPECT_EQ(use()->image().width, 300) << "nothing pasted while processing";
+    ASSERT_EQ(use()->result().height, 2000) << "nothing cleared while processing";
+    EXPECT_EQ(use()->result().pixels[size_t(1999) * 300 + 10], (1999 + 10) % 256);
+    // Afterwards everything is back as the image and the method allow, "&Save as..." too.
+    EXPECT_TRUE(use()->loadControl()->isEnabled());
+    EXPECT_FALSE(use()->maintainControl()->isEnabled());
+    EXPECT_TRUE(use()->processControl()->isEnabled());
+    EXPECT_TRUE(use()->saveControl()->isEnabled());
+}
+
+TEST_F(UseProcessingTest, AnotherPageMeanwhileDoesNotLetTheControlsBack) {
+    openPage(2, 256);
+    loadTallImage();
+    int enabledOnReturn = -1;
+    int enabledAtNextStep = -1;
+    duringProcessing([&] {
+        tabs()->selectTab(0);
+        tabs()->selectTab(2);
+        enabledOnReturn = enabledWorkingControls();
+        duringProcessing([&] { enabledAtNextStep = enabledWorkingControls(); });
+    });
+    processImage();
+    EXPECT_GT(enabledOnReturn, 0) << "showing the page enables them as ever";
+    EXPECT_EQ(enabledAtNextStep, 0);
+    EXPECT_EQ(use()->result().height, 2000);
+}
+
+TEST_F(UseProcessingTest, OpeningAnotherPaletteStopsProcessingAndDropsTheResult) {
+    openPage(2, 256);
+    loadTallImage();
+    const std::string other = jascFile("other.pal", 16);
+    prompter.answerOpen(other);
+    duringProcessing([&] { command(CommandId::Open); });
+    processImage();
+    ASSERT_TRUE(ranDuringProcessing);
+    EXPECT_EQ(title(), "Tintwell - other.pal");
+    EXPECT_EQ(document()->size(), 16);
+    EXPECT_TRUE(use()->result().empty());
+    EXPECT_FALSE(use()->image().empty()) << "the image stays";
+    EXPECT_TRUE(use()->processControl()->isEnabled());
+    EXPECT_FALSE(use()->saveControl()->isEnabled());
+    EXPECT_EQ(page(), tabs()->page(2));
+
+    // And the next "&Process" works with the new palette.
+    processImage();
+    ASSERT_EQ(use()->result().height, 2000);
+    for (uint8_t index : use()->result().pixels) ASSERT_LT(index, 16);
+}
+
+TEST_F(UseProcessingTest, ResizingThePaletteMeanwhileNarrowsTheCandidates) {
+    openPage(2, 256);
+    loadTallImage();
+    NewPaletteResult smaller;
+    smaller.size = 16;
+    prompter.answerNewPalette(smaller);
+    duringProcessing([&] { command(CommandId::Resize); });
+    processImage();
+    ASSERT_TRUE(ranDuringProcessing);
+    EXPECT_EQ(document()->size(), 16);
+    const RemapResult& r = use()->result();
+    ASSERT_EQ(r.height, 2000) << "processing went on to the end";
+    for (int32_t x = 0; x < r.width; ++x)
+        ASSERT_LT(r.pixels[size_t(r.height - 1) * r.stride + x], 16) << x;
+    EXPECT_TRUE(use()->saveControl()->isEnabled());
+}
+
+TEST_F(UseProcessingTest, ClosingTheWindowMeanwhileEndsProcessingCleanly) {
+    for (const bool dither : {false, true}) {
+        SCOPED_TRACE(dither ? "dither" : "nearest match");
+        stop();
+        start(96);
+        openPage(2, 256);
+        loadTallImage(600, 1000);
+        if (dither) clickControl(use()->ditherControl());
+        duringProcessing([&] { window->close(); });
+        clickControl(use()->processControl());
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(ranDuringProcessing);
+        EXPECT_EQ(screen(), nullptr) << "the editor and its pages are gone";
+        EXPECT_EQ(document(), nullptr);
+        ranDuringProcessing = false;
+    }
+}
+
+TEST_F(UseProcessingTest, ColourChangesRecolourTheResultWithoutRemapping) {
+    openPage(2, 256);
+    loadImage(bitmapFile(
+        "small.bmp", directDib(40, 30, [](int x, int y) { return paletteEntry((x + y) % 256); })));
+    processImage();
+    const QRect v = use()->viewRect();
+    const Rgb changed{200, 10, 10};
+    document()->recordColor(5);
+    document()->setColor(5, changed);
+    command(CommandId::Undo);
+    command(CommandId::Redo);
+    QCoreApplication::processEvents();
+    const QImage grab = grabClient();
+    EXPECT_EQ(seen(grab, v.left() + 5, v.top()), qcolor(changed));
+    EXPECT_EQ(seen(grab, v.left() + 2, v.top() + 3), qcolor(changed));
+    EXPECT_EQ(seen(grab, v.left() + 6, v.top()), qcolor(paletteEntry(6)));
+    EXPECT_EQ(use()->result().pixels[5], 5) << "the indices stay";
+}
+
+TEST_F(UseProcessingTest, ProcessingAgainKeepsTheScrollPositionUnlessTheSizeChanged) {
+    openPage(2, 256);
+    loadTallImage(300, 2000);
+    processImage();
+    wheel(pagePoint(50, 50), -240);
+    ASSERT_EQ(use()->scrollPositionY(), 240);
+    processImage();
+    EXPECT_EQ(use()->scrollPositionY(), 240);
+    loadTallImage(300, 1900);
+    processImage();
+    EXPECT_EQ(use()->scrollPositionY(), 0);
+}
+
+TEST_F(UseProcessingTest, TheChosenMethodAndProtectionsReachTheRemapping) {
+    openPage(2, 256);
+    auto color = [](int x, int y) {
+        return Rgb{uint8_t(x * 5), uint8_t(y * 7), uint8_t((x ^ y) * 3)};
+    };
+    loadImage(bitmapFile("dither.bmp", directDib(48, 36, color)));
+    clickControl(use()->ditherControl());
+    clickControl(use()->protectColorControl());
+    clickControl(use()->protectGridControl());
+    for (auto [box, text] :
+         {std::pair{use()->protectIndexControl(), "7"}, std::pair{use()->cellWidthControl(), "8"},
+          std::pair{use()->cellHeightControl(), "5"}}) {
+        box->setFocus();
+        box->selectAll();
+        type(box, text);
+    }
+    processImage();
+
+    std::vector<Rgb> colors;
+    for (int y = 0; y < 36; ++y)
+        for (int x = 0; x < 48; ++x) colors.push_back(color(x, y));
+    Image image;
+    image.width = 48;
+    image.height = 36;
+    for (const Rgb& c : colors) image.pixels.insert(image.pixels.end(), {c.blue, c.green, c.red});
+    RemapSettings settings;
+    settings.mode = Dither;
+    settings.protectColor = true;
+    settings.protectIndex = 7;
+    settings.protectGrid = true;
+    settings.cellWidth = 8;
+    settings.cellHeight = 5;
+    RemapResult expected;
+    ASSERT_EQ(tintwell::process(*document(), image, expected, settings), ProcessOutcome::Finished);
+    EXPECT_EQ(use()->result().pixels, expected.pixels);
+}
+
+}  // namespace
+}  // namespace tintwell::testing
