@@ -6,20 +6,14 @@
 
 #include <random>
 
+#include "RandomPalette.h"
 #include "remap/Remap.h"
 
 namespace {
 
 using namespace tintwell;
 
-std::unique_ptr<PaletteDocument> randomPalette(int32_t n, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::uniform_int_distribution<int> d(0, 255);
-    auto palette = std::make_unique<Palette>(n);
-    for (int32_t i = 0; i < n; ++i)
-        palette->setColor(i, {uint8_t(d(rng)), uint8_t(d(rng)), uint8_t(d(rng))});
-    return std::make_unique<PaletteDocument>(std::move(palette), false, std::nullopt, 0);
-}
+using bench::randomPalette;
 
 // Smooth colours, all different: the top six bits of red and green follow x and y, and the
 // low bits and blue spread the rest.

@@ -86,7 +86,7 @@ DecodedPicture decodeGif(const PositionedReader& file) {
         try {
             failure = firstFrame(gif, picture);
         } catch (const std::bad_alloc&) {
-            failure = "There is not enough free memory to load this image.";
+            failure = m::NoMemory;
         }
         DGifCloseFile(gif, &error);
     }

@@ -85,9 +85,7 @@ void inksToBgr(const uint8_t* ink, uint8_t* out, size_t width, bool inverted) {
 
 const char* decode(jpeg_decompress_struct& info, JpegRead& read) {
     if (setjmp(read.jump)) {
-        return read.errors.msg_code == JERR_OUT_OF_MEMORY
-                   ? "There is not enough free memory to load this image."
-                   : m::DamagedJpeg;
+        return read.errors.msg_code == JERR_OUT_OF_MEMORY ? m::NoMemory : m::DamagedJpeg;
     }
     jpeg_create_decompress(&info);
     info.src = &read.source;
@@ -100,8 +98,7 @@ const char* decode(jpeg_decompress_struct& info, JpegRead& read) {
     info.out_color_space = inks ? JCS_CMYK : JCS_EXT_BGR;
     if (const char* refusal = allocatePicture(read.picture, info.image_width, info.image_height, 3))
         return refusal;
-    if (inks && !makeInkRow(read, size_t(info.image_width) * 4))
-        return "There is not enough free memory to load this image.";
+    if (inks && !makeInkRow(read, size_t(info.image_width) * 4)) return m::NoMemory;
     jpeg_start_decompress(&info);
     if (info.output_components != (inks ? 4 : 3)) return m::DamagedJpeg;
 

@@ -110,7 +110,7 @@ LoadOutcome readPaletteFrom(const PositionedReader& file, const std::string& pat
         try {
             out.pixels.resize(static_cast<size_t>(picture.width) * size_t(picture.height));
         } catch (const std::bad_alloc&) {
-            return LoadFailure{"There is not enough free memory to load this image."};
+            return LoadFailure{picture_messages::NoMemory};
         }
         const uint8_t* bgr = picture.pixels.data();
         for (size_t i = 0; i < out.pixels.size(); ++i, bgr += 3)

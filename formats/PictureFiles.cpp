@@ -82,10 +82,10 @@ const char* allocatePicture(DecodedPicture& picture, int64_t width, int64_t heig
                              0);
     } catch (const std::bad_alloc&) {
         picture.pixels = {};
-        return "There is not enough free memory to load this image.";
+        return picture_messages::NoMemory;
     } catch (const std::length_error&) {
         picture.pixels = {};
-        return "There is not enough free memory to load this image.";
+        return picture_messages::NoMemory;
     }
     picture.width = static_cast<int32_t>(width);
     picture.height = static_cast<int32_t>(height);

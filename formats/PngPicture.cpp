@@ -75,8 +75,7 @@ const char* decode(png_structp png, png_infop info, PngRead& read) {
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != size_t(width) * (indexed ? 1 : 3)) return m::DamagedPng;
-    if (!makeRows(read, size_t(width) * (indexed ? 1 : 3)))
-        return "There is not enough free memory to load this image.";
+    if (!makeRows(read, size_t(width) * (indexed ? 1 : 3))) return m::NoMemory;
     if (indexed) {
         copyPalette(png, info, read.picture);
         if (read.picture.palette.empty()) return m::DamagedPng;
@@ -93,7 +92,7 @@ DecodedPicture decodePng(const PositionedReader& file) {
     png_structp png =
         png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, quietError, ignoreWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
-    const char* failure = "There is not enough free memory to load this image.";
+    const char* failure = m::NoMemory;
     if (png && info) {
         png_set_read_fn(png, &read, readData);
         failure = decode(png, info, read);

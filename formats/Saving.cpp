@@ -37,8 +37,8 @@ size_t characterStartFromEnd(const std::string& s, size_t k, size_t& characters)
 
 }  // namespace
 
-const std::array<SaveFilter, 11>& saveFilters() {
-    static const std::array<SaveFilter, 11> filters = {{
+const std::array<SaveFilter, 15>& saveFilters() {
+    static const std::array<SaveFilter, 15> filters = {{
         {"Adobe Color Table (*.act)", "*.act", "act"},
         {"CMP Palette (*.cmp)", "*.cmp", "cmp"},
         {"Color Table (*.pal)", "*.pal", "pal"},
@@ -50,6 +50,10 @@ const std::array<SaveFilter, 11>& saveFilters() {
         {"MS Draw Palette (*.pal)", "*.pal", "pal"},
         {"RIFF Palette (*.pal)", "*.pal", "pal"},
         {"Windows Clipboard File (*.clp)", "*.clp", "clp"},
+        {"Lospec Hex Palette (*.hex)", "*.hex", "hex"},
+        {"Paint.NET Palette (*.txt)", "*.txt", "txt"},
+        {"Adobe Swatches (*.aco)", "*.aco", "aco"},
+        {"Adobe Swatch Exchange (*.ase)", "*.ase", "ase"},
     }};
     return filters;
 }
@@ -64,7 +68,7 @@ bool saveWritesInPlace(uint32_t saveFormat) {
 }
 
 std::string withSaveExtension(const std::string& name, uint32_t filter) {
-    if (filter == PaletteFormat::Gimp || !isWritable(filter) || filter > PaletteFormat::Count)
+    if (filter == PaletteFormat::Gimp || !isWritable(filter) || filter > PaletteFormat::LastFormat)
         return name;
     size_t characters = 0;
     const size_t fourthFromEnd = characterStartFromEnd(name, 4, characters);

@@ -39,8 +39,9 @@ struct SaveFilter {
     const char* extension;  // appended to a name without one; "" for Gimp
 };
 
-// The Save As list in order (index 0 is format code 1).
-const std::array<SaveFilter, 11>& saveFilters();
+// The Save As list in order (index 0 is format code 1): the eleven older kinds, then hex,
+// Paint.NET, Adobe swatches and Swatch Exchange (codes 12 to 15).
+const std::array<SaveFilter, 15>& saveFilters();
 
 // The filter Save As proposes for a document's format code: its format without the extra-data
 // flag, or RIFF (10) for a document without a format of its own.
@@ -50,7 +51,7 @@ uint32_t proposedSaveFilter(uint32_t saveFormat);
 // extra-data flag still goes to savePaletteFile, which refuses with ExtraDataMessage.
 bool saveWritesInPlace(uint32_t saveFormat);
 
-// The name Save As writes for a typed `name` and chosen filter (1..11): unless the filter is
+// The name Save As writes for a typed `name` and chosen filter (1..15): unless the filter is
 // Gimp, a name whose fourth character from the end is not "." (or which has at most four
 // characters) gets "." and the filter's extension appended.
 std::string withSaveExtension(const std::string& name, uint32_t filter);

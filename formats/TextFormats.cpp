@@ -52,6 +52,12 @@ void skipSpaces(const uint8_t* window, size_t limit, size_t& pos) {
     while (pos < limit && window[pos] == ' ') ++pos;
 }
 
+// The first line feed in `window` at or after `from`, or LineWindow when there is none.
+size_t lineFeedIn(const std::array<uint8_t, LineWindow>& window, size_t from) {
+    while (from < LineWindow && window[from] != '\n') ++from;
+    return from;
+}
+
 bool startsWith(const std::array<uint8_t, LineWindow>& window, std::string_view prefix) {
     return std::equal(prefix.begin(), prefix.end(), window.begin(),
                       [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; });
@@ -70,8 +76,7 @@ std::optional<uint64_t> skippableGimpLine(const PositionedReader& file, uint64_t
                                           std::array<uint8_t, LineWindow>& window) {
     file.read(pos, window.data(), LineWindow);
     const size_t present = bytesObtained(file, pos, LineWindow);
-    size_t feed = 0;
-    while (feed < LineWindow && window[feed] != '\n') ++feed;
+    const size_t feed = lineFeedIn(window, 0);
     const uint64_t next = pos + (feed < LineWindow ? feed + 1 : LineWindow + 1);
     if (beforeFirstColour && (startsWith(window, "Name:") || startsWith(window, "Columns:")))
         return next;
@@ -93,8 +98,7 @@ std::unique_ptr<Palette> readLines(const PositionedReader& file, uint64_t start,
             while (pos < file.size()) {
                 if (file.u8(pos) == '#') {
                     file.read(pos + 1, window.data(), LineWindow);
-                    size_t feed = 0;
-                    while (feed < LineWindow && window[feed] != '\n') ++feed;
+                    const size_t feed = lineFeedIn(window, 0);
                     pos += feed < LineWindow ? feed + 2 : LineWindow + 1;
                 } else if (auto next = skippableGimpLine(file, pos, count == 0, window)) {
                     pos = *next;
@@ -117,9 +121,8 @@ std::unique_ptr<Palette> readLines(const PositionedReader& file, uint64_t start,
         work.setColor(count, {red, green, blue});
         ++count;
 
-        size_t end = i - 1;  // the byte that ended the blue field
-        while (end < LineWindow && window[end] != '\n') ++end;
-        if (end > LineWindow) end = LineWindow;
+        // From the byte that ended the blue field, which may lie past the window.
+        const size_t end = i - 1 < LineWindow ? lineFeedIn(window, i - 1) : LineWindow;
         pos += end + 1;
         if (pos >= file.size()) break;
     }

@@ -258,7 +258,7 @@ bool NearestSearch::buildCell(CellTable& table, int32_t index, int32_t shift, in
             .load(std::memory_order_acquire);
     };
     if (blockStart() == Unbuilt) {
-        std::lock_guard<SpinLock> hold(buildLock_);
+        std::lock_guard<BriefLock> hold(buildLock_);
         if (blockStart() == Unbuilt) buildBlock(block);
     }
     uint32_t keys[256];
@@ -488,7 +488,7 @@ int32_t NearestSearch::findInFarCell(int32_t r, int32_t g, int32_t b) {
         slot = home;
         for (uint64_t k; (k = keyAt(slot)) != 0 && k != key;) slot = (slot + 1) & (FarSlots - 1);
         if (keyAt(slot) == 0) {
-            std::lock_guard<SpinLock> hold(buildLock_);
+            std::lock_guard<BriefLock> hold(buildLock_);
             // Slots only fill, and only under the lock, so probing again here settles it.
             slot = home;
             for (uint64_t k; (k = keyAt(slot)) != 0 && k != key;)

@@ -13,6 +13,7 @@
 #endif
 
 #include "model/PaletteDocument.h"
+#include "remap/Waiting.h"
 
 namespace tintwell {
 
@@ -330,27 +331,9 @@ class NearestSearch {
     ZeroedTable<uint32_t> pool_;
     std::atomic<size_t> poolUsed_{0};
     // Held while a block or a far cell is built; finding takes it only for what is not
-    // there yet. A build takes microseconds, and a thread put to sleep on a contended mutex
-    // would hold up every dither row below its own, so waiting threads spin instead.
-    class SpinLock {
-      public:
-        void lock() {
-            while (held_.exchange(true, std::memory_order_acquire)) {
-                while (held_.load(std::memory_order_relaxed)) {
-#if defined(__x86_64__) || defined(__i386__)
-                    __builtin_ia32_pause();
-#endif
-                }
-            }
-        }
-        void unlock() {
-            held_.store(false, std::memory_order_release);
-        }
-
-      private:
-        std::atomic<bool> held_{false};
-    };
-    SpinLock buildLock_;
+    // there yet. A build takes microseconds, and a thread put to sleep at once on a contended
+    // mutex would hold up every dither row below its own, so waiting threads spin first.
+    BriefLock buildLock_;
 
     // Targets beyond the grid come from errors piling up where the image leaves the palette's
     // hull, a few per cent of a dither or a sixth of it. From far away the palette looks

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdio>
 #include <functional>
 #include <new>
 #include <system_error>
@@ -11,10 +12,12 @@
 
 #if defined(__linux__)
 #include <sched.h>
+#include <unistd.h>
 #endif
 
 #include "io/ByteOrder.h"
 #include "io/LargeBuffer.h"
+#include "remap/Waiting.h"
 
 namespace tintwell {
 
@@ -108,12 +111,40 @@ int32_t availableCores() {
 
 namespace {
 
+// Processors that no other work is using, by the number of threads the system has ready to
+// run now and over the last minute (Linux); elsewhere all of them. Threads beyond these
+// would share processors with other programs, and a dither thread that loses its processor
+// holds up every row below its own, so a machine that has just been busy counts as busy.
+int32_t idleCores(int32_t available) {
+#if defined(__linux__)
+    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+        double lastMinute = 0, averages[2];
+        int running = 0, total = 0;
+        const bool read = std::fscanf(f, "%lf %lf %lf %d/%d", &lastMinute, &averages[0],
+                                      &averages[1], &running, &total) == 5;
+        std::fclose(f);
+        const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+        if (read && online >= 1 && running >= 1) {
+            // The thread reading this is one of those running now.
+            const double busy = std::max<double>(running - 1, lastMinute);
+            return std::clamp(static_cast<int32_t>(static_cast<double>(online) - busy), 1,
+                              available);
+        }
+    }
+#endif
+    return available;
+}
+
 // Below this many pixels starting threads costs more than it saves.
 constexpr int64_t ParallelPixels = 65536;
 
 // The wavefront's rows wait on each other and the search's cells are built one at a time;
 // measured, dither threads gain only on images of some millions of pixels.
 constexpr int64_t ParallelDitherPixels = int64_t(1) << 22;
+
+// A dither row waits until the row above is this far ahead, not just one pixel: reading
+// errors from the very cache lines still being written makes both rows crawl.
+constexpr int32_t WavefrontLead = 256;
 
 int32_t threadsFor(const RemapSettings& settings, const Image& image, RemapMode mode) {
     int32_t n;
@@ -123,10 +154,14 @@ int32_t threadsFor(const RemapSettings& settings, const Image& image, RemapMode 
         const int64_t pixels =
             static_cast<int64_t>(image.width) * static_cast<int64_t>(image.height);
         if (pixels < (mode == Dither ? ParallelDitherPixels : ParallelPixels)) return 1;
-        n = availableCores();
+        n = idleCores(availableCores());
+        // Each dither worker trails the one above it by the lead, and every wait for it may
+        // cost a hand-over between processors: a row must be some leads long to keep more
+        // than one worker busy. So narrow images, however tall, are dithered on one thread.
+        if (mode == Dither) n = std::min(n, image.width / (2 * WavefrontLead));
     }
     // Work is shared out by rows, so more threads than rows would only wait.
-    return std::min({n, MaxRemapThreads, image.height});
+    return std::max(1, std::min({n, MaxRemapThreads, image.height}));
 }
 
 // Threads that run one job at a time, the caller's thread taking part as worker 0. A pool
@@ -765,15 +800,12 @@ ProcessOutcome dither(const PaletteDocument& document, const Image& image, Remap
     // only ever raise it. Each on its own cache line, so that a row polling its neighbour's
     // count does not slow others.
     struct alignas(64) Count {
-        std::atomic<int64_t> n{0};
+        RisingCount n;
     };
     auto progressOf = [](int32_t row, int32_t final) {
         return (static_cast<int64_t>(row) + 1) * (int64_t(1) << 32) + final;
     };
     std::array<Count, Ring> finalCount{};
-    // A row waits until the row above is this far ahead, not just one pixel: reading errors
-    // from the very cache lines still being written makes both rows crawl.
-    constexpr int32_t Lead = 256;
     std::atomic<bool> failed{false};
     int32_t first = 0, last = 0;
     const int32_t band = bandFor(workers);
@@ -789,37 +821,26 @@ ProcessOutcome dither(const PaletteDocument& document, const Image& image, Remap
                         [](int32_t) {});
                     continue;
                 }
-                std::atomic<int64_t>& above = finalCount[y % ring].n;
+                RisingCount& above = finalCount[y % ring].n;
                 const int32_t writer = y + taken - 1;
-                std::atomic<int64_t>& mine = finalCount[(writer + 1) % ring].n;
+                RisingCount& mine = finalCount[(writer + 1) % ring].n;
                 auto waitAbove = [&](int32_t x) {
                     const int64_t wanted = progressOf(
-                        y - 1, static_cast<int32_t>(std::min<int64_t>(int64_t(x) + Lead, width)));
-                    int32_t spins = 0;
-                    for (;;) {
-                        const int64_t n = above.load(std::memory_order_acquire);
-                        // A later row's count means the row above is done.
-                        if (n >= wanted)
-                            return n >= progressOf(y, 0) ? width
-                                                         : static_cast<int32_t>(n & 0xFFFFFFFF);
-                        if (failed.load(std::memory_order_relaxed)) throw Abandoned{};
-                        // Brief waits are the rule, so spin first; yield once the row
-                        // above seems held up (its thread may share this core).
-                        if (++spins > 4096)
-                            std::this_thread::yield();
-#if defined(__x86_64__) || defined(__i386__)
-                        else
-                            __builtin_ia32_pause();
-#endif
-                    }
+                        y - 1,
+                        static_cast<int32_t>(std::min<int64_t>(int64_t(x) + WavefrontLead, width)));
+                    const int64_t n = above.waitFor(
+                        wanted, [&] { return failed.load(std::memory_order_relaxed); });
+                    if (n < wanted) throw Abandoned{};
+                    // A later row's count means the row above is done.
+                    return n >= progressOf(y, 0) ? width : static_cast<int32_t>(n & 0xFFFFFFFF);
                 };
-                auto publish = [&](int32_t n) {
-                    mine.store(progressOf(writer, n), std::memory_order_release);
-                };
+                auto publish = [&](int32_t n) { mine.raise(progressOf(writer, n)); };
                 ditherRows<Value>(rows, search, y, taken, buffer, directRow, 0, waitAbove, publish);
             }
         } catch (const std::bad_alloc&) {
-            failed.store(true, std::memory_order_relaxed);
+            failed.store(true, std::memory_order_seq_cst);
+            // Rows asleep on this worker's rows would wait for ever.
+            for (Count& c : finalCount) c.n.wakeAll();
         } catch (const Abandoned&) {
         }
     };
@@ -827,7 +848,7 @@ ProcessOutcome dither(const PaletteDocument& document, const Image& image, Remap
         last = hooks.progress ? batchEnd(first, height) : height - 1;
         rows.protectNow = protect && rows.protectIndex < count;
         // The errors for the batch's first row were completed by the batch before.
-        finalCount[first % ring].n.store(progressOf(first - 1, width), std::memory_order_relaxed);
+        finalCount[first % ring].n.reset(progressOf(first - 1, width));
         if (pool) {
             pool->run(job);
         } else {

@@ -64,11 +64,11 @@ EffectsTab::EffectsTab(const PageContext& context, int x, int y, int width, int 
         effectList->addItem(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
     effectList->setSelection(settings().effect);
     applyButton = new PushButton(parent, QStringLiteral("&Apply"), sink);
-    placeControls();
     for (QWidget* control : controls()) {
         control->setFont(context.font);
         control->hide();
     }
+    placeControls();
     createPageWindow(x, y, width, height);
     for (int level = 0; level < 256; ++level) {
         const auto v = static_cast<uint8_t>(level);
@@ -151,11 +151,16 @@ void EffectsTab::placeControls() {
     const int c = pageLeft + g.centre;
     const int b = pageTop + g.bottom;
     const int top = pageTop;
-    redCheck->setGeometry(c - scaled(64), top + scaled(28), scaled(64), d / 4);
-    greenCheck->setGeometry(c - scaled(64), top + scaled(52), scaled(64), d / 4);
-    blueCheck->setGeometry(c - scaled(64), top + scaled(76), scaled(64), d / 4);
-    previewCheck->setGeometry(c - scaled(64), top + scaled(100), scaled(64),
-                              g.bottom - scaled(100));
+    // The boxes are at least their 64 pixels wide and, where a label needs more, may reach on
+    // to the strip's mouse band: this platform's check mark and spacing are wider.
+    int boxWidth = scaled(64);
+    for (QWidget* box : {redCheck, greenCheck, blueCheck, previewCheck})
+        boxWidth = std::max(boxWidth, box->sizeHint().width());
+    boxWidth = std::min(boxWidth, scaled(64 + 27));
+    redCheck->setGeometry(c - scaled(64), top + scaled(28), boxWidth, d / 4);
+    greenCheck->setGeometry(c - scaled(64), top + scaled(52), boxWidth, d / 4);
+    blueCheck->setGeometry(c - scaled(64), top + scaled(76), boxWidth, d / 4);
+    previewCheck->setGeometry(c - scaled(64), top + scaled(100), boxWidth, g.bottom - scaled(100));
     resetButton->setGeometry(c - scaled(52), b, scaled(60), scaled(22));
     parameterSpin->setGeometry(c + d / 6, b, d / 2, scaled(22));
     effectList->place(c - scaled(52), b + scaled(28), scaled(116), scaled(256));
@@ -171,39 +176,43 @@ void EffectsTab::paint(Canvas& canvas) {
     }
     currentEffect->apply(channelMask(), *previewPalette);
     const Palette& shown = previewCheck->isChecked() ? *previewPalette : doc->palette();
-    const int gridRight = drawCells(canvas, shown);
-
     const Geometry g = geometry();
     const Rgb window = systemColor(SystemColor::Window);
+
+    // Each cell's two frames (its outline and the ring just inside) fill the band around its
+    // swatch, which the cells drawn next leave alone. Filling the whole cell first and the
+    // swatch over it gives the same pixels; neighbours with one frame colour share one fill.
     const Rgb text = systemColor(SystemColor::WindowText);
     const Rgb grey = systemColor(SystemColor::GrayText);
     const bool pending = dragMode == RangeMode && paintValue != -1;
     const int32_t low = std::min(lastEntry, rangeEnd);
     const int32_t high = std::max(lastEntry, rangeEnd);
     const int32_t count = std::min<int64_t>(doc->size(), int64_t(cols) * rows);
-    if (cell > 0) {
-        for (int32_t i = 0; i < count; ++i) {
-            const Rgb frame = pending && i >= low && i <= high ? grey
-                              : doc->isSelected(i)             ? text
-                                                               : window;
-            const int left = (i % cols) * cell + g.margin;
-            const int top = (i / cols) * cell + g.margin;
-            const int right = left + cell;
-            const int bottom = top + cell;
-            // The cell's outline and the ring just inside it, as one two-pixel band.
-            canvas.fillRect(left, top, right, std::min(top + 2, bottom), frame);
-            canvas.fillRect(left, std::max(bottom - 2, top), right, bottom, frame);
-            canvas.fillRect(left, top + 2, std::min(left + 2, right), bottom - 2, frame);
-            canvas.fillRect(std::max(right - 2, left), top + 2, right, bottom - 2, frame);
-        }
+    const auto frameOf = [&](int32_t i) {
+        if (pending && i >= low && i <= high) return grey;
+        return doc->isSelected(i) ? text : window;
+    };
+    for (int32_t i = 0; cell > 0 && i < count;) {
+        const Rgb frame = frameOf(i);
+        int32_t end = i + 1;
+        while (end < count && end % cols != 0 && frameOf(end) == frame) ++end;
+        const int left = (i % cols) * cell + g.margin;
+        const int top = (i / cols) * cell + g.margin;
+        canvas.fillRect(left, top, left + (end - i) * cell, top + cell, frame);
+        i = end;
     }
+    const int gridRight = drawCells(canvas, shown);
 
     canvas.fillRect(gridRight, 0, pageWidth, pageHeight, window);
-    for (int r = 0; r < g.strip; ++r) {
-        const int y = g.margin + 1 + g.strip - r;
-        const auto level = static_cast<size_t>((int64_t(r) * 256) / g.strip);
-        canvas.fillRect(g.stripLeft, y, g.stripRight, y + 1,
-                        greyBrushes[std::min<size_t>(level, 255)]);
+    // Row r from the bottom has grey level r * 256 / S; rows of one level share one fill.
+    for (int r = 0; r < g.strip;) {
+        const int64_t level = (int64_t(r) * 256) / g.strip;
+        int next = r + 1;
+        while (next < g.strip && (int64_t(next) * 256) / g.strip == level) ++next;
+        const int bottom = g.margin + 2 + g.strip - r;
+        canvas.fillRect(g.stripLeft, bottom - (next - r), g.stripRight, bottom,
+                        greyBrushes[static_cast<size_t>(std::min<int64_t>(level, 255))]);
+        r = next;
     }
     canvas.setBrush(SystemColor::WindowText);
     drawMarker(canvas, g.centre + dpi() / 2, markerY());

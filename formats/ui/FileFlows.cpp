@@ -54,12 +54,13 @@ std::vector<FileFilter> openFilters() {
     return {
         {"All Supported File Types",
          "*.act;*.anm;*.clp;*.cmp;*.col;*.csv;*.gpl;*.lbm;*.map;*.pal;*.bmp;*.dib;*.gif;*.pcx;"
-         "*.png;*.tga;*.tif;*.tiff;*.xcf"},
-        {"Palettes (*.act, *.clp, *.cmp, *.col, *.csv, *.map, *.pal)",
-         "*.act;*.clp;*.cmp;*.col;*.csv;*.map;*.pal"},
+         "*.png;*.tga;*.tif;*.tiff;*.xcf;*.aco;*.ase;*.hex;*.txt;*.jpg;*.jpeg"},
+        {"Palettes (*.act, *.clp, *.cmp, *.col, *.csv, *.map, *.pal, *.aco, *.ase, *.hex, "
+         "*.txt)",
+         "*.act;*.clp;*.cmp;*.col;*.csv;*.map;*.pal;*.aco;*.ase;*.hex;*.txt"},
         {"Images (*.anm, *.bmp, *.clp, *.dib, *.gif, *.lbm, *.pcx, *.png, *.tga, *.tif, *.tiff, "
-         "*.xcf)",
-         "*.anm;*.bmp;*.clp;*.dib;*.gif;*.lbm;*.pcx;*.png;*.tga;*.tif;*.tiff;*.xcf"},
+         "*.xcf, *.jpg, *.jpeg)",
+         "*.anm;*.bmp;*.clp;*.dib;*.gif;*.lbm;*.pcx;*.png;*.tga;*.tif;*.tiff;*.xcf;*.jpg;*.jpeg"},
         {"All Files", "*"},
     };
 }

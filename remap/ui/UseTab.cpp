@@ -21,6 +21,7 @@ constexpr const char* NoMemoryToProcess = "There is not enough free memory to pr
 const std::vector<FileFilter>& loadFilters() {
     static const std::vector<FileFilter> filters = {
         {"Supported File Types", "*.bmp;*.clp;*.dib;*.lbm;*.pcx"},
+        {"PNG, JPEG and GIF Images (*.png, *.jpg, *.jpeg, *.gif)", "*.png;*.jpg;*.jpeg;*.gif"},
         {"All Files", "*"},
     };
     return filters;

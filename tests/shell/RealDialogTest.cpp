@@ -54,14 +54,25 @@ TEST_F(RealDialogTest, SaveAsWritesTheTypeChosenInTheDialog) {
         const char* written;
     };
     const Case cases[] = {
-        {0, 1, "colours", "colours.act"},     {0, 2, "colours", "colours.cmp"},
-        {0, 3, "colours", "colours.pal"},     {0, 4, "colours", "colours.csv"},
-        {0, 5, "colours", "colours.pal"},     {0, 6, "colours", "colours"},
-        {0, 7, "colours", "colours.pal"},     {0, 8, "colours", "colours.map"},
-        {0, 9, "colours", "colours.pal"},     {0, 10, "colours", "colours.pal"},
-        {0, 11, "colours", "colours.clp"},    {1, 6, "gimpout", "gimpout"},
-        {1, 7, "lower.pal", "lower.pal"},     {7, 1, "acttest", "acttest.act"},
+        {0, 1, "colours", "colours.act"},
+        {0, 2, "colours", "colours.cmp"},
+        {0, 3, "colours", "colours.pal"},
+        {0, 4, "colours", "colours.csv"},
+        {0, 5, "colours", "colours.pal"},
+        {0, 6, "colours", "colours"},
+        {0, 7, "colours", "colours.pal"},
+        {0, 8, "colours", "colours.map"},
+        {0, 9, "colours", "colours.pal"},
+        {0, 10, "colours", "colours.pal"},
+        {0, 11, "colours", "colours.clp"},
+        {1, 6, "gimpout", "gimpout"},
+        {1, 7, "lower.pal", "lower.pal"},
+        {7, 1, "acttest", "acttest.act"},
         {22, 10, "report.txt", "report.txt"},
+        {0, 12, "site", "site.hex"},
+        {0, 13, "pdn", "pdn.txt"},
+        {14, 14, "swatches", "swatches.aco"},
+        {0, 15, "exchange", "exchange.ase"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -100,7 +111,8 @@ TEST_F(RealDialogTest, OpenDialogListsGimpPalettesAndOpensTheChosenFile) {
     writeFile(dir.file("Cascade.gpl"),
               std::string("GIMP Palette\nName: Cascade\n\n1 2 3\n4 5 6\n"));
     jascFile("other.pal", 3);
-    writeFile(dir.file("notes.txt"), std::string("not listed"));
+    writeFile(dir.file("site.hex"), std::string("102030\n"));
+    writeFile(dir.file("notes.doc"), std::string("not listed"));
     QStringList listed;
     QString shownType;
     whenShown<QFileDialog>([&](QFileDialog* dialog) {
@@ -109,7 +121,7 @@ TEST_F(RealDialogTest, OpenDialogListsGimpPalettesAndOpensTheChosenFile) {
         auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
         // The folder is read in the background.
         (void)QTest::qWaitFor(
-            [&] { return view && view->model()->rowCount(view->rootIndex()) >= 2; });
+            [&] { return view && view->model()->rowCount(view->rootIndex()) >= 3; });
         for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
             listed << view->model()->index(row, 0, view->rootIndex()).data().toString();
         chooseTypeAndName(dialog, 0, QStringLiteral("Cascade.gpl"));
@@ -117,7 +129,7 @@ TEST_F(RealDialogTest, OpenDialogListsGimpPalettesAndOpensTheChosenFile) {
     command(13);
     EXPECT_EQ(shownType, "All Supported File Types");
     listed.sort();
-    EXPECT_EQ(listed, QStringList({"Cascade.gpl", "other.pal"}));
+    EXPECT_EQ(listed, QStringList({"Cascade.gpl", "other.pal", "site.hex"}));
     ASSERT_NE(document(), nullptr);
     EXPECT_EQ(document()->fileName(), dir.file("Cascade.gpl"));
     EXPECT_EQ(document()->size(), 2);

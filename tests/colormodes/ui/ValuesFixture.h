@@ -65,21 +65,10 @@ class ValuesPageTest : public PageTest {
         return client.pixelColor(pagePoint(x, y));
     }
 
-    // A wheel turn at a client point, passed from the widget under the pointer on to those
-    // beneath it until one takes it, as the platform's own turns are.
-    void turnWheel(QPoint at, int delta) {
-        QWidget* w = client()->childAt(at);
-        if (!w) w = client();
-        QPointF position = w->mapFrom(client(), QPointF(at));
-        const QPointF global = client()->mapToGlobal(QPointF(at));
-        while (w) {
-            QWheelEvent event(position, global, QPoint(), QPoint(0, delta), Qt::NoButton,
-                              Qt::NoModifier, Qt::NoScrollPhase, false);
-            QApplication::sendEvent(w, &event);
-            if (event.isAccepted() || w->isWindow()) break;
-            position += w->pos();
-            w = w->parentWidget();
-        }
+    // Clicks into channel c's edit box, left of its arrows, as a user does to type.
+    void clickIntoEdit(int channel) {
+        UpDownEdit* control = values()->channelControl(channel);
+        QTest::mouseClick(control, Qt::LeftButton, {}, QPoint(4, control->height() / 2));
     }
 
     // Clicks an arrow of channel c's control, up or down.

@@ -148,7 +148,7 @@ TEST_F(ValuesPageTest, ARunOfChangesRepaintsOnlyTheCurrentCellAndTheSliders) {
     openValues(256);
     QCoreApplication::processEvents();
     PaintSpy spy(page()->window());
-    turnWheel(sliderPoint(MiddleChannel, values()->sliders().topRow() + 20), 120);
+    wheel(sliderPoint(MiddleChannel, values()->sliders().topRow() + 20), 120);
     QCoreApplication::processEvents();
     ASSERT_FALSE(spy.region.isEmpty()) << "nothing was repainted";
     const QRegion allowed =
@@ -215,7 +215,7 @@ TEST_F(ValuesPageTest, ANewOrResizedPaletteStartsAtEntryZero) {
 TEST_F(ValuesPageTest, ThePageFollowsUndoAndRedo) {
     openValues(256);
     click(cellPoint(5));
-    turnWheel(sliderPoint(LeftChannel, values()->sliders().topRow() + 30), 3 * 120);
+    wheel(sliderPoint(LeftChannel, values()->sliders().topRow() + 30), 3 * 120);
     EXPECT_EQ(entry(5), (Rgb{8, 10, 15}));
     command(CommandId::Undo);
     EXPECT_EQ(entry(5), (Rgb{5, 10, 15}));

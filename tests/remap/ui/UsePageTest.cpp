@@ -123,6 +123,21 @@ TEST_F(UsePageTest, ControlsShowTheirTextsAndStartStates) {
         EXPECT_FALSE(c->isEnabled()) << c->metaObject()->className();
 }
 
+TEST_F(UsePageTest, LoadsPngJpegAndGifImagesThroughTheirOwnFilter) {
+    openPage(2, 16);
+    UseTab* t = use();
+    const std::string data = TINTWELL_TEST_DATA_DIR;
+    loadImage(data + "/scene-pil-local.gif");
+    ASSERT_EQ(prompter.lastFilters().size(), 3u);
+    EXPECT_EQ(prompter.lastFilters()[1].patterns, "*.png;*.jpg;*.jpeg;*.gif");
+    EXPECT_TRUE(t->image().indexed());
+    EXPECT_EQ(t->image().width, 37);
+    loadImage(data + "/scene-pil-progressive.jpg");
+    EXPECT_FALSE(t->image().indexed());
+    EXPECT_EQ(t->image().height, 23);
+    EXPECT_TRUE(t->processControl()->isEnabled());
+}
+
 TEST_F(UsePageTest, MethodButtonsFollowTheKindOfImage) {
     openPage(2, 16);
     UseTab* t = use();
