@@ -309,12 +309,18 @@ TEST(SaveAs, FilterListTextsPatternsAndExtensions) {
         {"RIFF Palette (*.pal)", "*.pal", "pal"},
         {"Windows Clipboard File (*.clp)", "*.clp", "clp"},
     };
-    ASSERT_EQ(saveFilters().size(), std::size(expected));
+    ASSERT_GE(saveFilters().size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i) {
         const SaveFilter& f = saveFilters()[i];
         EXPECT_STREQ(f.text, expected[i].text) << "filter " << i + 1;
         EXPECT_STREQ(f.pattern, expected[i].pattern) << expected[i].text;
         EXPECT_STREQ(f.extension, expected[i].extension) << expected[i].text;
+    }
+    // The later kinds each have an extension of their own, which their pattern names.
+    for (size_t i = std::size(expected); i < saveFilters().size(); ++i) {
+        const SaveFilter& f = saveFilters()[i];
+        EXPECT_NE(std::string(f.extension), "") << f.text;
+        EXPECT_EQ(std::string(f.pattern), "*." + std::string(f.extension)) << f.text;
     }
 }
 
