@@ -135,6 +135,42 @@ void BM_WheelNotch(benchmark::State& state) {
     reportPaints(state, editor, before);
 }
 
+// A drag step as a mouse event to the surface, passed on to the client area as the platform's
+// own events are.
+void BM_SliderStepEvent(benchmark::State& state) {
+    Editor editor(static_cast<int>(state.range(0)));
+    const SliderGeometry g = editor.page()->sliders();
+    QWidget* surface = editor.page()->window();
+    const int x = g.columnCentre(MiddleChannel);
+    const QPoint high(x, g.topRow() + g.rows / 4);
+    const QPoint low(x, g.bottomRow() - g.rows / 4);
+    QMouseEvent down(QEvent::MouseButtonPress, QPointF(low), QPointF(surface->mapToGlobal(low)),
+                     Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(surface, &down);
+    QCoreApplication::processEvents();
+    const int64_t before = editor.paints();
+    bool up = true;
+    for (auto _ : state) {
+        const QPoint at = up ? high : low;
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(surface->mapToGlobal(at)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(surface, &move);
+        QCoreApplication::processEvents();
+        up = !up;
+    }
+    reportPaints(state, editor, before);
+}
+BENCHMARK(BM_SliderStepEvent)->ArgName("mode")->Arg(4)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Only the repaint of the slider area, synchronously, without the events around it.
+void BM_RepaintSliderArea(benchmark::State& state) {
+    Editor editor(4);
+    const PixelRect a = editor.page()->sliders().sliderArea();
+    const QRect r(a.left, a.top, a.right - a.left, a.bottom - a.top);
+    for (auto _ : state) editor.page()->window()->repaint(r);
+}
+BENCHMARK(BM_RepaintSliderArea)->Unit(benchmark::kMicrosecond);
+
 // The models with the cheapest and the dearest inverse conversion.
 BENCHMARK(BM_SliderDragStep)->ArgName("mode")->Arg(4)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WheelNotch)->ArgName("mode")->Arg(4)->Arg(1)->Unit(benchmark::kMicrosecond);

@@ -40,7 +40,7 @@ void Canvas::rectangle(int left, int top, int right, int bottom) {
 }
 
 void Canvas::fillRect(int left, int top, int right, int bottom, Rgb color) {
-    if (right <= left || bottom <= top) return;
+    if (right <= left || bottom <= top || !needsRepaint(left, top, right, bottom)) return;
     painter_.fillRect(QRect(left, top, right - left, bottom - top), toQColor(color));
 }
 

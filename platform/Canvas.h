@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QString>
 
+#include <optional>
 #include <span>
 #include <string>
 
@@ -30,6 +31,14 @@ class Canvas {
     explicit Canvas(QPainter& painter);
 
     QPainter& painter() { return painter_; }
+
+    // The part of the surface being repainted, everything when unset. Drawing elsewhere would
+    // be clipped away, so fills there are skipped, and a painter may skip costly work there.
+    void setRepaintArea(const QRect& area) { area_ = area; }
+    // Whether [left, right) x [top, bottom) meets the part being repainted.
+    bool needsRepaint(int left, int top, int right, int bottom) const {
+        return !area_ || area_->intersects(QRect(left, top, right - left, bottom - top));
+    }
 
     void setBrush(Rgb color) { brush_ = color; }
     void setBrush(SystemColor color) { brush_ = systemColor(color); }
@@ -73,6 +82,7 @@ class Canvas {
     Rgb text_{0, 0, 0};
     Rgb back_{255, 255, 255};
     bool transparentText_ = false;
+    std::optional<QRect> area_;
 };
 
 inline QColor toQColor(Rgb c) {

@@ -1,6 +1,7 @@
 #include "platform/PageWindow.h"
 
 #include <QImage>
+#include <QPaintEvent>
 #include <QPainter>
 
 namespace tintwell {
@@ -14,9 +15,10 @@ PageWindow::PageWindow(QWidget* parent, std::function<void(Canvas&)> paint)
     hide();
 }
 
-void PageWindow::paintEvent(QPaintEvent*) {
+void PageWindow::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     Canvas canvas(painter);
+    canvas.setRepaintArea(event->rect());
     if (paint_) paint_(canvas);
 }
 

@@ -325,21 +325,7 @@ void ValuesTab::paint(Canvas& canvas) {
     }
 
     const SliderGeometry g(dpi(), right, pageWidth, pageHeight);
-    const BrushTables& strips = currentMode->strips();
-    const BrushTables& ramps = currentMode->ramps();
-    for (int32_t j = 0; j < g.rows; ++j) {
-        const int32_t p = g.positionForRow(j);
-        for (int c = 0; c < 3; ++c) {
-            const PixelRect b = g.stripBand(c, j);
-            canvas.setBrush(strips[size_t(c)][size_t(p)]);
-            canvas.rectangle(b.left, b.top, b.right, b.bottom);
-        }
-        for (int c = 0; c < 3; ++c) {
-            const PixelRect b = g.rampBand(c, j);
-            canvas.setBrush(ramps[size_t(c)][size_t(p)]);
-            canvas.rectangle(b.left, b.top, b.right, b.bottom);
-        }
-    }
+    paintBars(canvas, g);
     canvas.setBrush(window);
     for (const PixelRect& b : g.backgroundRects())
         canvas.rectangle(b.left, b.top, b.right, b.bottom);
@@ -349,6 +335,35 @@ void ValuesTab::paint(Canvas& canvas) {
         drawMarker(canvas, g.columnCentre(c),
                    g.markerY(currentMode->getValue(c), currentMode->minimumOf(c),
                              currentMode->maximumOf(c)));
+}
+
+void ValuesTab::paintBars(Canvas& canvas, const SliderGeometry& g) {
+    // Each row of a bar is one band of a strip colour and one of a ramp colour; a drag repaints
+    // every row at each step, so the rows are written into one image and drawn at once.
+    const int32_t left = g.columnLeft(LeftChannel);
+    const int32_t width = g.columnLeft(RightChannel) + scaled(32) - left;
+    const int32_t top = g.topRow();
+    if (g.rows <= 0 || width <= 0 || !canvas.needsRepaint(left, top, left + width, top + g.rows))
+        return;
+    if (bars_.width() != width || bars_.height() != g.rows)
+        bars_ = QImage(width, g.rows, QImage::Format_RGB32);
+    const auto pixel = [](Rgb c) { return qRgb(c.red, c.green, c.blue); };
+    const QRgb gap = pixel(systemColor(SystemColor::Window));
+    const int32_t strip = scaled(24);
+    const int32_t column = scaled(32);
+    const BrushTables& strips = currentMode->strips();
+    const BrushTables& ramps = currentMode->ramps();
+    for (int32_t j = 0; j < g.rows; ++j) {
+        const size_t p = size_t(g.positionForRow(j));
+        auto* line = reinterpret_cast<QRgb*>(bars_.scanLine(g.rowOf(j) - top));
+        std::fill_n(line, width, gap);
+        for (int c = 0; c < 3; ++c) {
+            QRgb* x = line + (g.columnLeft(c) - left);
+            std::fill_n(x, strip, pixel(strips[size_t(c)][p]));
+            std::fill_n(x + strip, column - strip, pixel(ramps[size_t(c)][p]));
+        }
+    }
+    canvas.drawImage(left, top, bars_);
 }
 
 // ---- Clipboard and commands ----

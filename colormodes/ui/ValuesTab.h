@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QImage>
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -54,6 +56,9 @@ class ValuesTab : public PaletteTab {
     int32_t controlCentre() const;
     int32_t controlRowTop() const;
     void placeModeList();
+    // The three bars with the gaps between them, drawn as one image of the strip and ramp
+    // colours.
+    void paintBars(Canvas& canvas, const SliderGeometry& g);
 
     // The channel whose control `control` is, or -1.
     int channelOf(const QObject* control) const;
@@ -82,6 +87,7 @@ class ValuesTab : public PaletteTab {
     int32_t pressedEntry = -1;
     int32_t currentEntry = 0;
     bool recordPending = true;
+    QImage bars_;
 };
 
 }  // namespace tintwell

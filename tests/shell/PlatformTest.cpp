@@ -56,6 +56,19 @@ TEST(Canvas, RectangleLeavesItsLastColumnAndRowFillAndFrameDoNot) {
         EXPECT_EQ(isWhite(frame, p.x, p.y), p.white) << "frame " << p.x << "," << p.y;
 }
 
+TEST(Canvas, FillsOutsideTheRepaintAreaAreSkipped) {
+    const QImage image = drawn(10, 10, [](Canvas& c) {
+        c.fillRect(0, 0, 10, 10, Rgb{0, 0, 0});
+        c.setRepaintArea(QRect(0, 0, 5, 5));
+        EXPECT_TRUE(c.needsRepaint(4, 4, 6, 6));
+        EXPECT_FALSE(c.needsRepaint(5, 0, 8, 5));
+        c.fillRect(3, 3, 10, 10, Rgb{255, 0, 0});  // meets the area: drawn
+        c.fillRect(6, 0, 10, 4, Rgb{0, 0, 255});   // outside it: skipped
+    });
+    EXPECT_EQ(image.pixelColor(8, 8), QColor(255, 0, 0));
+    EXPECT_EQ(image.pixelColor(8, 1), QColor(0, 0, 0));
+}
+
 TEST(Canvas, DrawImageCopiesTheBlockAtTheSourcePosition) {
     // A 300000 x 2 strip (wider than any 16-bit position) whose pixel x is grey x mod 256 in
     // row 0 and white in row 1.

@@ -1,6 +1,8 @@
 // The page as the user sees it: its controls, the ring of the current entry, the sliders, and
 // what a resize or a new palette does to them.
 
+#include <QBackingStore>
+
 #include "colormodes/ui/ValuesFixture.h"
 
 namespace tintwell::testing {
@@ -155,6 +157,36 @@ TEST_F(ValuesPageTest, ARunOfChangesRepaintsOnlyTheCurrentCellAndTheSliders) {
         QRegion(toQRect(values()->cellOf(0))) + toQRect(values()->sliders().sliderArea());
     EXPECT_TRUE((spy.region - allowed).isEmpty()) << "repainted outside the cell and sliders";
     EXPECT_FALSE((spy.region & toQRect(values()->sliders().sliderArea())).isEmpty());
+}
+
+TEST_F(ValuesPageTest, WhatPartialRepaintsLeaveOnScreenIsTheWholePage) {
+    openValues(256);
+    QCoreApplication::processEvents();
+    const SliderGeometry g = values()->sliders();
+    click(cellPoint(17));
+    press(sliderPoint(RightChannel, g.topRow() + 10));
+    move(sliderPoint(RightChannel, g.bottomRow() - 100));
+    release(sliderPoint(RightChannel, g.bottomRow() - 100));
+    wheel(sliderPoint(LeftChannel, g.topRow() + 10), 5 * 120);
+    click(cellPoint(18));
+    QCoreApplication::processEvents();
+    // The window's backing store holds what the partial repaints left; a grab paints afresh.
+    auto* stored = dynamic_cast<QImage*>(window->backingStore()->paintDevice());
+    ASSERT_NE(stored, nullptr);
+    const QPoint origin = client()->mapTo(window.get(), QPoint(0, 0));
+    const QImage full = grabPage();
+    int differing = 0;
+    for (int y = 0; y < full.height(); y += 1)
+        for (int x = 0; x < values()->width(); x += 1) {
+            const QPoint client = pagePoint(x, y);
+            bool underControl = values()->modeList()->geometry().contains(client);
+            for (int c = 0; c < 3; ++c)
+                underControl =
+                    underControl || values()->channelControl(c)->geometry().contains(client);
+            if (underControl) continue;
+            if (stored->pixelColor(client + origin) != full.pixelColor(x, y)) ++differing;
+        }
+    EXPECT_EQ(differing, 0);
 }
 
 TEST_F(ValuesPageTest, ResizingTheWindowKeepsEachArrowOnItsChannelsRange) {
