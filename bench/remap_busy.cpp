@@ -114,7 +114,6 @@ BENCHMARK(BM_RemapBusy)
     ->ArgsProduct({{Dither}, {1024}, {65536}, {0, 1}})
     ->ArgsProduct({{Dither}, {1024}, {262144}, {0, 1}})
     ->UseManualTime()
-    ->MinTime(2)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

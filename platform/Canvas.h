@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QPainter>
+#include <QRegion>
 #include <QString>
 
 #include <optional>
@@ -34,7 +35,7 @@ class Canvas {
 
     // The part of the surface being repainted, everything when unset. Drawing elsewhere would
     // be clipped away, so fills there are skipped, and a painter may skip costly work there.
-    void setRepaintArea(const QRect& area) { area_ = area; }
+    void setRepaintArea(const QRegion& area) { area_ = area; }
     // Whether [left, right) x [top, bottom) meets the part being repainted.
     bool needsRepaint(int left, int top, int right, int bottom) const {
         return !area_ || area_->intersects(QRect(left, top, right - left, bottom - top));
@@ -82,7 +83,7 @@ class Canvas {
     Rgb text_{0, 0, 0};
     Rgb back_{255, 255, 255};
     bool transparentText_ = false;
-    std::optional<QRect> area_;
+    std::optional<QRegion> area_;
 };
 
 inline QColor toQColor(Rgb c) {

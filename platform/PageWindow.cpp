@@ -18,7 +18,7 @@ PageWindow::PageWindow(QWidget* parent, std::function<void(Canvas&)> paint)
 void PageWindow::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     Canvas canvas(painter);
-    canvas.setRepaintArea(event->rect());
+    canvas.setRepaintArea(event->region());
     if (paint_) paint_(canvas);
 }
 

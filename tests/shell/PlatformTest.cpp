@@ -59,13 +59,15 @@ TEST(Canvas, RectangleLeavesItsLastColumnAndRowFillAndFrameDoNot) {
 TEST(Canvas, FillsOutsideTheRepaintAreaAreSkipped) {
     const QImage image = drawn(10, 10, [](Canvas& c) {
         c.fillRect(0, 0, 10, 10, Rgb{0, 0, 0});
-        c.setRepaintArea(QRect(0, 0, 5, 5));
+        // Two separate parts: what lies between them is not being repainted either.
+        c.setRepaintArea(QRegion(0, 0, 5, 5) + QRegion(9, 9, 1, 1));
         EXPECT_TRUE(c.needsRepaint(4, 4, 6, 6));
         EXPECT_FALSE(c.needsRepaint(5, 0, 8, 5));
-        c.fillRect(3, 3, 10, 10, Rgb{255, 0, 0});  // meets the area: drawn
-        c.fillRect(6, 0, 10, 4, Rgb{0, 0, 255});   // outside it: skipped
+        EXPECT_FALSE(c.needsRepaint(6, 6, 8, 8));
+        c.fillRect(3, 3, 10, 8, Rgb{255, 0, 0});  // meets the area: drawn
+        c.fillRect(6, 0, 10, 4, Rgb{0, 0, 255});  // outside it: skipped
     });
-    EXPECT_EQ(image.pixelColor(8, 8), QColor(255, 0, 0));
+    EXPECT_EQ(image.pixelColor(8, 7), QColor(255, 0, 0));
     EXPECT_EQ(image.pixelColor(8, 1), QColor(0, 0, 0));
 }
 
