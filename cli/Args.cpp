@@ -47,6 +47,23 @@ int fail(const std::string& message) {
     return 1;
 }
 
+CommandStart startCommand(int argc, char** argv, const ArgSpec& accepted, const char* usage,
+                          size_t positionals, const std::string& wrongCount) {
+    CommandStart start;
+    std::string error;
+    auto args = parseArgs(argc, argv, 1, accepted, error);
+    if (!args) {
+        start.status = fail(error);
+    } else if (args->has("--help")) {
+        std::cout << usage;
+    } else if (args->positional.size() != positionals) {
+        start.status = fail(wrongCount + usage);
+    } else {
+        start.args = std::move(args);
+    }
+    return start;
+}
+
 std::optional<long long> parseInteger(const std::string& text) {
     if (text.empty() || text.size() > 18) return std::nullopt;
     size_t i = (text[0] == '-' || text[0] == '+') ? 1 : 0;
@@ -69,18 +86,25 @@ std::optional<uint32_t> parseFormatName(const std::string& name) {
     return std::nullopt;
 }
 
-std::optional<Rgb> parseRgb(const std::string& text) {
-    int parts[3];
+std::optional<std::array<int32_t, 3>> parseTriple(const std::string& text, long long low,
+                                                  long long high) {
+    std::array<int32_t, 3> parts{};
     size_t start = 0;
-    for (int k = 0; k < 3; ++k) {
-        size_t comma = text.find(',', start);
+    for (size_t k = 0; k < parts.size(); ++k) {
+        const size_t comma = text.find(',', start);
         if ((k < 2) != (comma != std::string::npos)) return std::nullopt;
         auto v = parseInteger(text.substr(start, k < 2 ? comma - start : std::string::npos));
-        if (!v || *v < 0 || *v > 255) return std::nullopt;
-        parts[k] = static_cast<int>(*v);
+        if (!v || *v < low || *v > high) return std::nullopt;
+        parts[k] = static_cast<int32_t>(*v);
         start = comma + 1;
     }
-    return Rgb{uint8_t(parts[0]), uint8_t(parts[1]), uint8_t(parts[2])};
+    return parts;
+}
+
+std::optional<Rgb> parseRgb(const std::string& text) {
+    const auto parts = parseTriple(text, 0, 255);
+    if (!parts) return std::nullopt;
+    return Rgb{uint8_t((*parts)[0]), uint8_t((*parts)[1]), uint8_t((*parts)[2])};
 }
 
 std::optional<ChannelMask> parseChannels(const std::string& text) {

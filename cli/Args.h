@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -43,8 +44,22 @@ std::optional<Args> parseArgs(int argc, char** argv, int first, const ArgSpec& a
 // Prints the message on standard error; returns the failure status 1.
 int fail(const std::string& message);
 
+// The start every command shares: its options parsed, --help answered with `usage` on standard
+// output, and the number of positional words checked (`wrongCount` and the usage on standard
+// error when it is not `positionals`). `args` is empty when the command is already done, with
+// its exit status in `status`.
+struct CommandStart {
+    std::optional<Args> args;
+    int status = 0;
+};
+CommandStart startCommand(int argc, char** argv, const ArgSpec& accepted, const char* usage,
+                          size_t positionals, const std::string& wrongCount);
+
 // "act" ... "clp", "hex", "paintnet", "aco", "ase" or "1" ... "15" (the format codes).
 std::optional<uint32_t> parseFormatName(const std::string& name);
+// "A,B,C": three whole numbers, each from `low` to `high`.
+std::optional<std::array<int32_t, 3>> parseTriple(const std::string& text, long long low,
+                                                  long long high);
 // "R,G,B" with each 0..255.
 std::optional<Rgb> parseRgb(const std::string& text);
 // A subset of "rgb", or "none".

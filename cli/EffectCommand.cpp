@@ -50,19 +50,13 @@ class FilePaletteSource : public PaletteSource {
 }  // namespace
 
 int runEffect(int argc, char** argv) {
-    std::string error;
-    const auto args = parseArgs(
-        argc, argv, 1,
+    const auto started = startCommand(
+        argc, argv,
         ArgSpec{{"--effect", "--value", "--channels", "--select", "--paste", "--format", "--blank"},
                 {}},
-        error);
-    if (!args) return fail(error);
-    if (args->has("--help")) {
-        std::cout << EffectUsage;
-        return 0;
-    }
-    if (args->positional.size() != 2)
-        return fail(std::string("Expected an input and an output file.\n") + EffectUsage);
+        EffectUsage, 2, "Expected an input and an output file.\n");
+    if (!started.args) return started.status;
+    const Args* args = &*started.args;
 
     const auto name = args->value("--effect");
     if (!name) return fail("Choose an effect with --effect: " + effectNameList() + ".");

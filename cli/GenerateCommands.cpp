@@ -57,21 +57,11 @@ constexpr const char* ReportUsage =
     "Prints what \"Count colors\" (--count) or \"Average color\" (--average) shows.\n"
     "  --select LIST  indices and ranges such as 0-15,20, or all (default), or none\n";
 
-int usage(const char* text) {
-    std::cout << text;
-    return 0;
-}
-
-// Parses the command's arguments; nothing (message printed) when they are malformed.
-std::optional<Args> parse(int argc, char** argv, const ArgSpec& accepted) {
-    std::string error;
-    auto args = parseArgs(argc, argv, 1, accepted, error);
-    if (!args) fail(error);
-    return args;
-}
-
-int wrongPositionals(const std::string& command, const char* text) {
-    return fail("Wrong arguments for \"" + command + "\".\n" + text);
+// The shared start, with this family's message for a wrong number of files.
+CommandStart start(int argc, char** argv, const ArgSpec& accepted, const char* command,
+                   const char* usage, size_t positionals) {
+    return startCommand(argc, argv, accepted, usage, positionals,
+                        "Wrong arguments for \"" + std::string(command) + "\".\n");
 }
 
 // A whole number within [low, high]; nothing (message printed) otherwise.
@@ -90,21 +80,6 @@ std::optional<int32_t> sizeOption(const Args& args) {
     auto text = args.value("--size");
     if (!text) return initialFields(Settings{}).size;
     return boundedInteger(*text, "size", MinPaletteSize, MaxPaletteSize);
-}
-
-// "R,G,B" with each from 1 to 256, the range of the dialog's level fields.
-std::optional<std::array<int32_t, 3>> parseLevels(const std::string& text) {
-    std::array<int32_t, 3> levels{};
-    size_t start = 0;
-    for (int k = 0; k < 3; ++k) {
-        const size_t comma = text.find(',', start);
-        if ((k < 2) != (comma != std::string::npos)) return std::nullopt;
-        auto v = parseInteger(text.substr(start, k < 2 ? comma - start : std::string::npos));
-        if (!v || *v < MinLevels || *v > MaxLevels) return std::nullopt;
-        levels[k] = static_cast<int32_t>(*v);
-        start = comma + 1;
-    }
-    return levels;
 }
 
 struct PaletteKind {
@@ -175,11 +150,11 @@ std::optional<OpenedDocument> openDocument(const std::string& path, const Args& 
 }  // namespace
 
 int runNew(int argc, char** argv) {
-    auto args = parse(argc, argv,
-                      {{"-o", "--format", "--size", "--levels", "--blank"}, {"--windows-colors"}});
-    if (!args) return 1;
-    if (args->has("--help")) return usage(NewUsage);
-    if (args->positional.size() != 1) return wrongPositionals("new", NewUsage);
+    auto started = start(
+        argc, argv, {{"-o", "--format", "--size", "--levels", "--blank"}, {"--windows-colors"}},
+        "new", NewUsage, 1);
+    if (!started.args) return started.status;
+    const Args* args = &*started.args;
 
     const PaletteKind* kind = findKind(args->positional[0]);
     if (!kind) {
@@ -211,7 +186,7 @@ int runNew(int argc, char** argv) {
         fields.size = *size;
         fields.windowsColors = args->has("--windows-colors");
         if (auto text = args->value("--levels")) {
-            auto levels = parseLevels(*text);
+            auto levels = parseTriple(*text, MinLevels, MaxLevels);
             if (!levels)
                 return fail("Invalid levels \"" + *text + "\": use R,G,B with each from 1 to 256.");
             fields.redLevels = (*levels)[0];
@@ -228,10 +203,10 @@ int runNew(int argc, char** argv) {
 }
 
 int runResize(int argc, char** argv) {
-    auto args = parse(argc, argv, {{"--size", "--blank", "--format"}, {}});
-    if (!args) return 1;
-    if (args->has("--help")) return usage(ResizeUsage);
-    if (args->positional.size() != 2) return wrongPositionals("resize", ResizeUsage);
+    auto started =
+        start(argc, argv, {{"--size", "--blank", "--format"}, {}}, "resize", ResizeUsage, 2);
+    if (!started.args) return started.status;
+    const Args* args = &*started.args;
     auto sizeText = args->value("--size");
     if (!sizeText) return fail("Give the new number of entries with --size N.");
     auto size = boundedInteger(*sizeText, "size", MinPaletteSize, MaxPaletteSize);
@@ -250,11 +225,11 @@ int runResize(int argc, char** argv) {
 }
 
 int runOp(int argc, char** argv) {
-    auto args = parse(argc, argv,
-                      {{"--op", "--entry", "--channels", "--select", "--format", "--blank"}, {}});
-    if (!args) return 1;
-    if (args->has("--help")) return usage(OpUsage);
-    if (args->positional.size() != 2) return wrongPositionals("op", OpUsage);
+    auto started = start(argc, argv,
+                         {{"--op", "--entry", "--channels", "--select", "--format", "--blank"}, {}},
+                         "op", OpUsage, 2);
+    if (!started.args) return started.status;
+    const Args* args = &*started.args;
 
     auto name = args->value("--op");
     if (!name) return fail("Name the operation with --op NAME.");
@@ -295,10 +270,10 @@ int runOp(int argc, char** argv) {
 }
 
 int runReport(int argc, char** argv) {
-    auto args = parse(argc, argv, {{"--select", "--blank"}, {"--count", "--average"}});
-    if (!args) return 1;
-    if (args->has("--help")) return usage(ReportUsage);
-    if (args->positional.size() != 1) return wrongPositionals("report", ReportUsage);
+    auto started = start(argc, argv, {{"--select", "--blank"}, {"--count", "--average"}}, "report",
+                         ReportUsage, 1);
+    if (!started.args) return started.status;
+    const Args* args = &*started.args;
     if (args->has("--count") == args->has("--average"))
         return fail("Choose one of --count and --average.");
     auto blank = blankOption(*args);

@@ -1,5 +1,4 @@
 #include <array>
-#include <cctype>
 #include <iostream>
 #include <new>
 #include <string>
@@ -7,6 +6,7 @@
 
 #include "cli/Args.h"
 #include "cli/Commands.h"
+#include "colormodes/ColorMode.h"
 #include "formats/PaletteFormat.h"
 #include "formats/PaletteLoader.h"
 #include "formats/TrueColor.h"
@@ -36,26 +36,9 @@ constexpr const char* ConvertUsage =
     "  --reduce N     true-colour bitmap: N entries chosen by median cut\n"
     "  --blank R,G,B  colour of entries nothing else fills (default 0,0,0)\n";
 
-constexpr std::array<const char*, 9> ModelNames = {"CMY",   "HSI",   "HSL", "HSV", "RGB",
-                                                   "YCbCr", "YDbDr", "YIQ", "YUV"};
-
-std::optional<std::string> canonicalModel(const std::string& name) {
-    for (const char* m : ModelNames) {
-        const std::string model = m;
-        if (model.size() != name.size()) continue;
-        bool same = true;
-        for (size_t i = 0; i < name.size() && same; ++i) {
-            same = std::tolower(static_cast<unsigned char>(name[i])) ==
-                   std::tolower(static_cast<unsigned char>(model[i]));
-        }
-        if (same) return model;
-    }
-    return std::nullopt;
-}
-
 std::string modelList() {
     std::string list;
-    for (const char* m : ModelNames) list += (list.empty() ? "" : ", ") + std::string(m);
+    for (std::string_view m : ColorModeNames) list += (list.empty() ? "" : ", ") + std::string(m);
     return list;
 }
 
@@ -81,10 +64,10 @@ int reportingMemory(int (*command)(const Args&), const Args& args) {
 int info(const Args& args) {
     std::string model = "RGB";
     if (const auto name = args.value("--model")) {
-        const auto known = canonicalModel(*name);
-        if (!known)
+        const auto number = colorModeNumber(*name);
+        if (!number)
             return fail("Unknown colour model \"" + *name + "\": use one of " + modelList() + ".");
-        model = *known;
+        model = ColorModeNames[size_t(*number)];
     }
 
     LoadOutcome outcome = readPaletteFile(args.positional[0], Rgb{0, 0, 0});
@@ -156,29 +139,18 @@ int convert(const Args& args) {
 }  // namespace
 
 int runInfo(int argc, char** argv) {
-    std::string error;
-    const auto args = parseArgs(argc, argv, 1, ArgSpec{{"--model"}, {}}, error);
-    if (!args) return fail(error);
-    if (args->has("--help")) {
-        std::cout << InfoUsage;
-        return 0;
-    }
-    if (args->positional.size() != 1) return fail(std::string("Expected one file.\n") + InfoUsage);
-    return reportingMemory(info, *args);
+    const auto started =
+        startCommand(argc, argv, ArgSpec{{"--model"}, {}}, InfoUsage, 1, "Expected one file.\n");
+    if (!started.args) return started.status;
+    return reportingMemory(info, *started.args);
 }
 
 int runConvert(int argc, char** argv) {
-    std::string error;
-    const auto args =
-        parseArgs(argc, argv, 1, ArgSpec{{"--format", "--all", "--reduce", "--blank"}, {}}, error);
-    if (!args) return fail(error);
-    if (args->has("--help")) {
-        std::cout << ConvertUsage;
-        return 0;
-    }
-    if (args->positional.size() != 2)
-        return fail(std::string("Expected an input and an output file.\n") + ConvertUsage);
-    return reportingMemory(convert, *args);
+    const auto started =
+        startCommand(argc, argv, ArgSpec{{"--format", "--all", "--reduce", "--blank"}, {}},
+                     ConvertUsage, 2, "Expected an input and an output file.\n");
+    if (!started.args) return started.status;
+    return reportingMemory(convert, *started.args);
 }
 
 }  // namespace tintwell::cli

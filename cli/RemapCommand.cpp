@@ -57,17 +57,12 @@ bool wantsPng(const std::string& path) {
 }  // namespace
 
 int runRemap(int argc, char** argv) {
-    std::string error;
     const ArgSpec options{{"--palette", "--method", "--protect-color", "--grid", "-o", "--blank"},
                           {}};
-    auto args = parseArgs(argc, argv, 1, options, error);
-    if (!args) return fail(error);
-    if (args->has("--help")) {
-        std::cout << RemapUsage;
-        return 0;
-    }
-    if (args->positional.size() != 1)
-        return fail("remap needs exactly one IMAGE.\n" + std::string(RemapUsage));
+    const auto started =
+        startCommand(argc, argv, options, RemapUsage, 1, "remap needs exactly one IMAGE.\n");
+    if (!started.args) return started.status;
+    const Args* args = &*started.args;
     auto palettePath = args->value("--palette");
     auto methodName = args->value("--method");
     auto outPath = args->value("-o");

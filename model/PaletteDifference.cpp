@@ -22,8 +22,9 @@ PaletteDifference* PaletteDifferenceColor::swap(std::unique_ptr<Palette>& palett
     return previous;
 }
 
-PaletteDifferenceColors::PaletteDifferenceColors(PaletteDifference* next, const Palette& palette)
-    : PaletteDifference(next),
+PaletteDifferenceColors::PaletteDifferenceColors(PaletteDifference* successor,
+                                                 const Palette& palette)
+    : PaletteDifference(successor),
       red(palette.red().begin(), palette.red().end()),
       green(palette.green().begin(), palette.green().end()),
       blue(palette.blue().begin(), palette.blue().end()) {}
@@ -46,9 +47,10 @@ PaletteDifference* PaletteDifferenceColors::swap(std::unique_ptr<Palette>& palet
     return previous;
 }
 
-PaletteDifferenceSelection::PaletteDifferenceSelection(PaletteDifference* next,
+PaletteDifferenceSelection::PaletteDifferenceSelection(PaletteDifference* successor,
                                                        const Palette& palette)
-    : PaletteDifference(next), selected(palette.selected().begin(), palette.selected().end()) {}
+    : PaletteDifference(successor),
+      selected(palette.selected().begin(), palette.selected().end()) {}
 
 PaletteDifference* PaletteDifferenceSelection::swap(std::unique_ptr<Palette>& palette,
                                                     PaletteDifference* newNext) {
@@ -57,9 +59,9 @@ PaletteDifference* PaletteDifferenceSelection::swap(std::unique_ptr<Palette>& pa
     return previous;
 }
 
-PaletteDifferenceSize::PaletteDifferenceSize(PaletteDifference* next,
+PaletteDifferenceSize::PaletteDifferenceSize(PaletteDifference* successor,
                                              std::unique_ptr<Palette>& current, int32_t n, Rgb fill)
-    : PaletteDifference(next) {
+    : PaletteDifference(successor) {
     std::unique_ptr<Palette> replacement = current->resized(n, fill);
     palette = std::move(current);
     current = std::move(replacement);

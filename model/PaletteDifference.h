@@ -13,7 +13,7 @@ namespace tintwell {
 // form singly linked chains through `next`; a record never owns or destroys its successor.
 class PaletteDifference {
   public:
-    explicit PaletteDifference(PaletteDifference* next) : next(next) {}
+    explicit PaletteDifference(PaletteDifference* successor) : next(successor) {}
     PaletteDifference(const PaletteDifference&) = delete;
     PaletteDifference& operator=(const PaletteDifference&) = delete;
     virtual ~PaletteDifference() = default;
@@ -27,9 +27,9 @@ class PaletteDifference {
 
 class PaletteDifferenceColor final : public PaletteDifference {
   public:
-    PaletteDifferenceColor(PaletteDifference* next, int32_t index, uint8_t red, uint8_t green,
-                           uint8_t blue)
-        : PaletteDifference(next), index(index), red(red), green(green), blue(blue) {}
+    PaletteDifferenceColor(PaletteDifference* successor, int32_t at, uint8_t r, uint8_t g,
+                           uint8_t b)
+        : PaletteDifference(successor), index(at), red(r), green(g), blue(b) {}
     PaletteDifference* swap(std::unique_ptr<Palette>& palette, PaletteDifference* newNext) override;
 
     int32_t index;
@@ -38,7 +38,7 @@ class PaletteDifferenceColor final : public PaletteDifference {
 
 class PaletteDifferenceColors final : public PaletteDifference {
   public:
-    PaletteDifferenceColors(PaletteDifference* next, const Palette& palette);
+    PaletteDifferenceColors(PaletteDifference* successor, const Palette& palette);
     PaletteDifference* swap(std::unique_ptr<Palette>& palette, PaletteDifference* newNext) override;
 
     std::vector<uint8_t> red, green, blue;
@@ -46,7 +46,7 @@ class PaletteDifferenceColors final : public PaletteDifference {
 
 class PaletteDifferenceSelection final : public PaletteDifference {
   public:
-    PaletteDifferenceSelection(PaletteDifference* next, const Palette& palette);
+    PaletteDifferenceSelection(PaletteDifference* successor, const Palette& palette);
     PaletteDifference* swap(std::unique_ptr<Palette>& palette, PaletteDifference* newNext) override;
 
     std::vector<uint8_t> selected;
@@ -55,8 +55,8 @@ class PaletteDifferenceSelection final : public PaletteDifference {
 class PaletteDifferenceSize final : public PaletteDifference {
   public:
     // Keeps the current palette and puts `palette->resized(n, fill)` in its place.
-    PaletteDifferenceSize(PaletteDifference* next, std::unique_ptr<Palette>& palette, int32_t n,
-                          Rgb fill);
+    PaletteDifferenceSize(PaletteDifference* successor, std::unique_ptr<Palette>& palette,
+                          int32_t n, Rgb fill);
     PaletteDifference* swap(std::unique_ptr<Palette>& palette, PaletteDifference* newNext) override;
 
     std::unique_ptr<Palette> palette;

@@ -814,15 +814,15 @@ ProcessOutcome dither(const PaletteDocument& document, const Image& image, Remap
             uint8_t* directRow =
                 directRows.empty() ? nullptr : directRows.data() + Band * pixelBytes * worker;
             for (int32_t y = first + band * worker; y <= last; y += band * workers) {
-                const int32_t count = std::min(band, last - y + 1);
+                const int32_t taken = std::min(band, last - y + 1);
                 if (workers == 1) {
                     ditherRows<Value>(
-                        rows, search, y, count, buffer, directRow, width, [](int32_t) { return 0; },
+                        rows, search, y, taken, buffer, directRow, width, [](int32_t) { return 0; },
                         [](int32_t) {});
                     continue;
                 }
                 RisingCount& above = finalCount[y % ring].n;
-                const int32_t writer = y + count - 1;
+                const int32_t writer = y + taken - 1;
                 RisingCount& mine = finalCount[(writer + 1) % ring].n;
                 auto waitAbove = [&](int32_t x) {
                     const int64_t wanted = progressOf(
@@ -835,7 +835,7 @@ ProcessOutcome dither(const PaletteDocument& document, const Image& image, Remap
                     return n >= progressOf(y, 0) ? width : static_cast<int32_t>(n & 0xFFFFFFFF);
                 };
                 auto publish = [&](int32_t n) { mine.raise(progressOf(writer, n)); };
-                ditherRows<Value>(rows, search, y, count, buffer, directRow, 0, waitAbove, publish);
+                ditherRows<Value>(rows, search, y, taken, buffer, directRow, 0, waitAbove, publish);
             }
         } catch (const std::bad_alloc&) {
             failed.store(true, std::memory_order_seq_cst);

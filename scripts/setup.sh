@@ -22,5 +22,6 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y "${missing[@]}"
 fi
 
-cmake -S "$here" -B "$build_dir" "$@" >/dev/null
+# TINTWELL_WERROR=ON (as CI sets it) makes every warning stop the build.
+cmake -S "$here" -B "$build_dir" -DTINTWELL_WERROR="${TINTWELL_WERROR:-OFF}" "$@" >/dev/null
 cmake --build "$build_dir" -j "$(nproc)"

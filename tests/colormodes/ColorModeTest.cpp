@@ -167,8 +167,10 @@ TEST(YDbDrMode, RightChannelIsTheNegatedV) {
     createColorMode(YDbDr, 0, mode, *ws);
     mode->setRightValue(7);
     EXPECT_EQ(mode->getRightValue(), 7);
-    // The colour written is YUV's for V = -7.
-    EXPECT_EQ(ws->document->color(0), rgbFromYuv({116, -48, -7}));
+    // Y = 116 and U = -48 from (200, 90, 30); the colour written is YUV's inverse for V = -7:
+    // R = 116 + tv(113983) = 116 - 8, G = 116 + tu(-39465) + tv(-58060) = 116 + 15 + 4,
+    // B = 116 + tu(203211) = 116 - 84.
+    EXPECT_EQ(ws->document->color(0), (Rgb{108, 135, 32}));
 }
 
 TEST(ConvertingModes, StayInTheirOwnCoordinatesAcrossSetters) {

@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "This palette file is too large."},
         FailCase{"RawColLong", readRawPalette, raw(3073), "dir/x.col",
                  "This AA palette file is too large."}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // ---- readers: what they read ------------------------------------------------------------------
 
@@ -246,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"RawThreeBytes", readRawPalette, raw(3), 1, 0, {{0, {0, 7, 14}}}},
         ReadCase{"Raw769", readRawPalette, raw(769), 256, 0, {{255, {uint8_t(765 * 7), uint8_t(766 * 7), uint8_t(767 * 7)}}}},
         ReadCase{"Raw3072", readRawPalette, raw(3072), 1024, 0, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(MsDrawRead, DropsRepeatsAndKeepsBlackImplicit) {
     struct Case {

@@ -295,10 +295,32 @@ TEST(SaveAs, ProposedFilterAndSaveInPlace) {
     EXPECT_TRUE(saveWritesInPlace(22));  // and savePaletteFile then refuses
 }
 
-TEST(SaveAs, FilterPatternsMatchTheirExtensions) {
-    for (const SaveFilter& f : saveFilters()) {
-        const std::string extension = f.extension;
-        EXPECT_EQ(std::string(f.pattern), extension.empty() ? "*" : "*." + extension) << f.text;
+TEST(SaveAs, FilterListTextsPatternsAndExtensions) {
+    const SaveFilter expected[] = {
+        {"Adobe Color Table (*.act)", "*.act", "act"},
+        {"CMP Palette (*.cmp)", "*.cmp", "cmp"},
+        {"Color Table (*.pal)", "*.pal", "pal"},
+        {"Comma-separated values (*.csv)", "*.csv", "csv"},
+        {"Dr. Halo Palette (*.pal)", "*.pal", "pal"},
+        {"Gimp Palette", "*", ""},
+        {"JASC Palette (*.pal)", "*.pal", "pal"},
+        {"MAP Palette (*.map)", "*.map", "map"},
+        {"MS Draw Palette (*.pal)", "*.pal", "pal"},
+        {"RIFF Palette (*.pal)", "*.pal", "pal"},
+        {"Windows Clipboard File (*.clp)", "*.clp", "clp"},
+    };
+    ASSERT_GE(saveFilters().size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        const SaveFilter& f = saveFilters()[i];
+        EXPECT_STREQ(f.text, expected[i].text) << "filter " << i + 1;
+        EXPECT_STREQ(f.pattern, expected[i].pattern) << expected[i].text;
+        EXPECT_STREQ(f.extension, expected[i].extension) << expected[i].text;
+    }
+    // The later kinds each have an extension of their own, which their pattern names.
+    for (size_t i = std::size(expected); i < saveFilters().size(); ++i) {
+        const SaveFilter& f = saveFilters()[i];
+        EXPECT_NE(std::string(f.extension), "") << f.text;
+        EXPECT_EQ(std::string(f.pattern), "*." + std::string(f.extension)) << f.text;
     }
 }
 

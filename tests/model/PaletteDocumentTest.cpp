@@ -221,7 +221,11 @@ TEST(ShellFunctionsTest, StatusTexts) {
     EXPECT_EQ(host.status[1], "17");
     showEntryIndex(&host, -1);
     EXPECT_EQ(host.status[1], "");
-    showEntryCount(nullptr, 3);  // no window: nothing to do, nothing breaks
+    // No window: nothing to do, nothing breaks, and no other host hears of it.
+    showEntryCount(nullptr, 3);
+    showEntryIndex(nullptr, 3);
+    EXPECT_EQ(host.status[0], "256 entries");
+    EXPECT_EQ(host.status[1], "");
 }
 
 TEST(ShellFunctionsTest, ReplaceDocumentRefreshesEverything) {

@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
              8},
         Case{"TallNarrowErrors", [] { return tallWhite(32768); }, 2},
         Case{"TallWideErrors", [] { return tallWhite(40000); }, 2}),
-    [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<Case>& test) { return test.param.name; });
 
 }  // namespace
 }  // namespace tintwell

@@ -84,6 +84,11 @@ TEST(ResultBitmapTest, RoundTripThroughTheReader) {
         ASSERT_EQ(saveResultBitmap(path, palette, result, {1, 2, 3}), std::nullopt);
         // 8-bit files are written row by row from the result; the bytes are the same.
         EXPECT_EQ(testing::readFile(path), buildResultBitmap(palette, result, {1, 2, 3}));
+        const Bytes file = testing::readFile(path);
+        EXPECT_EQ(uint16_t(file[26] | file[27] << 8), 1) << "planes";
+        EXPECT_EQ(u32(file, 6), 0u) << "reserved";
+        // Compression, image size, both resolutions and both colour counts are left 0.
+        EXPECT_EQ(Bytes(file.begin() + 30, file.begin() + 54), Bytes(24, 0));
         ImageRead back = readImageFile(path);
         ASSERT_TRUE(back.ok()) << back.error;
         EXPECT_EQ(back.image.pixels, indices);
@@ -103,9 +108,14 @@ TEST(DibBlockTest, CopiedResultHas256TableEntriesAndPixelsAt1064) {
     const Bytes block = buildDibBlock(paletteOf(16), result);
     ASSERT_EQ(block.size(), 8u * 2 + 1064);
     EXPECT_EQ(u32(block, 0), 40u);
+    EXPECT_EQ(u32(block, 4), 5u);
     EXPECT_EQ(u32(block, 8), 2u);
-    EXPECT_EQ(block[14], 8);
+    EXPECT_EQ(uint16_t(block[12] | block[13] << 8), 1) << "planes";
+    EXPECT_EQ(uint16_t(block[14] | block[15] << 8), 8);
+    EXPECT_EQ(u32(block, 16), 0u) << "compression";
     EXPECT_EQ(u32(block, 20), 16u);
+    EXPECT_EQ(u32(block, 24), 0u) << "resolutions";
+    EXPECT_EQ(u32(block, 28), 0u);
     EXPECT_EQ(u32(block, 32), 256u);
     EXPECT_EQ(u32(block, 36), 16u);
     EXPECT_EQ(Bytes(block.begin() + 40 + 4 * 15, block.begin() + 44 + 4 * 15),

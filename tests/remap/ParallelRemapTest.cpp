@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"TwoRowsDither", [] { return randomImage(35001, 2, 13); }, Dither},
         // A dither far from the palette piles errors up beyond the colour cube.
         Case{"DitherOneEntry", [] { return gradientImage(400, 170); }, Dither, false, 0, 0, 1}),
-    [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<Case>& test) { return test.param.name; });
 
 // The progress step sees the rows up to its own and may change the document; the rows after
 // it then use the new colours. Run with the same step, every thread count must agree, and

@@ -263,7 +263,7 @@ TEST_F(EditorTest, DrawCellsPaintsSwatchesAndEmptyCellsInTheWindowColour) {
         right = page->drawCells(canvas, document()->palette());
     }
     EXPECT_EQ(right, 8 * 80 + 10 + 2);
-    const QColor window = toQColor(systemColor(SystemColor::Window));
+    const QColor windowColor = toQColor(systemColor(SystemColor::Window));
     const QColor untouched(1, 2, 3);
     // Entry 5 is (5, 10, 15): its swatch spans [12, 88) inside its cell.
     const int left5 = 10 + 5 * 80;
@@ -272,12 +272,12 @@ TEST_F(EditorTest, DrawCellsPaintsSwatchesAndEmptyCellsInTheWindowColour) {
     EXPECT_EQ(image.pixelColor(left5 + 1, 40), untouched);  // the frame band is the page's
     EXPECT_EQ(image.pixelColor(left5 + 78, 40), untouched);
     // Entries 20..31 do not exist: their cells are the window colour throughout.
-    EXPECT_EQ(image.pixelColor(10 + 4 * 80, 10 + 2 * 80 + 1), window);
-    EXPECT_EQ(image.pixelColor(10 + 7 * 80 + 79, 10 + 3 * 80 + 79), window);
+    EXPECT_EQ(image.pixelColor(10 + 4 * 80, 10 + 2 * 80 + 1), windowColor);
+    EXPECT_EQ(image.pixelColor(10 + 7 * 80 + 79, 10 + 3 * 80 + 79), windowColor);
     // Margins.
-    EXPECT_EQ(image.pixelColor(0, 0), window);
-    EXPECT_EQ(image.pixelColor(651, 100), window);
-    EXPECT_EQ(image.pixelColor(100, 339), window);
+    EXPECT_EQ(image.pixelColor(0, 0), windowColor);
+    EXPECT_EQ(image.pixelColor(651, 100), windowColor);
+    EXPECT_EQ(image.pixelColor(100, 339), windowColor);
     EXPECT_EQ(image.pixelColor(652, 100), untouched);  // right of the grid: the page's controls
 }
 

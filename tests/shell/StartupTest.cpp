@@ -54,7 +54,7 @@ TEST_F(ShellTest, WelcomePaintCoversAllButTheButtonsAndTheTopRows) {
         Canvas canvas(painter);
         intro()->paint(canvas, ClientRect{0, 0, 600, 400});
     }
-    const QColor window = toQColor(systemColor(SystemColor::Window));
+    const QColor windowColor = toQColor(systemColor(SystemColor::Window));
     struct Probe {
         int x, y;
         bool painted;
@@ -67,7 +67,7 @@ TEST_F(ShellTest, WelcomePaintCoversAllButTheButtonsAndTheTopRows) {
     };
     for (const Probe& p : probes) {
         const QColor c = image.pixelColor(p.x, p.y);
-        EXPECT_EQ(c == window, p.painted) << p.x << "," << p.y;
+        EXPECT_EQ(c == windowColor, p.painted) << p.x << "," << p.y;
         if (!p.painted) {
             EXPECT_EQ(c, untouched) << p.x << "," << p.y;
         }

@@ -63,9 +63,9 @@ TEST_P(ValuesPageAtDpi, ShowsItsControlsBesideTheGrid) {
         EXPECT_NE(client.pixelColor(inside), unpainted) << w->metaObject()->className();
     }
     // Around them the page's own background, in the window colour.
-    const QColor window = toQColor(systemColor(SystemColor::Window));
-    EXPECT_EQ(surface.pixelColor(cx - v->left(), rowTop - v->top() + s(26)), window);
-    EXPECT_EQ(surface.pixelColor(cx - v->left() - s(76), rowTop - v->top() + s(10)), window);
+    const QColor windowColor = toQColor(systemColor(SystemColor::Window));
+    EXPECT_EQ(surface.pixelColor(cx - v->left(), rowTop - v->top() + s(26)), windowColor);
+    EXPECT_EQ(surface.pixelColor(cx - v->left() - s(76), rowTop - v->top() + s(10)), windowColor);
 }
 
 INSTANTIATE_TEST_SUITE_P(Densities, ValuesPageAtDpi, ::testing::Values(96, 144));
@@ -74,7 +74,7 @@ TEST_F(ValuesPageTest, RingsTheCurrentEntryFourPixelsWide) {
     openValues(256);
     const QImage client = grabClient();
     const QColor text = toQColor(systemColor(SystemColor::WindowText));
-    const QColor window = toQColor(systemColor(SystemColor::Window));
+    const QColor windowColor = toQColor(systemColor(SystemColor::Window));
     // Entry 0 is current: two pixels outside its cell and two inside, then its swatch.
     const PixelRect r = values()->cellOf(0);
     const int midY = (r.top + r.bottom) / 2;
@@ -82,12 +82,12 @@ TEST_F(ValuesPageTest, RingsTheCurrentEntryFourPixelsWide) {
     EXPECT_EQ(seenOnPage(client, r.left + 2, midY), QColor(0, 0, 0));
     for (int y = r.bottom - 2; y < r.bottom + 2; ++y)
         EXPECT_EQ(seenOnPage(client, (r.left + r.right) / 2, y), text) << y;
-    EXPECT_EQ(seenOnPage(client, r.left - 3, midY), window);
+    EXPECT_EQ(seenOnPage(client, r.left - 3, midY), windowColor);
     // Another entry has no ring: its band is window colour around its swatch.
     const PixelRect o = values()->cellOf(18);
     const int oy = (o.top + o.bottom) / 2;
-    EXPECT_EQ(seenOnPage(client, o.left, oy), window);
-    EXPECT_EQ(seenOnPage(client, o.left + 1, oy), window);
+    EXPECT_EQ(seenOnPage(client, o.left, oy), windowColor);
+    EXPECT_EQ(seenOnPage(client, o.left + 1, oy), windowColor);
     EXPECT_EQ(seenOnPage(client, o.left + 2, oy), QColor(18, 36, 54));
 
     // A click moves the ring, and the old one is gone.
@@ -96,8 +96,8 @@ TEST_F(ValuesPageTest, RingsTheCurrentEntryFourPixelsWide) {
     const QImage after = grabClient();
     EXPECT_EQ(seenOnPage(after, o.left - 2, oy), text);
     EXPECT_EQ(seenOnPage(after, o.left + 1, oy), text);
-    EXPECT_EQ(seenOnPage(after, r.left - 2, midY), window);
-    EXPECT_EQ(seenOnPage(after, r.left, midY), window);
+    EXPECT_EQ(seenOnPage(after, r.left - 2, midY), windowColor);
+    EXPECT_EQ(seenOnPage(after, r.left, midY), windowColor);
     EXPECT_EQ(seenOnPage(after, r.left + 2, midY), QColor(0, 0, 0));
 }
 
@@ -121,9 +121,9 @@ TEST_F(ValuesPageTest, StripsShowTheEntryAtEveryValueAndRampsTheChannelAlone) {
     EXPECT_EQ(seenOnPage(client, ramp, g.rowOf(0)), QColor(0, 0, 0));
     EXPECT_EQ(seenOnPage(client, ramp, g.rowOf(top)), QColor(topP, 0, 0));
     // Above and below the bars: window colour.
-    const QColor window = toQColor(systemColor(SystemColor::Window));
-    EXPECT_EQ(seenOnPage(client, strip, g.topRow() - 1), window);
-    EXPECT_EQ(seenOnPage(client, strip, g.bottomRow() + 1), window);
+    const QColor windowColor = toQColor(systemColor(SystemColor::Window));
+    EXPECT_EQ(seenOnPage(client, strip, g.topRow() - 1), windowColor);
+    EXPECT_EQ(seenOnPage(client, strip, g.bottomRow() + 1), windowColor);
 }
 
 TEST_F(ValuesPageTest, MarkersPointAtEachChannelsValue) {
@@ -132,7 +132,7 @@ TEST_F(ValuesPageTest, MarkersPointAtEachChannelsValue) {
     QCoreApplication::processEvents();
     const QImage client = grabClient();
     const QColor text = toQColor(systemColor(SystemColor::WindowText));
-    const QColor window = toQColor(systemColor(SystemColor::Window));
+    const QColor windowColor = toQColor(systemColor(SystemColor::Window));
     const SliderGeometry g = values()->sliders();
     const int values[] = {255, 0, 128};
     for (int c = 0; c < 3; ++c) {
@@ -140,7 +140,7 @@ TEST_F(ValuesPageTest, MarkersPointAtEachChannelsValue) {
         // The tip of the left triangle sits [17] left of the column centre.
         const int x = g.columnCentre(c) - 19;
         EXPECT_EQ(seenOnPage(client, x, y), text) << c;
-        EXPECT_EQ(seenOnPage(client, x, y - 10), window) << c;
+        EXPECT_EQ(seenOnPage(client, x, y - 10), windowColor) << c;
     }
     EXPECT_EQ(g.markerY(255, 0, 255), g.topRow());
     EXPECT_EQ(g.markerY(0, 0, 255), g.bottomRow());

@@ -274,7 +274,7 @@ TEST_F(UsePageTest, PreviewShowsTheMessageThenTheResult) {
     UseTab* t = use();
     const QRect v = t->viewRect();
     const QColor face = qcolor(systemColor(SystemColor::ButtonFace));
-    const QColor window = qcolor(systemColor(SystemColor::Window));
+    const QColor windowColor = qcolor(systemColor(SystemColor::Window));
     auto textPixels = [&](const QImage& grab) {
         int n = 0;
         for (int y = v.top(); y < v.top() + 40; ++y)
@@ -286,8 +286,8 @@ TEST_F(UsePageTest, PreviewShowsTheMessageThenTheResult) {
     const int noImage = textPixels(grab);
     EXPECT_GT(noImage, 20) << "\"No image\" is written in the view";
     EXPECT_EQ(seen(grab, v.left() + 200, v.top() + 100), face);
-    EXPECT_EQ(seen(grab, 1, 1), window) << "margin";
-    EXPECT_EQ(seen(grab, page()->width() - 140, page()->height() - 10), window) << "column";
+    EXPECT_EQ(seen(grab, 1, 1), windowColor) << "margin";
+    EXPECT_EQ(seen(grab, page()->width() - 140, page()->height() - 10), windowColor) << "column";
 
     loadImage(bitmapFile("small.bmp", diagonalImage(40, 30)));
     QCoreApplication::processEvents();
