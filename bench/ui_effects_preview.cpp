@@ -17,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/UiBench.h"
 #include "effects/ui/EffectsTab.h"
 #include "model/RegistryKey.h"
 #include "model/Workspace.h"
@@ -62,12 +63,7 @@ void PreviewRepaintAfterAStep(benchmark::State& state) {
     state.counters["height"] = page->window()->height();
 
     window.reset();
-    p.workspace.host = nullptr;
-    p.workspace.document.reset();
-    p.currentScreen.reset();
-    p.menuBarFetched = false;
-    p.prompter = nullptr;
-    p.registry = nullptr;
+    releaseEditorObjects();
 }
 // "Brightness (±)", "Negative", "Rotate" and "Twist" (floating point per channel).
 BENCHMARK(PreviewRepaintAfterAStep)
@@ -77,28 +73,13 @@ BENCHMARK(PreviewRepaintAfterAStep)
     ->Arg(14)
     ->Unit(benchmark::kMillisecond);
 
-// A screen larger than the window, so the window keeps the size asked for.
-std::string offscreenConfig() {
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("tintwell-bench-" + std::to_string(::getpid()) + ".json");
-    std::ofstream(path) << R"({"screens": [{"name": "Desktop", "x": 0, "y": 0,)"
-                           R"( "width": 1920, "height": 1200, "logicalDpi": 96,)"
-                           R"( "logicalBaseDpi": 96, "dpr": 1}]})";
-    return path.string();
-}
-
 }  // namespace
 }  // namespace tintwell
 
 int main(int argc, char** argv) {
-    std::string config;
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    if (!platform || std::string(platform) == "offscreen") {
-        config = tintwell::offscreenConfig();
-        setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).c_str(), 1);
-    }
+    tintwell::BenchScreen screen(1920, 1200);
     QApplication app(argc, argv);
-    if (!config.empty()) std::filesystem::remove(config);
+    screen.applicationMade();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

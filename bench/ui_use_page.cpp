@@ -22,6 +22,7 @@
 #include <unistd.h>
 #include <string>
 
+#include "bench/UiBench.h"
 #include "formats/ui/FileFlows.h"
 #include "model/RegistryKey.h"
 #include "remap/ImageFiles.h"
@@ -230,27 +231,15 @@ int main(int argc, char** argv) {
             argv[kept++] = argv[i];
     }
     argc = kept;
-    // An offscreen screen larger than the window, which would otherwise be kept to its
-    // default 800 x 600.
-    const std::string config = (std::filesystem::temp_directory_path() /
-                                ("tintwell-bench-screen-" + std::to_string(::getpid()) + ".json"))
-                                   .string();
-    if (!std::getenv("QT_QPA_PLATFORM")) {
-        std::ofstream(config) << R"({"screens": [{"name": "Bench", "x": 0, "y": 0, "width": 2560,)"
-                                 R"( "height": 1600, "logicalDpi": 96, "logicalBaseDpi": 96,)"
-                                 R"( "dpr": 1}]})";
-        setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).c_str(), 1);
-    }
+    tintwell::BenchScreen screen(2560, 1600);
     QApplication app(argc, argv);
-    std::filesystem::remove(config);
+    screen.applicationMade();
     makeInputs();
     if (onlyInputs) return 0;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     window.reset();
-    Process& p = processObjects();
-    p.workspace.document.reset();
-    p.currentScreen.reset();
+    tintwell::releaseEditorObjects();
     return 0;
 }

@@ -17,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/UiBench.h"
 #include "colormodes/ui/ValuesTab.h"
 #include "model/RegistryKey.h"
 #include "model/Workspace.h"
@@ -61,13 +62,7 @@ class Editor {
     ~Editor() {
         page_->window()->removeEventFilter(&counter_);
         window_.reset();
-        Process& p = processObjects();
-        p.workspace.host = nullptr;
-        p.workspace.document.reset();
-        p.currentScreen.reset();
-        p.menuBarFetched = false;
-        p.prompter = nullptr;
-        p.registry = nullptr;
+        releaseEditorObjects();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
@@ -175,24 +170,13 @@ BENCHMARK(BM_RepaintSliderArea)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SliderDragStep)->ArgName("mode")->Arg(4)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WheelNotch)->ArgName("mode")->Arg(4)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-// A screen larger than the window, so it opens at full size.
-std::string offscreenConfig() {
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("tintwell-bench-" + std::to_string(::getpid()) + ".json");
-    std::ofstream(path) << R"({"screens": [{"name": "Desktop", "x": 0, "y": 0,)"
-                           R"( "width": 2560, "height": 1440, "logicalDpi": 96,)"
-                           R"( "logicalBaseDpi": 96, "dpr": 1}]})";
-    return path.string();
-}
-
 }  // namespace
 }  // namespace tintwell
 
 int main(int argc, char** argv) {
-    const std::string config = tintwell::offscreenConfig();
-    setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).c_str(), 1);
+    tintwell::BenchScreen screen(2560, 1440);
     QApplication app(argc, argv);
-    std::filesystem::remove(config);
+    screen.applicationMade();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
