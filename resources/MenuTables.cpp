@@ -27,19 +27,23 @@ constexpr int SelectionModes = 1;
 
 // The tables keep their nesting visible.
 // clang-format off
+// The system palettes stand both in "New system palette" and in the grid's "NewPopup".
+#define SYSTEM_PALETTE_ITEMS \
+    item(C::CgaCold, "CGA (cold 2-bit)"), \
+    item(C::CgaWarm, "CGA (warm 2-bit)"), \
+    item(C::CgaMode5, "CGA (mode 5 2-bit)"), \
+    item(C::Cga4Bit, "&CGA (4-bit)"), \
+    item(C::Ega, "&EGA"), \
+    item(C::Vga, "&VGA"), \
+    item(C::WebSafe, "Web &safe"), \
+    item(C::Windows4Bit, "&Windows (4-bit)"), \
+    item(C::WindowsHalftone, "Windows &halftone"),
+
 const MenuEntry mainMenu[] = {
     sub("&File"),
         item(C::NewBlank, "&New blank palette...\tCtrl+N"),
         sub("New system palette"),
-            item(C::CgaCold, "CGA (cold 2-bit)"),
-            item(C::CgaWarm, "CGA (warm 2-bit)"),
-            item(C::CgaMode5, "CGA (mode 5 2-bit)"),
-            item(C::Cga4Bit, "&CGA (4-bit)"),
-            item(C::Ega, "&EGA"),
-            item(C::Vga, "&VGA"),
-            item(C::WebSafe, "Web &safe"),
-            item(C::Windows4Bit, "&Windows (4-bit)"),
-            item(C::WindowsHalftone, "Windows &halftone"),
+            SYSTEM_PALETTE_ITEMS
         end(),
         item(C::NewGreyscale, "New &greyscale palette..."),
         item(C::NewRgb, "New &RGB palette..."),
@@ -100,15 +104,7 @@ const MenuEntry mainMenu[] = {
 
 const MenuEntry mainPopup[] = {
     sub("NewPopup"),
-        item(C::CgaCold, "CGA (cold 2-bit)"),
-        item(C::CgaWarm, "CGA (warm 2-bit)"),
-        item(C::CgaMode5, "CGA (mode 5 2-bit)"),
-        item(C::Cga4Bit, "&CGA (4-bit)"),
-        item(C::Ega, "&EGA"),
-        item(C::Vga, "&VGA"),
-        item(C::WebSafe, "Web &safe"),
-        item(C::Windows4Bit, "&Windows (4-bit)"),
-        item(C::WindowsHalftone, "Windows &halftone"),
+        SYSTEM_PALETTE_ITEMS
     end(),
     sub("ValuesPopup"),
         item(C::EditColor, "&Edit..."),
@@ -146,6 +142,7 @@ const MenuEntry mainPopup[] = {
     end(),
 };
 
+#undef SYSTEM_PALETTE_ITEMS
 // clang-format on
 
 constexpr int Ctrl = Qt::ControlModifier;
