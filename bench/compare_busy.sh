@@ -15,11 +15,10 @@
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$ROOT/bench/common.sh"
 MIN_TIME="${MIN_TIME:-2}"
-BUILD_DIR="${BUILD_DIR:-$ROOT/build-remap-bench}"
 if [ -z "${BENCH:-}" ]; then
-    cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DTINTWELL_BUILD_UI=OFF >/dev/null
-    cmake --build "$BUILD_DIR" -j"$(nproc)" --target bench_remap_busy >/dev/null
+    build_release bench_remap_busy
     BENCH="$BUILD_DIR/bench/bench_remap_busy"
 fi
 

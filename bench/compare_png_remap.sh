@@ -15,6 +15,7 @@
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$ROOT/bench/common.sh"
 SIZE="${SIZE:-4096}"
 RUNS="${RUNS:-3}"
 CONVERT=/usr/bin/convert
@@ -24,17 +25,10 @@ need_packages=()
 [ -x /usr/bin/time ] || need_packages+=(time)
 [ -x "$CONVERT" ] || need_packages+=(imagemagick)
 "$PYTHON" -c 'import PIL' 2>/dev/null || need_packages+=(python3-pil)
-if [ ${#need_packages[@]} -gt 0 ]; then
-    echo "installing: ${need_packages[*]}" >&2
-    SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo
-    $SUDO apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${need_packages[@]}" >/dev/null
-fi
+install_missing ${need_packages[@]+"${need_packages[@]}"}
 
-BUILD_DIR="${BUILD_DIR:-$ROOT/build-remap-bench}"
 if [ -z "${TINTWELL_CLI:-}" ]; then
-    cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DTINTWELL_BUILD_UI=OFF >/dev/null
-    cmake --build "$BUILD_DIR" -j"$(nproc)" --target tintwell-cli >/dev/null
+    build_release tintwell-cli
     TINTWELL_CLI="$BUILD_DIR/tintwell-cli"
 fi
 

@@ -14,6 +14,7 @@
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$ROOT/bench/common.sh"
 SIZES="${SIZES:-1024 4096}"
 RUNS="${RUNS:-3}"
 # pnmremap takes minutes on the large image, so it runs once there unless told otherwise.
@@ -27,19 +28,12 @@ need_packages=()
 [ -x /usr/bin/time ] || need_packages+=(time)
 [ -x /usr/bin/convert ] || need_packages+=(imagemagick)
 command -v pnmremap >/dev/null 2>&1 || need_packages+=(netpbm)
-if [ ${#need_packages[@]} -gt 0 ]; then
-    echo "installing: ${need_packages[*]}" >&2
-    SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo
-    $SUDO apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${need_packages[@]}" >/dev/null
-fi
+install_missing ${need_packages[@]+"${need_packages[@]}"}
 # The real ImageMagick, not a wrapper that may stand in front of it on the PATH.
 CONVERT=/usr/bin/convert
 
-BUILD_DIR="${BUILD_DIR:-$ROOT/build-remap-bench}"
 if [ -z "${TINTWELL_CLI:-}" ]; then
-    cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DTINTWELL_BUILD_UI=OFF >/dev/null
-    cmake --build "$BUILD_DIR" -j"$(nproc)" --target tintwell-cli >/dev/null
+    build_release tintwell-cli
     TINTWELL_CLI="$BUILD_DIR/tintwell-cli"
 fi
 
