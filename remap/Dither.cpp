@@ -318,9 +318,9 @@ ProcessOutcome dither(const PaletteDocument& document, const Image& image, Remap
 
 }  // namespace
 
-ProcessOutcome ditherImage(const PaletteDocument& document, const Image& image,
-                           RemapResult& result, const RemapSettings& settings,
-                           const RemapHooks& hooks, int32_t threads) {
+ProcessOutcome ditherImage(const PaletteDocument& document, const Image& image, RemapResult& result,
+                           const RemapSettings& settings, const RemapHooks& hooks,
+                           int32_t threads) {
 #if defined(__SSE2__)
     if (image.height <= NarrowRows)
         return dither<int32_t>(document, image, result, settings, hooks, threads);

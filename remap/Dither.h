@@ -15,8 +15,7 @@ inline constexpr int32_t WavefrontLead = 256;
 // Floyd-Steinberg of `image` onto the document into `result`, whose buffer is ready, on up
 // to `threads` threads; the bytes are the same for every thread count. Throws bad_alloc
 // when working memory runs out on the way.
-ProcessOutcome ditherImage(const PaletteDocument& document, const Image& image,
-                           RemapResult& result, const RemapSettings& settings,
-                           const RemapHooks& hooks, int32_t threads);
+ProcessOutcome ditherImage(const PaletteDocument& document, const Image& image, RemapResult& result,
+                           const RemapSettings& settings, const RemapHooks& hooks, int32_t threads);
 
 }  // namespace tintwell

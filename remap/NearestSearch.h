@@ -327,7 +327,8 @@ class NearestSearch {
     static constexpr uint32_t FarScan = 0xFF;  // more entries than a cell holds: scan them all
     // The candidates in ascending index order, so the first of equal distances wins, with
     // their colours side by side for comparing eight at once; the places past `count`
-    // repeat the first.
+    // repeat the first. A shape of its own beside Cell, for speed: far out a cell keeps up
+    // to sixteen candidates, not four and a rest, and its colours need 16-bit lanes.
     struct FarCell {
         uint32_t count;
         int16_t red[FarCellEntries], green[FarCellEntries], blue[FarCellEntries];
