@@ -181,16 +181,15 @@ std::optional<ChannelMask> channelsOption(const Args& args) {
 
 std::optional<InputPalette> readInputPalette(const std::string& path, Rgb blank) {
     LoadOutcome outcome = readPaletteFile(path, blank);
-    if (auto* loaded = std::get_if<LoadedPalette>(&outcome)) {
+    if (!outcome) {
+        fail(outcome.error());
+        return std::nullopt;
+    }
+    if (auto* loaded = std::get_if<LoadedPalette>(&*outcome))
         return InputPalette{std::move(loaded->palette), loaded->format};
-    }
-    if (auto* failure = std::get_if<LoadFailure>(&outcome)) {
-        fail(failure->message);
-    } else {
-        fail(
-            "This image has no palette: use \"tintwell-cli convert\" with --all N or "
-            "--reduce N to make one from its colours.");
-    }
+    fail(
+        "This image has no palette: use \"tintwell-cli convert\" with --all N or "
+        "--reduce N to make one from its colours.");
     return std::nullopt;
 }
 
@@ -219,7 +218,8 @@ int writeOutputPalette(const Palette& palette, const std::string& path, const Ar
     }
     if (format == PaletteFormat::None || format > PaletteFormat::LastFormat)
         return fail("The input has no palette format of its own: choose one with --format.");
-    if (auto message = writePaletteFile(palette, path, format, blank)) return fail(*message);
+    if (auto written = writePaletteFile(palette, path, format, blank); !written)
+        return fail(written.error());
     return 0;
 }
 

@@ -179,9 +179,9 @@ int newPalette(const Args& args) {
             fields.greenLevels = (*levels)[1];
             fields.blueLevels = (*levels)[2];
         }
-        OkOutcome outcome = pressOk(dialogModeFor(*kind->sized), fields, settings);
-        if (outcome.error) return fail(*outcome.error);
-        palette = buildNewPalette(*kind->sized, outcome.result, settings);
+        const auto pressed = pressOk(dialogModeFor(*kind->sized), fields, settings);
+        if (!pressed) return fail(pressed.error());
+        palette = buildNewPalette(*kind->sized, *pressed, settings);
     } else {
         palette = systemPalette(kind->systemId);
     }
@@ -200,8 +200,8 @@ int resize(const Args& args) {
     if (!input) return 1;
     PaletteDocument document(std::move(input->palette), false, args.positional[0], input->format);
     Settings settings;
-    OkOutcome outcome = pressOk(NewPaletteMode::SizeOnly, {*size}, settings);
-    document.resize(outcome.result.size, *blank);
+    const auto pressed = pressOk(NewPaletteMode::SizeOnly, {*size}, settings);
+    document.resize(pressed->size, *blank);
     return writeOutputPalette(document.palette(), args.positional[1], args, input->format, *blank);
 }
 

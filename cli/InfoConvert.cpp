@@ -48,13 +48,13 @@ constexpr const char* ConvertUsage =
     "  --reduce N     true-colour bitmap: N entries chosen by median cut\n"
     "  --blank R,G,B  colour of entries nothing else fills (default 0,0,0)\n";
 
-// --all / --reduce N: the palette size of the bitmap path.
-std::optional<int32_t> paletteSizeOption(const Args& args, const std::string& option) {
+// --all / --reduce N: the palette size of the bitmap path, when the option is given.
+Result<std::optional<int32_t>> paletteSizeOption(const Args& args, const std::string& option) {
     const auto text = args.value(option);
-    if (!text) return std::nullopt;
+    if (!text) return std::optional<int32_t>();
     const auto n = parseInteger(*text);
-    if (!n || *n < 1 || *n > 1024) return -1;
-    return static_cast<int32_t>(*n);
+    if (!n || *n < 1 || *n > 1024) return Failure{"The palette size must be from 1 to 1024."};
+    return std::optional<int32_t>(static_cast<int32_t>(*n));
 }
 
 // Building a palette from a large image needs memory in proportion to its pixels; running
@@ -78,13 +78,13 @@ int info(const Args& args) {
     }
 
     LoadOutcome outcome = readPaletteFile(args.positional[0], Rgb{0, 0, 0});
-    if (auto* failure = std::get_if<LoadFailure>(&outcome)) return fail(failure->message);
-    if (auto* image = std::get_if<TrueColorPixels>(&outcome)) {
+    if (!outcome) return fail(outcome.error());
+    if (auto* image = std::get_if<TrueColorPixels>(&*outcome)) {
         const int32_t count = countImageColors(image->pixels);
         std::cout << "kind: " << image->kind << "\ncolors: " << count << "\n";
         return 0;
     }
-    auto& loaded = std::get<LoadedPalette>(outcome);
+    auto& loaded = std::get<LoadedPalette>(*outcome);
     const auto values = modelValues(model, *loaded.palette);
 
     std::string text = "kind: " + loaded.kind + "\nformat: " + std::to_string(loaded.format) +
@@ -106,16 +106,17 @@ int convert(const Args& args) {
         return fail("Unknown format \"" + *name + "\".");
     if (args.has("--all") && args.has("--reduce"))
         return fail("Use either --all or --reduce, not both.");
-    const auto all = paletteSizeOption(args, "--all");
-    const auto reduce = paletteSizeOption(args, "--reduce");
-    if ((all && *all < 0) || (reduce && *reduce < 0))
-        return fail("The palette size must be from 1 to 1024.");
+    const auto allOption = paletteSizeOption(args, "--all");
+    if (!allOption) return fail(allOption.error());
+    const auto reduceOption = paletteSizeOption(args, "--reduce");
+    if (!reduceOption) return fail(reduceOption.error());
+    const std::optional<int32_t> all = *allOption, reduce = *reduceOption;
 
     const std::string& in = args.positional[0];
     const std::string& out = args.positional[1];
     LoadOutcome outcome = readPaletteFile(in, *blank);
-    if (auto* failure = std::get_if<LoadFailure>(&outcome)) return fail(failure->message);
-    if (auto* loaded = std::get_if<LoadedPalette>(&outcome)) {
+    if (!outcome) return fail(outcome.error());
+    if (auto* loaded = std::get_if<LoadedPalette>(&*outcome)) {
         if (all || reduce)
             return fail(
                 "--all and --reduce apply only to true-color bitmaps; this file has a "
@@ -123,7 +124,7 @@ int convert(const Args& args) {
         return writeOutputPalette(*loaded->palette, out, args, loaded->format, *blank);
     }
 
-    auto& image = std::get<TrueColorPixels>(outcome);
+    auto& image = std::get<TrueColorPixels>(*outcome);
     if (!all && !reduce)
         return fail(
             "This image does not have a palette: make one from its colors with --all N "

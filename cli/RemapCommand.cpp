@@ -78,8 +78,8 @@ int remap(const Args& args) {
     }
 
     ImageRead image = readImageFile(args.positional[0]);
-    if (!image.ok()) return fail(image.error);
-    if (*method == MaintainMapping && !image.image.indexed())
+    if (!image) return fail(image.error());
+    if (*method == MaintainMapping && !image->indexed())
         return fail(
             "Maintain mapping needs an image with a palette (4-bit or 8-bit): use "
             "--method nearest or dither.");
@@ -99,7 +99,7 @@ int remap(const Args& args) {
 
     RemapHooks hooks;
     const bool showProgress = ::isatty(STDERR_FILENO) == 1;
-    const int32_t height = image.image.height;
+    const int32_t height = image->height;
     if (showProgress) {
         hooks.progress = [height](int32_t row) {
             std::fprintf(stderr, "\rRe-mapping: row %d of %d", row + 1, height);
@@ -108,7 +108,7 @@ int remap(const Args& args) {
         };
     }
     RemapResult result;
-    const ProcessOutcome outcome = process(document, image.image, result, settings, hooks);
+    const ProcessOutcome outcome = process(document, *image, result, settings, hooks);
     if (showProgress && hooks.progress) {
         std::fprintf(stderr, "\rRe-mapping: row %d of %d\n", height, height);
     }
@@ -118,12 +118,12 @@ int remap(const Args& args) {
 
     // The image is no longer needed; letting it go first keeps the peak memory at the image
     // and the result, not the image, the result and the file's bytes.
-    image.image.pixels = {};
-    image.image.pixels.shrink_to_fit();
-    const auto message = wantsPng(*outPath)
-                             ? saveResultPng(*outPath, document.palette(), result)
-                             : saveResultBitmap(*outPath, document.palette(), result, *blank);
-    if (message) return fail(*message);
+    image->pixels = {};
+    image->pixels.shrink_to_fit();
+    const auto saved = wantsPng(*outPath)
+                           ? saveResultPng(*outPath, document.palette(), result)
+                           : saveResultBitmap(*outPath, document.palette(), result, *blank);
+    if (!saved) return fail(saved.error());
     return 0;
 }
 

@@ -120,32 +120,32 @@ void appendEntry(std::vector<uint8_t>& out, Rgb c) {
 ReaderResult readAcoPalette(const PositionedReader& file, const ReadContext&) {
     const uint32_t version = file.u16be(0);
     if (file.size() < 4 || (version != 1 && version != 2))
-        return ReaderResult::failure("This is not a valid Adobe swatch file.");
+        return Failure{"This is not a valid Adobe swatch file."};
     const uint32_t count = file.u16be(2);
-    if (count == 0) return ReaderResult::failure("This Adobe swatch file holds no colours.");
-    if (count > MaxEntries) return ReaderResult::failure("This Adobe swatch file is too large.");
+    if (count == 0) return Failure{"This Adobe swatch file holds no colours."};
+    if (count > MaxEntries) return Failure{"This Adobe swatch file is too large."};
 
     auto palette = std::make_unique<Palette>(static_cast<int32_t>(count));
     uint64_t at = 4;
     std::string error;
     for (uint32_t i = 0; i < count; ++i) {
-        if (at + EntrySize > file.size()) return ReaderResult::failure(Incomplete);
+        if (at + EntrySize > file.size()) return Failure{Incomplete};
         Rgb c;
-        if (!entryColor(file, at, c, error)) return ReaderResult::failure(error);
+        if (!entryColor(file, at, c, error)) return Failure{error};
         palette->setColor(static_cast<int32_t>(i), c);
         at += EntrySize;
         if (version == 2) {
             // The name: a 32-bit count of UTF-16 units (its terminator included), then those.
             const uint64_t units = file.u32be(at);
             at += 4 + 2 * units;
-            if (at > file.size()) return ReaderResult::failure(Incomplete);
+            if (at > file.size()) return Failure{Incomplete};
         }
     }
     bool names = version == 2;
     if (version == 1 && at + 4 <= file.size() && file.u16be(at) == 2) names = true;
     // Names are dropped; saving in place would lose them.
-    return ReaderResult::success(std::move(palette),
-                                 PaletteFormat::Aco | (names ? PaletteFormat::ExtraDataFlag : 0));
+    return FilePalette{std::move(palette),
+                       PaletteFormat::Aco | (names ? PaletteFormat::ExtraDataFlag : 0)};
 }
 
 // Both blocks, so that old readers find the colours and newer ones their names.

@@ -109,36 +109,33 @@ void appendFloat(std::vector<uint8_t>& out, float v) {
 // and ends of groups, which are flattened into one list.
 ReaderResult readAsePalette(const PositionedReader& file, const ReadContext&) {
     if (file.size() < 12 || file.u16be(4) != 1)
-        return ReaderResult::failure("This is not a valid Adobe Swatch Exchange file.");
+        return Failure{"This is not a valid Adobe Swatch Exchange file."};
     const uint32_t blocks = file.u32be(8);
     std::vector<Rgb> colors;
     uint64_t at = 12;
     std::string error;
     for (uint32_t i = 0; i < blocks; ++i) {
         // Every block takes at least six bytes, so a false count ends at the end of the file.
-        if (at + 6 > file.size()) return ReaderResult::failure(Incomplete);
+        if (at + 6 > file.size()) return Failure{Incomplete};
         const uint32_t type = file.u16be(at);
         const uint64_t end = at + 6 + file.u32be(at + 2);
-        if (end > file.size()) return ReaderResult::failure(Incomplete);
+        if (end > file.size()) return Failure{Incomplete};
         if (type == ColorBlock) {
             const uint64_t nameUnits = file.u16be(at + 6);
             Rgb c;
-            if (!blockColor(file, at + 8 + 2 * nameUnits, end, c, error))
-                return ReaderResult::failure(error);
+            if (!blockColor(file, at + 8 + 2 * nameUnits, end, c, error)) return Failure{error};
             if (colors.size() == MaxEntries)
-                return ReaderResult::failure("This Adobe Swatch Exchange file is too large.");
+                return Failure{"This Adobe Swatch Exchange file is too large."};
             colors.push_back(c);
         }
         at = end;
     }
-    if (colors.empty())
-        return ReaderResult::failure("This Adobe Swatch Exchange file holds no colours.");
+    if (colors.empty()) return Failure{"This Adobe Swatch Exchange file holds no colours."};
     auto palette = std::make_unique<Palette>(static_cast<int32_t>(colors.size()));
     for (size_t i = 0; i < colors.size(); ++i)
         palette->setColor(static_cast<int32_t>(i), colors[i]);
     // Names, groups and colour types are dropped; saving in place would lose them.
-    return ReaderResult::success(std::move(palette),
-                                 PaletteFormat::Ase | PaletteFormat::ExtraDataFlag);
+    return FilePalette{std::move(palette), PaletteFormat::Ase | PaletteFormat::ExtraDataFlag};
 }
 
 std::vector<uint8_t> writeAsePalette(const Palette& palette) {

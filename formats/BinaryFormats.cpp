@@ -52,8 +52,7 @@ size_t drHaloOffset(int32_t k) {
 }  // namespace
 
 ReaderResult readAct(const PositionedReader& file, const ReadContext&) {
-    if (file.size() < 768)
-        return ReaderResult::failure("This Adobe Color Table file is too small.");
+    if (file.size() < 768) return Failure{"This Adobe Color Table file is too small."};
     int32_t count = 256;
     if (file.size() == 772) {
         // The table always holds 256 entries, so a stored count above that cannot name more;
@@ -61,20 +60,19 @@ ReaderResult readAct(const PositionedReader& file, const ReadContext&) {
         const uint16_t stored = file.u16be(768);
         if (stored != 0 && stored <= 256) count = stored;
     }
-    return ReaderResult::success(readEntryTable(file, 0, count, RgbEntries), PaletteFormat::Act);
+    return FilePalette{readEntryTable(file, 0, count, RgbEntries), PaletteFormat::Act};
 }
 
 ReaderResult readCmp(const PositionedReader& file, const ReadContext&) {
     const uint8_t exponent = file.u8(12);
-    if (exponent > 10) return ReaderResult::failure("This CMP palette is too large.");
-    return ReaderResult::success(readEntryTable(file, 14, int32_t(1) << exponent, RgbEntries),
-                                 PaletteFormat::Cmp);
+    if (exponent > 10) return Failure{"This CMP palette is too large."};
+    return FilePalette{readEntryTable(file, 14, int32_t(1) << exponent, RgbEntries),
+                       PaletteFormat::Cmp};
 }
 
 ReaderResult readColorTable(const PositionedReader& file, const ReadContext&) {
     const int32_t count = file.size() >= 701 ? 256 : 16;
-    return ReaderResult::success(readEntryTable(file, 4, count, RgbxEntries),
-                                 PaletteFormat::ColorTable);
+    return FilePalette{readEntryTable(file, 4, count, RgbxEntries), PaletteFormat::ColorTable};
 }
 
 ReaderResult readDrHalo(const PositionedReader& file, const ReadContext&) {
@@ -84,7 +82,7 @@ ReaderResult readDrHalo(const PositionedReader& file, const ReadContext&) {
         const uint8_t* entry = bytes.data() + (drHaloOffset(k) - 40);
         palette->setColor(k, {entry[0], entry[2], entry[4]});
     }
-    return ReaderResult::success(std::move(palette), PaletteFormat::DrHalo);
+    return FilePalette{std::move(palette), PaletteFormat::DrHalo};
 }
 
 ReaderResult readMsDraw(const PositionedReader& file, const ReadContext&) {
@@ -113,7 +111,7 @@ ReaderResult readMsDraw(const PositionedReader& file, const ReadContext&) {
     auto palette = std::make_unique<Palette>(static_cast<int32_t>(colors.size()));
     for (size_t i = 0; i < colors.size(); ++i)
         palette->setColor(static_cast<int32_t>(i), colors[i]);
-    return ReaderResult::success(std::move(palette), PaletteFormat::MsDraw);
+    return FilePalette{std::move(palette), PaletteFormat::MsDraw};
 }
 
 ReaderResult readRiff(const PositionedReader& file, const ReadContext&) {
@@ -124,15 +122,14 @@ ReaderResult readRiff(const PositionedReader& file, const ReadContext&) {
     // elsewhere stores the record alone (4 + 4 * n), and its stored n is then the true count.
     const int32_t stored = file.u16le(22);
     if (dataSize == 4 * stored + 4) count = stored;
-    if (count < 1 || count > MaxEntries)
-        return ReaderResult::failure("This RIFF palette file is too large.");
-    return ReaderResult::success(readEntryTable(file, 24, count, RgbxEntries), PaletteFormat::Riff);
+    if (count < 1 || count > MaxEntries) return Failure{"This RIFF palette file is too large."};
+    return FilePalette{readEntryTable(file, 24, count, RgbxEntries), PaletteFormat::Riff};
 }
 
 ReaderResult readClipboardFile(const PositionedReader& file, const ReadContext&) {
     const char* const noPalette = "This Windows Clipboard file has no recognisable palette.";
     const uint32_t records = file.u16le(2);
-    if (records == 0) return ReaderResult::failure(noPalette);
+    if (records == 0) return Failure{noPalette};
 
     auto recordId = [&](uint32_t r) { return file.u16le(clipboard_file::recordAt(r)); };
     // Offsets are unsigned and added in 64 bits: a huge offset reads zeros, never wraps.
@@ -145,8 +142,8 @@ ReaderResult readClipboardFile(const PositionedReader& file, const ReadContext&)
         const uint64_t data = dataOffset(r);
         const int32_t count = file.u16le(data + 2);
         if (count < 1 || count > MaxEntries) continue;
-        return ReaderResult::success(readEntryTable(file, data + 4, count, RgbxEntries),
-                                     PaletteFormat::Clipboard | PaletteFormat::ExtraDataFlag);
+        return FilePalette{readEntryTable(file, data + 4, count, RgbxEntries),
+                           PaletteFormat::Clipboard | PaletteFormat::ExtraDataFlag};
     }
     for (uint32_t r = 0; r < records; ++r) {
         if (recordId(r) != clipboard_file::BitmapId) continue;
@@ -154,33 +151,32 @@ ReaderResult readClipboardFile(const PositionedReader& file, const ReadContext&)
         const uint8_t bits = file.u8(data + 14);
         if (bits > 10) continue;
         const int32_t count = int32_t(1) << bits;
-        return ReaderResult::success(readEntryTable(file, data + 40, count, BgrxEntries),
-                                     PaletteFormat::None);
+        return FilePalette{readEntryTable(file, data + 40, count, BgrxEntries),
+                           PaletteFormat::None};
     }
-    return ReaderResult::failure(noPalette);
+    return Failure{noPalette};
 }
 
 ReaderResult readAaPro(const PositionedReader& file, const ReadContext&) {
     const uint64_t data = file.size() > 8 ? file.size() - 8 : 0;
     if (file.size() < 8 || data % 3 != 0)
-        return ReaderResult::failure("This is not a valid AA Pro palette file.");
+        return Failure{"This is not a valid AA Pro palette file."};
     const uint64_t count = data / 3;
-    if (count < 1 || count > MaxEntries)
-        return ReaderResult::failure("This AA Pro palette file is too large.");
-    return ReaderResult::success(readEntryTable(file, 8, static_cast<int32_t>(count), RgbEntries),
-                                 PaletteFormat::None);
+    if (count < 1 || count > MaxEntries) return Failure{"This AA Pro palette file is too large."};
+    return FilePalette{readEntryTable(file, 8, static_cast<int32_t>(count), RgbEntries),
+                       PaletteFormat::None};
 }
 
 ReaderResult readRawPalette(const PositionedReader& file, const ReadContext& context) {
     const bool aa = fileNameEndsWith(context.path, "COL");
     if (file.size() <= 2)
-        return ReaderResult::failure(aa ? "This AA palette file is too small."
-                                        : "This palette file is too small.");
+        return Failure{aa ? "This AA palette file is too small."
+                          : "This palette file is too small."};
     if (file.size() > 3072)
-        return ReaderResult::failure(aa ? "This AA palette file is too large."
-                                        : "This palette file is too large.");
+        return Failure{aa ? "This AA palette file is too large."
+                          : "This palette file is too large."};
     const int32_t count = static_cast<int32_t>(file.size() / 3);
-    return ReaderResult::success(readEntryTable(file, 0, count, RgbEntries), PaletteFormat::None);
+    return FilePalette{readEntryTable(file, 0, count, RgbEntries), PaletteFormat::None};
 }
 
 std::vector<uint8_t> writeAct(const Palette& palette, Rgb blank) {

@@ -76,7 +76,7 @@ const char* firstFrame(GifFileType* gif, DecodedPicture& picture) {
 
 }  // namespace
 
-DecodedPicture decodeGif(const PositionedReader& file) {
+Result<DecodedPicture> decodeGif(const PositionedReader& file) {
     DecodedPicture picture;
     StreamReader in(file);
     int error = 0;
@@ -90,10 +90,7 @@ DecodedPicture decodeGif(const PositionedReader& file) {
         }
         DGifCloseFile(gif, &error);
     }
-    if (failure) {
-        picture = DecodedPicture{};
-        picture.error = failure;
-    }
+    if (failure) return Failure{failure};
     return picture;
 }
 

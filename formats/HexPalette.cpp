@@ -13,7 +13,7 @@ ReaderResult readHexPalette(const PositionedReader& file, const ReadContext&) {
     rules.allowHash = true;
     rules.kindName = "hex palette";
     rules.expected = "an RRGGBB";
-    return readHexLines(file, rules, PaletteFormat::Hex).result;
+    return readHexLines(file, rules, PaletteFormat::Hex);
 }
 
 std::vector<uint8_t> writeHexPalette(const Palette& palette) {

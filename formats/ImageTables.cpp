@@ -14,7 +14,7 @@ namespace {
 
 ReaderResult tableOf(const PositionedReader& file, uint64_t offset, int32_t count,
                      EntryLayout layout) {
-    return ReaderResult::success(readEntryTable(file, offset, count, layout), PaletteFormat::None);
+    return FilePalette{readEntryTable(file, offset, count, layout), PaletteFormat::None};
 }
 
 // Numbers of a TIFF file in the file's own byte order.
@@ -29,39 +29,36 @@ struct TiffNumbers {
 
 ReaderResult readXcf(const PositionedReader& file, const ReadContext&) {
     // The common layout: a 26-byte header, then the property list with the colour map first.
-    if (file.u8(25) != 2) return ReaderResult::failure("This XCF file does not contain a palette.");
-    if (file.u8(29) != 1)
-        return ReaderResult::failure("Could not find a palette in this XCF file.");
+    if (file.u8(25) != 2) return Failure{"This XCF file does not contain a palette."};
+    if (file.u8(29) != 1) return Failure{"Could not find a palette in this XCF file."};
     const int32_t count = file.u16be(36);
-    if (count < 1 || count > 1024)
-        return ReaderResult::failure("The palette in this XCF file is invalid.");
+    if (count < 1 || count > 1024) return Failure{"The palette in this XCF file is invalid."};
     return tableOf(file, 38, count, RgbEntries);
 }
 
 ReaderResult readGif(const PositionedReader& file, const ReadContext&) {
     const uint8_t flags = file.u8(10);
-    if ((flags & 0x80) == 0)
-        return ReaderResult::failure("This GIF file does not contain a global palette.");
+    if ((flags & 0x80) == 0) return Failure{"This GIF file does not contain a global palette."};
     return tableOf(file, 13, 1 << ((flags % 8) + 1), RgbEntries);
 }
 
 ReaderResult readPng(const PositionedReader& file, const ReadContext&) {
-    if (file.u8(25) != 3) return ReaderResult::failure("This PNG file does not use a palette.");
+    if (file.u8(25) != 3) return Failure{"This PNG file does not use a palette."};
     // A plain byte search, not a chunk walk: the first "PLTE" from offset 27 on counts.
     const auto tag = findTag(file, 27, "PLTE");
     if (!tag || *tag + 4 >= file.size())
-        return ReaderResult::failure("This PNG file does not have a palette chunk.");
+        return Failure{"This PNG file does not have a palette chunk."};
     const auto length = static_cast<int32_t>(file.u32be(*tag - 4));
-    if (length <= 2) return ReaderResult::failure("This PNG file's palette chunk is too small.");
+    if (length <= 2) return Failure{"This PNG file's palette chunk is too small."};
     return tableOf(file, *tag + 4, std::min(length / 3, 1024), RgbEntries);
 }
 
 ReaderResult readIlbm(const PositionedReader& file, const ReadContext&) {
     const auto tag = findTag(file, 4, "CMAP");
-    if (!tag) return ReaderResult::failure("This LBM file does not contain a palette.");
+    if (!tag) return Failure{"This LBM file does not contain a palette."};
     const auto length = static_cast<int32_t>(file.u32be(*tag + 4));
     const int32_t count = length / 3;
-    if (count < 1 || count > 1024) return ReaderResult::failure(read_messages::LbmPaletteTooLarge);
+    if (count < 1 || count > 1024) return Failure{read_messages::LbmPaletteTooLarge};
     return tableOf(file, *tag + 8, count, RgbEntries);
 }
 
@@ -75,19 +72,19 @@ ReaderResult readPcx(const PositionedReader& file, const ReadContext&) {
         const uint64_t marker = size >= 770 ? size - 769 : 1;
         if (file.u8(marker) == 12) return tableOf(file, size - 768, 256, RgbEntries);
     }
-    return ReaderResult::failure("This PCX file was not recognised as one with a palette.");
+    return Failure{"This PCX file was not recognised as one with a palette."};
 }
 
 ReaderResult readTga(const PositionedReader& file, const ReadContext&) {
     // The map's declared origin, length and entry size are not consulted: 256 entries of
     // blue, green, red right after the 18-byte header is the layout of every 8-bit Targa.
-    if (file.u8(1) != 1) return ReaderResult::failure("This is not an 8-bit TGA file.");
+    if (file.u8(1) != 1) return Failure{"This is not an 8-bit TGA file."};
     return tableOf(file, 18, 256, BgrEntries);
 }
 
 ReaderResult readTiff(const PositionedReader& file, const ReadContext&) {
     const auto failure = [] {
-        return ReaderResult::failure("This TIFF file is corrupt or does not contain a palette.");
+        return Failure{"This TIFF file is corrupt or does not contain a palette."};
     };
     const TiffNumbers n{file, file.u8(0) == 'M'};
     const uint64_t directory = n.u32(4);
@@ -128,26 +125,24 @@ ReaderResult readTiff(const PositionedReader& file, const ReadContext&) {
     for (int32_t j = 0; j < c; ++j) {
         palette->setColor(j, Rgb{bytes[2 * j], bytes[2 * c + 2 * j], bytes[4 * c + 2 * j]});
     }
-    return ReaderResult::success(std::move(palette), PaletteFormat::None);
+    return FilePalette{std::move(palette), PaletteFormat::None};
 }
 
 ReaderResult readLpf(const PositionedReader& file, const ReadContext&) {
     return tableOf(file, 256, 256, RgbxEntries);
 }
 
-BitmapRead readBmp(const PositionedReader& file, const ReadContext&) {
-    BitmapRead result;
+Result<BitmapContents> readBmp(const PositionedReader& file, const ReadContext&) {
+    BitmapContents result;
     const uint8_t bits = file.u8(28);
     if (bits <= 8) {
         // The table always follows a 40-byte information header and always has 2^bits
         // entries; the header's own size and colours-used fields are not trusted.
-        result.table = tableOf(file, 54, 1 << bits, BgrxEntries);
+        result.table = readEntryTable(file, 54, 1 << bits, BgrxEntries);
         return result;
     }
-    if (bits != 16 && bits != 24 && bits != 32) {
-        result.table = ReaderResult::failure("This Windows Bitmap file has an unsupported format.");
-        return result;
-    }
+    if (bits != 16 && bits != 24 && bits != 32)
+        return Failure{"This Windows Bitmap file has an unsupported format."};
 
     const uint64_t dataOffset = file.u32le(10);
     const int64_t width = static_cast<int32_t>(file.u32le(18));
@@ -155,17 +150,12 @@ BitmapRead readBmp(const PositionedReader& file, const ReadContext&) {
     // is read like any other.
     int64_t height = static_cast<int32_t>(file.u32le(22));
     if (height < 0) height = -height;
-    if (const char* refusal = checkImageSize(width, height)) {
-        result.table = ReaderResult::failure(refusal);
-        return result;
-    }
+    if (const char* refusal = checkImageSize(width, height)) return Failure{refusal};
     const uint64_t pixelCount = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
     try {
         result.pixels.assign(pixelCount, 0);
     } catch (const std::bad_alloc&) {
-        result.pixels = {};
-        result.table = ReaderResult::failure(read_messages::NoMemory);
-        return result;
+        return Failure{read_messages::NoMemory};
     }
 
     const uint64_t bytesPerPixel = bits / 8;
@@ -178,9 +168,7 @@ BitmapRead readBmp(const PositionedReader& file, const ReadContext&) {
     try {
         buffer.resize(static_cast<size_t>(rowsPerRead * rowBytes));
     } catch (const std::bad_alloc&) {
-        result.pixels = {};
-        result.table = ReaderResult::failure(read_messages::NoMemory);
-        return result;
+        return Failure{read_messages::NoMemory};
     }
     uint32_t* out = result.pixels.data();
     for (uint64_t row = 0; row < static_cast<uint64_t>(height); row += rowsPerRead) {
@@ -210,7 +198,6 @@ BitmapRead readBmp(const PositionedReader& file, const ReadContext&) {
             }
         }
     }
-    result.trueColor = true;
     return result;
 }
 

@@ -22,12 +22,13 @@ ReaderResult readLpf(const PositionedReader& file, const ReadContext& context);
 
 // A Windows bitmap gives either its colour table (depth 0 to 8), or, for 16, 24 and 32 bits,
 // one colour value per pixel: red in bits 16-23, green 8-15, blue 0-7 and, for 32-bit
-// pixels, the pixel's fourth byte in bits 24-31. `table.error` is set on failure.
-struct BitmapRead {
-    ReaderResult table;
-    bool trueColor = false;
+// pixels, the pixel's fourth byte in bits 24-31.
+struct BitmapContents {
+    std::unique_ptr<Palette> table;  // null for a true-colour bitmap
     std::vector<uint32_t> pixels;
+
+    bool trueColor() const { return table == nullptr; }
 };
-BitmapRead readBmp(const PositionedReader& file, const ReadContext& context);
+Result<BitmapContents> readBmp(const PositionedReader& file, const ReadContext& context);
 
 }  // namespace tintwell

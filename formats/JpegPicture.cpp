@@ -114,7 +114,7 @@ const char* decode(jpeg_decompress_struct& info, JpegRead& read) {
 
 }  // namespace
 
-DecodedPicture decodeJpeg(const PositionedReader& file) {
+Result<DecodedPicture> decodeJpeg(const PositionedReader& file) {
     DecodedPicture picture;
     JpegRead read{{}, {}, {}, StreamReader(file), picture, {}};
     jpeg_decompress_struct info{};
@@ -131,10 +131,7 @@ DecodedPicture decodeJpeg(const PositionedReader& file) {
 
     const char* failure = decode(info, read);
     jpeg_destroy_decompress(&info);
-    if (failure) {
-        picture = DecodedPicture{};
-        picture.error = failure;
-    }
+    if (failure) return Failure{failure};
     return picture;
 }
 

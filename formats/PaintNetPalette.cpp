@@ -15,10 +15,9 @@ ReaderResult readPaintNetPalette(const PositionedReader& file, const ReadContext
     rules.allowAlpha = true;
     rules.kindName = "Paint.NET palette";
     rules.expected = "an AARRGGBB";
-    HexLines read = readHexLines(file, rules, PaletteFormat::PaintNet);
     // Transparency the editor cannot keep would be lost by saving in place.
-    if (read.result.ok() && read.droppedAlpha) read.result.format |= PaletteFormat::ExtraDataFlag;
-    return std::move(read.result);
+    rules.droppedAlphaFlags = PaletteFormat::ExtraDataFlag;
+    return readHexLines(file, rules, PaletteFormat::PaintNet);
 }
 
 std::vector<uint8_t> writePaintNetPalette(const Palette& palette) {

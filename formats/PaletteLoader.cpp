@@ -7,6 +7,7 @@
 #include "formats/BinaryFormats.h"
 #include "formats/ImageReading.h"
 #include "formats/ImageTables.h"
+#include "formats/PaletteFormat.h"
 #include "formats/PictureFiles.h"
 #include "formats/SwatchFormats.h"
 #include "formats/TextFormats.h"
@@ -18,12 +19,12 @@ namespace {
 using Reader = ReaderResult (*)(const PositionedReader&, const ReadContext&);
 
 LoadOutcome finish(ReaderResult result, const char* kind) {
-    if (!result.ok()) {
+    if (!result) {
         // Every reader names its failure; an empty text would show an empty message box.
-        if (result.error.empty()) return LoadFailure{"Tintwell could not read this file."};
-        return LoadFailure{std::move(result.error)};
+        if (result.error().empty()) return Failure{"Tintwell could not read this file."};
+        return result.failure();
     }
-    return LoadedPalette{std::move(result.palette), result.format, kind};
+    return LoadedPalette{std::move(result->palette), result->format, kind};
 }
 
 // Files whose pixels, not a colour table, make the palette (through "Create from image").
@@ -105,33 +106,33 @@ LoadOutcome readPaletteFrom(const PositionedReader& file, const std::string& pat
     const Detected d = detect(file, first, file.size(), path);
     const ReadContext context{path, blank};
     if (d.pixels == Pixels::Png || d.pixels == Pixels::Jpeg) {
-        DecodedPicture picture = d.pixels == Pixels::Png ? decodePng(file) : decodeJpeg(file);
-        if (!picture.ok()) return LoadFailure{std::move(picture.error)};
+        auto picture = d.pixels == Pixels::Png ? decodePng(file) : decodeJpeg(file);
+        if (!picture) return picture.failure();
         TrueColorPixels out{{}, d.kind};
         try {
-            out.pixels.resize(static_cast<size_t>(picture.width) * size_t(picture.height));
+            out.pixels.resize(static_cast<size_t>(picture->width) * size_t(picture->height));
         } catch (const std::bad_alloc&) {
-            return LoadFailure{picture_messages::NoMemory};
+            return Failure{picture_messages::NoMemory};
         }
-        const uint8_t* bgr = picture.pixels.data();
+        const uint8_t* bgr = picture->pixels.data();
         for (size_t i = 0; i < out.pixels.size(); ++i, bgr += 3)
             out.pixels[i] = uint32_t(bgr[2]) << 16 | uint32_t(bgr[1]) << 8 | bgr[0];
         return out;
     }
     if (d.pixels == Pixels::Bitmap) {
-        BitmapRead bitmap = readBmp(file, context);
-        if (!bitmap.table.error.empty()) return LoadFailure{std::move(bitmap.table.error)};
-        if (bitmap.trueColor)
-            return TrueColorPixels{std::move(bitmap.pixels), "true-color Windows bitmap"};
-        return finish(std::move(bitmap.table), d.kind);
+        auto bitmap = readBmp(file, context);
+        if (!bitmap) return bitmap.failure();
+        if (bitmap->trueColor())
+            return TrueColorPixels{std::move(bitmap->pixels), "true-color Windows bitmap"};
+        return LoadedPalette{std::move(bitmap->table), PaletteFormat::None, d.kind};
     }
-    if (!d.reader) return LoadFailure{read_messages::Unrecognised};
+    if (!d.reader) return Failure{read_messages::Unrecognised};
     return finish(d.reader(file, context), d.kind);
 }
 
 LoadOutcome readPaletteFile(const std::string& path, Rgb blank) {
     auto file = PositionedReader::open(path);
-    if (!file) return LoadFailure{OpenFailedMessage};
+    if (!file) return Failure{OpenFailedMessage};
     return readPaletteFrom(*file, path, blank);
 }
 

@@ -8,6 +8,7 @@
 
 #include "io/PositionedReader.h"
 #include "model/Palette.h"
+#include "model/Result.h"
 #include "model/Rgb.h"
 
 namespace tintwell {
@@ -27,11 +28,8 @@ struct TrueColorPixels {
     std::string kind;
 };
 
-struct LoadFailure {
-    std::string message;
-};
-
-using LoadOutcome = std::variant<LoadedPalette, TrueColorPixels, LoadFailure>;
+// A file gives a palette or, a true-colour image, its pixels; or the message of the failure.
+using LoadOutcome = Result<std::variant<LoadedPalette, TrueColorPixels>>;
 
 // Opens `path`, detects its kind and reads it. Shared by the editor's Open and the CLI.
 LoadOutcome readPaletteFile(const std::string& path, Rgb blank);

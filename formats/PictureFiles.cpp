@@ -20,7 +20,7 @@ PictureKind pictureKind(const uint8_t b[4]) {
     return PictureKind::None;
 }
 
-DecodedPicture decodePicture(const PositionedReader& file) {
+Result<DecodedPicture> decodePicture(const PositionedReader& file) {
     uint8_t first[4];
     file.read(0, first, 4);
     switch (pictureKind(first)) {
@@ -33,9 +33,7 @@ DecodedPicture decodePicture(const PositionedReader& file) {
         case PictureKind::None:
             break;
     }
-    DecodedPicture failed;
-    failed.error = read_messages::Unrecognised;
-    return failed;
+    return Failure{read_messages::Unrecognised};
 }
 
 bool StreamReader::refill() {

@@ -10,21 +10,19 @@
 
 #include "formats/ImageReading.h"
 #include "io/PositionedReader.h"
+#include "model/Result.h"
 #include "model/Rgb.h"
 
 namespace tintwell {
 
 // An image read in full: indexed when `palette` holds colours (one index byte per pixel),
-// direct otherwise (blue, green, red per pixel). Rows from the top, no padding. `error` is
-// the message when reading failed, and then nothing else is set.
+// direct otherwise (blue, green, red per pixel). Rows from the top, no padding.
 struct DecodedPicture {
     int32_t width = 0;
     int32_t height = 0;
     std::vector<uint8_t> pixels;
     std::vector<Rgb> palette;
-    std::string error;
 
-    bool ok() const { return error.empty(); }
     bool indexed() const { return !palette.empty(); }
 };
 
@@ -36,13 +34,13 @@ PictureKind pictureKind(const uint8_t first[4]);
 // PNG of every colour type and depth, interlaced or not: palette images stay indexed (their
 // transparency dropped); 16-bit samples are scaled to 8; alpha is dropped as a bitmap's
 // fourth byte is.
-DecodedPicture decodePng(const PositionedReader& file);
+Result<DecodedPicture> decodePng(const PositionedReader& file);
 // JPEG, baseline or progressive, colour or greyscale; CMYK and YCCK are converted to RGB.
-DecodedPicture decodeJpeg(const PositionedReader& file);
+Result<DecodedPicture> decodeJpeg(const PositionedReader& file);
 // The first frame of a GIF, indexed by its own colour table (local, else global).
-DecodedPicture decodeGif(const PositionedReader& file);
+Result<DecodedPicture> decodeGif(const PositionedReader& file);
 // By pictureKind; "Tintwell could not recognise this file type." for other files.
-DecodedPicture decodePicture(const PositionedReader& file);
+Result<DecodedPicture> decodePicture(const PositionedReader& file);
 
 namespace picture_messages {
 inline constexpr const char* DamagedPng = "This PNG file is damaged or incomplete.";
@@ -73,7 +71,8 @@ class StreamReader {
 };
 
 // The size rules and the pixel buffer every decoder shares: the message when the size is not
-// acceptable or the memory cannot be had, else nothing (and `picture` sized).
+// acceptable or the memory cannot be had, else null (and `picture` sized). The decoders carry
+// it through their libraries' long jumps, which no object with a destructor may be left by.
 const char* allocatePicture(DecodedPicture& picture, int64_t width, int64_t height,
                             size_t bytesPerPixel);
 

@@ -86,7 +86,7 @@ const char* decode(png_structp png, png_infop info, PngRead& read) {
 
 }  // namespace
 
-DecodedPicture decodePng(const PositionedReader& file) {
+Result<DecodedPicture> decodePng(const PositionedReader& file) {
     DecodedPicture picture;
     PngRead read{StreamReader(file), picture, {}};
     png_structp png =
@@ -98,10 +98,7 @@ DecodedPicture decodePng(const PositionedReader& file) {
         failure = decode(png, info, read);
     }
     png_destroy_read_struct(png ? &png : nullptr, info ? &info : nullptr, nullptr);
-    if (failure) {
-        picture = DecodedPicture{};
-        picture.error = failure;
-    }
+    if (failure) return Failure{failure};
     return picture;
 }
 

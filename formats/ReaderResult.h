@@ -5,6 +5,7 @@
 #include <string>
 
 #include "model/Palette.h"
+#include "model/Result.h"
 #include "model/Rgb.h"
 
 namespace tintwell {
@@ -16,24 +17,13 @@ struct ReadContext {
     Rgb blank{0, 0, 0};
 };
 
-// A palette with its PaletteFormat code, or the one message that explains the failure.
-struct ReaderResult {
+// A palette read from a file, with its PaletteFormat code.
+struct FilePalette {
     std::unique_ptr<Palette> palette;
     uint32_t format = 0;
-    std::string error;
-
-    bool ok() const { return palette != nullptr; }
-    static ReaderResult success(std::unique_ptr<Palette> p, uint32_t format) {
-        ReaderResult r;
-        r.palette = std::move(p);
-        r.format = format;
-        return r;
-    }
-    static ReaderResult failure(std::string message) {
-        ReaderResult r;
-        r.error = std::move(message);
-        return r;
-    }
 };
+
+// What a palette reader gives: the palette, or the one message that explains the failure.
+using ReaderResult = Result<FilePalette>;
 
 }  // namespace tintwell

@@ -83,16 +83,16 @@ bool overwriteQuestionNeeded(const std::string& path) {
     return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
 }
 
-std::optional<std::string> saveRefusal(uint32_t format, int32_t size) {
-    if (format & PaletteFormat::ExtraDataFlag) return std::string(ExtraDataMessage);
-    if (!isWritable(format) || format > FormatBits) return std::string(UnknownSaveFormatMessage);
+Result<void> saveAllowed(uint32_t format, int32_t size) {
+    if (format & PaletteFormat::ExtraDataFlag) return Failure{ExtraDataMessage};
+    if (!isWritable(format) || format > FormatBits) return Failure{UnknownSaveFormatMessage};
     if (format == PaletteFormat::MsDraw && size > 101)
-        return std::string(size <= 256 ? MsDrawTooLargeMessage : MsDrawFarTooLargeMessage);
+        return Failure{size <= 256 ? MsDrawTooLargeMessage : MsDrawFarTooLargeMessage};
     // The later kinds take the editor's whole 1024 entries.
     if (format != PaletteFormat::Gimp && format != PaletteFormat::Riff &&
         format != PaletteFormat::Clipboard && format <= PaletteFormat::Count && size > 256)
-        return std::string(FormatTooLargeMessage);
-    return std::nullopt;
+        return Failure{FormatTooLargeMessage};
+    return {};
 }
 
 std::vector<uint8_t> encodePalette(const Palette& palette, uint32_t format, Rgb blank) {
@@ -132,18 +132,19 @@ std::vector<uint8_t> encodePalette(const Palette& palette, uint32_t format, Rgb 
     }
 }
 
-std::optional<std::string> writePaletteFile(const Palette& palette, const std::string& path,
-                                            uint32_t format, Rgb blank) {
-    if (auto refusal = saveRefusal(format, palette.size())) return refusal;
+Result<void> writePaletteFile(const Palette& palette, const std::string& path, uint32_t format,
+                              Rgb blank) {
+    if (auto allowed = saveAllowed(format, palette.size()); !allowed) return allowed;
     const std::vector<uint8_t> bytes = encodePalette(palette, format, blank);
-    return writeFileReportingFailure(path, bytes);
+    return writeFileAtomically(path, bytes);
 }
 
-std::optional<std::string> savePaletteFile(PaletteDocument& document, const std::string& path,
-                                           uint32_t format, Rgb blank) {
-    if (auto message = writePaletteFile(document.palette(), path, format, blank)) return message;
+Result<void> savePaletteFile(PaletteDocument& document, const std::string& path, uint32_t format,
+                             Rgb blank) {
+    if (auto written = writePaletteFile(document.palette(), path, format, blank); !written)
+        return written;
     document.markSaved(path, format & FormatBits);
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace tintwell

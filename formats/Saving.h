@@ -9,6 +9,7 @@
 #include "io/AtomicWriter.h"
 #include "model/Palette.h"
 #include "model/PaletteDocument.h"
+#include "model/Result.h"
 #include "model/Rgb.h"
 
 namespace tintwell {
@@ -59,21 +60,22 @@ std::string withSaveExtension(const std::string& name, uint32_t filter);
 // Whether Save As must ask OverwriteQuestion before writing `path`.
 bool overwriteQuestionNeeded(const std::string& path);
 
-// The message of the first saving rule that refuses `format` for a palette of `size`
-// entries (extra-data flag, MS Draw's 101, 256 for all but Gimp/RIFF/Clipboard), if any.
-std::optional<std::string> saveRefusal(uint32_t format, int32_t size);
+// Whether `format` may be written for a palette of `size` entries: the message of the first
+// saving rule that refuses it (extra-data flag, MS Draw's 101, 256 for all but
+// Gimp/RIFF/Clipboard), if any.
+Result<void> saveAllowed(uint32_t format, int32_t size);
 
 // The bytes of `palette` in format 1..11 (the flag bits ignored); empty for any other code.
 std::vector<uint8_t> encodePalette(const Palette& palette, uint32_t format, Rgb blank);
 
-// Checks and writes a palette to `path`; returns the message on refusal or failure. The file
-// is replaced only once all of it has been written.
-std::optional<std::string> writePaletteFile(const Palette& palette, const std::string& path,
-                                            uint32_t format, Rgb blank);
+// Checks and writes a palette to `path`; the message on refusal or failure. The file is
+// replaced only once all of it has been written.
+Result<void> writePaletteFile(const Palette& palette, const std::string& path, uint32_t format,
+                              Rgb blank);
 
 // savePaletteFile: writes the document and, on success only, marks it saved (change count
-// 0, format code without the flag, file name). Returns the message to show on failure.
-std::optional<std::string> savePaletteFile(PaletteDocument& document, const std::string& path,
-                                           uint32_t format, Rgb blank);
+// 0, format code without the flag, file name); the message to show on failure.
+Result<void> savePaletteFile(PaletteDocument& document, const std::string& path, uint32_t format,
+                             Rgb blank);
 
 }  // namespace tintwell

@@ -163,23 +163,23 @@ ReaderResult readJasc(const PositionedReader& file, const ReadContext&) {
     if (header[9] != '0' && n >= 10) {
         version = 10;
         while (version < n && header[version] != '0') ++version;
-        if (version >= n) return ReaderResult::failure(InvalidJasc);
+        if (version >= n) return Failure{InvalidJasc};
     }
 
     size_t pos = version + 4;
     if (pos >= n || header[pos] <= '0') {
         while (pos < n && header[pos] <= '0') ++pos;
-        if (pos >= n) return ReaderResult::failure(InvalidJasc);
+        if (pos >= n) return Failure{InvalidJasc};
     }
-    if (!isDigit(header[pos])) return ReaderResult::failure(InvalidJasc);
+    if (!isDigit(header[pos])) return Failure{InvalidJasc};
 
     uint32_t count = 0;
     while (pos < n && isDigit(header[pos])) {
         count = count * 10 + (header[pos] - '0');
-        if (count > MaxEntries) return ReaderResult::failure(InvalidJasc);
+        if (count > MaxEntries) return Failure{InvalidJasc};
         ++pos;
     }
-    if (count == 0) return ReaderResult::failure(InvalidJasc);
+    if (count == 0) return Failure{InvalidJasc};
 
     // Two bytes past the last digit steps over a CR LF; anything further below "0" is skipped
     // while still inside the header window.
@@ -202,21 +202,21 @@ ReaderResult readJasc(const PositionedReader& file, const ReadContext&) {
         }
         entry += i;
     }
-    return ReaderResult::success(std::move(palette), PaletteFormat::Jasc);
+    return FilePalette{std::move(palette), PaletteFormat::Jasc};
 }
 
 ReaderResult readGimp(const PositionedReader& file, const ReadContext&) {
-    return ReaderResult::success(readLines(file, GimpFirstLine, true),
-                                 PaletteFormat::Gimp | PaletteFormat::ExtraDataFlag);
+    return FilePalette{readLines(file, GimpFirstLine, true),
+                       PaletteFormat::Gimp | PaletteFormat::ExtraDataFlag};
 }
 
 ReaderResult readCsv(const PositionedReader& file, const ReadContext&) {
-    return ReaderResult::success(readLines(file, 0, false),
-                                 PaletteFormat::Csv | PaletteFormat::ExtraDataFlag);
+    return FilePalette{readLines(file, 0, false),
+                       PaletteFormat::Csv | PaletteFormat::ExtraDataFlag};
 }
 
 ReaderResult readMap(const PositionedReader& file, const ReadContext&) {
-    return ReaderResult::success(readLines(file, 0, false), PaletteFormat::Map);
+    return FilePalette{readLines(file, 0, false), PaletteFormat::Map};
 }
 
 std::vector<uint8_t> writeJasc(const Palette& palette) {

@@ -8,8 +8,9 @@ namespace {
 constexpr size_t MaxEntries = 1024;
 }
 
-HexLines readHexLines(const PositionedReader& file, const HexLineRules& rules, uint32_t format) {
-    HexLines out;
+ReaderResult readHexLines(const PositionedReader& file, const HexLineRules& rules,
+                          uint32_t format) {
+    bool droppedAlpha = false;
     std::vector<Rgb> colors;
     TextLines lines(file);
     while (auto line = lines.next()) {
@@ -21,32 +22,25 @@ HexLines readHexLines(const PositionedReader& file, const HexLineRules& rules, u
             value = hexValue(digits, 6);
             if (!value && rules.allowAlpha) {
                 value = hexValue(digits, 8);
-                if (value && (*value >> 24) != 0xFF) out.droppedAlpha = true;
+                if (value && (*value >> 24) != 0xFF) droppedAlpha = true;
             }
         }
         if (!value) {
-            out.result = ReaderResult::failure("Line " + std::to_string(lines.number()) +
-                                               " of this " + rules.kindName + " file is not " +
-                                               rules.expected + " colour.");
-            return out;
+            return Failure{"Line " + std::to_string(lines.number()) + " of this " + rules.kindName +
+                           " file is not " + rules.expected + " colour."};
         }
         if (colors.size() == MaxEntries) {
-            out.result = ReaderResult::failure(std::string("This ") + rules.kindName +
-                                               " file is too large.");
-            return out;
+            return Failure{std::string("This ") + rules.kindName + " file is too large."};
         }
         colors.push_back(Rgb{uint8_t(*value >> 16), uint8_t(*value >> 8), uint8_t(*value)});
     }
     if (colors.empty()) {
-        out.result = ReaderResult::failure(std::string("This ") + rules.kindName +
-                                           " file holds no colours.");
-        return out;
+        return Failure{std::string("This ") + rules.kindName + " file holds no colours."};
     }
     auto palette = std::make_unique<Palette>(static_cast<int32_t>(colors.size()));
     for (size_t i = 0; i < colors.size(); ++i)
         palette->setColor(static_cast<int32_t>(i), colors[i]);
-    out.result = ReaderResult::success(std::move(palette), format);
-    return out;
+    return FilePalette{std::move(palette), format | (droppedAlpha ? rules.droppedAlphaFlags : 0)};
 }
 
 }  // namespace tintwell

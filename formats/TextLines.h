@@ -93,13 +93,10 @@ struct HexLineRules {
     bool allowAlpha = false;    // "AARRGGBB" as well; the alpha is dropped
     const char* kindName = "";  // "hex palette", in the messages
     const char* expected = "";  // "an RRGGBB", in the message about a line that is not a colour
+    // Added to the format code when some line had an alpha other than FF.
+    uint32_t droppedAlphaFlags = 0;
 };
 
-struct HexLines {
-    ReaderResult result;
-    bool droppedAlpha = false;  // some line had an alpha other than FF
-};
-
-HexLines readHexLines(const PositionedReader& file, const HexLineRules& rules, uint32_t format);
+ReaderResult readHexLines(const PositionedReader& file, const HexLineRules& rules, uint32_t format);
 
 }  // namespace tintwell

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto block = PositionedReader::fromBytes(std::vector<uint8_t>(data, data + size));
     ImageRead read = readDibBlock(block);
     if (read.ok()) {
-        const Image& image = read.image;
+        const Image& image = *read;
         const size_t pixels = size_t(image.width) * size_t(image.height);
         if (image.pixels.size() != pixels * (image.indexed() ? 1 : 3)) __builtin_trap();
     }

@@ -17,29 +17,24 @@ using namespace tintwell;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0 || fuzzing::claimedPixels(data + 1, size - 1) > fuzzing::FastPixelLimit) return 0;
     auto file = PositionedReader::fromBytes(std::vector<uint8_t>(data + 1, data + size));
-    ImageRead read;
-    switch (data[0] % 6) {
-        case 0:
-            read = readImage(file);
-            break;
-        case 1:
-            read = readBitmapImage(file);
-            break;
-        case 2:
-            read = readClipboardImage(file);
-            break;
-        case 3:
-            read = readLbmImage(file);
-            break;
-        case 4:
-            read = readPcxImage(file);
-            break;
-        default:
-            read = readPictureImage(file);
-            break;
-    }
+    const ImageRead read = [&]() -> ImageRead {
+        switch (data[0] % 6) {
+            case 0:
+                return readImage(file);
+            case 1:
+                return readBitmapImage(file);
+            case 2:
+                return readClipboardImage(file);
+            case 3:
+                return readLbmImage(file);
+            case 4:
+                return readPcxImage(file);
+            default:
+                return readPictureImage(file);
+        }
+    }();
     if (!read.ok()) return 0;
-    const Image& image = read.image;
+    const Image& image = *read;
     const size_t pixels = size_t(image.width) * size_t(image.height);
     if (image.pixels.size() != pixels * (image.indexed() ? 1 : 3)) __builtin_trap();
     if (pixels > (1u << 14)) return 0;

@@ -23,14 +23,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* name = names[data[0] % (sizeof names / sizeof names[0])];
     auto file = PositionedReader::fromBytes(std::vector<uint8_t>(data + 1, data + size));
     LoadOutcome outcome = readPaletteFrom(file, name, Rgb{1, 2, 3});
+    if (!outcome) return 0;
 
-    if (auto* loaded = std::get_if<LoadedPalette>(&outcome)) {
+    if (auto* loaded = std::get_if<LoadedPalette>(&*outcome)) {
         // Whatever was read must be writable wherever saving allows it.
         for (uint32_t format = 1; format <= PaletteFormat::LastFormat; ++format) {
-            if (!saveRefusal(format, loaded->palette->size()))
+            if (saveAllowed(format, loaded->palette->size()))
                 (void)encodePalette(*loaded->palette, format, Rgb{0, 0, 0});
         }
-    } else if (auto* pixels = std::get_if<TrueColorPixels>(&outcome)) {
+    } else if (auto* pixels = std::get_if<TrueColorPixels>(&*outcome)) {
         if (!pixels->pixels.empty() && pixels->pixels.size() <= (1u << 16)) {
             countImageColors(pixels->pixels);
             (void)reduceColors(1 + data[0] % 64, pixels->pixels, Rgb{0, 0, 0});

@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
     for (int32_t size : {1, 16, 101, 256, 300}) {
         Palette p = rampPalette(size);
         for (uint32_t format = 1; format <= PaletteFormat::LastFormat; ++format) {
-            if (saveRefusal(format, size)) continue;
+            if (!saveAllowed(format, size)) continue;
             put("palette_loader", "f" + std::to_string(format) + "-" + std::to_string(size),
                 encodePalette(p, format, Rgb{}),
                 format == 8                    ? 3

@@ -84,9 +84,9 @@ std::optional<MinimumDisplay> minimumDisplay(NewPaletteMode mode, const NewPalet
     return display;
 }
 
-OkOutcome pressOk(NewPaletteMode mode, const NewPaletteFields& fields, Settings& settings) {
-    OkOutcome outcome;
-    NewPaletteResult& result = outcome.result;
+Result<NewPaletteResult> pressOk(NewPaletteMode mode, const NewPaletteFields& fields,
+                                 Settings& settings) {
+    NewPaletteResult result;
 
     const int32_t size = std::clamp(fields.size, MinPaletteSize, MaxPaletteSize);
     settings.paletteSize = size;
@@ -108,16 +108,12 @@ OkOutcome pressOk(NewPaletteMode mode, const NewPaletteFields& fields, Settings&
                               static_cast<uint8_t>(result.blueLevels)};
         const int64_t needed =
             int64_t{result.redLevels} * result.greenLevels * result.blueLevels + windows;
-        if (needed > size) {
-            outcome.error = NotEnoughForColorsMessage;
-            return outcome;
-        }
+        if (needed > size) return Failure{NotEnoughForColorsMessage};
     } else if (size < windows) {
-        outcome.error = NotEnoughForWindowsColorsMessage;
-        return outcome;
+        return Failure{NotEnoughForWindowsColorsMessage};
     }
     result.size = size;
-    return outcome;
+    return result;
 }
 
 NewPaletteMode dialogModeFor(NewPaletteKind kind) {

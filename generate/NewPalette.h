@@ -18,6 +18,7 @@
 #include <string>
 
 #include "model/Palette.h"
+#include "model/Result.h"
 #include "model/Rgb.h"
 #include "model/Settings.h"
 #include "model/Workspace.h"
@@ -110,15 +111,13 @@ struct NewPaletteResult {
     int32_t blueLevels = 1;
 };
 
-struct OkOutcome {
-    std::optional<std::string> error;  // shown with showError; the dialog then stays open
-    NewPaletteResult result;           // size 0 when refused
-};
-
 // Pressing OK: clamps the size into 1..1024 and the levels into 1..256, and stores the size,
 // the check box and the levels in `settings` before deciding, so a refused OK (and a later
-// Cancel) still leaves the new values there. A level of 256 is stored as 0.
-OkOutcome pressOk(NewPaletteMode mode, const NewPaletteFields& fields, Settings& settings);
+// Cancel) still leaves the new values there. A level of 256 is stored as 0. A refusal's
+// message is shown with showError, and the dialog then stays open; a size-only OK is never
+// refused.
+Result<NewPaletteResult> pressOk(NewPaletteMode mode, const NewPaletteFields& fields,
+                                 Settings& settings);
 
 // ---- The commands -----------------------------------------------------------------------
 

@@ -14,6 +14,7 @@
 #include <climits>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <utility>
 #include <vector>
@@ -23,6 +24,13 @@
 namespace tintwell {
 
 namespace {
+
+Failure createFailed() {
+    return Failure{CreateFailedMessage};
+}
+Failure writeFailed() {
+    return Failure{WriteFailedMessage};
+}
 
 // Writes the pieces in order, as many at a time as one call takes, following short writes.
 bool writeAll(int fd, std::span<const ByteSpan> pieces) {
@@ -258,10 +266,10 @@ bool writeInPlace(int fd, std::span<const ByteSpan> pieces) {
 
 // Overwrites the file itself: its folder takes no new names, or a rename would cut it off
 // from its other names. The old bytes are kept aside and put back if the write fails.
-WriteResult overwriteInPlace(const std::string& target, int writable,
-                             std::span<const ByteSpan> pieces) {
+Result<void> overwriteInPlace(const std::string& target, int writable,
+                              std::span<const ByteSpan> pieces) {
     struct stat st {};
-    if (::fstat(writable, &st) != 0) return WriteResult::WriteFailed;
+    if (::fstat(writable, &st) != 0) return writeFailed();
     std::vector<uint8_t> old;
     bool haveOld = false;
     Descriptor readable(::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
@@ -273,34 +281,34 @@ WriteResult overwriteInPlace(const std::string& target, int writable,
         }
     }
     // A write that may not be undone is not begun.
-    if (!haveOld) return WriteResult::WriteFailed;
+    if (!haveOld) return writeFailed();
     HeldSignals held;
-    if (writeInPlace(writable, pieces)) return WriteResult::Ok;
+    if (writeInPlace(writable, pieces)) return {};
     const ByteSpan whole[1] = {old};
     (void)writeInPlace(writable, whole);
-    return WriteResult::WriteFailed;
+    return writeFailed();
 }
 
 // A target that exists and is not a regular file: a device, a FIFO, a terminal, or standard
 // output. It is written into as it is.
-WriteResult writeInto(int fd, std::span<const ByteSpan> pieces) {
-    if (!writeAll(fd, pieces)) return WriteResult::WriteFailed;
+Result<void> writeInto(int fd, std::span<const ByteSpan> pieces) {
+    if (!writeAll(fd, pieces)) return writeFailed();
     // A device that buffers reports its errors on flushing; pipes and terminals cannot be
     // flushed, which is no error.
     if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS && errno != ENOTSUP)
-        return WriteResult::WriteFailed;
-    return WriteResult::Ok;
+        return writeFailed();
+    return {};
 }
 
-WriteResult writeRegular(const std::string& target, const struct stat* old,
-                         std::span<const ByteSpan> pieces) {
-    if (baseOf(target).empty()) return WriteResult::CreateFailed;
+Result<void> writeRegular(const std::string& target, const struct stat* old,
+                          std::span<const ByteSpan> pieces) {
+    if (baseOf(target).empty()) return createFailed();
     Descriptor writable;
     if (old) {
         // Whether the file may be written is asked of the file itself, as a redirection
         // does; that its folder allows replacing it is not enough.
         writable = Descriptor(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
-        if (!writable) return WriteResult::CreateFailed;
+        if (!writable) return createFailed();
         if (old->st_nlink > 1) return overwriteInPlace(target, writable.get(), pieces);
     }
     TempOutcome outcome = replaceThroughTemporary(target, old, pieces, true);
@@ -308,27 +316,27 @@ WriteResult writeRegular(const std::string& target, const struct stat* old,
         outcome = replaceThroughTemporary(target, old, pieces, false);
     switch (outcome) {
         case TempOutcome::Ok:
-            return WriteResult::Ok;
+            return {};
         case TempOutcome::Failed:
-            return WriteResult::WriteFailed;
+            return writeFailed();
         case TempOutcome::NoTemporaryFile:
         case TempOutcome::RenameRefused:
             break;
     }
-    if (!old) return WriteResult::CreateFailed;
+    if (!old) return createFailed();
     return overwriteInPlace(target, writable.get(), pieces);
 }
 
 }  // namespace
 
-WriteResult writeFileAtomically(const std::string& path, std::span<const uint8_t> bytes) {
+Result<void> writeFileAtomically(const std::string& path, std::span<const uint8_t> bytes) {
     const ByteSpan whole[1] = {bytes};
     return writeFileAtomically(path, std::span<const ByteSpan>(whole));
 }
 
-WriteResult writeFileAtomically(const std::string& path, std::span<const ByteSpan> pieces) {
+Result<void> writeFileAtomically(const std::string& path, std::span<const ByteSpan> pieces) {
     reportFileSizeLimitAsError();
-    if (path.empty()) return WriteResult::CreateFailed;
+    if (path.empty()) return createFailed();
     if (path == StandardStreamPath) {
         // Whatever the program printed before comes first.
         std::fflush(stdout);
@@ -337,39 +345,20 @@ WriteResult writeFileAtomically(const std::string& path, std::span<const ByteSpa
 
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) return WriteResult::CreateFailed;
+        if (S_ISDIR(st.st_mode)) return createFailed();
         if (S_ISREG(st.st_mode)) return writeRegular(linkTarget(path), &st, pieces);
         // Opened by its own name, a link such as /proc/self/fd/1 reaches the open pipe or
         // terminal behind it. A FIFO waits for its reader here, as a redirection does.
         Descriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
-        if (!fd) return WriteResult::CreateFailed;
+        if (!fd) return createFailed();
         return writeInto(fd.get(), pieces);
     }
-    if (errno != ENOENT) return WriteResult::CreateFailed;  // a loop of links, no access ...
+    if (errno != ENOENT) return createFailed();  // a loop of links, no access ...
     // Missing: create it, or the file a dangling link names.
     const auto target = danglingLinkTarget(path);
-    if (!target) return WriteResult::CreateFailed;
-    if (!target->empty() && target->back() == '/') return WriteResult::CreateFailed;
+    if (!target) return createFailed();
+    if (!target->empty() && target->back() == '/') return createFailed();
     return writeRegular(*target, nullptr, pieces);
-}
-
-std::optional<std::string> writeFileReportingFailure(const std::string& path,
-                                                     std::span<const uint8_t> bytes) {
-    const ByteSpan whole[1] = {bytes};
-    return writeFileReportingFailure(path, std::span<const ByteSpan>(whole));
-}
-
-std::optional<std::string> writeFileReportingFailure(const std::string& path,
-                                                     std::span<const ByteSpan> pieces) {
-    switch (writeFileAtomically(path, pieces)) {
-        case WriteResult::Ok:
-            return std::nullopt;
-        case WriteResult::CreateFailed:
-            return std::string(CreateFailedMessage);
-        case WriteResult::WriteFailed:
-            break;
-    }
-    return std::string(WriteFailedMessage);
 }
 
 }  // namespace tintwell

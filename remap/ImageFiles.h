@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -9,6 +8,7 @@
 #include "io/AtomicWriter.h"
 #include "io/PositionedReader.h"
 #include "model/Palette.h"
+#include "model/Result.h"
 #include "model/Rgb.h"
 #include "remap/Image.h"
 
@@ -33,17 +33,7 @@ inline constexpr const char* CannotWrite = WriteFailedMessage;
 
 // An image read in full, or the one message that explains why not. The caller replaces its
 // image only on success, so a failed read leaves the previous image as it was.
-struct ImageRead {
-    Image image;
-    std::string error;
-
-    bool ok() const { return error.empty(); }
-    static ImageRead failure(std::string message) {
-        ImageRead r;
-        r.error = std::move(message);
-        return r;
-    }
-};
+using ImageRead = Result<Image>;
 
 // The "&Load..." readers. The kind is chosen by the first bytes, not by the name.
 ImageRead readImageFile(const std::string& path);
@@ -63,16 +53,17 @@ ImageRead readDibBlock(const PositionedReader& block);
 // entries, else 4 bits with 16; table entries the palette lacks are the blank colour.
 std::vector<uint8_t> buildResultBitmap(const Palette& palette, const RemapResult& result,
                                        Rgb blank);
-// Writes that bitmap to `path` so that an existing file survives any failure. Nothing on
-// success, else the message.
-std::optional<std::string> saveResultBitmap(const std::string& path, const Palette& palette,
-                                            const RemapResult& result, Rgb blank);
+// Writes that bitmap to `path` so that an existing file survives any failure; the message on
+// failure.
+Result<void> saveResultBitmap(const std::string& path, const Palette& palette,
+                              const RemapResult& result, Rgb blank);
 
 // The result as an indexed PNG: a colour table of the palette's first 256 entries (or fewer),
 // and 1, 2, 4 or 8 bits a pixel, the fewest that hold every index the palette allows. Rows are
-// compressed in bands on up to `threads` threads (0: as many as the cores). Nothing on success.
-std::optional<std::string> saveResultPng(const std::string& path, const Palette& palette,
-                                         const RemapResult& result, int32_t threads = 0);
+// compressed in bands on up to `threads` threads (0: as many as the cores); the message on
+// failure.
+Result<void> saveResultPng(const std::string& path, const Palette& palette,
+                           const RemapResult& result, int32_t threads = 0);
 
 // The block the page's Copy hands to the clipboard: 8 bits, 256 table entries of which the
 // first colorCount are the palette's, rows bottom up at offset 1064.

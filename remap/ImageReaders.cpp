@@ -28,12 +28,7 @@ bool reserve(std::vector<uint8_t>& buffer, uint64_t bytes) {
 
 ImageRead success(std::vector<uint8_t> pixels, std::unique_ptr<Palette> palette, int32_t width,
                   int32_t height) {
-    ImageRead r;
-    r.image.pixels = std::move(pixels);
-    r.image.palette = std::move(palette);
-    r.image.width = width;
-    r.image.height = height;
-    return r;
+    return Image{std::move(pixels), std::move(palette), width, height};
 }
 
 // Pixels of an uncompressed bitmap: rows bottom up, each padded to 4 bytes.
@@ -43,7 +38,7 @@ ImageRead readDibPixels(const PositionedReader& file, int32_t bits, int32_t widt
     const uint64_t h = static_cast<uint64_t>(height);
     const bool indexed = bits == 4 || bits == 8;
     std::vector<uint8_t> pixels;
-    if (!reserve(pixels, w * h * (indexed ? 1 : 3))) return ImageRead::failure(m::NoMemory);
+    if (!reserve(pixels, w * h * (indexed ? 1 : 3))) return Failure{m::NoMemory};
 
     uint64_t rowBytes = 0;
     switch (bits) {
@@ -87,7 +82,7 @@ ImageRead readDibPixels(const PositionedReader& file, int32_t bits, int32_t widt
     // conversion for wide images.
     const uint64_t rowsPerRead = std::max<uint64_t>(1, (uint64_t(1) << 18) / stride);
     std::vector<uint8_t> chunk;
-    if (!reserve(chunk, std::min(rowsPerRead, h) * stride)) return ImageRead::failure(m::NoMemory);
+    if (!reserve(chunk, std::min(rowsPerRead, h) * stride)) return Failure{m::NoMemory};
 
     for (uint64_t fileRow = 0; fileRow < h; ++fileRow) {
         const uint64_t inChunk = fileRow % rowsPerRead;
@@ -134,10 +129,10 @@ bool acceptedFileDepth(int32_t bits) {
 ImageRead readFileDib(const PositionedReader& file, uint64_t header,
                       std::optional<uint64_t> pixelOffset) {
     const int32_t bits = file.u8(header + 14);
-    if (!acceptedFileDepth(bits)) return ImageRead::failure(m::BitmapDepth);
+    if (!acceptedFileDepth(bits)) return Failure{m::BitmapDepth};
     const int32_t width = static_cast<int32_t>(file.u32le(header + 4));
     const int32_t height = static_cast<int32_t>(file.u32le(header + 8));
-    if (const char* refusal = checkImageSize(width, height)) return ImageRead::failure(refusal);
+    if (const char* refusal = checkImageSize(width, height)) return Failure{refusal};
     const uint64_t table = header + 40;
     uint64_t pixels = table;
     if (pixelOffset)
@@ -251,7 +246,7 @@ ImageRead readBitmapImage(const PositionedReader& file) {
 ImageRead readClipboardImage(const PositionedReader& file) {
     namespace c = clipboard_file;
     const uint32_t entries = file.u16le(2);
-    if (entries == 0) return ImageRead::failure(m::NoClipboardImage);
+    if (entries == 0) return Failure{m::NoClipboardImage};
     // The whole directory in one read; entries past the end of the file read as zero.
     const std::vector<uint8_t> directory = file.read(c::RecordsAt, c::RecordSize * entries);
     std::optional<int64_t> data;
@@ -259,47 +254,45 @@ ImageRead readClipboardImage(const PositionedReader& file) {
         if (getU16le(&directory[at]) != c::BitmapId) continue;
         data = static_cast<int32_t>(getU32le(&directory[at + c::DataOffsetAt]));
     }
-    if (!data || *data < 0) return ImageRead::failure(m::NoClipboardImage);
+    if (!data || *data < 0) return Failure{m::NoClipboardImage};
     return readFileDib(file, static_cast<uint64_t>(*data), std::nullopt);
 }
 
 ImageRead readDibBlock(const PositionedReader& block) {
     const int32_t width = static_cast<int32_t>(block.u32le(4));
     const int32_t height = static_cast<int32_t>(block.u32le(8));
-    if (const char* refusal = checkImageSize(width, height)) return ImageRead::failure(refusal);
+    if (const char* refusal = checkImageSize(width, height)) return Failure{refusal};
     const int32_t bits = block.u8(14);
-    if (bits != 4 && bits != 8 && bits != 24 && bits != 32)
-        return ImageRead::failure(m::ClipboardDepth);
+    if (bits != 4 && bits != 8 && bits != 24 && bits != 32) return Failure{m::ClipboardDepth};
     const uint64_t pixels = bits == 4 ? 104 : bits == 8 ? 1064 : 40;
     return readDibPixels(block, bits, width, height, 40, pixels);
 }
 
 ImageRead readLbmImage(const PositionedReader& file) {
     const auto bmhd = findTag(file, 4, "BMHD");
-    if (!bmhd) return ImageRead::failure(m::LbmKind);
+    if (!bmhd) return Failure{m::LbmKind};
     const uint32_t width = file.u16be(*bmhd + 8);
     const uint32_t height = file.u16be(*bmhd + 10);
-    if (const char* refusal = checkImageSize(width, height, false))
-        return ImageRead::failure(refusal);
-    if (file.u8(*bmhd + 16) != 8) return ImageRead::failure(m::LbmPlanes);
+    if (const char* refusal = checkImageSize(width, height, false)) return Failure{refusal};
+    if (file.u8(*bmhd + 16) != 8) return Failure{m::LbmPlanes};
     // The compression byte of the header: 0 stored, 1 ByteRun1; other schemes are refused.
     const uint8_t compression = file.u8(*bmhd + 18);
-    if (compression > 1) return ImageRead::failure(m::LbmKind);
+    if (compression > 1) return Failure{m::LbmKind};
 
     std::vector<uint8_t> pixels;
-    if (!reserve(pixels, uint64_t(width) * height)) return ImageRead::failure(m::NoMemory);
+    if (!reserve(pixels, uint64_t(width) * height)) return Failure{m::NoMemory};
 
     const auto cmap = findTag(file, *bmhd + 1, "CMAP");
-    if (!cmap) return ImageRead::failure(m::LbmKind);
+    if (!cmap) return Failure{m::LbmKind};
     const uint32_t length = file.u32be(*cmap + 4);
-    if (length > 770) return ImageRead::failure(m::LbmPalette);
+    if (length > 770) return Failure{m::LbmPalette};
     const int32_t colors = static_cast<int32_t>(length / 3);
     // A map of no colours still leaves the image one black entry to index.
     auto palette = colors > 0 ? readEntryTable(file, *cmap + 8, colors, RgbEntries)
                               : std::make_unique<Palette>(1);
 
     const auto body = findTag(file, *cmap + 3 * uint64_t(colors) + 1, "BODY");
-    if (!body) return ImageRead::failure(m::LbmKind);
+    if (!body) return Failure{m::LbmKind};
     const uint64_t data = *body + 8;
 
     const bool interleaved = file.read(8, 4) == std::vector<uint8_t>{'I', 'L', 'B', 'M'};
@@ -309,7 +302,7 @@ ImageRead readLbmImage(const PositionedReader& file) {
     const uint64_t rowBytes = interleaved ? 8 * planeRow : width;
     std::vector<uint8_t> row;
     if (!reserve(row, rowBytes))
-        return ImageRead::failure(interleaved ? m::NoMemoryDeinterleave : m::NoMemory);
+        return Failure{interleaved ? m::NoMemoryDeinterleave : m::NoMemory};
 
     ByteRun1 runs(file, data);
     for (uint64_t y = 0; y < height; ++y) {
@@ -336,19 +329,16 @@ ImageRead readLbmImage(const PositionedReader& file) {
 }
 
 ImageRead readPcxImage(const PositionedReader& file) {
-    if (file.u8(1) != 5) return ImageRead::failure(m::PcxVersion);
+    if (file.u8(1) != 5) return Failure{m::PcxVersion};
     const uint32_t width = uint32_t(file.u16le(8)) + 1;
     const uint32_t height = uint32_t(file.u16le(10)) + 1;
-    if (const char* refusal = checkImageSize(width, height, false))
-        return ImageRead::failure(refusal);
+    if (const char* refusal = checkImageSize(width, height, false)) return Failure{refusal};
     const bool direct = file.u8(65) == 3;
 
     std::vector<uint8_t> pixels;
-    if (!reserve(pixels, uint64_t(width) * height * (direct ? 3 : 1)))
-        return ImageRead::failure(m::NoMemory);
+    if (!reserve(pixels, uint64_t(width) * height * (direct ? 3 : 1))) return Failure{m::NoMemory};
     std::vector<uint8_t> planes;
-    if (direct && !reserve(planes, 3 * uint64_t(width)))
-        return ImageRead::failure(m::NoMemoryDeinterleave);
+    if (direct && !reserve(planes, 3 * uint64_t(width))) return Failure{m::NoMemoryDeinterleave};
 
     PcxRuns runs(file, 128);
     if (!direct) {
@@ -376,15 +366,15 @@ ImageRead readPcxImage(const PositionedReader& file) {
 }
 
 ImageRead readPictureImage(const PositionedReader& file) {
-    DecodedPicture picture = decodePicture(file);
-    if (!picture.ok()) return ImageRead::failure(std::move(picture.error));
+    auto picture = decodePicture(file);
+    if (!picture) return picture.failure();
     std::unique_ptr<Palette> palette;
-    if (picture.indexed()) {
-        palette = std::make_unique<Palette>(static_cast<int32_t>(picture.palette.size()));
-        for (size_t i = 0; i < picture.palette.size(); ++i)
-            palette->setColor(static_cast<int32_t>(i), picture.palette[i]);
+    if (picture->indexed()) {
+        palette = std::make_unique<Palette>(static_cast<int32_t>(picture->palette.size()));
+        for (size_t i = 0; i < picture->palette.size(); ++i)
+            palette->setColor(static_cast<int32_t>(i), picture->palette[i]);
     }
-    return success(std::move(picture.pixels), std::move(palette), picture.width, picture.height);
+    return success(std::move(picture->pixels), std::move(palette), picture->width, picture->height);
 }
 
 ImageRead readImage(const PositionedReader& file) {
@@ -394,12 +384,12 @@ ImageRead readImage(const PositionedReader& file) {
     if (head[0] == 0x50 && head[1] == 0xC3) return readClipboardImage(file);
     if (head == std::vector<uint8_t>{'F', 'O', 'R', 'M'}) return readLbmImage(file);
     if (head[0] == 10 && (head[1] == 2 || head[1] == 5) && head[2] == 1) return readPcxImage(file);
-    return ImageRead::failure(m::Unrecognised);
+    return Failure{m::Unrecognised};
 }
 
 ImageRead readImageFile(const std::string& path) {
     auto file = PositionedReader::open(path);
-    if (!file) return ImageRead::failure(m::CannotOpen);
+    if (!file) return Failure{m::CannotOpen};
     return readImage(*file);
 }
 

@@ -81,11 +81,11 @@ std::vector<uint8_t> buildResultBitmap(const Palette& palette, const RemapResult
     return out;
 }
 
-std::optional<std::string> saveResultBitmap(const std::string& path, const Palette& palette,
-                                            const RemapResult& result, Rgb blank) {
+Result<void> saveResultBitmap(const std::string& path, const Palette& palette,
+                              const RemapResult& result, Rgb blank) {
     if (!eightBitFile(palette) || result.empty()) {
         const std::vector<uint8_t> bytes = buildResultBitmap(palette, result, blank);
-        return writeFileReportingFailure(path, bytes);
+        return writeFileAtomically(path, bytes);
     }
     // An 8-bit file's rows are the result's rows, bottom first, padding and all: the headers
     // and colour table go first, then the rows straight from the result, without a copy of
@@ -99,7 +99,7 @@ std::optional<std::string> saveResultBitmap(const std::string& path, const Palet
     pieces.emplace_back(head);
     for (size_t y = height; y-- > 0;)
         pieces.emplace_back(result.pixels.data() + y * stride, stride);
-    return writeFileReportingFailure(path, pieces);
+    return writeFileAtomically(path, pieces);
 }
 
 std::vector<uint8_t> buildDibBlock(const Palette& palette, const RemapResult& result) {

@@ -97,9 +97,9 @@ void compressBand(const RemapResult& result, int depth, size_t rowBytes, bool fi
 
 }  // namespace
 
-std::optional<std::string> saveResultPng(const std::string& path, const Palette& palette,
-                                         const RemapResult& result, int32_t threads) {
-    if (result.empty()) return std::string(image_messages::CannotWrite);
+Result<void> saveResultPng(const std::string& path, const Palette& palette,
+                           const RemapResult& result, int32_t threads) {
+    if (result.empty()) return Failure{image_messages::CannotWrite};
     const int32_t entries = palette.size() < 256 ? palette.size() : 256;
     const int depth = pngDepth(entries);
     const size_t width = static_cast<size_t>(result.width);
@@ -126,7 +126,7 @@ std::optional<std::string> saveResultPng(const std::string& path, const Palette&
     try {
         bands.resize(bandCount);
     } catch (const std::bad_alloc&) {
-        return std::string(image_messages::NoMemory);
+        return Failure{image_messages::NoMemory};
     }
     for (size_t b = 0; b < bandCount; ++b) {
         bands[b].firstRow = height * b / bandCount;
@@ -148,7 +148,7 @@ std::optional<std::string> saveResultPng(const std::string& path, const Palette&
 
     uLong adler = 1;
     for (const Band& band : bands) {
-        if (band.failed) return std::string("There is not enough free memory to save this image.");
+        if (band.failed) return Failure{"There is not enough free memory to save this image."};
         adler = adler32_combine(adler, band.adler, z_off_t(band.rawLength));
     }
     // The last band's data ends with the stream's check sum; every chunk, with its own.
@@ -167,7 +167,7 @@ std::optional<std::string> saveResultPng(const std::string& path, const Palette&
     pieces.emplace_back(head);
     for (const Band& band : bands) pieces.emplace_back(band.chunk);
     pieces.emplace_back(tail);
-    return writeFileReportingFailure(path, pieces);
+    return writeFileAtomically(path, pieces);
 }
 
 }  // namespace tintwell

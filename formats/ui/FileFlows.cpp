@@ -15,15 +15,15 @@ void loadPaletteFile(const std::string& path) {
     Process& p = processObjects();
     const Rgb blank = p.workspace.settings.blank;
     LoadOutcome outcome = readPaletteFile(path, blank);
-    if (auto* loaded = std::get_if<LoadedPalette>(&outcome)) {
+    if (!outcome) {
+        showError(outcome.error());
+        return;
+    }
+    if (auto* loaded = std::get_if<LoadedPalette>(&*outcome)) {
         replaceDocument(p.workspace, std::move(loaded->palette), false, path, loaded->format);
         return;
     }
-    if (auto* failure = std::get_if<LoadFailure>(&outcome)) {
-        showError(failure->message);
-        return;
-    }
-    auto& image = std::get<TrueColorPixels>(outcome);
+    auto& image = std::get<TrueColorPixels>(*outcome);
     const int32_t count = countImageColors(image.pixels);
     const int32_t choice =
         p.prompter ? p.prompter->createFromImage(count, p.workspace.settings) : 0;
@@ -73,9 +73,9 @@ bool saveDocument() {
     PaletteDocument* doc = currentDocument();
     if (!doc) return false;
     if (!saveWritesInPlace(doc->saveFormat())) return saveDocumentAs();
-    if (auto message =
-            savePaletteFile(*doc, doc->fileName(), doc->saveFormat(), settings().blank)) {
-        showError(*message);
+    if (auto saved = savePaletteFile(*doc, doc->fileName(), doc->saveFormat(), settings().blank);
+        !saved) {
+        showError(saved.error());
         return false;
     }
     return true;
@@ -93,8 +93,8 @@ bool saveDocumentAs() {
     if (overwriteQuestionNeeded(name) &&
         !prompter->askYesNo(OverwriteQuestionTitle, OverwriteQuestion))
         return false;
-    if (auto message = savePaletteFile(*doc, name, filter, settings().blank)) {
-        showError(*message);
+    if (auto saved = savePaletteFile(*doc, name, filter, settings().blank); !saved) {
+        showError(saved.error());
         return false;
     }
     return true;

@@ -97,13 +97,13 @@ NewPaletteFields NewPaletteDialog::fields() const {
 }
 
 void NewPaletteDialog::pressOk() {
-    const OkOutcome outcome = tintwell::pressOk(mode_, fields(), settings_);
-    result_ = outcome.result;
-    if (outcome.error) {
-        result_.size = 0;
-        showError(*outcome.error);
+    const auto pressed = tintwell::pressOk(mode_, fields(), settings_);
+    if (!pressed) {
+        result_ = NewPaletteResult{};
+        showError(pressed.error());
         return;
     }
+    result_ = *pressed;
     accept();
 }
 

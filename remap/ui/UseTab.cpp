@@ -541,10 +541,10 @@ void UseTab::loadImage() {
     if (!path) return;
     ImageRead read = readImageFile(*path);
     if (!read.ok()) {
-        prompter()->showError(read.error);
+        prompter()->showError(read.error());
         return;
     }
-    replaceImage(std::move(read.image));
+    replaceImage(std::move(*read));
 }
 
 void UseTab::paste() {
@@ -553,10 +553,10 @@ void UseTab::paste() {
     if (!dib) return;
     ImageRead read = readDibBlock(PositionedReader::fromBytes(std::move(*dib)));
     if (!read.ok()) {
-        if (prompter()) prompter()->showError(read.error);
+        if (prompter()) prompter()->showError(read.error());
         return;
     }
-    replaceImage(std::move(read.image));
+    replaceImage(std::move(*read));
 }
 
 void UseTab::copy() {
@@ -588,8 +588,9 @@ void UseTab::saveResult() {
     // The dialog adds ".bmp" to a bare name and asks before it replaces a file.
     const auto choice = prompter()->saveFile(saveFilters(), 1, SaveOptions{"bmp", true});
     if (!choice) return;
-    if (auto message = saveResultBitmap(choice->path, doc->palette(), result_, settings().blank))
-        prompter()->showError(*message);
+    if (auto saved = saveResultBitmap(choice->path, doc->palette(), result_, settings().blank);
+        !saved)
+        prompter()->showError(saved.error());
 }
 
 bool UseTab::pumpMessages(const std::weak_ptr<const bool>& alive, const PaletteDocument* started,

@@ -28,7 +28,7 @@ struct ReadBack {
 
 ReadBack readBack(const std::string& path) {
     LoadOutcome outcome = readPaletteFile(path, {});
-    auto* loaded = std::get_if<LoadedPalette>(&outcome);
+    auto* loaded = outcome.ok() ? std::get_if<LoadedPalette>(&*outcome) : nullptr;
     if (!loaded) return {};
     ReadBack r;
     for (int32_t i = 0; i < loaded->palette->size(); ++i)

@@ -28,7 +28,7 @@ struct ReadBack {
 
 ReadBack readBack(const std::string& path) {
     LoadOutcome outcome = readPaletteFile(path, {});
-    auto* loaded = std::get_if<LoadedPalette>(&outcome);
+    auto* loaded = outcome.ok() ? std::get_if<LoadedPalette>(&*outcome) : nullptr;
     if (!loaded) return {};
     return {std::move(loaded->palette), loaded->format};
 }

@@ -73,11 +73,11 @@ TEST_F(RemapCommandTest, PngOutputByItsName) {
         auto r = runCli({"remap", path("direct.bmp"), "--palette", path("bw.pal"), "--method",
                          "nearest", "-o", path(name)});
         ASSERT_EQ(r.status, 0) << r.err;
-        const DecodedPicture png = decodePng(PositionedReader::fromBytes(readFile(path(name))));
-        ASSERT_TRUE(png.ok()) << png.error;
+        const auto png = decodePng(PositionedReader::fromBytes(readFile(path(name))));
+        ASSERT_TRUE(png.ok()) << png.error();
         EXPECT_EQ(readFile(path(name))[24], 2);  // three entries fit two bits
-        EXPECT_EQ(png.pixels, (Bytes{1, 0, 2, 0, 0, 2}));
-        EXPECT_EQ(png.palette, (std::vector<Rgb>{{0, 0, 0}, {255, 255, 255}, {255, 0, 0}}));
+        EXPECT_EQ(png->pixels, (Bytes{1, 0, 2, 0, 0, 2}));
+        EXPECT_EQ(png->palette, (std::vector<Rgb>{{0, 0, 0}, {255, 255, 255}, {255, 0, 0}}));
     }
 }
 

@@ -107,7 +107,7 @@ TEST_P(BinaryReadFailure, GivesTheMessage) {
     const FailCase& c = GetParam();
     ReaderResult r = c.reader(c.file.reader(), ReadContext{c.path, Rgb{}});
     EXPECT_FALSE(r.ok());
-    EXPECT_EQ(r.error, c.message);
+    EXPECT_EQ(r.error(), c.message);
 }
 
 const char* const NoClipboardPalette = "This Windows Clipboard file has no recognisable palette.";
@@ -182,11 +182,11 @@ class BinaryRead : public ::testing::TestWithParam<ReadCase> {};
 TEST_P(BinaryRead, SizeFormatAndEntries) {
     const ReadCase& c = GetParam();
     ReaderResult r = c.reader(c.file.reader(), ReadContext{"x.pal", Rgb{9, 9, 9}});
-    ASSERT_TRUE(r.ok()) << r.error;
-    EXPECT_EQ(r.format, c.format);
-    ASSERT_EQ(r.palette->size(), c.size);
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(r->format, c.format);
+    ASSERT_EQ(r->palette->size(), c.size);
     for (const auto& [index, color] : c.entries)
-        EXPECT_EQ(triplesOf(*r.palette)[index], color) << "entry " << index;
+        EXPECT_EQ(triplesOf(*r->palette)[index], color) << "entry " << index;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -267,7 +267,7 @@ TEST(MsDrawRead, DropsRepeatsAndKeepsBlackImplicit) {
     for (const Case& c : cases) {
         ReaderResult r = readMsDraw(msDraw(c.stored).reader(), {});
         ASSERT_TRUE(r.ok()) << c.name;
-        EXPECT_EQ(triplesOf(*r.palette), c.expected) << c.name;
+        EXPECT_EQ(triplesOf(*r->palette), c.expected) << c.name;
     }
 }
 
@@ -279,13 +279,13 @@ TEST(MsDrawRead, NeverMoreThan1024Entries) {
 
     ReaderResult r = readMsDraw(msDraw(stored).reader(), {});
     ASSERT_TRUE(r.ok());
-    EXPECT_EQ(triplesOf(*r.palette), expected);
+    EXPECT_EQ(triplesOf(*r->palette), expected);
 
     // With black among the first 1024 nothing has to give way.
     stored[0] = {0, 0, 0};
     r = readMsDraw(msDraw(stored).reader(), {});
     ASSERT_TRUE(r.ok());
-    EXPECT_EQ(triplesOf(*r.palette), std::vector<Triple>(stored.begin(), stored.begin() + 1024));
+    EXPECT_EQ(triplesOf(*r->palette), std::vector<Triple>(stored.begin(), stored.begin() + 1024));
 }
 
 // ---- writers --------------------------------------------------------------------------------

@@ -130,7 +130,9 @@ struct TableCase {
 };
 
 ReaderResult bmpTable(const PositionedReader& f, const ReadContext& c) {
-    return readBmp(f, c).table;
+    auto read = readBmp(f, c);
+    if (!read) return read.failure();
+    return FilePalette{std::move(read->table), PaletteFormat::None};
 }
 
 TEST(ImageTables, ReadTheColourTableWhereTheFormatPutsIt) {
@@ -193,10 +195,10 @@ TEST(ImageTables, ReadTheColourTableWhereTheFormatPutsIt) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto result = c.reader(c.file.reader(), ReadContext{"image", {}});
-        ASSERT_TRUE(result.ok()) << result.error;
-        EXPECT_EQ(result.format, PaletteFormat::None);
-        ASSERT_EQ(result.palette->size(), c.entries);
-        const auto triples = triplesOf(*result.palette);
+        ASSERT_TRUE(result.ok()) << result.error();
+        EXPECT_EQ(result->format, PaletteFormat::None);
+        ASSERT_EQ(result->palette->size(), c.entries);
+        const auto triples = triplesOf(*result->palette);
         for (const auto& [index, color] : c.expected) EXPECT_EQ(triples[index], color) << index;
     }
 }
@@ -258,7 +260,7 @@ TEST(ImageTables, RefuseFilesWithoutAUsableTable) {
         SCOPED_TRACE(c.name);
         auto result = c.reader(c.file.reader(), ReadContext{"image", {}});
         EXPECT_FALSE(result.ok());
-        EXPECT_EQ(result.error, c.message);
+        EXPECT_EQ(result.error(), c.message);
     }
 }
 
@@ -269,8 +271,8 @@ TEST(ImageTables, TiffPhotometricBeforeBitsStillCounts) {
     std::vector<uint8_t> bytes = b.bytes();
     std::swap_ranges(bytes.begin() + 10, bytes.begin() + 22, bytes.begin() + 22);
     auto result = readTiff(PositionedReader::fromBytes(bytes), ReadContext{});
-    ASSERT_TRUE(result.ok()) << result.error;
-    EXPECT_EQ(result.palette->size(), 16);
+    ASSERT_TRUE(result.ok()) << result.error();
+    EXPECT_EQ(result->palette->size(), 16);
 }
 
 TEST(ImageTables, AnIlbmSearchFindsCmapAcrossReadBlocks) {
@@ -283,18 +285,21 @@ TEST(ImageTables, AnIlbmSearchFindsCmapAcrossReadBlocks) {
         b.text(0, "FORM").text(at, "CMAP");
         u32be(b, at + 4, 3).rgb(at + 8, {1, 2, 3});
         auto result = readIlbm(b.reader(), ReadContext{});
-        ASSERT_TRUE(result.ok()) << result.error;
-        EXPECT_EQ(triplesOf(*result.palette), (std::vector<Triple>{{1, 2, 3}}));
+        ASSERT_TRUE(result.ok()) << result.error();
+        EXPECT_EQ(triplesOf(*result->palette), (std::vector<Triple>{{1, 2, 3}}));
     }
 }
 
 // ---- true-colour bitmaps -------------------------------------------------------------------
 
 std::vector<uint32_t> pixelsOf(const Bytes& file) {
-    BitmapRead read = readBmp(file.reader(), ReadContext{});
-    EXPECT_TRUE(read.table.error.empty()) << read.table.error;
-    EXPECT_TRUE(read.trueColor);
-    return read.pixels;
+    auto read = readBmp(file.reader(), ReadContext{});
+    if (!read) {
+        ADD_FAILURE() << read.error();
+        return {};
+    }
+    EXPECT_TRUE(read->trueColor());
+    return read->pixels;
 }
 
 TEST(TrueColorBitmap, DecodesEachDepthInFileOrderSkippingRowPadding) {
@@ -351,10 +356,9 @@ TEST(TrueColorBitmap, SizeLimits) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-        BitmapRead read = readBmp(trueColorBmp(24, c.width, c.height, {}).reader(), ReadContext{});
-        EXPECT_FALSE(read.trueColor);
-        EXPECT_TRUE(read.pixels.empty());
-        EXPECT_EQ(read.table.error, c.message);
+        auto read = readBmp(trueColorBmp(24, c.width, c.height, {}).reader(), ReadContext{});
+        EXPECT_FALSE(read.ok());
+        EXPECT_EQ(read.error(), c.message);
     }
 }
 
@@ -382,9 +386,9 @@ TEST(ImageTables, ReadFilesWrittenByImageMagickAndNetpbm) {
         auto file = PositionedReader::open(dataFile(c.file));
         ASSERT_TRUE(file.has_value());
         auto result = c.reader(*file, ReadContext{c.file, {}});
-        ASSERT_TRUE(result.ok()) << result.error;
-        ASSERT_EQ(result.palette->size(), c.entries);
-        const auto triples = triplesOf(*result.palette);
+        ASSERT_TRUE(result.ok()) << result.error();
+        ASSERT_EQ(result->palette->size(), c.entries);
+        const auto triples = triplesOf(*result->palette);
         for (const Triple& color : four)
             EXPECT_NE(std::find(triples.begin(), triples.end(), color), triples.end())
                 << color[0] << " " << color[1] << " " << color[2];
@@ -403,10 +407,12 @@ TEST(ImageTables, ReadFilesWrittenByImageMagickAndNetpbm) {
         SCOPED_TRACE(b.file);
         auto file = PositionedReader::open(dataFile(b.file));
         ASSERT_TRUE(file.has_value());
-        BitmapRead read = readBmp(*file, ReadContext{});
-        ASSERT_TRUE(read.trueColor) << read.table.error;
-        ASSERT_EQ(read.pixels.size(), 16u);
-        EXPECT_EQ(std::vector<uint32_t>(read.pixels.begin(), read.pixels.begin() + 4), b.firstRow);
+        auto read = readBmp(*file, ReadContext{});
+        ASSERT_TRUE(read.ok()) << read.error();
+        ASSERT_TRUE(read->trueColor());
+        ASSERT_EQ(read->pixels.size(), 16u);
+        EXPECT_EQ(std::vector<uint32_t>(read->pixels.begin(), read->pixels.begin() + 4),
+                  b.firstRow);
     }
 }
 

@@ -19,13 +19,11 @@ using namespace testing;  // the fixture builders
 // The loaded palette when `outcome` is one of the kind and format `c` names, else null (with
 // the failure message or "pixels" reported).
 const LoadedPalette* expectLoadedAs(const LoadOutcome& outcome, const KindCase& c) {
-    if (!std::holds_alternative<LoadedPalette>(outcome)) {
-        ADD_FAILURE() << (std::holds_alternative<LoadFailure>(outcome)
-                              ? std::get<LoadFailure>(outcome).message
-                              : std::string("pixels"));
+    if (!(outcome.ok() && std::holds_alternative<LoadedPalette>(*outcome))) {
+        ADD_FAILURE() << (!outcome.ok() ? outcome.error() : std::string("pixels"));
         return nullptr;
     }
-    const auto& loaded = std::get<LoadedPalette>(outcome);
+    const auto& loaded = std::get<LoadedPalette>(*outcome);
     EXPECT_EQ(loaded.kind, c.kind);
     EXPECT_EQ(loaded.format, c.format);
     return &loaded;
@@ -126,8 +124,8 @@ TEST(PaletteLoader, EveryFailureHasItsMessage) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.message) + " from " + c.path);
         LoadOutcome outcome = readPaletteFrom(c.file.reader(), c.path, Rgb{});
-        ASSERT_TRUE(std::holds_alternative<LoadFailure>(outcome));
-        EXPECT_EQ(std::get<LoadFailure>(outcome).message, c.message);
+        ASSERT_TRUE(!outcome.ok());
+        EXPECT_EQ(outcome.error(), c.message);
     }
 }
 
@@ -138,8 +136,8 @@ TEST(PaletteLoader, TrueColorBitmapGivesItsPixels) {
     b.u8(58, 1).u8(59, 2).u8(60, 3).u8(61, 0xFF);
     b.u8(62, 9).u8(63, 9).u8(64, 9).u8(65, 0x10);
     LoadOutcome outcome = readPaletteFrom(b.reader(), "x.pal", Rgb{});
-    ASSERT_TRUE(std::holds_alternative<TrueColorPixels>(outcome));
-    auto& image = std::get<TrueColorPixels>(outcome);
+    ASSERT_TRUE((outcome.ok() && std::holds_alternative<TrueColorPixels>(*outcome)));
+    auto& image = std::get<TrueColorPixels>(*outcome);
     EXPECT_EQ(image.kind, "true-color Windows bitmap");
     EXPECT_EQ(image.pixels, (std::vector<uint32_t>{0x00030201, 0xFF030201, 0x10090909}));
     EXPECT_EQ(countImageColors(image.pixels), 2);
@@ -150,7 +148,7 @@ TEST(PaletteLoader, TrueColorPngAndJpegGiveTheirPixels) {
     // Sorted: a bitmap gives its rows bottom up, and only the colours matter here.
     const auto pixelsOf = [](const std::string& path) {
         LoadOutcome outcome = readPaletteFile(path, Rgb{});
-        if (auto* image = std::get_if<TrueColorPixels>(&outcome)) {
+        if (auto* image = (outcome.ok() ? std::get_if<TrueColorPixels>(&*outcome) : nullptr)) {
             std::sort(image->pixels.begin(), image->pixels.end());
             return *image;
         }
@@ -166,8 +164,8 @@ TEST(PaletteLoader, TrueColorPngAndJpegGiveTheirPixels) {
     EXPECT_EQ(jpeg.pixels, pixelsOf(data + "/scene-pil-progressive.bmp").pixels);
     // An indexed PNG still gives its colour table, in the order stored, transparency or not.
     LoadOutcome table = readPaletteFile(data + "/scene-im-palette-trns.png", Rgb{});
-    ASSERT_TRUE(std::holds_alternative<LoadedPalette>(table));
-    EXPECT_EQ(std::get<LoadedPalette>(table).kind, "PNG image");
+    ASSERT_TRUE((table.ok() && std::holds_alternative<LoadedPalette>(*table)));
+    EXPECT_EQ(std::get<LoadedPalette>(*table).kind, "PNG image");
 }
 
 TEST(PaletteLoader, ReadsFromThePath) {
@@ -175,15 +173,15 @@ TEST(PaletteLoader, ReadsFromThePath) {
     const std::string jasc = dir.file("colours.pal");
     testing::writeFile(jasc, std::string("JASC-PAL\r\n0100\r\n1\r\n10 20 30\r\n"));
     LoadOutcome outcome = readPaletteFile(jasc, Rgb{});
-    ASSERT_TRUE(std::holds_alternative<LoadedPalette>(outcome));
-    EXPECT_EQ(triplesOf(*std::get<LoadedPalette>(outcome).palette),
+    ASSERT_TRUE((outcome.ok() && std::holds_alternative<LoadedPalette>(*outcome)));
+    EXPECT_EQ(triplesOf(*std::get<LoadedPalette>(*outcome).palette),
               (std::vector<Triple>{{10, 20, 30}}));
 
     for (const std::string& path : {dir.file("missing.pal"), dir.path().string()}) {
         SCOPED_TRACE(path);
         LoadOutcome failed = readPaletteFile(path, Rgb{});
-        ASSERT_TRUE(std::holds_alternative<LoadFailure>(failed));
-        EXPECT_EQ(std::get<LoadFailure>(failed).message, "Could not open the file.");
+        ASSERT_TRUE(!failed.ok());
+        EXPECT_EQ(failed.error(), "Could not open the file.");
     }
 }
 

@@ -67,19 +67,18 @@ TEST(SaveAndOpen, EveryFormatAtEveryLayoutSize) {
             auto palette = distinctPalette(size);
             const std::string path = withSaveExtension(
                 dir.file("p" + std::to_string(f.format) + "_" + std::to_string(size)), f.format);
-            auto message = writePaletteFile(*palette, path, f.format, Blank);
+            auto written = writePaletteFile(*palette, path, f.format, Blank);
             if (size > f.limit) {
-                EXPECT_TRUE(message.has_value());
+                EXPECT_FALSE(written.ok());
                 EXPECT_FALSE(std::filesystem::exists(path));
                 continue;
             }
-            ASSERT_FALSE(message.has_value()) << *message;
+            ASSERT_TRUE(written.ok()) << written.error();
 
             LoadOutcome outcome = readPaletteFile(path, Rgb{});
-            auto* loaded = std::get_if<LoadedPalette>(&outcome);
-            ASSERT_NE(loaded, nullptr) << (std::holds_alternative<LoadFailure>(outcome)
-                                               ? std::get<LoadFailure>(outcome).message
-                                               : std::string("true colour"));
+            auto* loaded = (outcome.ok() ? std::get_if<LoadedPalette>(&*outcome) : nullptr);
+            ASSERT_NE(loaded, nullptr)
+                << (!outcome.ok() ? outcome.error() : std::string("true colour"));
             EXPECT_EQ(loaded->format, f.readBack);
             const Palette expected = *palette->resized(f.stored(size), Blank);
             EXPECT_EQ(*loaded->palette, expected);
@@ -92,10 +91,11 @@ TEST(SaveAndOpen, MsDrawWithoutBlackGainsBlackFirst) {
     Palette palette(3, Rgb{9, 9, 9});
     palette.setColor(1, Rgb{8, 8, 8});
     palette.setColor(2, Rgb{7, 7, 7});
-    ASSERT_FALSE(writePaletteFile(palette, dir.file("d.pal"), PaletteFormat::MsDraw, Blank));
+    ASSERT_EQ(writePaletteFile(palette, dir.file("d.pal"), PaletteFormat::MsDraw, Blank).error(),
+              "");
     ReaderResult r = readMsDraw(*PositionedReader::open(dir.file("d.pal")), {});
     ASSERT_TRUE(r.ok());
-    EXPECT_EQ(testing::triplesOf(*r.palette),
+    EXPECT_EQ(testing::triplesOf(*r->palette),
               (std::vector<testing::Triple>{{0, 0, 0}, {9, 9, 9}, {8, 8, 8}, {7, 7, 7}}));
 }
 
@@ -133,12 +133,12 @@ TEST(SaveRefusal, MessagesInOrder) {
         {15, 1024, nullptr},
     };
     for (const Case& c : cases) {
-        auto refusal = saveRefusal(c.format, c.size);
+        auto allowed = saveAllowed(c.format, c.size);
         if (c.message == nullptr) {
-            EXPECT_FALSE(refusal.has_value()) << c.format << "/" << c.size << ": " << *refusal;
+            EXPECT_TRUE(allowed.ok()) << c.format << "/" << c.size << ": " << allowed.error();
         } else {
-            ASSERT_TRUE(refusal.has_value()) << c.format << "/" << c.size;
-            EXPECT_EQ(*refusal, c.message) << c.format << "/" << c.size;
+            ASSERT_FALSE(allowed.ok()) << c.format << "/" << c.size;
+            EXPECT_EQ(allowed.error(), c.message) << c.format << "/" << c.size;
         }
     }
 }
@@ -169,14 +169,16 @@ TEST(SavePaletteFile, SuccessMarksTheDocumentSaved) {
     auto document = modifiedDocument(3, dir.file("old.gpl"),
                                      PaletteFormat::Gimp | PaletteFormat::ExtraDataFlag);
     const std::string path = dir.file("new.pal");
-    ASSERT_FALSE(savePaletteFile(*document, path, PaletteFormat::Jasc, Blank));
+    ASSERT_EQ(savePaletteFile(*document, path, PaletteFormat::Jasc, Blank).error(), "");
     EXPECT_EQ(readFile(path), writeJasc(document->palette()));
     EXPECT_EQ(document->changeCount(), 0);
     EXPECT_EQ(document->saveFormat(), PaletteFormat::Jasc);
     EXPECT_EQ(document->fileName(), path);
     // Save now writes in place without the extra-data refusal.
     EXPECT_TRUE(saveWritesInPlace(document->saveFormat()));
-    EXPECT_FALSE(savePaletteFile(*document, document->fileName(), document->saveFormat(), Blank));
+    EXPECT_EQ(
+        savePaletteFile(*document, document->fileName(), document->saveFormat(), Blank).error(),
+        "");
 }
 
 TEST(SavePaletteFile, RefusalsAndFailuresKeepFileAndDocument) {
@@ -200,9 +202,9 @@ TEST(SavePaletteFile, RefusalsAndFailuresKeepFileAndDocument) {
     for (const Case& c : cases) {
         writeFile(existing, std::string("keep me"));
         auto document = modifiedDocument(c.size, dir.file("doc.gpl"), 22);
-        auto message = savePaletteFile(*document, c.path, c.format, Blank);
-        ASSERT_TRUE(message.has_value()) << c.name;
-        EXPECT_EQ(*message, c.message) << c.name;
+        auto saved = savePaletteFile(*document, c.path, c.format, Blank);
+        ASSERT_FALSE(saved.ok()) << c.name;
+        EXPECT_EQ(saved.error(), c.message) << c.name;
         EXPECT_EQ(readText(existing), "keep me") << c.name;
         EXPECT_TRUE(document->isModified()) << c.name;
         EXPECT_EQ(document->fileName(), dir.file("doc.gpl")) << c.name;
@@ -229,9 +231,9 @@ TEST(SavePaletteFile, WriteErrorIsReportedAndTheOldFileSurvives) {
         limit.rlim_cur = limit.rlim_max = 100;
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(10);
         auto document = modifiedDocument(1024, dir.file("doc.pal"), PaletteFormat::Riff);
-        auto message = savePaletteFile(*document, path, PaletteFormat::Riff, Blank);
-        if (!message) ::_exit(11);
-        if (*message != WriteFailedMessage) ::_exit(12);
+        auto saved = savePaletteFile(*document, path, PaletteFormat::Riff, Blank);
+        if (saved) ::_exit(11);
+        if (saved.error() != WriteFailedMessage) ::_exit(12);
         if (!document->isModified() || document->fileName() != dir.file("doc.pal")) ::_exit(13);
         ::_exit(0);
     }

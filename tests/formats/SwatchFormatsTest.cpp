@@ -22,13 +22,13 @@ LoadOutcome load(const Bytes& file, const std::string& path) {
 }
 
 std::string failureOf(const LoadOutcome& outcome) {
-    if (auto* f = std::get_if<LoadFailure>(&outcome)) return f->message;
+    if (!outcome) return outcome.error();
     return "(no failure)";
 }
 
 const LoadedPalette& loaded(const LoadOutcome& outcome) {
     static const LoadedPalette none;
-    if (auto* p = std::get_if<LoadedPalette>(&outcome)) return *p;
+    if (auto* p = (outcome.ok() ? std::get_if<LoadedPalette>(&*outcome) : nullptr)) return *p;
     ADD_FAILURE() << failureOf(outcome);
     return none;
 }
@@ -58,7 +58,7 @@ TEST(SwatchFormats, RoundTripsUpToTheEditorsLimit) {
             auto palette = distinctPalette(size);
             palette->setColor(size - 1, Rgb{255, 254, 1});
             const std::string path = dir.file(std::to_string(size) + k.name);
-            ASSERT_EQ(writePaletteFile(*palette, path, k.format, Rgb{}), std::nullopt);
+            ASSERT_EQ(writePaletteFile(*palette, path, k.format, Rgb{}).error(), "");
             LoadOutcome outcome = readPaletteFile(path, Rgb{});
             const LoadedPalette& p = loaded(outcome);
             ASSERT_TRUE(p.palette);
@@ -247,9 +247,8 @@ TEST(SwatchFormats, OlderKindsKeepTheirMeaning) {
 
 TEST(SwatchFormats, SavingTakesTheWholeEditorLimit) {
     for (uint32_t format = PaletteFormat::Hex; format <= PaletteFormat::Ase; ++format) {
-        EXPECT_EQ(saveRefusal(format, 1024), std::nullopt) << format;
-        EXPECT_EQ(saveRefusal(format | PaletteFormat::ExtraDataFlag, 2),
-                  std::string(ExtraDataMessage));
+        EXPECT_EQ(saveAllowed(format, 1024).error(), "") << format;
+        EXPECT_EQ(saveAllowed(format | PaletteFormat::ExtraDataFlag, 2).error(), ExtraDataMessage);
     }
 }
 

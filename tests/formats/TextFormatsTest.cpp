@@ -42,12 +42,12 @@ class JascRead : public ::testing::TestWithParam<JascCase> {};
 TEST_P(JascRead, ReadsEntriesFromTheHeaderCount) {
     const JascCase& c = GetParam();
     ReaderResult r = readJasc(fileOf(c.text), {});
-    ASSERT_TRUE(r.ok()) << r.error;
-    EXPECT_EQ(r.format, PaletteFormat::Jasc);
-    ASSERT_EQ(r.palette->size(), c.size);
-    EXPECT_EQ(firstEntries(*r.palette, c.first.size()), c.first);
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(r->format, PaletteFormat::Jasc);
+    ASSERT_EQ(r->palette->size(), c.size);
+    EXPECT_EQ(firstEntries(*r->palette, c.first.size()), c.first);
     for (int32_t i = static_cast<int32_t>(c.first.size()); i < c.size; ++i)
-        ASSERT_EQ(r.palette->color(i), Rgb{}) << "entry " << i;
+        ASSERT_EQ(r->palette->color(i), Rgb{}) << "entry " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -94,7 +94,7 @@ TEST(JascReadFailure, UnusableHeaderOrCount) {
     for (const auto& [name, text] : cases) {
         ReaderResult r = readJasc(fileOf(text), {});
         EXPECT_FALSE(r.ok()) << name;
-        EXPECT_EQ(r.error, "This is not a valid JASC palette file.") << name;
+        EXPECT_EQ(r.error(), "This is not a valid JASC palette file.") << name;
     }
 }
 
@@ -113,8 +113,8 @@ class LineRead : public ::testing::TestWithParam<LineCase> {};
 TEST_P(LineRead, OneEntryPerLine) {
     const LineCase& c = GetParam();
     ReaderResult r = c.reader(fileOf(c.text), {});
-    ASSERT_TRUE(r.ok()) << r.error;
-    EXPECT_EQ(triplesOf(*r.palette), c.expected);
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(triplesOf(*r->palette), c.expected);
 }
 
 std::string repeat(char ch, size_t n) {
@@ -219,15 +219,15 @@ TEST(LineRead, StopsAfter1024Lines) {
     for (int i = 0; i < 2000; ++i) text += std::to_string(i % 256) + ",1,2\r\n";
     ReaderResult r = readCsv(fileOf(text), {});
     ASSERT_TRUE(r.ok());
-    ASSERT_EQ(r.palette->size(), 1024);
-    EXPECT_EQ(r.palette->color(1023), (Rgb{1023 % 256, 1, 2}));
+    ASSERT_EQ(r->palette->size(), 1024);
+    EXPECT_EQ(r->palette->color(1023), (Rgb{1023 % 256, 1, 2}));
 }
 
 TEST(TextRead, FormatCodes) {
-    EXPECT_EQ(readGimp(fileOf("GIMP Palette\n1 2 3\n"), {}).format, 22u);
-    EXPECT_EQ(readCsv(fileOf("1,2,3\r\n"), {}).format, 20u);
-    EXPECT_EQ(readMap(fileOf("1 2 3\r\n"), {}).format, 8u);
-    EXPECT_EQ(readJasc(fileOf("JASC-PAL\r\n0100\r\n1\r\n1 2 3\r\n"), {}).format, 7u);
+    EXPECT_EQ(readGimp(fileOf("GIMP Palette\n1 2 3\n"), {})->format, 22u);
+    EXPECT_EQ(readCsv(fileOf("1,2,3\r\n"), {})->format, 20u);
+    EXPECT_EQ(readMap(fileOf("1 2 3\r\n"), {})->format, 8u);
+    EXPECT_EQ(readJasc(fileOf("JASC-PAL\r\n0100\r\n1\r\n1 2 3\r\n"), {})->format, 7u);
 }
 
 TEST(TextWrite, ByteForByte) {
@@ -250,7 +250,7 @@ TEST(TextWrite, JascCountLineIsTheFullSize) {
     EXPECT_EQ(text.substr(0, 21), "JASC-PAL\r\n0100\r\n256\r\n");
     ReaderResult r = readJasc(PositionedReader::fromBytes(bytes), {});
     ASSERT_TRUE(r.ok());
-    EXPECT_EQ(*r.palette, palette);
+    EXPECT_EQ(*r->palette, palette);
 }
 
 // The data folder from the environment CTest sets, else beside this source file, so that the
@@ -270,14 +270,14 @@ TEST(GimpRead, PaletteShippedWithGimp) {
     ASSERT_TRUE(file.has_value());
     ReaderResult r = readGimp(*file, {});
     ASSERT_TRUE(r.ok());
-    EXPECT_EQ(r.format, 22u);
-    ASSERT_EQ(r.palette->size(), 23);
+    EXPECT_EQ(r->format, 22u);
+    ASSERT_EQ(r->palette->size(), 23);
     const std::vector<std::pair<int32_t, Triple>> spots = {
         {0, {255, 0, 0}}, {1, {255, 0, 255}}, {11, {130, 127, 0}},
         {12, {0, 0, 0}},  {13, {25, 25, 25}}, {22, {255, 255, 255}},
     };
     for (const auto& [index, color] : spots)
-        EXPECT_EQ(triplesOf(*r.palette)[index], color) << index;
+        EXPECT_EQ(triplesOf(*r->palette)[index], color) << index;
 
     std::vector<uint8_t> crlf;
     for (uint8_t b : testing::readFile(dataFile("gimp-default.gpl"))) {
@@ -286,7 +286,7 @@ TEST(GimpRead, PaletteShippedWithGimp) {
     }
     ReaderResult again = readGimp(PositionedReader::fromBytes(crlf), {});
     ASSERT_TRUE(again.ok());
-    EXPECT_EQ(*again.palette, *r.palette);
+    EXPECT_EQ(*again->palette, *r->palette);
 }
 
 // The layouts other programs write: a name, columns, comments, groups apart by blank lines,
@@ -305,7 +305,7 @@ TEST(GimpRead, LayoutsOfOtherProgramsWithEitherLineEnd) {
     for (const std::string& text : {lf, crlf}) {
         ReaderResult r = readGimp(fileOf(text), {});
         ASSERT_TRUE(r.ok());
-        EXPECT_EQ(triplesOf(*r.palette), expected);
+        EXPECT_EQ(triplesOf(*r->palette), expected);
     }
 }
 
@@ -314,7 +314,7 @@ TEST(GimpRead, OwnFilesReadBack) {
     auto palette = testing::distinctPalette(1024);
     ReaderResult r = readGimp(PositionedReader::fromBytes(writeGimp(*palette)), {});
     ASSERT_TRUE(r.ok());
-    EXPECT_EQ(*r.palette, *palette);
+    EXPECT_EQ(*r->palette, *palette);
 }
 
 }  // namespace

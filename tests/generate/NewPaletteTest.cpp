@@ -143,28 +143,32 @@ TEST(NewPaletteDialogTest, OkAcceptsOrRefusesWithTheMessage) {
     };
     for (const Case& c : cases) {
         Settings settings;
-        OkOutcome outcome = pressOk(c.mode, c.fields, settings);
+        const auto pressed = pressOk(c.mode, c.fields, settings);
         if (c.error) {
-            ASSERT_TRUE(outcome.error.has_value()) << c.fields.size;
-            EXPECT_EQ(*outcome.error, c.error);
-        } else {
-            EXPECT_FALSE(outcome.error.has_value()) << *outcome.error;
+            ASSERT_FALSE(pressed.ok()) << c.fields.size;
+            EXPECT_EQ(pressed.error(), c.error);
+            continue;
         }
-        EXPECT_EQ(outcome.result.size, c.size);
-        EXPECT_EQ(outcome.result.windowsColors, c.windows);
+        ASSERT_TRUE(pressed.ok()) << pressed.error();
+        EXPECT_EQ(pressed->size, c.size);
+        EXPECT_EQ(pressed->windowsColors, c.windows);
     }
 }
 
 TEST(NewPaletteDialogTest, RefusedOkStillUpdatesTheSettings) {
     Settings settings;
-    OkOutcome outcome = pressOk(NewPaletteMode::WithLevels, {100, true, 256, 0, 3}, settings);
-    ASSERT_TRUE(outcome.error.has_value());
+    const auto refused = pressOk(NewPaletteMode::WithLevels, {100, true, 256, 0, 3}, settings);
+    ASSERT_FALSE(refused.ok());
     EXPECT_EQ(settings.paletteSize, 100);
     EXPECT_EQ(settings.windowsColors, 1);
     // 256 does not fit the byte and is stored as 0; a level below 1 is read as 1.
     EXPECT_EQ(settings.rgbLevels, (Rgb{0, 1, 3}));
-    EXPECT_EQ(outcome.result.redLevels, 256);
-    EXPECT_EQ(outcome.result.greenLevels, 1);
+    // The same levels where they fit: the result keeps 256 and reads 0 as 1.
+    Settings roomy;
+    const auto fits = pressOk(NewPaletteMode::WithLevels, {1024, false, 256, 0, 3}, roomy);
+    ASSERT_TRUE(fits.ok()) << fits.error();
+    EXPECT_EQ(fits->redLevels, 256);
+    EXPECT_EQ(fits->greenLevels, 1);
 
     // The next run starts the red up-down at 0 and OK reads it as 1.
     NewPaletteFields next = initialFields(settings);
@@ -172,9 +176,9 @@ TEST(NewPaletteDialogTest, RefusedOkStillUpdatesTheSettings) {
     EXPECT_EQ(next.size, 100);
     EXPECT_TRUE(next.windowsColors);
     next.windowsColors = false;
-    OkOutcome again = pressOk(NewPaletteMode::WithLevels, next, settings);
-    EXPECT_FALSE(again.error.has_value());
-    EXPECT_EQ(again.result.redLevels, 1);
+    const auto again = pressOk(NewPaletteMode::WithLevels, next, settings);
+    ASSERT_TRUE(again.ok()) << again.error();
+    EXPECT_EQ(again->redLevels, 1);
     EXPECT_EQ(settings.windowsColors, 0);
 }
 
@@ -182,7 +186,7 @@ TEST(NewPaletteDialogTest, SizeOnlyModeLeavesWindowsAndLevelSettingsAlone) {
     Settings settings;
     settings.windowsColors = 1;
     settings.rgbLevels = {2, 3, 4};
-    pressOk(NewPaletteMode::SizeOnly, {64, false, 9, 9, 9}, settings);
+    EXPECT_TRUE(pressOk(NewPaletteMode::SizeOnly, {64, false, 9, 9, 9}, settings).ok());
     EXPECT_EQ(settings.paletteSize, 64);
     EXPECT_EQ(settings.windowsColors, 1);
     EXPECT_EQ(settings.rgbLevels, (Rgb{2, 3, 4}));

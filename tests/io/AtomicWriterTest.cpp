@@ -39,11 +39,21 @@ struct stat statOf(const std::string& path) {
     return st;
 }
 
-// Runs `body` in a child process and returns its WriteResult (as exit status), so that
-// resource limits do not leak into the test runner.
-int inChild(const std::function<WriteResult()>& body) {
+// What a write came to, told apart by its message.
+enum class Written { Ok, CreateFailed, WriteFailed, OtherMessage };
+
+Written outcomeOf(const Result<void>& result) {
+    if (result) return Written::Ok;
+    if (result.error() == CreateFailedMessage) return Written::CreateFailed;
+    if (result.error() == WriteFailedMessage) return Written::WriteFailed;
+    return Written::OtherMessage;
+}
+
+// Runs `body` in a child process and returns what its write came to (as exit status), so
+// that resource limits do not leak into the test runner.
+int inChild(const std::function<Result<void>()>& body) {
     pid_t pid = ::fork();
-    if (pid == 0) _exit(static_cast<int>(body()));
+    if (pid == 0) _exit(static_cast<int>(outcomeOf(body())));
     int status = 0;
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -73,13 +83,13 @@ TEST(AtomicWriterTest, ReplacesTheTargetAndLeavesNoTemporaryFile) {
     ::chmod(dir.file("p.pal").c_str(), 0640);
     const std::vector<uint8_t> fresh = {1, 2, 3};
     const ino_t before = statOf(dir.file("p.pal")).st_ino;
-    EXPECT_EQ(writeFileAtomically(dir.file("p.pal"), fresh), WriteResult::Ok);
+    EXPECT_EQ(outcomeOf(writeFileAtomically(dir.file("p.pal"), fresh)), Written::Ok);
     EXPECT_EQ(readFile(dir.file("p.pal")), fresh);
     EXPECT_EQ(filesIn(dir.path()), 1u);
     EXPECT_NE(statOf(dir.file("p.pal")).st_ino, before);  // a new file, renamed into place
     EXPECT_EQ(statOf(dir.file("p.pal")).st_mode & 0777, 0640u);
 
-    EXPECT_EQ(writeFileAtomically(dir.file("new.pal"), fresh), WriteResult::Ok);
+    EXPECT_EQ(outcomeOf(writeFileAtomically(dir.file("new.pal"), fresh)), Written::Ok);
     EXPECT_EQ(readFile(dir.file("new.pal")), fresh);
 }
 
@@ -92,10 +102,10 @@ TEST(AtomicWriterTest, PiecesAreWrittenInOrder) {
     std::vector<uint8_t> whole;
     for (const auto& p : parts) whole.insert(whole.end(), p.begin(), p.end());
     TempDir dir;
-    EXPECT_EQ(writeFileAtomically(dir.file("p.bmp"), pieces), WriteResult::Ok);
+    EXPECT_EQ(outcomeOf(writeFileAtomically(dir.file("p.bmp"), pieces)), Written::Ok);
     EXPECT_EQ(readFile(dir.file("p.bmp")), whole);
-    EXPECT_EQ(writeFileAtomically(dir.file("none.bmp"), std::span<const ByteSpan>()),
-              WriteResult::Ok);
+    EXPECT_EQ(outcomeOf(writeFileAtomically(dir.file("none.bmp"), std::span<const ByteSpan>())),
+              Written::Ok);
     EXPECT_TRUE(readFile(dir.file("none.bmp")).empty());
 }
 
@@ -109,8 +119,8 @@ TEST(AtomicWriterTest, TargetsThatAreNoFileToCreate) {
          {std::string(), dir.file("folder"), dir.file("folder/"), dir.file("missing/"),
           dir.file("no/such/folder/p.pal"), dir.file("loop1"), dir.file("plain.pal/x")}) {
         SCOPED_TRACE(path);
-        EXPECT_EQ(writeFileAtomically(path, NewBytes), WriteResult::CreateFailed);
-        EXPECT_EQ(writeFileReportingFailure(path, NewBytes), "Could not create the file.");
+        EXPECT_EQ(outcomeOf(writeFileAtomically(path, NewBytes)), Written::CreateFailed);
+        EXPECT_EQ(writeFileAtomically(path, NewBytes).error(), "Could not create the file.");
     }
     EXPECT_EQ(filesIn(dir.path()), 4u);
     EXPECT_EQ(filesIn(dir.path() / "folder"), 0u);
@@ -121,7 +131,8 @@ TEST(AtomicWriterTest, SymbolicLinksAreFollowed) {
     TempDir dir;
     writeFile(dir.file("real.pal"), OldBytes);
     std::filesystem::create_symlink(dir.file("real.pal"), dir.file("link.pal"));
-    EXPECT_EQ(writeFileAtomically(dir.file("link.pal"), std::vector<uint8_t>{5}), WriteResult::Ok);
+    EXPECT_EQ(outcomeOf(writeFileAtomically(dir.file("link.pal"), std::vector<uint8_t>{5})),
+              Written::Ok);
     EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.pal")));
     EXPECT_EQ(readFile(dir.file("real.pal")), std::vector<uint8_t>{5});
 
@@ -129,7 +140,7 @@ TEST(AtomicWriterTest, SymbolicLinksAreFollowed) {
     std::filesystem::create_directory(dir.path() / "sub");
     std::filesystem::create_symlink("sub/hop", dir.path() / "dangling.pal");
     std::filesystem::create_symlink("../made.pal", dir.path() / "sub" / "hop");
-    EXPECT_EQ(writeFileAtomically(dir.file("dangling.pal"), NewBytes), WriteResult::Ok);
+    EXPECT_EQ(outcomeOf(writeFileAtomically(dir.file("dangling.pal"), NewBytes)), Written::Ok);
     EXPECT_TRUE(std::filesystem::is_symlink(dir.file("dangling.pal")));
     EXPECT_EQ(readFile(dir.file("made.pal")), NewBytes);
     EXPECT_EQ(filesIn(dir.path()), 5u);
@@ -141,10 +152,10 @@ TEST(AtomicWriterTest, DevicesAndPipesAreWrittenIntoNotReplaced) {
     const std::string null = testing::deviceNode(dir, "null", 3);
     const std::string full = testing::deviceNode(dir, "full", 7);
     if (!null.empty() && !full.empty()) {
-        EXPECT_EQ(writeFileAtomically(null, NewBytes), WriteResult::Ok);
+        EXPECT_EQ(outcomeOf(writeFileAtomically(null, NewBytes)), Written::Ok);
         EXPECT_TRUE(S_ISCHR(statOf(null).st_mode));
-        EXPECT_EQ(writeFileAtomically(full, NewBytes), WriteResult::WriteFailed);
-        EXPECT_EQ(writeFileReportingFailure(full, NewBytes), "Could not write the file.");
+        EXPECT_EQ(outcomeOf(writeFileAtomically(full, NewBytes)), Written::WriteFailed);
+        EXPECT_EQ(writeFileAtomically(full, NewBytes).error(), "Could not write the file.");
         EXPECT_TRUE(S_ISCHR(statOf(full).st_mode));
     }
     const size_t devices = filesIn(dir.path());
@@ -154,7 +165,7 @@ TEST(AtomicWriterTest, DevicesAndPipesAreWrittenIntoNotReplaced) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
     const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
-    EXPECT_EQ(writeFileAtomically(fifo, NewBytes), WriteResult::Ok);
+    EXPECT_EQ(outcomeOf(writeFileAtomically(fifo, NewBytes)), Written::Ok);
     std::vector<uint8_t> received(NewBytes.size() + 1);
     received.resize(static_cast<size_t>(
         std::max<ssize_t>(::read(reader, received.data(), received.size()), 0)));
@@ -168,12 +179,12 @@ TEST(AtomicWriterTest, DevicesAndPipesAreWrittenIntoNotReplaced) {
     ASSERT_EQ(::pipe(pipeEnds), 0);
     const std::string link = dir.file("out.pal");
     std::filesystem::create_symlink("/proc/self/fd/" + std::to_string(pipeEnds[1]), link);
-    EXPECT_EQ(writeFileAtomically(link, std::vector<uint8_t>{1, 2}), WriteResult::Ok);
+    EXPECT_EQ(outcomeOf(writeFileAtomically(link, std::vector<uint8_t>{1, 2})), Written::Ok);
     const int status = inChild([&] {
         ::dup2(pipeEnds[1], STDOUT_FILENO);
         return writeFileAtomically("-", std::vector<uint8_t>{3});
     });
-    EXPECT_EQ(status, static_cast<int>(WriteResult::Ok));
+    EXPECT_EQ(status, static_cast<int>(Written::Ok));
     ::close(pipeEnds[1]);
     std::vector<uint8_t> got(4);
     got.resize(static_cast<size_t>(std::max<ssize_t>(::read(pipeEnds[0], got.data(), 4), 0)));
@@ -199,9 +210,10 @@ TEST(AtomicWriterTest, FilesTheUserMayNotWriteAreRefused) {
             ::chmod(folder.target.c_str(), 0444);
         }
         const struct stat before = statOf(folder.target);
-        const int result = asTestUser(
-            [&] { return static_cast<int>(writeFileAtomically(folder.target, NewBytes)); });
-        EXPECT_EQ(result, static_cast<int>(WriteResult::CreateFailed));
+        const int result = asTestUser([&] {
+            return static_cast<int>(outcomeOf(writeFileAtomically(folder.target, NewBytes)));
+        });
+        EXPECT_EQ(result, static_cast<int>(Written::CreateFailed));
         EXPECT_EQ(readFile(folder.target), OldBytes);
         const struct stat after = statOf(folder.target);
         EXPECT_EQ(after.st_ino, before.st_ino);
@@ -214,31 +226,33 @@ TEST(AtomicWriterTest, FileInAReadOnlyFolderIsWrittenInPlace) {
     UserFolder folder;
     ::chmod(folder.dir.path().c_str(), 0555);
     const ino_t inode = statOf(folder.target).st_ino;
-    EXPECT_EQ(
-        asTestUser([&] { return static_cast<int>(writeFileAtomically(folder.target, NewBytes)); }),
-        static_cast<int>(WriteResult::Ok));
+    EXPECT_EQ(asTestUser([&] {
+                  return static_cast<int>(outcomeOf(writeFileAtomically(folder.target, NewBytes)));
+              }),
+              static_cast<int>(Written::Ok));
     EXPECT_EQ(readFile(folder.target), NewBytes);
     EXPECT_EQ(statOf(folder.target).st_ino, inode);
 
     // A shorter file after a longer one: nothing of the old one is left at the end.
-    EXPECT_EQ(
-        asTestUser([&] { return static_cast<int>(writeFileAtomically(folder.target, OldBytes)); }),
-        static_cast<int>(WriteResult::Ok));
+    EXPECT_EQ(asTestUser([&] {
+                  return static_cast<int>(outcomeOf(writeFileAtomically(folder.target, OldBytes)));
+              }),
+              static_cast<int>(Written::Ok));
     EXPECT_EQ(readFile(folder.target), OldBytes);
 
     // A new file cannot be made there at all.
-    EXPECT_EQ(
-        asTestUser([&] {
-            return static_cast<int>(writeFileAtomically(folder.dir.file("new.pal"), NewBytes));
-        }),
-        static_cast<int>(WriteResult::CreateFailed));
+    EXPECT_EQ(asTestUser([&] {
+                  return static_cast<int>(
+                      outcomeOf(writeFileAtomically(folder.dir.file("new.pal"), NewBytes)));
+              }),
+              static_cast<int>(Written::CreateFailed));
 
     // A failed write in place puts the old bytes back.
     const int limited = asTestUser([&] {
         limitFileSize(50);
-        return static_cast<int>(writeFileAtomically(folder.target, NewBytes));
+        return static_cast<int>(outcomeOf(writeFileAtomically(folder.target, NewBytes)));
     });
-    EXPECT_EQ(limited, static_cast<int>(WriteResult::WriteFailed));
+    EXPECT_EQ(limited, static_cast<int>(Written::WriteFailed));
     EXPECT_EQ(readFile(folder.target), OldBytes);
     EXPECT_EQ(statOf(folder.target).st_ino, inode);
     EXPECT_EQ(filesIn(folder.dir.path()), 1u);
@@ -248,7 +262,7 @@ TEST(AtomicWriterTest, HardLinkedFileStaysOneFile) {
     TempDir dir;
     writeFile(dir.file("a.pal"), OldBytes);
     std::filesystem::create_hard_link(dir.file("a.pal"), dir.file("b.pal"));
-    EXPECT_EQ(writeFileAtomically(dir.file("a.pal"), NewBytes), WriteResult::Ok);
+    EXPECT_EQ(outcomeOf(writeFileAtomically(dir.file("a.pal"), NewBytes)), Written::Ok);
     EXPECT_EQ(readFile(dir.file("b.pal")), NewBytes);
     EXPECT_EQ(statOf(dir.file("a.pal")).st_nlink, 2u);
 
@@ -256,7 +270,7 @@ TEST(AtomicWriterTest, HardLinkedFileStaysOneFile) {
         limitFileSize(50);
         return writeFileAtomically(dir.file("b.pal"), std::vector<uint8_t>(200, 'y'));
     });
-    EXPECT_EQ(limited, static_cast<int>(WriteResult::WriteFailed));
+    EXPECT_EQ(limited, static_cast<int>(Written::WriteFailed));
     EXPECT_EQ(readFile(dir.file("a.pal")), NewBytes);
     EXPECT_EQ(filesIn(dir.path()), 2u);
 }
@@ -270,9 +284,10 @@ TEST(AtomicWriterTest, OwnerGroupAndModeSurvive) {
     ::chmod(folder.target.c_str(), 0640);
     // The user replaces a file of one of their other groups: a new file would get their
     // first group.
-    EXPECT_EQ(
-        asTestUser([&] { return static_cast<int>(writeFileAtomically(folder.target, NewBytes)); }),
-        static_cast<int>(WriteResult::Ok));
+    EXPECT_EQ(asTestUser([&] {
+                  return static_cast<int>(outcomeOf(writeFileAtomically(folder.target, NewBytes)));
+              }),
+              static_cast<int>(Written::Ok));
     struct stat st = statOf(folder.target);
     EXPECT_EQ(readFile(folder.target), NewBytes);
     EXPECT_EQ(st.st_gid, user.otherGroup);
@@ -280,7 +295,7 @@ TEST(AtomicWriterTest, OwnerGroupAndModeSurvive) {
 
     if (runningAsRoot()) {
         // Root saving the user's file leaves it the user's.
-        EXPECT_EQ(writeFileAtomically(folder.target, OldBytes), WriteResult::Ok);
+        EXPECT_EQ(outcomeOf(writeFileAtomically(folder.target, OldBytes)), Written::Ok);
         st = statOf(folder.target);
         EXPECT_EQ(st.st_uid, user.uid);
         EXPECT_EQ(st.st_gid, user.otherGroup);
@@ -293,7 +308,7 @@ TEST(AtomicWriterTest, LongestNamesCanBeSaved) {
     for (size_t length : {244u, 250u, 255u}) {
         const std::string path = dir.file(std::string(length - 4, 'n') + ".pal");
         writeFile(path, OldBytes);
-        EXPECT_EQ(writeFileAtomically(path, NewBytes), WriteResult::Ok) << length;
+        EXPECT_EQ(outcomeOf(writeFileAtomically(path, NewBytes)), Written::Ok) << length;
         EXPECT_EQ(readFile(path), NewBytes);
     }
     EXPECT_EQ(filesIn(dir.path()), 3u);
@@ -308,7 +323,7 @@ TEST(AtomicWriterTest, FileSizeLimitIsAWriteError) {
         limitFileSize(1000);
         return writeFileAtomically(target, std::vector<uint8_t>(5000, 'x'));
     });
-    EXPECT_EQ(result, static_cast<int>(WriteResult::WriteFailed));
+    EXPECT_EQ(result, static_cast<int>(Written::WriteFailed));
     EXPECT_EQ(readFile(target), OldBytes);
     EXPECT_EQ(filesIn(dir.path()), 1u);
 }
@@ -325,7 +340,7 @@ TEST(AtomicWriterTest, InterruptedSaveLeavesNothingBehind) {
         const pid_t pid = ::fork();
         if (pid == 0) {
             std::vector<ByteSpan> pieces(256, ByteSpan(chunk));
-            _exit(static_cast<int>(writeFileAtomically(target, pieces)));
+            _exit(static_cast<int>(outcomeOf(writeFileAtomically(target, pieces))));
         }
         const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
         bool caught = false;

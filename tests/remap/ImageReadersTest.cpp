@@ -71,18 +71,18 @@ TEST(BitmapReaderTest, FourBitRowsOfWidthNine) {
     const Bytes top = {0x87, 0x65, 0x43, 0x21, 0x0F};
     {
         ImageRead r = read(bmpFile(4, 9, 2, table(16), {bottom, top}));
-        ASSERT_TRUE(r.ok()) << r.error;
-        ASSERT_TRUE(r.image.indexed());
-        EXPECT_EQ(r.image.palette->size(), 16);
-        EXPECT_EQ(r.image.palette->color(5), (Rgb{5, 10, 15}));
-        EXPECT_EQ(r.image.pixels, (Bytes{8, 7, 6, 5, 4, 3, 2, 1, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8}));
+        ASSERT_TRUE(r.ok()) << r.error();
+        ASSERT_TRUE(r->indexed());
+        EXPECT_EQ(r->palette->size(), 16);
+        EXPECT_EQ(r->palette->color(5), (Rgb{5, 10, 15}));
+        EXPECT_EQ(r->pixels, (Bytes{8, 7, 6, 5, 4, 3, 2, 1, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8}));
     }
     // The same rows on the clipboard: pixels right after the 16-entry table.
     ImageRead pasted =
         readDibBlock(PositionedReader::fromBytes(dibBlock(4, 9, 2, table(16), {bottom, top})));
-    ASSERT_TRUE(pasted.ok()) << pasted.error;
-    EXPECT_EQ(pasted.image.pixels[8], 0);
-    EXPECT_EQ(pasted.image.pixels[17], 8);
+    ASSERT_TRUE(pasted.ok()) << pasted.error();
+    EXPECT_EQ(pasted->pixels[8], 0);
+    EXPECT_EQ(pasted->pixels[17], 8);
 }
 
 TEST(BitmapReaderTest, DirectDepths) {
@@ -99,25 +99,25 @@ TEST(BitmapReaderTest, DirectDepths) {
     };
     for (const Case& c : cases) {
         ImageRead r = read(bmpFile(c.bits, 1, 1, {}, {c.row}));
-        ASSERT_TRUE(r.ok()) << c.bits << ": " << r.error;
-        EXPECT_FALSE(r.image.indexed());
-        EXPECT_EQ(bgr(r.image), c.expected) << c.bits;
+        ASSERT_TRUE(r.ok()) << c.bits << ": " << r.error();
+        EXPECT_FALSE(r->indexed());
+        EXPECT_EQ(bgr(*r), c.expected) << c.bits;
     }
     // 24 bits, two rows: the file's first row is the bottom one.
     ImageRead r = read(bmpFile(24, 2, 2, {}, {{1, 1, 1, 2, 2, 2}, {3, 3, 3, 4, 4, 4}}));
-    EXPECT_EQ(r.image.pixels, (Bytes{3, 3, 3, 4, 4, 4, 1, 1, 1, 2, 2, 2}));
+    EXPECT_EQ(r->pixels, (Bytes{3, 3, 3, 4, 4, 4, 1, 1, 1, 2, 2, 2}));
 }
 
 TEST(BitmapReaderTest, EightBitUsesThePixelOffsetField) {
     Bytes file = bmpFile(8, 3, 1, table(256), {{7, 200, 255}});
     ImageRead r = read(file);
-    ASSERT_TRUE(r.ok()) << r.error;
-    EXPECT_EQ(r.image.palette->size(), 256);
-    EXPECT_EQ(r.image.pixels, (Bytes{7, 200, 255}));
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(r->palette->size(), 256);
+    EXPECT_EQ(r->pixels, (Bytes{7, 200, 255}));
     // Move the pixels 4 bytes further and say so at offset 10.
     file.insert(file.begin() + 54 + 1024, {9, 9, 9, 9});
     file[10] += 4;
-    EXPECT_EQ(read(file).image.pixels, (Bytes{7, 200, 255}));
+    EXPECT_EQ(read(file)->pixels, (Bytes{7, 200, 255}));
 }
 
 TEST(BitmapReaderTest, RefusedHeaders) {
@@ -136,12 +136,12 @@ TEST(BitmapReaderTest, RefusedHeaders) {
     for (const Case& c : cases) {
         ImageRead r = read(c.file);
         EXPECT_FALSE(r.ok()) << c.what;
-        EXPECT_EQ(r.error, c.message) << c.what;
+        EXPECT_EQ(r.error(), c.message) << c.what;
     }
     const Bytes sixteen = dibBlock(16, 1, 1, {}, {{0, 0}});
-    EXPECT_EQ(readDibBlock(PositionedReader::fromBytes(sixteen)).error,
+    EXPECT_EQ(readDibBlock(PositionedReader::fromBytes(sixteen)).error(),
               image_messages::ClipboardDepth);
-    EXPECT_EQ(readDibBlock(PositionedReader::fromBytes(dibBlock(24, 1, -1, {}, {}))).error,
+    EXPECT_EQ(readDibBlock(PositionedReader::fromBytes(dibBlock(24, 1, -1, {}, {}))).error(),
               image_messages::TooSmall);
 }
 
@@ -149,8 +149,8 @@ TEST(BitmapReaderTest, TruncatedFileLoadsWhatIsThere) {
     Bytes file = bmpFile(24, 2, 2, {}, {{1, 1, 1, 2, 2, 2}, {3, 3, 3, 4, 4, 4}});
     file.resize(54 + 8);  // the bottom row and two bytes of the top one
     ImageRead r = read(file);
-    ASSERT_TRUE(r.ok()) << r.error;
-    EXPECT_EQ(r.image.pixels, (Bytes{0, 0, 0, 0, 0, 0, 1, 1, 1, 2, 2, 2}));
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(r->pixels, (Bytes{0, 0, 0, 0, 0, 0, 1, 1, 1, 2, 2, 2}));
 }
 
 TEST(BitmapReaderTest, WideRowsReadInSeveralBlocks) {
@@ -160,12 +160,12 @@ TEST(BitmapReaderTest, WideRowsReadInSeveralBlocks) {
     for (int y = 0; y < height; ++y) rows.push_back(Bytes(3 * width, uint8_t(y)));
     rows[3][3 * width - 1] = 200;  // the last byte of the fourth file row
     ImageRead r = read(bmpFile(24, width, height, {}, rows));
-    ASSERT_TRUE(r.ok()) << r.error;
+    ASSERT_TRUE(r.ok()) << r.error();
     for (int y = 0; y < height; ++y) {
         // The file's first row is the bottom one.
-        EXPECT_EQ(r.image.pixels[size_t(height - 1 - y) * 3 * width], uint8_t(y)) << y;
+        EXPECT_EQ(r->pixels[size_t(height - 1 - y) * 3 * width], uint8_t(y)) << y;
     }
-    EXPECT_EQ(r.image.pixels[size_t(height - 1 - 3) * 3 * width + 3 * width - 1], 200);
+    EXPECT_EQ(r->pixels[size_t(height - 1 - 3) * 3 * width + 3 * width - 1], 200);
 }
 
 // A Windows Clipboard file: format entries of 89 bytes, then the data blocks.
@@ -189,18 +189,18 @@ TEST(ClipboardFileReaderTest, TheLastBitmapEntryWins) {
     const Bytes second = dibBlock(8, 2, 1, table(256), {{5, 6}});
     ImageRead r =
         read(clipboardFile({{8, first}, {1, {'t', 'e', 'x', 't'}}, {8, second}, {2, {0}}}));
-    ASSERT_TRUE(r.ok()) << r.error;
-    ASSERT_TRUE(r.image.indexed());
-    EXPECT_EQ(r.image.pixels, (Bytes{5, 6}));
-    EXPECT_EQ(r.image.palette->color(6), (Rgb{6, 12, 18}));
+    ASSERT_TRUE(r.ok()) << r.error();
+    ASSERT_TRUE(r->indexed());
+    EXPECT_EQ(r->pixels, (Bytes{5, 6}));
+    EXPECT_EQ(r->palette->color(6), (Rgb{6, 12, 18}));
 }
 
 TEST(ClipboardFileReaderTest, FilesWithoutAUsableBitmap) {
     Bytes negative = clipboardFile({{8, dibBlock(24, 1, 1, {}, {{1, 2, 3}})}});
     negative[4 + 6 + 3] = 0x80;  // data offset negative as a signed number
     const Bytes cases[] = {clipboardFile({}), clipboardFile({{1, {1, 2, 3}}}), negative};
-    for (const Bytes& file : cases) EXPECT_EQ(read(file).error, image_messages::NoClipboardImage);
-    EXPECT_EQ(read(clipboardFile({{8, dibBlock(2, 1, 1, {}, {})}})).error,
+    for (const Bytes& file : cases) EXPECT_EQ(read(file).error(), image_messages::NoClipboardImage);
+    EXPECT_EQ(read(clipboardFile({{8, dibBlock(2, 1, 1, {}, {})}})).error(),
               image_messages::BitmapDepth);
 }
 
@@ -242,16 +242,16 @@ Bytes planarRow(const Bytes& pixels, size_t planeRow) {
 TEST(LbmReaderTest, ChunkyBodyStoredAndCompressed) {
     const Bytes cmap = {10, 20, 30, 40, 50, 60};
     ImageRead stored = read(lbmFile("PBM ", 3, 2, 8, 0, cmap, {1, 2, 3, 4, 5, 6}));
-    ASSERT_TRUE(stored.ok()) << stored.error;
-    EXPECT_EQ(stored.image.pixels, (Bytes{1, 2, 3, 4, 5, 6}));
-    ASSERT_EQ(stored.image.palette->size(), 2);
-    EXPECT_EQ(stored.image.palette->color(1), (Rgb{40, 50, 60}));
+    ASSERT_TRUE(stored.ok()) << stored.error();
+    EXPECT_EQ(stored->pixels, (Bytes{1, 2, 3, 4, 5, 6}));
+    ASSERT_EQ(stored->palette->size(), 2);
+    EXPECT_EQ(stored->palette->color(1), (Rgb{40, 50, 60}));
 
     // A literal of 2, a repeat of 3 running into the second row, a no-op, and a repeat cut
     // at the end of the image.
     ImageRead packed = read(lbmFile("PBM ", 3, 2, 8, 1, cmap, {1, 7, 8, 0xFE, 9, 0x80, 0xF0, 4}));
-    ASSERT_TRUE(packed.ok()) << packed.error;
-    EXPECT_EQ(packed.image.pixels, (Bytes{7, 8, 9, 9, 9, 4}));
+    ASSERT_TRUE(packed.ok()) << packed.error();
+    EXPECT_EQ(packed->pixels, (Bytes{7, 8, 9, 9, 9, 4}));
 }
 
 TEST(LbmReaderTest, InterleavedRowsDeinterleave) {
@@ -266,17 +266,17 @@ TEST(LbmReaderTest, InterleavedRowsDeinterleave) {
             body.insert(body.end(), planar.begin(), planar.end());
         }
         ImageRead r = read(lbmFile("ILBM", width, 2, 8, 0, Bytes(768, 1), body));
-        ASSERT_TRUE(r.ok()) << r.error;
-        EXPECT_EQ(r.image.pixels, pixels) << "width " << width;
-        EXPECT_EQ(r.image.palette->size(), 256);
+        ASSERT_TRUE(r.ok()) << r.error();
+        EXPECT_EQ(r->pixels, pixels) << "width " << width;
+        EXPECT_EQ(r->palette->size(), 256);
     }
 }
 
 TEST(LbmReaderTest, ShortColourMapAndRefusals) {
     ImageRead tiny = read(lbmFile("PBM ", 1, 1, 8, 0, {}, {200}));
-    ASSERT_TRUE(tiny.ok()) << tiny.error;
-    EXPECT_EQ(tiny.image.palette->size(), 1);
-    EXPECT_EQ(tiny.image.pixels, (Bytes{200}));
+    ASSERT_TRUE(tiny.ok()) << tiny.error();
+    EXPECT_EQ(tiny->palette->size(), 1);
+    EXPECT_EQ(tiny->pixels, (Bytes{200}));
 
     Bytes noBody = lbmFile("PBM ", 1, 1, 8, 0, {1, 2, 3}, {});
     noBody.resize(noBody.size() - 8);
@@ -293,7 +293,7 @@ TEST(LbmReaderTest, ShortColourMapAndRefusals) {
         {noBody, image_messages::LbmKind},
         {Bytes{'F', 'O', 'R', 'M'}, image_messages::LbmKind},
     };
-    for (const Case& c : cases) EXPECT_EQ(read(c.file).error, c.message);
+    for (const Case& c : cases) EXPECT_EQ(read(c.file).error(), c.message);
 }
 
 Bytes pcxFile(uint8_t version, uint16_t xmax, uint16_t ymax, uint8_t planes, const Bytes& data,
@@ -322,41 +322,40 @@ TEST(PcxReaderTest, IndexedWithTrailingPalette) {
     palette[3 * 5 + 2] = 70;
     // A run of 3 (0xC3), a literal, then a run of 10 cut at the end of the 2x3 image.
     ImageRead r = read(pcxFile(5, 1, 2, 1, {0xC3, 5, 9, 0xCA, 1}, palette));
-    ASSERT_TRUE(r.ok()) << r.error;
-    EXPECT_EQ(r.image.width, 2);
-    EXPECT_EQ(r.image.height, 3);
-    EXPECT_EQ(r.image.pixels, (Bytes{5, 5, 5, 9, 1, 1}));
-    EXPECT_EQ(r.image.palette->color(5), (Rgb{50, 0, 70}));
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(r->width, 2);
+    EXPECT_EQ(r->height, 3);
+    EXPECT_EQ(r->pixels, (Bytes{5, 5, 5, 9, 1, 1}));
+    EXPECT_EQ(r->palette->color(5), (Rgb{50, 0, 70}));
 }
 
 TEST(PcxReaderTest, ThreePlanesOfAnOddWidth) {
     // Width 3: per row red, green, blue runs of exactly three bytes, no padding.
     ImageRead r = read(pcxFile(5, 2, 1, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9, 0xC3, 10, 0xC6, 11}, {}));
-    ASSERT_TRUE(r.ok()) << r.error;
-    EXPECT_FALSE(r.image.indexed());
-    EXPECT_EQ(r.image.pixels,
-              (Bytes{7, 4, 1, 8, 5, 2, 9, 6, 3, 11, 11, 10, 11, 11, 10, 11, 11, 10}));
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_FALSE(r->indexed());
+    EXPECT_EQ(r->pixels, (Bytes{7, 4, 1, 8, 5, 2, 9, 6, 3, 11, 11, 10, 11, 11, 10, 11, 11, 10}));
 }
 
 TEST(PcxReaderTest, OtherVersionsAreRefused) {
-    EXPECT_EQ(read(pcxFile(2, 1, 1, 1, {}, {})).error, image_messages::PcxVersion);
-    EXPECT_EQ(read(pcxFile(5, 65535, 65535, 1, {}, {})).error, image_messages::TooLarge);
+    EXPECT_EQ(read(pcxFile(2, 1, 1, 1, {}, {})).error(), image_messages::PcxVersion);
+    EXPECT_EQ(read(pcxFile(5, 65535, 65535, 1, {}, {})).error(), image_messages::TooLarge);
 }
 
 TEST(ImageFileTest, DetectionAndOpening) {
     // GIF, PNG and JPEG go to their libraries (PictureReadersTest); other first bytes do not.
-    EXPECT_EQ(read({'G', 'I', 'F', '8'}).error, "This GIF file is damaged or incomplete.");
-    EXPECT_EQ(read({'G', 'I', 'F', '7'}).error, image_messages::Unrecognised);
-    EXPECT_EQ(read({}).error, image_messages::Unrecognised);
-    EXPECT_EQ(read({10, 3, 1, 8}).error, image_messages::Unrecognised);
-    EXPECT_EQ(readImageFile("/nonexistent/picture.bmp").error, image_messages::CannotOpen);
+    EXPECT_EQ(read({'G', 'I', 'F', '8'}).error(), "This GIF file is damaged or incomplete.");
+    EXPECT_EQ(read({'G', 'I', 'F', '7'}).error(), image_messages::Unrecognised);
+    EXPECT_EQ(read({}).error(), image_messages::Unrecognised);
+    EXPECT_EQ(read({10, 3, 1, 8}).error(), image_messages::Unrecognised);
+    EXPECT_EQ(readImageFile("/nonexistent/picture.bmp").error(), image_messages::CannotOpen);
 
     testing::TempDir dir;
     // The name does not matter, only the content.
     testing::writeFile(dir.file("picture.pcx"), bmpFile(24, 1, 1, {}, {{1, 2, 3}}));
     ImageRead r = readImageFile(dir.file("picture.pcx"));
-    ASSERT_TRUE(r.ok()) << r.error;
-    EXPECT_EQ(r.image.pixels, (Bytes{1, 2, 3}));
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(r->pixels, (Bytes{1, 2, 3}));
 }
 
 }  // namespace

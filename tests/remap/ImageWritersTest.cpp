@@ -81,7 +81,7 @@ TEST(ResultBitmapTest, RoundTripThroughTheReader) {
         const Palette palette = paletteOf(entries);
         testing::TempDir dir;
         const std::string path = dir.file("out.bmp");
-        ASSERT_EQ(saveResultBitmap(path, palette, result, {1, 2, 3}), std::nullopt);
+        ASSERT_EQ(saveResultBitmap(path, palette, result, {1, 2, 3}).error(), "");
         // 8-bit files are written row by row from the result; the bytes are the same.
         EXPECT_EQ(testing::readFile(path), buildResultBitmap(palette, result, {1, 2, 3}));
         const Bytes file = testing::readFile(path);
@@ -90,17 +90,17 @@ TEST(ResultBitmapTest, RoundTripThroughTheReader) {
         // Compression, image size, both resolutions and both colour counts are left 0.
         EXPECT_EQ(Bytes(file.begin() + 30, file.begin() + 54), Bytes(24, 0));
         ImageRead back = readImageFile(path);
-        ASSERT_TRUE(back.ok()) << back.error;
-        EXPECT_EQ(back.image.pixels, indices);
-        EXPECT_EQ(back.image.palette->color(entries - 1), palette.color(entries - 1));
+        ASSERT_TRUE(back.ok()) << back.error();
+        EXPECT_EQ(back->pixels, indices);
+        EXPECT_EQ(back->palette->color(entries - 1), palette.color(entries - 1));
     }
 }
 
 TEST(ResultBitmapTest, SavingIntoAMissingFolderIsReported) {
     testing::TempDir dir;
-    const auto message =
+    const auto saved =
         saveResultBitmap(dir.file("missing/out.bmp"), paletteOf(4), resultOf(1, 1, {0}), {});
-    EXPECT_EQ(message, std::optional<std::string>(image_messages::CannotCreate));
+    EXPECT_EQ(saved.error(), image_messages::CannotCreate);
 }
 
 TEST(DibBlockTest, CopiedResultHas256TableEntriesAndPixelsAt1064) {
@@ -126,9 +126,9 @@ TEST(DibBlockTest, CopiedResultHas256TableEntriesAndPixelsAt1064) {
 
     // Pasting the block back gives the same image.
     ImageRead pasted = readDibBlock(PositionedReader::fromBytes(block));
-    ASSERT_TRUE(pasted.ok()) << pasted.error;
-    EXPECT_EQ(pasted.image.pixels, (Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
-    EXPECT_EQ(pasted.image.palette->color(3), paletteOf(16).color(3));
+    ASSERT_TRUE(pasted.ok()) << pasted.error();
+    EXPECT_EQ(pasted->pixels, (Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(pasted->palette->color(3), paletteOf(16).color(3));
 }
 
 }  // namespace

@@ -65,18 +65,17 @@ TEST(PictureReaders, ReadTheSamePixelsAsTheirBitmaps) {
         SCOPED_TRACE(c.picture);
         const ImageRead picture = readImageFile(dataFile(c.picture));
         const ImageRead bitmap = readImageFile(dataFile(c.bitmap));
-        ASSERT_TRUE(picture.ok()) << picture.error;
-        ASSERT_TRUE(bitmap.ok()) << bitmap.error;
-        EXPECT_EQ(picture.image.indexed(), c.indexed);
-        ASSERT_EQ(picture.image.width, bitmap.image.width);
-        ASSERT_EQ(picture.image.height, bitmap.image.height);
-        const size_t pixels = size_t(picture.image.width) * size_t(picture.image.height);
+        ASSERT_TRUE(picture.ok()) << picture.error();
+        ASSERT_TRUE(bitmap.ok()) << bitmap.error();
+        EXPECT_EQ(picture->indexed(), c.indexed);
+        ASSERT_EQ(picture->width, bitmap->width);
+        ASSERT_EQ(picture->height, bitmap->height);
+        const size_t pixels = size_t(picture->width) * size_t(picture->height);
         size_t differ = 0;
-        for (size_t i = 0; i < pixels; ++i)
-            differ += colorAt(picture.image, i) != colorAt(bitmap.image, i);
+        for (size_t i = 0; i < pixels; ++i) differ += colorAt(*picture, i) != colorAt(*bitmap, i);
         EXPECT_EQ(differ, 0u);
         for (RemapMode mode : {NearestMatch, Dither})
-            EXPECT_EQ(remapped(picture.image, mode).pixels, remapped(bitmap.image, mode).pixels);
+            EXPECT_EQ(remapped(*picture, mode).pixels, remapped(*bitmap, mode).pixels);
     }
 }
 
@@ -105,14 +104,14 @@ TEST(PictureReaders, CutOrDamagedFilesGiveTheirMessage) {
             SCOPED_TRACE(keep);
             std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<long>(keep));
             const ImageRead read = readImage(PositionedReader::fromBytes(cut));
-            EXPECT_EQ(read.error, f.message);
+            EXPECT_EQ(read.error(), f.message);
         }
         // Bytes of the image data overwritten.
         std::vector<uint8_t> damaged = whole;
         for (size_t i = damaged.size() / 3; i < damaged.size() / 3 + 24; ++i) damaged[i] ^= 0x5A;
         const ImageRead read = readImage(PositionedReader::fromBytes(damaged));
         if (!read.ok()) {
-            EXPECT_EQ(read.error, f.message);
+            EXPECT_EQ(read.error(), f.message);
         }
     }
 }
@@ -147,18 +146,18 @@ TEST(PictureReaders, SizeLimitsComeBeforeAnyPixel) {
         appendChunk(b, "IDAT", {});
         return b;
     };
-    EXPECT_EQ(readImage(PositionedReader::fromBytes(pngHeader(300000, 1))).error,
+    EXPECT_EQ(readImage(PositionedReader::fromBytes(pngHeader(300000, 1))).error(),
               "The image is too large.");
-    EXPECT_EQ(readImage(PositionedReader::fromBytes(pngHeader(20000, 20000))).error,
+    EXPECT_EQ(readImage(PositionedReader::fromBytes(pngHeader(20000, 20000))).error(),
               "The image is too large.");
     // A zero size is refused by libpng itself, as a damaged file.
-    EXPECT_EQ(readImage(PositionedReader::fromBytes(pngHeader(0, 5))).error,
+    EXPECT_EQ(readImage(PositionedReader::fromBytes(pngHeader(0, 5))).error(),
               picture_messages::DamagedPng);
     // A GIF whose first frame is 0 pixels wide.
     const std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', 1,   0,    1,    0, 0x80, 0,
                                       0,   0,   0,   0,   255, 255, 255, 0x2C, 0,    0, 0,    0,
                                       0,   0,   1,   0,   0,   2,   2,   0x4C, 0x01, 0, 0x3B};
-    EXPECT_EQ(readImage(PositionedReader::fromBytes(gif)).error, "The image is too small.");
+    EXPECT_EQ(readImage(PositionedReader::fromBytes(gif)).error(), "The image is too small.");
 }
 
 }  // namespace

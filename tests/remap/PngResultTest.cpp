@@ -44,23 +44,23 @@ TEST(PngResult, IndexedPngReadsBackAsWritten) {
         const int32_t count = std::min(c.entries, 256);
         const RemapResult result = patternResult(c.width, c.height, count);
         const std::string path = dir.file("out.png");
-        ASSERT_EQ(saveResultPng(path, document->palette(), result, c.threads), std::nullopt);
+        ASSERT_EQ(saveResultPng(path, document->palette(), result, c.threads).error(), "");
 
         const std::vector<uint8_t> bytes = readFile(path);
         ASSERT_GT(bytes.size(), 33u);
         EXPECT_EQ(bytes[24], c.depth);
         EXPECT_EQ(bytes[25], 3);
-        const DecodedPicture back = decodePng(PositionedReader::fromBytes(bytes));
-        ASSERT_TRUE(back.ok()) << back.error;
-        ASSERT_EQ(back.palette.size(), size_t(count));
+        const auto back = decodePng(PositionedReader::fromBytes(bytes));
+        ASSERT_TRUE(back.ok()) << back.error();
+        ASSERT_EQ(back->palette.size(), size_t(count));
         for (int32_t i = 0; i < count; ++i)
-            EXPECT_EQ(back.palette[i], document->palette().color(i));
-        ASSERT_EQ(back.width, c.width);
-        ASSERT_EQ(back.height, c.height);
+            EXPECT_EQ(back->palette[i], document->palette().color(i));
+        ASSERT_EQ(back->width, c.width);
+        ASSERT_EQ(back->height, c.height);
         size_t differ = 0;
         for (int32_t y = 0; y < c.height; ++y)
             for (int32_t x = 0; x < c.width; ++x)
-                differ += back.pixels[size_t(y) * c.width + x] !=
+                differ += back->pixels[size_t(y) * c.width + x] !=
                           result.pixels[size_t(y) * result.stride + x];
         EXPECT_EQ(differ, 0u);
     }
@@ -70,11 +70,11 @@ TEST(PngResult, FailedWriteLeavesTheOldFile) {
     TempDir dir;
     auto document = documentOf(randomColors(4, 1));
     const RemapResult result = patternResult(3, 3, 4);
-    EXPECT_EQ(saveResultPng(dir.file("missing/out.png"), document->palette(), result),
-              std::string("Could not create the file."));
+    EXPECT_EQ(saveResultPng(dir.file("missing/out.png"), document->palette(), result).error(),
+              "Could not create the file.");
     const std::string path = dir.file("keep.png");
     writeFile(path, std::string("keep"));
-    EXPECT_NE(saveResultPng(path, document->palette(), RemapResult{}), std::nullopt);
+    EXPECT_FALSE(saveResultPng(path, document->palette(), RemapResult{}).ok());
     EXPECT_EQ(readFile(path), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
 }
 

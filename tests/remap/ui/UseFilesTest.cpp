@@ -88,12 +88,11 @@ TEST_F(UseFilesTest, SaveWritesTheResultAsABitmapWithThePalettesColours) {
     const Bytes bytes = readFile(path);
     EXPECT_EQ(bytes.size(), 118u + 8u * 3u);
     ImageRead back = readImageFile(path);
-    ASSERT_TRUE(back.ok()) << back.error;
-    ASSERT_TRUE(back.image.indexed());
+    ASSERT_TRUE(back.ok()) << back.error();
+    ASSERT_TRUE(back->indexed());
     for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 9; ++x)
-            EXPECT_EQ(back.image.pixels[size_t(y) * 9 + x], (x + 3 * y) % 16);
-    EXPECT_EQ(back.image.palette->color(5), paletteEntry(5));
+        for (int x = 0; x < 9; ++x) EXPECT_EQ(back->pixels[size_t(y) * 9 + x], (x + 3 * y) % 16);
+    EXPECT_EQ(back->palette->color(5), paletteEntry(5));
 
     // A folder that is not there.
     prompter.answerSave(SaveChoice{dir.file("no/such/folder/result.bmp"), 1}).expectError();
