@@ -1,5 +1,7 @@
 #include "io/AtomicWriter.h"
 
+// The POSIX writer; AtomicWriterWindows.cpp is the one on the wide-character file API.
+#if !defined(_WIN32)
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -19,9 +21,11 @@
 #include <vector>
 
 #include "io/Pieces.h"
+#endif
 
 namespace tintwell {
 
+#if !defined(_WIN32)
 namespace {
 
 // Writes the pieces in order, as many at a time as one call takes, following short writes.
@@ -320,12 +324,14 @@ WriteResult writeRegular(const std::string& target, const struct stat* old,
 }
 
 }  // namespace
+#endif
 
 WriteResult writeFileAtomically(const std::string& path, std::span<const uint8_t> bytes) {
     const ByteSpan whole[1] = {bytes};
     return writeFileAtomically(path, std::span<const ByteSpan>(whole));
 }
 
+#if !defined(_WIN32)
 WriteResult writeFileAtomically(const std::string& path, std::span<const ByteSpan> pieces) {
     reportFileSizeLimitAsError();
     if (path.empty()) return WriteResult::CreateFailed;
@@ -352,6 +358,7 @@ WriteResult writeFileAtomically(const std::string& path, std::span<const ByteSpa
     if (!target->empty() && target->back() == '/') return WriteResult::CreateFailed;
     return writeRegular(*target, nullptr, pieces);
 }
+#endif
 
 std::optional<std::string> writeFileReportingFailure(const std::string& path,
                                                      std::span<const uint8_t> bytes) {
