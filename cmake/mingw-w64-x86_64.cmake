@@ -25,7 +25,7 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(ZLIB_USE_STATIC_LIBS ON)
 
 # Test programs, and CTest, run through Wine on the build machine.
-find_program(TINTWELL_WINE NAMES wine64 wine)
+find_program(TINTWELL_WINE NAMES wine64 wine PATHS /usr/lib/wine)
 if(TINTWELL_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${TINTWELL_WINE})
 endif()

@@ -154,10 +154,19 @@ WriteResult overwriteInPlace(const std::wstring& target, std::span<const ByteSpa
     return WriteResult::WriteFailed;
 }
 
+// Whether the file may be deleted, which replacing it needs: another program holding it
+// open without FILE_SHARE_DELETE (as many do) prevents it. Asked first, since a failed
+// ReplaceFileW may leave a file of its own behind.
+bool mayBeReplaced(const std::wstring& target) {
+    const Handle probe(::CreateFileW(target.c_str(), DELETE, ShareAll, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+    return static_cast<bool>(probe);
+}
+
 WriteResult writeRegular(const std::wstring& target, bool exists, bool linked,
                          std::span<const ByteSpan> pieces) {
     if (splitName(target).second.empty()) return WriteResult::CreateFailed;
-    if (exists && linked) return overwriteInPlace(target, pieces);
+    if (exists && (linked || !mayBeReplaced(target))) return overwriteInPlace(target, pieces);
     switch (replaceThroughTemporary(target, exists, pieces)) {
         case TempOutcome::Ok:
             return WriteResult::Ok;
@@ -210,7 +219,10 @@ WriteResult writeFileAtomically(const std::string& path, std::span<const ByteSpa
     if (::GetFileType(existing.get()) != FILE_TYPE_DISK) return writeInto(existing.get(), pieces);
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(existing.get(), &info)) return WriteResult::WriteFailed;
-    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return WriteResult::CreateFailed;
+    // A read-only file is refused even where opening it for writing worked (Wine run by
+    // root, whose Unix rights it goes by, lets that happen).
+    if (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))
+        return WriteResult::CreateFailed;
     // The handle is the file a link leads to; the name's own attributes tell a link.
     const DWORD attributes = ::GetFileAttributesW(wide->c_str());
     const bool link =

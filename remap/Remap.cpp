@@ -214,8 +214,8 @@ class WorkerPool {
     const std::function<void(int32_t)>* job_ = nullptr;
     // Written before the counter is raised and read after it is seen, so no lock is needed.
     bool stopping_ = false;
-    std::atomic<uint32_t> generation_{0};
-    std::atomic<int32_t> remaining_{0};
+    Waitable<uint32_t> generation_{0};
+    Waitable<int32_t> remaining_{0};
 };
 
 // The last row of the batch that starts at `first`: the next row after which the progress
