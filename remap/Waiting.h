@@ -38,8 +38,12 @@ class Waitable : public std::atomic<T> {
     void wait(T old, std::memory_order order = std::memory_order_seq_cst) const noexcept {
         while (this->load(order) == old) sleepWhileEqual(this, &old, sizeof(T));
     }
-    void notify_one() noexcept { wakeOneAt(this); }
-    void notify_all() noexcept { wakeAllAt(this); }
+    void notify_one() noexcept {
+        wakeOneAt(this);
+    }
+    void notify_all() noexcept {
+        wakeAllAt(this);
+    }
 #endif
 };
 
