@@ -77,7 +77,7 @@ fi
 
 # 4. The same commands with both programs, each in a folder of its own with the same inputs.
 linux_cli="${LINUX_CLI:-}"
-if [ -z "$linux_cli" ]; then
+if [ -z "$linux_cli" ] || [ ! -x "$linux_cli" ]; then
   cmake -S "$ROOT" -B "$out/linux" -DTINTWELL_BUILD_UI=OFF -DTINTWELL_BUILD_BENCH=OFF "${release[@]}" >/dev/null
   cmake --build "$out/linux" -j "$jobs" --target tintwell-cli >/dev/null
   linux_cli="$out/linux/tintwell-cli"
