@@ -61,12 +61,16 @@ cmake -S "$ROOT" -B "$out/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DTINTWELL_
   -DTINTWELL_BUILD_UI=OFF -DTINTWELL_BUILD_BENCH=OFF -DTINTWELL_WERROR=ON "${release[@]}" >/dev/null
 cmake --build "$out/build" -j "$jobs"
 
-# 3. Wine in a folder of its own, without a display, quiet, and without offering to install
-# Mono or Gecko. Names on the command line and in the file system are UTF-8.
+# 3. Wine in a folder of its own, without a display, quiet, without offering to install Mono
+# or Gecko, and without menu entries: its user folders and menus would otherwise link to and
+# write into the home folder, so it gets a home of its own as well. Names on the command
+# line and in the file system are UTF-8.
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
-export WINEPREFIX="$out/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
-unset DISPLAY WAYLAND_DISPLAY
+mkdir -p "$out/wine-home"
+export WINEPREFIX="$out/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+export HOME="$out/wine-home" LC_ALL=C.UTF-8
+unset DISPLAY WAYLAND_DISPLAY XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
 stop_wine() { "$wineserver" -k 2>/dev/null || true; }
 trap stop_wine EXIT
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
