@@ -7,6 +7,7 @@
 #include <random>
 
 #include "RandomPalette.h"
+#include "remap/NearestSearch.h"
 #include "remap/Remap.h"
 
 namespace {

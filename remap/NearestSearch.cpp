@@ -5,10 +5,6 @@
 #include <mutex>
 #include <new>
 
-#if defined(__unix__) || defined(__APPLE__)
-#include <sys/mman.h>
-#endif
-
 #include "remap/VectorLevel.h"
 
 namespace tintwell {
@@ -81,33 +77,6 @@ void NearestSearch::refresh(const PaletteDocument& document) {
     blockLists_.clear();
     blockLists_.reserve(blocks * 256);
     dropCells();
-}
-
-void* NearestSearch::mapZeroed(size_t bytes, bool populate) {
-#if defined(__unix__) || defined(__APPLE__)
-    int flags = MAP_PRIVATE | MAP_ANONYMOUS;
-#if defined(MAP_POPULATE)
-    if (populate) flags |= MAP_POPULATE;
-#else
-    (void)populate;
-#endif
-    void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, flags, -1, 0);
-    if (p == MAP_FAILED) throw std::bad_alloc();
-#else
-    (void)populate;
-    void* p = std::calloc(bytes, 1);
-    if (!p) throw std::bad_alloc();
-#endif
-    return p;
-}
-
-void NearestSearch::unmapZeroed(void* p, size_t bytes) {
-#if defined(__unix__) || defined(__APPLE__)
-    ::munmap(p, bytes);
-#else
-    (void)bytes;
-    std::free(p);
-#endif
 }
 
 void NearestSearch::dropCells() {

@@ -1,5 +1,29 @@
 #pragma once
 
+// The fast nearest-entry search, for the engine's re-mapping only (callers see
+// NearestEntry.h). For every target its answer is that of nearestEntryScan, the plain
+// reference NearestSearchTest holds it to, on palettes chosen to trip a pruned search and
+// on several threads at once.
+//
+// A target goes, by where it lies, to one of three tables of cells (find):
+//   fine cells    8 units a side over the colour cube 0..255: every nearest match and most
+//                 dither targets;
+//   coarse cells  16 units a side over -192..447, around the cube: dither targets pushed
+//                 out by errors;
+//   far cells     beyond that, cells that grow with the distance from the cube, found
+//                 through a small table of keys (findFar, findInFarCell); past +-2^14 every
+//                 entry is looked at, in the reference's exact arithmetic.
+// A fine or coarse cell keeps its four nearest candidates inline, compared at once
+// (bestInline), and the rest, sorted by the least distance they can have in the cell, in a
+// pool that findInRest reads only when one of them could still win. Cells are built when
+// first used (buildCell), not from all entries but from the list of their block: 32 units a
+// side over the whole grid, with the entries that can win anywhere in it (buildBlock,
+// candidateKeys, dropDominated).
+//
+// Threads share one search. A cell is claimed by one thread, built outside any lock and
+// published with release; meanwhile other threads look at every entry. Blocks and far cells
+// are built under buildLock_.
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -13,29 +37,18 @@
 #endif
 
 #include "model/PaletteDocument.h"
+#include "remap/NearestEntry.h"
 #include "remap/Waiting.h"
+#include "remap/ZeroedTable.h"
 
 namespace tintwell {
-
-// The number of palette entries a result can use: the palette's size, at most 256.
-inline int32_t colorCount(const PaletteDocument& document) {
-    return document.size() < 256 ? document.size() : 256;
-}
-
-// The defining search: every one of the first `colorCount` entries in order, the squared
-// distance to the target, the strictly smaller distance wins, so ties go to the lower index.
-// Distances are exact (no 32-bit overflow when dither errors pile up); targets are first
-// limited to +-MaxTarget, far beyond anything re-mapping produces, so squares fit 128 bits.
-inline constexpr int64_t MaxTarget = int64_t(1) << 62;
-int64_t limitTarget(int64_t v);
-int32_t nearestEntryScan(const PaletteDocument& document, int64_t r, int64_t g, int64_t b);
 
 // Gives the same index as nearestEntryScan for every target, much faster. It works from a
 // copy of the entry colours: after anything that may have changed the document, call
 // `refresh`, which re-reads the colours and throws away what it knew when one differs.
 //
-// Several threads may call `find` on one search at once: what it learns is built under a
-// lock and published whole, and read without one. `refresh` needs the search to itself.
+// Several threads may call `find` on one search at once: what it learns is published whole
+// and read without a lock (see above). `refresh` needs the search to itself.
 class NearestSearch {
   public:
     // Which cell tables get all their pages at once instead of each page when first used. A
@@ -181,40 +194,6 @@ class NearestSearch {
     // wandering targets can take; cells built once it is full look at every entry.
     static constexpr size_t MaxPool = size_t(1) << 18;
 
-    // Zero-filled memory straight from the system, so only the pages in use take room.
-    static void* mapZeroed(size_t bytes, bool populate);
-    static void unmapZeroed(void* p, size_t bytes);
-    template <class T>
-    class ZeroedTable {
-      public:
-        ZeroedTable() = default;
-        ZeroedTable(size_t count, bool populate)
-            : items_(static_cast<T*>(mapZeroed(count * sizeof(T), populate))),
-              bytes_(count * sizeof(T)) {}
-        ~ZeroedTable() {
-            if (items_) unmapZeroed(items_, bytes_);
-        }
-        ZeroedTable(ZeroedTable&& o) noexcept : items_(o.items_), bytes_(o.bytes_) {
-            o.items_ = nullptr;
-        }
-        ZeroedTable& operator=(ZeroedTable&& o) noexcept {
-            if (this != &o) {
-                if (items_) unmapZeroed(items_, bytes_);
-                items_ = o.items_;
-                bytes_ = o.bytes_;
-                o.items_ = nullptr;
-            }
-            return *this;
-        }
-        T& operator[](size_t i) { return items_[i]; }
-        const T& operator[](size_t i) const { return items_[i]; }
-        T* data() const { return items_; }
-        bool empty() const { return items_ == nullptr; }
-
-      private:
-        T* items_ = nullptr;
-        size_t bytes_ = 0;
-    };
     using CellTable = ZeroedTable<Cell>;
 
     // A cell's `where` once built: readers take it with acquire, so that what the builder
@@ -348,7 +327,8 @@ class NearestSearch {
     static constexpr uint32_t FarScan = 0xFF;  // more entries than a cell holds: scan them all
     // The candidates in ascending index order, so the first of equal distances wins, with
     // their colours side by side for comparing eight at once; the places past `count`
-    // repeat the first.
+    // repeat the first. A shape of its own beside Cell, for speed: far out a cell keeps up
+    // to sixteen candidates, not four and a rest, and its colours need 16-bit lanes.
     struct FarCell {
         uint32_t count;
         int16_t red[FarCellEntries], green[FarCellEntries], blue[FarCellEntries];

@@ -6,7 +6,7 @@
 
 #include "model/PaletteDocument.h"
 #include "remap/Image.h"
-#include "remap/NearestSearch.h"
+#include "remap/NearestEntry.h"
 
 namespace tintwell {
 

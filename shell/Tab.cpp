@@ -32,6 +32,17 @@ void Tab::invalidateRect(int left, int top, int right, int bottom) {
         pageWindow->update(QRect(left, top, right - left, bottom - top));
 }
 
+void Tab::scrollRect(int dx, int dy, int left, int top, int right, int bottom) {
+    if (!pageWindow || right <= left || bottom <= top || (dx == 0 && dy == 0)) return;
+    const QRect area(left, top, right - left, bottom - top);
+    // A hidden surface has nothing on screen to move; it is painted whole when shown.
+    if (!pageWindow->isVisible()) {
+        pageWindow->update(area);
+        return;
+    }
+    pageWindow->scroll(dx, dy, area);
+}
+
 void Tab::confinePointer(int left, int top, int right, int bottom) {
     auto* client = qobject_cast<ClientArea*>(context_.parent);
     if (!client || right <= left || bottom <= top) return;

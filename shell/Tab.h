@@ -82,6 +82,10 @@ class Tab {
 
     // Repaints part of `pageWindow`: [left, right) x [top, bottom) in its coordinates.
     void invalidateRect(int left, int top, int right, int bottom);
+    // Moves what `pageWindow` shows in [left, right) x [top, bottom) by (dx, dy) and repaints
+    // only the part left uncovered; repaints still pending there move along. The page must
+    // paint that rectangle as it painted it before, shifted.
+    void scrollRect(int dx, int dy, int left, int top, int right, int bottom);
 
     // Keeps the pointer in [left, right) x [top, bottom) of `pageWindow` until releasePointer:
     // positions passed to the page are clamped to it, and the pointer is moved back into it

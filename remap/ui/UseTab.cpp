@@ -324,8 +324,17 @@ void UseTab::controlCommand(QObject* control, int code) {
 }
 
 void UseTab::scrollTo(ScrollBar* bar, int32_t position) {
-    (bar == horizontalScrollBar ? scrollX : scrollY) = bar->setPosition(position);
-    invalidatePreview();
+    const bool across = bar == horizontalScrollBar;
+    int32_t& scroll = across ? scrollX : scrollY;
+    const int32_t moved = scroll - bar->setPosition(position);
+    scroll -= moved;
+    if (moved == 0) return;
+    // The view shows the result at the scroll position, and where the result ends, button
+    // face that is the same all along the way it scrolls: what is already on screen moves, and
+    // only the strip it uncovers is drawn. The rest of the preview area does not change.
+    const QRect v = viewRect();
+    scrollRect(across ? moved : 0, across ? 0 : moved, v.left(), v.top(), v.right() + 1,
+               v.bottom() + 1);
 }
 
 void UseTab::mouseWheel(int, int, int delta) {

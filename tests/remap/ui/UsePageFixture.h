@@ -4,7 +4,9 @@
 // steps a user takes: load, process, look at the preview.
 
 #include <QCoreApplication>
+#include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <functional>
 #include <string>
@@ -128,6 +130,15 @@ class UsePageTest : public PageTest {
             action();
         });
         timer->start();
+    }
+
+    // What the window shows now as the platform holds it, client area only: the pixels
+    // painted so far, those a scroll moved included, where grabClient paints all afresh.
+    QImage onScreen() const {
+        QCoreApplication::processEvents();
+        QWindow* handle = window->windowHandle();
+        const QImage shot = handle->screen()->grabWindow(handle->winId()).toImage();
+        return shot.copy(QRect(client()->mapTo(window.get(), QPoint()), client()->size()));
     }
 
     // The colour the user sees at a point of the page.

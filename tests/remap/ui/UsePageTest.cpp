@@ -343,6 +343,34 @@ class UseScrollTest : public UsePageTest {
                 << "at " << p.x() << ", " << p.y() << " scrolled to " << sx << ", " << sy;
     }
 
+    // A result in which no two nearby pixels of a row or column have the same colour, and
+    // no small move of the view shows the same picture again.
+    void showScrambledResult(int32_t width, int32_t height) {
+        loadImage(bitmapFile("scrambled.bmp", directDib(width, height, [](int x, int y) {
+                                 return paletteEntry((x * y + 3 * x + 7 * y) % 256);
+                             })));
+        processImage();
+    }
+
+    // The preview area on screen, where scrolling moved what was drawn before, is what a
+    // repaint of all of it draws. (The scroll bars in it draw themselves, a thumb held or
+    // under the pointer differently from a fresh one.)
+    void expectScreenAsRepainted(const std::string& after) {
+        const QImage screen = onScreen();
+        const QImage fresh = grabClient();
+        const QRect area(pagePoint(0, 0), pagePoint(page()->width() - 147, page()->height()));
+        const QRect bars[] = {use()->horizontalBar()->geometry(), use()->verticalBar()->geometry()};
+        for (int y = area.top(); y < area.bottom(); ++y)
+            for (int x = area.left(); x < area.right(); ++x)
+                if (!bars[0].contains(x, y) && !bars[1].contains(x, y) &&
+                    screen.pixel(x, y) != fresh.pixel(x, y)) {
+                    ADD_FAILURE() << "after " << after << ": client pixel " << x << ", " << y
+                                  << " is " << std::hex << screen.pixel(x, y) << ", repainted "
+                                  << fresh.pixel(x, y);
+                    return;
+                }
+    }
+
     QPoint barPart(QScrollBar* bar, QStyle::SubControl part) {
         QStyleOptionSlider option;
         option.initFrom(bar);
@@ -377,6 +405,81 @@ TEST_F(UseScrollTest, BarsArrowsAndPagesMoveTheView) {
     click(barPart(t->horizontalBar(), QStyle::SC_ScrollBarAddLine));
     EXPECT_EQ(t->scrollPositionX(), 1);
     expectViewAtScrollPosition();
+}
+
+TEST_F(UseScrollTest, WhatScrollingMovesOnScreenIsWhatARepaintDraws) {
+    for (const bool ownBitmap : {true, false}) {
+        SCOPED_TRACE(ownBitmap ? "result in a bitmap" : "result painted block by block");
+        stop();
+        start(96);
+        openPage(2, 256);
+        if (!ownBitmap) use()->setBitmapLimit(0);
+        showScrambledResult(1500, 1300);
+        UseTab* t = use();
+        ScrollBar* v = t->verticalBar();
+        ScrollBar* h = t->horizontalBar();
+        auto drag = [&](ScrollBar* bar, QPoint by) {
+            const QPoint thumb = barPart(bar, QStyle::SC_ScrollBarSlider);
+            press(thumb);
+            move(thumb + by / 2);
+            move(thumb + by);
+            release(thumb + by);
+        };
+        const std::vector<std::pair<std::string, std::function<void()>>> steps = {
+            {"a line down", [&] { click(barPart(v, QStyle::SC_ScrollBarAddLine)); }},
+            {"a line right", [&] { click(barPart(h, QStyle::SC_ScrollBarAddLine)); }},
+            {"a wheel notch", [&] { wheel(pagePoint(100, 100), -120); }},
+            {"a page down", [&] { click(barPart(v, QStyle::SC_ScrollBarAddPage)); }},
+            {"a line up", [&] { click(barPart(v, QStyle::SC_ScrollBarSubLine)); }},
+            {"a page right", [&] { click(barPart(h, QStyle::SC_ScrollBarAddPage)); }},
+            {"the thumb dragged down", [&] { drag(v, QPoint(0, 37)); }},
+            {"the thumb dragged left", [&] { drag(h, QPoint(-23, 0)); }},
+            {"two notches up", [&] { wheel(pagePoint(100, 100), 240); }},
+            {"a line left", [&] { click(barPart(h, QStyle::SC_ScrollBarSubLine)); }},
+            {"up past the top",
+             [&] {
+                 wheel(pagePoint(100, 100), 12000);
+                 ASSERT_EQ(t->scrollPositionY(), 0);
+             }},
+            {"new colours, then a line down before they were painted",
+             [&] {
+                 document()->recordColor(3);
+                 document()->setColor(3, Rgb{250, 0, 250});
+                 command(CommandId::Undo);
+                 command(CommandId::Redo);
+                 click(barPart(v, QStyle::SC_ScrollBarAddLine));
+             }},
+        };
+        expectScreenAsRepainted("processing");
+        for (const auto& [name, step] : steps) {
+            const QPoint before(t->scrollPositionX(), t->scrollPositionY());
+            step();
+            EXPECT_NE(QPoint(t->scrollPositionX(), t->scrollPositionY()), before) << name;
+            expectScreenAsRepainted(name);
+        }
+    }
+}
+
+TEST_F(UseScrollTest, ScrollingWhileTheResultComesInShowsWhatARepaintDraws) {
+    openPage(2, 256);
+    showScrambledResult(1500, 1300);
+    // Dithered again, so the rows still to come differ from those of the last result.
+    clickControl(use()->ditherControl());
+    bool compared = false;
+    duringProcessing([&] {
+        // Rows already shown and rows still to come move up; those below come in next.
+        wheel(pagePoint(100, 100), -24);
+        click(barPart(use()->horizontalBar(), QStyle::SC_ScrollBarAddLine));
+        duringProcessing([&] {
+            duringProcessing([&] {
+                expectScreenAsRepainted("scrolling while processing");
+                compared = true;
+            });
+        });
+    });
+    processImage();
+    EXPECT_TRUE(compared);
+    expectScreenAsRepainted("processing");
 }
 
 TEST_F(UseScrollTest, ResultsTooLargeForABitmapArePaintedAsTheyAreShown) {

@@ -1,0 +1,43 @@
+#pragma once
+
+// What the re-mapping's own files share (Remap.cpp, Dither.cpp): an indexed image's colours
+// and the batches of rows between two progress steps.
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#include "model/Palette.h"
+#include "remap/Remap.h"
+
+namespace tintwell {
+
+// The colours of an indexed image by index. Indices past a short image palette (an LBM
+// with a small colour map) read as black rather than from outside the palette.
+struct SourceColors {
+    std::array<uint8_t, 256> red{}, green{}, blue{};
+    explicit SourceColors(const Palette& palette) {
+        const int32_t n = palette.size() < 256 ? palette.size() : 256;
+        for (int32_t i = 0; i < n; ++i) {
+            red[i] = palette.red()[i];
+            green[i] = palette.green()[i];
+            blue[i] = palette.blue()[i];
+        }
+    }
+};
+
+// The progress step after row y; false when processing must stop.
+inline bool progressStep(int32_t y, const RemapHooks& hooks) {
+    if (y % 16 != 0 || !hooks.progress) return true;
+    return hooks.progress(y);
+}
+
+// The last row of the batch that starts at `first`: the next row after which the progress
+// step runs (0, 16, 32, ...), or the image's last row. The document changes only in the
+// progress step, so the rows of one batch all see the same colours.
+inline int32_t batchEnd(int32_t first, int32_t height) {
+    const int64_t end = (static_cast<int64_t>(first) + 15) / 16 * 16;
+    return static_cast<int32_t>(std::min<int64_t>(end, height - 1));
+}
+
+}  // namespace tintwell
