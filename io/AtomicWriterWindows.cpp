@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "io/AtomicWriter.h"
+#include "io/FileLayer.h"
 #include "io/WindowsFiles.h"
 
 namespace tintwell {
@@ -71,8 +72,6 @@ bool markForDeletion(HANDLE file, bool gone) {
     return ::SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
                                         sizeof disposition) != 0;
 }
-
-enum class TempOutcome { Ok, NoTemporaryFile, Failed, RenameRefused };
 
 // Writes and flushes a temporary file beside `target`, then puts it in the target's place.
 TempOutcome replaceThroughTemporary(const std::wstring& target, bool exists,
@@ -148,10 +147,9 @@ WriteResult overwriteInPlace(const std::wstring& target, std::span<const ByteSpa
     }
     if (windows::readAt(file.get(), 0, old.data(), old.size()) != old.size())
         return WriteResult::WriteFailed;
-    if (writeWhole(file.get(), pieces)) return WriteResult::Ok;
-    const ByteSpan whole[1] = {old};
-    (void)writeWhole(file.get(), whole);
-    return WriteResult::WriteFailed;
+    return writeOrRestore(old, pieces, [&file](std::span<const ByteSpan> bytes) {
+        return writeWhole(file.get(), bytes);
+    });
 }
 
 // Whether the file may be deleted, which replacing it needs: another program holding it
@@ -167,15 +165,8 @@ WriteResult writeRegular(const std::wstring& target, bool exists, bool linked,
                          std::span<const ByteSpan> pieces) {
     if (splitName(target).second.empty()) return WriteResult::CreateFailed;
     if (exists && (linked || !mayBeReplaced(target))) return overwriteInPlace(target, pieces);
-    switch (replaceThroughTemporary(target, exists, pieces)) {
-        case TempOutcome::Ok:
-            return WriteResult::Ok;
-        case TempOutcome::Failed:
-            return WriteResult::WriteFailed;
-        case TempOutcome::NoTemporaryFile:
-        case TempOutcome::RenameRefused:
-            break;
-    }
+    if (const auto result = settled(replaceThroughTemporary(target, exists, pieces)))
+        return *result;
     if (!exists) return WriteResult::CreateFailed;
     return overwriteInPlace(target, pieces);
 }

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "io/FileLayer.h"
 #include "io/Pieces.h"
 #include "io/PositionedReader.h"
 
@@ -17,35 +18,20 @@ namespace tintwell {
 
 namespace {
 
-// Everything a pipe gives until its writer closes it; nothing when that is no byte at all
-// (no program writes to it) or more than `limit`.
-std::optional<std::vector<uint8_t>> readStream(int fd, uint64_t limit) {
-    std::vector<uint8_t> bytes;
-    size_t used = 0;
-    for (;;) {
-        if (used == bytes.size()) {
-            // One byte more than the limit is room enough to see that it is passed.
-            if (bytes.size() > limit) return std::nullopt;
-            bytes.resize(static_cast<size_t>(
-                std::min<uint64_t>(std::max<size_t>(65536, bytes.size() * 2), limit + 1)));
-        }
-        const ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+// A pipe's bytes as they come, waiting for them when it was opened without waiting.
+std::optional<std::vector<uint8_t>> readPipe(int fd, uint64_t limit) {
+    return readStream(limit, [fd](uint8_t* dst, size_t room) -> int64_t {
+        for (;;) {
+            const ssize_t got = ::read(fd, dst, room);
+            if (got >= 0) return got;
+            if (errno == EINTR) continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
             // A writer is there but has not written yet: waiting for its bytes is reading,
             // not opening.
             pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, -1) < 0 && errno != EINTR) return std::nullopt;
-            continue;
+            if (::poll(&p, 1, -1) < 0 && errno != EINTR) return -1;
         }
-        if (got < 0) return std::nullopt;
-        if (got == 0) break;
-        used += static_cast<size_t>(got);
-    }
-    if (used == 0 || used > limit) return std::nullopt;
-    bytes.resize(used);
-    bytes.shrink_to_fit();
-    return bytes;
+    });
 }
 
 }  // namespace
@@ -62,7 +48,7 @@ std::optional<PositionedReader> PositionedReader::open(const std::string& path) 
         return std::nullopt;
     }
     if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
-        auto bytes = readStream(fd, MaxStreamBytes);
+        auto bytes = readPipe(fd, MaxStreamBytes);
         ::close(fd);
         if (!bytes) return std::nullopt;
         return fromBytes(std::move(*bytes));

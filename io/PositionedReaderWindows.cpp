@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "io/FileLayer.h"
 #include "io/PositionedReader.h"
 #include "io/WindowsFiles.h"
 
@@ -12,32 +13,15 @@ namespace {
 
 using windows::Handle;
 
-// Everything a pipe gives until its writer closes it; nothing when that is no byte at all
-// or more than `limit`.
-std::optional<std::vector<uint8_t>> readStream(HANDLE pipe, uint64_t limit) {
-    std::vector<uint8_t> bytes;
-    size_t used = 0;
-    for (;;) {
-        if (used == bytes.size()) {
-            // One byte more than the limit is room enough to see that it is passed.
-            if (bytes.size() > limit) return std::nullopt;
-            bytes.resize(static_cast<size_t>(
-                std::min<uint64_t>(std::max<size_t>(65536, bytes.size() * 2), limit + 1)));
-        }
+std::optional<std::vector<uint8_t>> readPipe(HANDLE pipe, uint64_t limit) {
+    return readStream(limit, [pipe](uint8_t* dst, size_t room) -> int64_t {
         DWORD got = 0;
-        const DWORD ask = static_cast<DWORD>(std::min<size_t>(bytes.size() - used, 1 << 30));
+        if (::ReadFile(pipe, dst, static_cast<DWORD>(std::min<size_t>(room, 1 << 30)), &got,
+                       nullptr))
+            return got;
         // A closed writer ends a pipe with ERROR_BROKEN_PIPE, not with a read of 0.
-        if (!::ReadFile(pipe, bytes.data() + used, ask, &got, nullptr)) {
-            if (::GetLastError() == ERROR_BROKEN_PIPE) break;
-            return std::nullopt;
-        }
-        if (got == 0) break;
-        used += got;
-    }
-    if (used == 0 || used > limit) return std::nullopt;
-    bytes.resize(used);
-    bytes.shrink_to_fit();
-    return bytes;
+        return ::GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
+    });
 }
 
 }  // namespace
@@ -72,7 +56,7 @@ std::optional<PositionedReader> PositionedReader::open(const std::string& path) 
             return r;
         }
         case FILE_TYPE_PIPE: {
-            auto bytes = readStream(file.get(), MaxStreamBytes);
+            auto bytes = readPipe(file.get(), MaxStreamBytes);
             if (!bytes) return std::nullopt;
             return fromBytes(std::move(*bytes));
         }

@@ -5,15 +5,8 @@
 // and captures its exit status, standard output and standard error.
 
 #if defined(_WIN32)
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-
 #include "io/Utf16.h"
+#include "io/WindowsFiles.h"
 #else
 #include <sys/wait.h>
 #endif
