@@ -75,8 +75,10 @@ inline CliResult runCli(const std::vector<std::string>& args) {
     std::vector<wchar_t> line(command.begin(), command.end());
     line.push_back(L'\0');
     CliResult r;
-    if (::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                         &startup, &process)) {
+    const bool created = ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                          nullptr, &startup, &process);
+    const DWORD notStarted = created ? 0 : ::GetLastError();
+    if (created) {
         ::WaitForSingleObject(process.hProcess, INFINITE);
         DWORD code = 0;
         if (::GetExitCodeProcess(process.hProcess, &code)) r.status = static_cast<int>(code);
@@ -86,6 +88,7 @@ inline CliResult runCli(const std::vector<std::string>& args) {
     for (HANDLE h : {out, err, in}) ::CloseHandle(h);
     r.out = readText(dir.file("out"));
     r.err = readText(dir.file("err"));
+    if (!created) r.err += "(the program did not start: error " + std::to_string(notStarted) + ")";
     return r;
 }
 
