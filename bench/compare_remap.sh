@@ -131,7 +131,7 @@ for size in $SIZES; do
         row "$procs" "Pillow quantize(FLOYDSTEINBERG)" pil_d
         row "$procs" "convert +dither -remap" im_n
         row "$procs" "convert -dither FloydSteinberg" im_d
-        if [ "$procs" = 1 ]; then
+        if [ "$procs" = 1 ] && [ "$NETPBM" != 0 ]; then
             row 1 "pnmremap -nofloyd" pm_n
             row 1 "pnmremap -floyd" pm_d
         fi
