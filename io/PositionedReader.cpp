@@ -4,6 +4,8 @@
 #include <cstring>
 #include <utility>
 
+#include "io/ByteOrder.h"
+
 namespace tintwell {
 
 PositionedReader PositionedReader::fromBytes(std::vector<uint8_t> bytes) {
@@ -67,28 +69,27 @@ uint8_t PositionedReader::u8(uint64_t offset) const {
     return b;
 }
 
+namespace {
+// An N-byte number at `offset`, in the order `decode` reads it.
+template <size_t N, class Decode>
+auto numberAt(const PositionedReader& file, uint64_t offset, Decode decode) {
+    uint8_t b[N];
+    file.read(offset, b, N);
+    return decode(b);
+}
+}  // namespace
+
 uint16_t PositionedReader::u16le(uint64_t offset) const {
-    uint8_t b[2];
-    read(offset, b, 2);
-    return uint16_t(b[0] | (b[1] << 8));
+    return numberAt<2>(*this, offset, getU16le);
 }
-
 uint32_t PositionedReader::u32le(uint64_t offset) const {
-    uint8_t b[4];
-    read(offset, b, 4);
-    return uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
+    return numberAt<4>(*this, offset, getU32le);
 }
-
 uint16_t PositionedReader::u16be(uint64_t offset) const {
-    uint8_t b[2];
-    read(offset, b, 2);
-    return uint16_t((b[0] << 8) | b[1]);
+    return numberAt<2>(*this, offset, getU16be);
 }
-
 uint32_t PositionedReader::u32be(uint64_t offset) const {
-    uint8_t b[4];
-    read(offset, b, 4);
-    return (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | uint32_t(b[3]);
+    return numberAt<4>(*this, offset, getU32be);
 }
 
 }  // namespace tintwell
