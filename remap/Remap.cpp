@@ -42,6 +42,7 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <new>
 #include <thread>
 
@@ -55,6 +56,7 @@
 #include "remap/Dither.h"
 #include "remap/NearestSearch.h"
 #include "remap/RemapParts.h"
+#include "remap/RowSchedule.h"
 #include "remap/WorkerPool.h"
 
 namespace tintwell {
@@ -181,7 +183,10 @@ void nearestRow(NearestSearch& search, const Image& image, RemapResult& result, 
 
 bool nearestDirect(const PaletteDocument& document, const Image& image, RemapResult& result,
                    const RemapHooks& hooks, int32_t threads) {
-    if (threads <= 1) {
+    // With a progress step, it runs on this thread beside the workers.
+    std::unique_ptr<WorkerPool> pool;
+    if (threads > 1) pool = std::make_unique<WorkerPool>(hooks.progress ? threads + 1 : threads);
+    if (!pool || pool->size() < 2) {
         NearestSearch search(document);
         for (int32_t y = 0; y < image.height; ++y) {
             nearestRow(search, image, result, y);
@@ -191,31 +196,34 @@ bool nearestDirect(const PaletteDocument& document, const Image& image, RemapRes
         return true;
     }
 
-    // The document changes only in the progress step, so the rows between two steps can be
-    // matched in any order and by any thread with the same outcome. With no progress step
-    // the whole image is one batch.
+    // The document changes only in the progress step, so the rows that see the same colours
+    // can be matched in any order and by any thread with the same outcome.
     // One search for all: each cell is built once, by the first worker that needs it.
-    WorkerPool pool(threads);
     NearestSearch search(document, NearestSearch::Prefault::Fine);
+    if (hooks.progress) {
+        RowSchedule schedule(image.height);
+        return runBesideSteps(
+            *pool, schedule, hooks,
+            [&](int32_t) {
+                for (RowSchedule::Rows rows; (rows = schedule.claim(1)).count != 0;) {
+                    nearestRow(search, image, result, rows.first);
+                    schedule.finish(rows);
+                }
+            },
+            [&] { return !search.sameColors(document); }, [&] { search.refresh(document); });
+    }
     std::atomic<int32_t> nextRow{0};
     std::atomic<bool> failed{false};
-    int32_t last = 0;
     const std::function<void(int32_t)> job = [&](int32_t) {
         try {
-            for (int32_t y; (y = nextRow.fetch_add(1, std::memory_order_relaxed)) <= last;)
+            for (int32_t y; (y = nextRow.fetch_add(1, std::memory_order_relaxed)) < image.height;)
                 nearestRow(search, image, result, y);
         } catch (const std::bad_alloc&) {
             failed.store(true, std::memory_order_relaxed);
         }
     };
-    for (int32_t first = 0; first < image.height; first = last + 1) {
-        last = hooks.progress ? batchEnd(first, image.height) : image.height - 1;
-        if (first > 0) search.refresh(document);
-        nextRow.store(first, std::memory_order_relaxed);
-        pool.run(job);
-        if (failed.load(std::memory_order_relaxed)) throw std::bad_alloc();
-        if (!progressStep(last, hooks)) return false;
-    }
+    pool->run(job);
+    if (failed.load(std::memory_order_relaxed)) throw std::bad_alloc();
     return true;
 }
 
