@@ -70,9 +70,9 @@ class RowSchedule {
 
     const int32_t height_;
     BriefLock lock_;
-    int32_t next_ = 0;   // under lock_
-    int32_t limit_;      // under lock_
-    int32_t prefix_ = 0; // under lock_: rows finished from the top
+    int32_t next_ = 0;            // under lock_
+    int32_t limit_;               // under lock_
+    int32_t prefix_ = 0;          // under lock_: rows finished from the top
     std::vector<bool> finished_;  // under lock_
     uint32_t changes_ = 0;        // under lock_
     RisingCount limitMoved_;      // raised to changes_
