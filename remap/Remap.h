@@ -55,7 +55,7 @@ struct RemapHooks {
     // waiting at every step, when process runs on several threads. Then a step for row y
     // stands for every step since the last one: rows up to y are finished, rows below may be
     // in the making (the step must not read them), and stopping leaves some of those done.
-    // Colours changed in a step are taken from row 16k + 1 on, the first such row below y
+    // Colours changed in a step are taken from row 16k + 1 on, the first such row after y
     // that no worker has started, as if they had changed in the step for row 16k; the bytes
     // without a change are the same as ever.
     bool stepsAlongside = false;
@@ -76,10 +76,12 @@ enum class ProcessOutcome {
 ProcessOutcome process(const PaletteDocument& document, const Image& image, RemapResult& result,
                        const RemapSettings& settings, const RemapHooks& hooks = {});
 
-// Whether the progress step after row y copies the partial result to the screen: only
-// while the row lies in or just below the visible part of the preview.
-inline bool progressRedrawsRow(int32_t y, int32_t scrollY, int32_t pageHeight, int32_t dpi) {
-    return scrollY <= y && y < scrollY + (pageHeight - dpi / 4) + 16;
+// Whether the progress step that finished rows first .. last (one row, y, unless it stands
+// for several steps) copies the partial result to the screen: only while one of the rows
+// lies in or just below the visible part of the preview.
+inline bool progressRedrawsRows(int32_t first, int32_t last, int32_t scrollY, int32_t pageHeight,
+                                int32_t dpi) {
+    return scrollY <= last && first < scrollY + (pageHeight - dpi / 4) + 16;
 }
 
 // The nearest entry by the defining linear scan, for a target that may lie outside 0..255.

@@ -139,7 +139,9 @@ UseTab::UseTab(const PageContext& context, int x, int y, int width, int height) 
 }
 
 UseTab::~UseTab() {
-    // Processing, if it runs further down the stack, sees the token gone and stops.
+    // Processing, if it runs further down the stack, sees the token gone and stops; its
+    // threads must be gone before the image and the result are.
+    if (stopper_ && stopper_->stop) stopper_->stop();
     alive_.reset();
     for (QObject* control : std::initializer_list<QObject*>{
              horizontalScrollBar, verticalScrollBar, loadButton, maintainButton, nearestButton,
@@ -426,9 +428,15 @@ void UseTab::drawResult(Canvas& canvas, const QRect& target) {
     blockPixels.resize(size_t(w) * size_t(h));
     const int32_t sx = scrollX + (area.left() - target.left());
     const int32_t sy = scrollY + (area.top() - target.top());
+    const int32_t finished = rowsFinished();
     for (int y = 0; y < h; ++y) {
-        const uint8_t* in = result_.pixels.data() + size_t(sy + y) * size_t(result_.stride) + sx;
         uint32_t* out = blockPixels.data() + size_t(y) * size_t(w);
+        // A row not finished yet may be being written: shown as the cleared result would be.
+        if (sy + y >= finished) {
+            std::fill(out, out + w, displayColors[0]);
+            continue;
+        }
+        const uint8_t* in = result_.pixels.data() + size_t(sy + y) * size_t(result_.stride) + sx;
         for (int x = 0; x < w; ++x) out[x] = displayColors[in[x]];
     }
     const QImage block(reinterpret_cast<const uchar*>(blockPixels.data()), w, h, w * 4,
@@ -477,7 +485,7 @@ void UseTab::paint(Canvas& canvas) {
 
 void UseTab::colorsChanged() {
     takeDisplayColors();
-    copyResultRows(0, result_.height);
+    copyResultRows(0, rowsFinished());
     invalidatePreview();
 }
 
@@ -565,10 +573,22 @@ void UseTab::copy() {
     std::vector<uint8_t> block;
     QImage image;
     try {
-        block = buildDibBlock(doc->palette(), result_);
+        // While processing runs, the rows finished so far, the rest as cleared: rows below may
+        // be being written.
+        RemapResult finished;
+        if (processing) {
+            finished.width = result_.width;
+            finished.stride = result_.stride;
+            finished.height = result_.height;
+            finished.pixels.assign(result_.pixels.size(), 0);
+            std::copy_n(result_.pixels.begin(), size_t(bitmapRows) * size_t(result_.stride),
+                        finished.pixels.begin());
+        }
+        const RemapResult& shown = processing ? finished : result_;
+        block = buildDibBlock(doc->palette(), shown);
         // For programs that take images rather than bitmap blocks: the same pixels.
-        image = QImage(reinterpret_cast<const uchar*>(result_.pixels.data()), result_.width,
-                       result_.height, result_.stride, QImage::Format_Indexed8)
+        image = QImage(reinterpret_cast<const uchar*>(shown.pixels.data()), shown.width,
+                       shown.height, shown.stride, QImage::Format_Indexed8)
                     .copy();
     } catch (const std::bad_alloc&) {
         return;
@@ -584,7 +604,7 @@ void UseTab::copy() {
 
 void UseTab::saveResult() {
     const PaletteDocument* doc = document();
-    if (result_.empty() || !doc || !prompter()) return;
+    if (processing || result_.empty() || !doc || !prompter()) return;
     // The dialog adds ".bmp" to a bare name and asks before it replaces a file.
     const auto choice = prompter()->saveFile(saveFilters(), 1, SaveOptions{"bmp", true});
     if (!choice) return;
@@ -628,6 +648,11 @@ void UseTab::process() {
     const std::weak_ptr<const bool> alive = alive_;
     const uint64_t serial = context().workspace->documentSerial;
     RemapHooks hooks;
+    // The engine's threads go on with later rows while a step pumps messages and redraws.
+    hooks.stepsAlongside = true;
+    RemapStopper stopper;
+    hooks.stopper = &stopper;
+    stopper_ = &stopper;
     hooks.resultReplaced = [this] {
         makeResultBitmap();
         scrollX = 0;
@@ -639,11 +664,13 @@ void UseTab::process() {
     if (resultBitmap.empty() && !result_.empty()) makeResultBitmap();
     bitmapRows = 0;
     hooks.progress = [this, &alive, doc, serial](int32_t y) {
-        if (progressRedrawsRow(y, scrollY, pageHeight, dpi())) {
-            // Only the rows done since the last copy have changed on screen.
-            const int32_t first = bitmapRows;
-            copyResultRows(first, y + 1);
-            bitmapRows = y + 1;
+        // Rows up to y are finished, and go into the bitmap while this thread would wait
+        // anyway; rows below may still be in the making.
+        const int32_t first = bitmapRows;
+        copyResultRows(first, y + 1);
+        bitmapRows = y + 1;
+        if (progressRedrawsRows(first, y, scrollY, pageHeight, dpi())) {
+            // Only the rows done since the last step have changed on screen.
             const QRect v = viewRect();
             invalidateRect(0, std::max(v.top(), v.top() + first - scrollY), geometry().previewRight,
                            std::min(v.bottom() + 1, v.top() + y + 1 - scrollY));
@@ -654,6 +681,7 @@ void UseTab::process() {
     // The page may have been destroyed by a message pumped on the way: then nothing of it
     // is left to touch.
     if (alive.expired()) return;
+    stopper_ = nullptr;
 
     if (pumping) {
         loadButton->setEnabled(true);

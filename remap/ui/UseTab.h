@@ -51,6 +51,8 @@ class UseTab : public Tab {
     const Image& image() const { return image_; }
     const RemapResult& result() const { return result_; }
     bool isProcessing() const { return processing; }
+    // The rows of the result that processing has finished so far; all of them otherwise.
+    int32_t rowsFinished() const { return processing ? bitmapRows : result_.height; }
     RemapMode method() const { return mode; }
     int32_t scrollPositionX() const { return scrollX; }
     int32_t scrollPositionY() const { return scrollY; }
@@ -114,7 +116,9 @@ class UseTab : public Tab {
     // or, for results too large for one, made for the block being painted.
     std::array<uint32_t, 256> displayColors{};
     std::vector<uint32_t> resultBitmap;
-    // Rows of the bitmap brought up to date while processing runs.
+    // While processing runs: the rows of the result finished so far, as far as the page
+    // knows, which are in the bitmap; rows below may be in the making on other threads and
+    // are not read.
     int32_t bitmapRows = 0;
     // A bitmap takes four bytes a pixel: 256 MB at most.
     size_t bitmapLimit = size_t(64) << 20;
@@ -128,6 +132,8 @@ class UseTab : public Tab {
     // Expires with the page: processing, which may see the page destroyed by a message it
     // pumps, looks at it before touching anything of the page again.
     std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
+    // While processing runs: stops its worker threads, which write the result from the image.
+    RemapStopper* stopper_ = nullptr;
 };
 
 }  // namespace tintwell
