@@ -211,8 +211,10 @@ TEST(BesideStepsTest, ColoursChangedInAStepAreTakenFromALaterStepsRowOn) {
     for (const BesideCase& c : besideCases()) {
         SCOPED_TRACE(c.name);
         const Image image = c.image();
-        // One thread with the change in each step from row 16 on.
+        // One thread with the change in each step from row 16 on; and without it, for a
+        // change that comes when every row is started.
         std::vector<std::vector<uint8_t>> changedAt;
+        changedAt.push_back(run(*documentOf(randomColors(64, 4)), image, c.settings, 1).pixels);
         for (int32_t step = 16; step < image.height; step += 16) {
             auto doc = documentOf(randomColors(64, 4));
             RemapHooks hooks;
