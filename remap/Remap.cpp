@@ -4,7 +4,9 @@
 //   Remap.cpp        process(): checks the image, makes the result, picks the mode and the
 //                    number of threads (threadsFor). Maintain mapping and nearest match live
 //                    here: a nearest match looks up each new colour of a row, and on several
-//                    threads the rows of a batch go to whichever worker asks next.
+//                    threads the rows go to whichever worker asks next.
+//   RowSchedule.h    with a progress step on several threads: which rows the workers may
+//                    start, which are finished, and the steps run beside them.
 //   Dither.cpp       Floyd-Steinberg: which rows run together, which thread takes them, how
 //                    the threads hand rows to each other, the ring of error buffers.
 //   DitherRow.h      one dither row pixel by pixel, RowDither::step: where a dither row is
@@ -27,8 +29,13 @@
 //     writes those for row y + 1 into the next. On several threads the ring has 17 buffers,
 //     so that rows far apart share none and no cache line is written on one core while
 //     another reads it.
-//   Batches. With a progress step the rows go in batches that end at rows 0, 16, 32 ...
-//     (batchEnd), since the document may change in the step.
+//   Batches. On one thread, the rows go in batches that end at rows 0, 16, 32 ...
+//     (batchEnd), since the document may change in the progress step after them.
+//   Beside the steps (RowSchedule.h). With a progress step on several threads, the workers
+//     take rows (or bands) from the top as they ask for them, while the calling thread runs
+//     the steps as rows finish. Workers do not start rows past a limit that the calling
+//     thread moves: at every step, or with stepsAlongside (the page) only to take colours
+//     changed in a step, from a row 16k + 1 no worker has started.
 //
 // The plain references the tests hold all this to: nearestEntryScan (NearestEntry.h) for
 // every lookup (NearestSearchTest); referenceDither in DitherReferenceTest for the dither
