@@ -384,35 +384,39 @@ void UseTab::takeDisplayColors() {
 
 void UseTab::makeResultBitmap() {
     resultBitmap = {};
-    bitmapRows = 0;
+    freshColumns = {};
     const size_t pixels = size_t(result_.width) * size_t(result_.height);
     if (pixels == 0 || pixels > bitmapLimit) return;
     try {
         resultBitmap.assign(pixels, displayColors[0]);
+        freshColumns.assign(size_t(result_.height), FreshColumns{});
     } catch (const std::bad_alloc&) {
         resultBitmap = {};
+        freshColumns = {};
     }
 }
 
-void UseTab::copyResultRows(int32_t first, int32_t end) {
-    const size_t width = size_t(result_.width);
-    if (resultBitmap.size() != width * size_t(result_.height)) return;
-    for (int32_t y = std::max(first, 0); y < std::min(end, result_.height); ++y) {
-        const uint8_t* in = result_.pixels.data() + size_t(y) * size_t(result_.stride);
-        uint32_t* out = resultBitmap.data() + size_t(y) * width;
-        for (size_t x = 0; x < width; ++x) out[x] = displayColors[in[x]];
+void UseTab::staleRows(int32_t first, int32_t end) {
+    const int32_t rows = int32_t(freshColumns.size());
+    for (int32_t y = std::max(first, 0); y < std::min(end, rows); ++y)
+        freshColumns[size_t(y)] = FreshColumns{};
+}
+
+void UseTab::freshen(int32_t y, int32_t from, int32_t to) {
+    FreshColumns& fresh = freshColumns[size_t(y)];
+    if (fresh.from <= from && to <= fresh.to) return;
+    // One span a row: what was up to date and what is wanted, and anything between.
+    if (fresh.from < fresh.to) {
+        from = std::min(from, fresh.from);
+        to = std::max(to, fresh.to);
     }
+    const uint8_t* in = result_.pixels.data() + size_t(y) * size_t(result_.stride);
+    uint32_t* out = resultBitmap.data() + size_t(y) * size_t(result_.width);
+    for (int32_t x = from; x < to; ++x) out[x] = displayColors[in[x]];
+    fresh = {from, to};
 }
 
 void UseTab::drawResult(Canvas& canvas, const QRect& target) {
-    const size_t width = size_t(result_.width);
-    if (resultBitmap.size() == width * size_t(result_.height)) {
-        const uint32_t* from = resultBitmap.data() + size_t(scrollY) * width + size_t(scrollX);
-        const QImage view(reinterpret_cast<const uchar*>(from), target.width(), target.height(),
-                          qsizetype(width * 4), QImage::Format_RGB32);
-        canvas.drawImage(target.left(), target.top(), view);
-        return;
-    }
     // Only the part of the block that this paint covers is turned into screen pixels.
     QRect area = target;
     QPainter& painter = canvas.painter();
@@ -425,10 +429,19 @@ void UseTab::drawResult(Canvas& canvas, const QRect& target) {
     if (area.isEmpty()) return;
     const int w = area.width();
     const int h = area.height();
-    blockPixels.resize(size_t(w) * size_t(h));
     const int32_t sx = scrollX + (area.left() - target.left());
     const int32_t sy = scrollY + (area.top() - target.top());
     const int32_t finished = rowsFinished();
+    const size_t width = size_t(result_.width);
+    if (resultBitmap.size() == width * size_t(result_.height)) {
+        for (int32_t y = sy; y < std::min(sy + h, finished); ++y) freshen(y, sx, sx + w);
+        const uint32_t* from = resultBitmap.data() + size_t(sy) * width + size_t(sx);
+        const QImage view(reinterpret_cast<const uchar*>(from), w, h, qsizetype(width * 4),
+                          QImage::Format_RGB32);
+        canvas.drawImage(area.left(), area.top(), view);
+        return;
+    }
+    blockPixels.resize(size_t(w) * size_t(h));
     for (int y = 0; y < h; ++y) {
         uint32_t* out = blockPixels.data() + size_t(y) * size_t(w);
         // A row not finished yet may be being written: shown as the cleared result would be.
@@ -485,7 +498,7 @@ void UseTab::paint(Canvas& canvas) {
 
 void UseTab::colorsChanged() {
     takeDisplayColors();
-    copyResultRows(0, rowsFinished());
+    staleRows(0, result_.height);
     invalidatePreview();
 }
 
@@ -529,6 +542,7 @@ void UseTab::clear() {
     if (processing) return;
     result_.clear();
     resultBitmap = {};
+    freshColumns = {};
     scrollX = 0;
     scrollY = 0;
     // Nothing is left to scroll.
@@ -581,7 +595,7 @@ void UseTab::copy() {
             finished.stride = result_.stride;
             finished.height = result_.height;
             finished.pixels.assign(result_.pixels.size(), 0);
-            std::copy_n(result_.pixels.begin(), size_t(bitmapRows) * size_t(result_.stride),
+            std::copy_n(result_.pixels.begin(), size_t(rowsDone) * size_t(result_.stride),
                         finished.pixels.begin());
         }
         const RemapResult& shown = processing ? finished : result_;
@@ -662,13 +676,12 @@ void UseTab::process() {
         verticalScrollBar->update();
     };
     if (resultBitmap.empty() && !result_.empty()) makeResultBitmap();
-    bitmapRows = 0;
+    rowsDone = 0;
     hooks.progress = [this, &alive, doc, serial](int32_t y) {
-        // Rows up to y are finished, and go into the bitmap while this thread would wait
-        // anyway; rows below may still be in the making.
-        const int32_t first = bitmapRows;
-        copyResultRows(first, y + 1);
-        bitmapRows = y + 1;
+        // Rows up to y are finished; rows below may still be in the making.
+        const int32_t first = rowsDone;
+        rowsDone = y + 1;
+        staleRows(first, rowsDone);
         if (progressRedrawsRows(first, y, scrollY, pageHeight, dpi())) {
             // Only the rows done since the last step have changed on screen.
             const QRect v = viewRect();
@@ -691,10 +704,11 @@ void UseTab::process() {
     processing = false;
     switch (outcome) {
         case ProcessOutcome::Finished: {
-            // The rows copied on the way stand unless the colours changed meanwhile.
+            // Rows finished after the last step have not been shown; all rows, if the
+            // colours changed meanwhile.
             const auto before = displayColors;
             takeDisplayColors();
-            copyResultRows(displayColors == before ? bitmapRows : 0, result_.height);
+            staleRows(displayColors == before ? rowsDone : 0, result_.height);
             invalidatePreview();
             saveButton->setEnabled(true);
             break;
