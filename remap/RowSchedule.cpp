@@ -58,7 +58,10 @@ void RowSchedule::fail() {
 }
 
 int32_t RowSchedule::waitFinished(int32_t rows) {
-    return static_cast<int32_t>(finishedRows_.waitFor(rows, [this] { return failed(); }));
+    // The progress step does not need the rows the moment they are done, and a spinning
+    // thread would take a processor from the workers.
+    return static_cast<int32_t>(finishedRows_.waitFor(
+        rows, [this] { return failed(); }, 0));
 }
 
 void RowSchedule::setLimit(int32_t limit) {

@@ -8,6 +8,7 @@
 #include <new>
 #include <utility>
 
+#include "io/LargeBuffer.h"
 #include "io/PositionedReader.h"
 #include "platform/Clipboard.h"
 #include "remap/ImageFiles.h"
@@ -256,12 +257,16 @@ void UseTab::invalidateLabels() {
     invalidateRect(r.left(), r.top(), r.right() + 1, r.bottom() + 1);
 }
 
-void UseTab::setWorkingControlsEnabled(bool enabled) {
-    for (QWidget* c :
-         std::initializer_list<QWidget*>{loadButton, maintainButton, nearestButton, ditherButton,
-                                         protectColorCheck, protectColorEdit, protectGridCheck,
-                                         cellWidthEdit, cellHeightEdit, processButton, saveButton})
+bool UseTab::setWorkingControlsEnabled(bool enabled) {
+    bool changed = false;
+    for (QWidget* c : std::initializer_list<QWidget*>{
+             loadButton, maintainButton, nearestButton, ditherButton, protectColorCheck,
+             protectColorEdit, protectGridCheck, cellWidthEdit, cellHeightEdit, processButton,
+             saveButton}) {
+        changed = changed || c->isEnabled() != enabled;
         c->setEnabled(enabled);
+    }
+    return changed;
 }
 
 void UseTab::controlCommand(QObject* control, int code) {
@@ -388,7 +393,7 @@ void UseTab::makeResultBitmap() {
     const size_t pixels = size_t(result_.width) * size_t(result_.height);
     if (pixels == 0 || pixels > bitmapLimit) return;
     try {
-        resultBitmap.assign(pixels, displayColors[0]);
+        assignLarge(resultBitmap, pixels, displayColors[0]);
         freshColumns.assign(size_t(result_.height), FreshColumns{});
     } catch (const std::bad_alloc&) {
         resultBitmap = {};
@@ -633,9 +638,9 @@ bool UseTab::pumpMessages(const std::weak_ptr<const bool>& alive, const PaletteD
     if (alive.expired()) return false;
     const Workspace& workspace = *context().workspace;
     if (workspace.document.get() != started || workspace.documentSerial != serial) return false;
-    // A message handled in between, such as a change of pages, may have enabled them.
-    setWorkingControlsEnabled(false);
-    invalidateLabels();
+    // A message handled in between, such as a change of pages, may have enabled them; the
+    // labels, whose grey follows them, are drawn again then (the same pixels otherwise).
+    if (setWorkingControlsEnabled(false)) invalidateLabels();
     return true;
 }
 

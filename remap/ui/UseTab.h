@@ -81,8 +81,9 @@ class UseTab : public Tab {
     int32_t viewWidth() const;
     int32_t viewHeight() const;
     void placeControls(bool visible);
-    // Every control but the scroll bars, as a long re-map keeps them while it runs.
-    void setWorkingControlsEnabled(bool enabled);
+    // Every control but the scroll bars, as a long re-map keeps them while it runs; whether
+    // any of them changed.
+    bool setWorkingControlsEnabled(bool enabled);
     // The message pump of the progress step: false when processing must stop, because the
     // page is gone, or its document was closed or replaced.
     bool pumpMessages(const std::weak_ptr<const bool>& alive, const PaletteDocument* started,
