@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
-# Times `tintwell-cli remap` against ImageMagick and netpbm on the same inputs, in one run:
-# a plasma image of 1024x1024 and of 4096x4096 (nearly every pixel its own colour, saved as a
-# 24-bit BMP) and a 256-colour palette made from each by ImageMagick's own quantiser.
+# Times `tintwell-cli remap` against ImageMagick, Pillow and netpbm on the same inputs, in one
+# run: a plasma image of 1024x1024 and of 4096x4096 (nearly every pixel its own colour, saved
+# as a 24-bit BMP) and a 256-colour palette made from each by ImageMagick's own quantiser.
+# Every command runs on one processor and then on two (taskset), so that a program's threads
+# count as they would on a small machine.
 #
 #   bench/compare_remap.sh            # builds tintwell-cli in build-remap-bench (Release)
 #   TINTWELL_CLI=path bench/compare_remap.sh
 #   SIZES="1024" RUNS=5 bench/compare_remap.sh     (NETPBM_RUNS=N for pnmremap's runs)
-#   CORES=0,1 bench/compare_remap.sh   # every timed command on these processors (taskset)
-#   NETPBM=0 bench/compare_remap.sh    # leave pnmremap out
+#   ONE=2 TWO=2,3 bench/compare_remap.sh   # the processors for the two settings (0 and 0,1)
+#   NETPBM=0 bench/compare_remap.sh    # leave pnmremap out (it has one thread, so it runs on
+#                                      # one processor only)
 #
+# Pillow is Debian's python3-pil, `Image.quantize(palette=...)` with dithering off or
+# Floyd-Steinberg; its time includes starting Python, which the report gives apart.
 # Reports the best wall time of RUNS runs and the peak resident memory of each command, the
-# ratios tintwell / ImageMagick, and tintwell's peak memory against image + result bytes.
+# ratios tintwell / Pillow and tintwell / ImageMagick, and tintwell's peak memory against
+# image + result bytes.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -20,14 +26,17 @@ RUNS="${RUNS:-3}"
 # pnmremap takes minutes on the large image, so it runs once there unless told otherwise.
 NETPBM_RUNS="${NETPBM_RUNS:-}"
 NETPBM="${NETPBM:-1}"
-CORES="${CORES:-}"
+ONE="${ONE:-0}"
+TWO="${TWO:-0,1}"
 PIN=()
-[ -n "$CORES" ] && PIN=(taskset -c "$CORES")
+PYTHON=/usr/bin/python3
 
 need_packages=()
 [ -x /usr/bin/time ] || need_packages+=(time)
 [ -x /usr/bin/convert ] || need_packages+=(imagemagick)
 command -v pnmremap >/dev/null 2>&1 || need_packages+=(netpbm)
+command -v taskset >/dev/null 2>&1 || need_packages+=(util-linux)
+[ -x "$PYTHON" ] && "$PYTHON" -c 'import PIL' 2>/dev/null || need_packages+=(python3-pil)
 install_missing ${need_packages[@]+"${need_packages[@]}"}
 # The real ImageMagick, not a wrapper that may stand in front of it on the PATH.
 CONVERT=/usr/bin/convert
@@ -64,8 +73,25 @@ measure() {
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "1/%.1f", b / (a > 0 ? a : 0.001); else print "-" }'; }
 
-[ -n "$CORES" ] && echo "timed on processors $CORES"
-printf '%-6s %-34s %9s %10s %8s\n' size command seconds peak-KB cpu-s
+# Pillow re-mapping onto the palette in a JASC file: a palette image of its colours, the
+# places past them repeating the first (a repeat changes no nearest colour).
+cat >"$WORK/pillow.py" <<'PY'
+import sys
+from PIL import Image
+src, pal, method, out = sys.argv[1:5]
+words = open(pal).read().split()
+n = int(words[2])
+colours = [int(v) for v in words[3:3 + 3 * n]]
+palette = Image.new("P", (1, 1))
+palette.putpalette(colours + colours[:3] * (256 - n))
+dither = Image.Dither.FLOYDSTEINBERG if method == "dither" else Image.Dither.NONE
+Image.open(src).convert("RGB").quantize(palette=palette, dither=dither).save(out)
+PY
+
+PIN=(taskset -c "$ONE")
+read -r py_start _ _ < <(measure "$PYTHON" -c 'import PIL.Image')
+echo "one processor: $ONE; two: $TWO; best of $RUNS; starting Python with Pillow takes ${py_start} s"
+printf '%-6s %-5s %-36s %9s %10s %8s\n' size procs command seconds peak-KB cpu-s
 for size in $SIZES; do
     img="$WORK/plasma$size.bmp"
     "$CONVERT" -seed 4711 -size "${size}x${size}" plasma:fractal -type TrueColor "BMP3:$img"
@@ -81,29 +107,42 @@ for size in $SIZES; do
     } >"$WORK/pal$size.pal"
 
     declare -A T R C
-    read -r T[tw_n] R[tw_n] C[tw_n] < <(measure "$TINTWELL_CLI" remap "$img" --palette "$WORK/pal$size.pal" --method nearest -o "$WORK/tw_n.bmp")
-    read -r T[tw_d] R[tw_d] C[tw_d] < <(measure "$TINTWELL_CLI" remap "$img" --palette "$WORK/pal$size.pal" --method dither -o "$WORK/tw_d.bmp")
-    read -r T[im_n] R[im_n] C[im_n] < <(measure "$CONVERT" "$img" +dither -remap "$WORK/pal$size.png" "BMP3:$WORK/im_n.bmp")
-    read -r T[im_d] R[im_d] C[im_d] < <(measure "$CONVERT" "$img" -dither FloydSteinberg -remap "$WORK/pal$size.png" "BMP3:$WORK/im_d.bmp")
+    row() { printf '%-6s %-5s %-36s %9s %10s %8s\n' "$size" "$1" "$2" "${T[$3]}" "${R[$3]}" "${C[$3]}"; }
     pm_runs="${NETPBM_RUNS:-$([ "$size" -gt 1024 ] && echo 1 || echo "$RUNS")}"
-    T[pm_n]=0; T[pm_d]=0; R[pm_n]=-; R[pm_d]=-; C[pm_n]=-; C[pm_d]=-
-    if [ "$NETPBM" != 0 ]; then
-        read -r T[pm_n] R[pm_n] C[pm_n] < <(RUNS="$pm_runs" measure sh -c "pnmremap -mapfile='$WORK/pal$size.ppm' -nofloyd '$WORK/plasma$size.ppm' >'$WORK/pm_n.ppm'")
-        read -r T[pm_d] R[pm_d] C[pm_d] < <(RUNS="$pm_runs" measure sh -c "pnmremap -mapfile='$WORK/pal$size.ppm' -floyd '$WORK/plasma$size.ppm' >'$WORK/pm_d.ppm'")
-    fi
+    for procs in 1 2; do
+        if [ "$procs" = 1 ]; then PIN=(taskset -c "$ONE"); else PIN=(taskset -c "$TWO"); fi
+        read -r T[tw_n] R[tw_n] C[tw_n] < <(measure "$TINTWELL_CLI" remap "$img" --palette "$WORK/pal$size.pal" --method nearest -o "$WORK/tw_n.bmp")
+        read -r T[tw_d] R[tw_d] C[tw_d] < <(measure "$TINTWELL_CLI" remap "$img" --palette "$WORK/pal$size.pal" --method dither -o "$WORK/tw_d.bmp")
+        read -r T[pil_n] R[pil_n] C[pil_n] < <(measure "$PYTHON" "$WORK/pillow.py" "$img" "$WORK/pal$size.pal" nearest "$WORK/pil_n.bmp")
+        read -r T[pil_d] R[pil_d] C[pil_d] < <(measure "$PYTHON" "$WORK/pillow.py" "$img" "$WORK/pal$size.pal" dither "$WORK/pil_d.bmp")
+        read -r T[im_n] R[im_n] C[im_n] < <(measure "$CONVERT" "$img" +dither -remap "$WORK/pal$size.png" "BMP3:$WORK/im_n.bmp")
+        read -r T[im_d] R[im_d] C[im_d] < <(measure "$CONVERT" "$img" -dither FloydSteinberg -remap "$WORK/pal$size.png" "BMP3:$WORK/im_d.bmp")
+        if [ "$procs" = 1 ]; then
+            T[pm_n]=0; T[pm_d]=0; R[pm_n]=-; R[pm_d]=-; C[pm_n]=-; C[pm_d]=-
+            if [ "$NETPBM" != 0 ]; then
+                read -r T[pm_n] R[pm_n] C[pm_n] < <(RUNS="$pm_runs" measure sh -c "pnmremap -mapfile='$WORK/pal$size.ppm' -nofloyd '$WORK/plasma$size.ppm' >'$WORK/pm_n.ppm'")
+                read -r T[pm_d] R[pm_d] C[pm_d] < <(RUNS="$pm_runs" measure sh -c "pnmremap -mapfile='$WORK/pal$size.ppm' -floyd '$WORK/plasma$size.ppm' >'$WORK/pm_d.ppm'")
+            fi
+        fi
 
-    printf '%-6s %-34s %9s %10s %8s\n' "$size" "tintwell-cli remap --method nearest" "${T[tw_n]}" "${R[tw_n]}" "${C[tw_n]}"
-    printf '%-6s %-34s %9s %10s %8s\n' "$size" "tintwell-cli remap --method dither" "${T[tw_d]}" "${R[tw_d]}" "${C[tw_d]}"
-    printf '%-6s %-34s %9s %10s %8s\n' "$size" "convert +dither -remap" "${T[im_n]}" "${R[im_n]}" "${C[im_n]}"
-    printf '%-6s %-34s %9s %10s %8s\n' "$size" "convert -dither FloydSteinberg" "${T[im_d]}" "${R[im_d]}" "${C[im_d]}"
-    printf '%-6s %-34s %9s %10s %8s\n' "$size" "pnmremap -nofloyd" "${T[pm_n]}" "${R[pm_n]}" "${C[pm_n]}"
-    printf '%-6s %-34s %9s %10s %8s\n' "$size" "pnmremap -floyd" "${T[pm_d]}" "${R[pm_d]}" "${C[pm_d]}"
+        row "$procs" "tintwell-cli remap --method nearest" tw_n
+        row "$procs" "tintwell-cli remap --method dither" tw_d
+        row "$procs" "Pillow quantize(dither=NONE)" pil_n
+        row "$procs" "Pillow quantize(FLOYDSTEINBERG)" pil_d
+        row "$procs" "convert +dither -remap" im_n
+        row "$procs" "convert -dither FloydSteinberg" im_d
+        if [ "$procs" = 1 ] && [ "$NETPBM" != 0 ]; then
+            row 1 "pnmremap -nofloyd" pm_n
+            row 1 "pnmremap -floyd" pm_d
+        fi
+        goal=$([ "$procs" = 1 ] && echo "1/2" || echo "1/3")
+        echo "  $procs processor(s), time ratio nearest: tintwell/Pillow $(ratio "${T[tw_n]}" "${T[pil_n]}") (goal $goal), tintwell/ImageMagick $(ratio "${T[tw_n]}" "${T[im_n]}"), tintwell/netpbm $(ratio "${T[tw_n]}" "${T[pm_n]}")"
+        echo "  $procs processor(s), time ratio dither:  tintwell/Pillow $(ratio "${T[tw_d]}" "${T[pil_d]}") (goal $goal), tintwell/ImageMagick $(ratio "${T[tw_d]}" "${T[im_d]}") (goal 1/10), tintwell/netpbm $(ratio "${T[tw_d]}" "${T[pm_d]}")"
+    done
 
     stride=$(( (size + 3) / 4 * 4 ))
     data_kb=$(( (size * size * 3 + stride * size) / 1024 ))
     base_kb=$(/usr/bin/time -f "%M" "$TINTWELL_CLI" --version 2>&1 >/dev/null | tail -1)
-    echo "  time ratio nearest: tintwell/ImageMagick $(ratio "${T[tw_n]}" "${T[im_n]}") (goal 1/25), tintwell/netpbm $(ratio "${T[tw_n]}" "${T[pm_n]}")"
-    echo "  time ratio dither:  tintwell/ImageMagick $(ratio "${T[tw_d]}" "${T[im_d]}") (goal 1/10), tintwell/netpbm $(ratio "${T[tw_d]}" "${T[pm_d]}")"
     awk -v n="${R[tw_n]}" -v d="${R[tw_d]}" -v data="$data_kb" -v base="$base_kb" 'BEGIN {
         printf "  memory: image + result %d KB; peak nearest %.2fx, dither %.2fx of it (goal 2x);\n", data, n / data, d / data
         printf "          without the %d KB every run of the program takes: %.2fx, %.2fx\n", base, (n - base) / data, (d - base) / data }'

@@ -47,21 +47,17 @@ int fail(const std::string& message) {
     return 1;
 }
 
-CommandStart startCommand(int argc, char** argv, const ArgSpec& accepted, const char* usage,
-                          size_t positionals, const std::string& wrongCount) {
-    CommandStart start;
+int runCommand(const Command& command, int argc, char** argv) {
     std::string error;
-    auto args = parseArgs(argc, argv, 1, accepted, error);
-    if (!args) {
-        start.status = fail(error);
-    } else if (args->has("--help")) {
-        std::cout << usage;
-    } else if (args->positional.size() != positionals) {
-        start.status = fail(wrongCount + usage);
-    } else {
-        start.args = std::move(args);
+    const auto args = parseArgs(argc, argv, 1, command.accepted, error);
+    if (!args) return fail(error);
+    if (args->has("--help")) {
+        std::cout << command.usage;
+        return 0;
     }
-    return start;
+    if (args->positional.size() != command.positionals)
+        return fail(command.wrongCount + command.usage);
+    return command.body(*args);
 }
 
 std::optional<long long> parseInteger(const std::string& text) {
@@ -86,27 +82,30 @@ std::optional<uint32_t> parseFormatName(const std::string& name) {
     return std::nullopt;
 }
 
-std::optional<std::array<int32_t, 3>> parseTriple(const std::string& text, long long low,
-                                                  long long high) {
+std::optional<std::array<int32_t, 3>> tripleOption(const std::string& text, const char* what,
+                                                   long long low, long long high) {
     std::array<int32_t, 3> parts{};
     size_t start = 0;
     for (size_t k = 0; k < parts.size(); ++k) {
         const size_t comma = text.find(',', start);
-        if ((k < 2) != (comma != std::string::npos)) return std::nullopt;
-        auto v = parseInteger(text.substr(start, k < 2 ? comma - start : std::string::npos));
-        if (!v || *v < low || *v > high) return std::nullopt;
+        const auto v =
+            (k < 2) == (comma != std::string::npos)
+                ? parseInteger(text.substr(start, k < 2 ? comma - start : std::string::npos))
+                : std::nullopt;
+        if (!v || *v < low || *v > high) {
+            fail("Invalid " + std::string(what) + " \"" + text + "\": use R,G,B with each from " +
+                 std::to_string(low) + " to " + std::to_string(high) + ".");
+            return std::nullopt;
+        }
         parts[k] = static_cast<int32_t>(*v);
         start = comma + 1;
     }
     return parts;
 }
 
-std::optional<Rgb> parseRgb(const std::string& text) {
-    const auto parts = parseTriple(text, 0, 255);
-    if (!parts) return std::nullopt;
-    return Rgb{uint8_t((*parts)[0]), uint8_t((*parts)[1]), uint8_t((*parts)[2])};
-}
+namespace {
 
+// A subset of "rgb", or "none".
 std::optional<ChannelMask> parseChannels(const std::string& text) {
     if (text == "none") return 0u;
     if (text.empty()) return std::nullopt;
@@ -129,6 +128,8 @@ std::optional<ChannelMask> parseChannels(const std::string& text) {
     return mask;
 }
 
+// "all", "none" or a comma list of indices and ranges ("0-15,20"), for a palette of `size`
+// entries: one flag per entry. Indices outside the palette are refused.
 std::optional<std::vector<uint8_t>> parseSelection(const std::string& text, int32_t size,
                                                    std::string& error) {
     std::vector<uint8_t> flags(static_cast<size_t>(size), 0);
@@ -161,23 +162,21 @@ std::optional<std::vector<uint8_t>> parseSelection(const std::string& text, int3
     return flags;
 }
 
+}  // namespace
+
 std::optional<Rgb> blankOption(const Args& args) {
-    auto text = args.value("--blank");
+    const auto text = args.value("--blank");
     if (!text) return Rgb{0, 0, 0};
-    auto rgb = parseRgb(*text);
-    if (!rgb) fail("Invalid colour \"" + *text + "\": use R,G,B with each from 0 to 255.");
-    return rgb;
+    const auto rgb = tripleOption(*text, "colour", 0, 255);
+    if (!rgb) return std::nullopt;
+    return Rgb{uint8_t((*rgb)[0]), uint8_t((*rgb)[1]), uint8_t((*rgb)[2])};
 }
 
-bool applySelectOption(const Args& args, Palette& palette) {
-    std::string error;
-    auto flags = parseSelection(args.value("--select").value_or("all"), palette.size(), error);
-    if (!flags) {
-        fail(error);
-        return false;
-    }
-    std::copy(flags->begin(), flags->end(), palette.selected().begin());
-    return true;
+std::optional<ChannelMask> channelsOption(const Args& args) {
+    const std::string text = args.value("--channels").value_or("rgb");
+    const auto mask = parseChannels(text);
+    if (!mask) fail("Invalid channels \"" + text + "\": use a subset of rgb, or none.");
+    return mask;
 }
 
 std::optional<InputPalette> readInputPalette(const std::string& path, Rgb blank) {
@@ -193,6 +192,21 @@ std::optional<InputPalette> readInputPalette(const std::string& path, Rgb blank)
             "--reduce N to make one from its colours.");
     }
     return std::nullopt;
+}
+
+std::optional<InputPalette> readSelectedPalette(const std::string& path, const Args& args,
+                                                Rgb blank) {
+    auto input = readInputPalette(path, blank);
+    if (!input) return std::nullopt;
+    std::string error;
+    const auto flags =
+        parseSelection(args.value("--select").value_or("all"), input->palette->size(), error);
+    if (!flags) {
+        fail(error);
+        return std::nullopt;
+    }
+    std::copy(flags->begin(), flags->end(), input->palette->selected().begin());
+    return input;
 }
 
 int writeOutputPalette(const Palette& palette, const std::string& path, const Args& args,

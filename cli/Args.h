@@ -44,39 +44,48 @@ std::optional<Args> parseArgs(int argc, char** argv, int first, const ArgSpec& a
 // Prints the message on standard error; returns the failure status 1.
 int fail(const std::string& message);
 
-// The start every command shares: its options parsed, --help answered with `usage` on standard
-// output, and the number of positional words checked (`wrongCount` and the usage on standard
-// error when it is not `positionals`). `args` is empty when the command is already done, with
-// its exit status in `status`.
-struct CommandStart {
-    std::optional<Args> args;
-    int status = 0;
+// One command of the program and the start every command shares: its options parsed,
+// --help answered with `usage` on standard output, and the number of positional words
+// checked (`wrongCount` and the usage on standard error when it is not `positionals`).
+// Only then does `body` run, with the arguments; it returns the exit status.
+struct Command {
+    const char* name;
+    ArgSpec accepted;
+    std::string usage;
+    size_t positionals;
+    std::string wrongCount;
+    int (*body)(const Args&);
 };
-CommandStart startCommand(int argc, char** argv, const ArgSpec& accepted, const char* usage,
-                          size_t positionals, const std::string& wrongCount);
+
+// Runs `command` on argv[0..argc), argv[0] being its own name.
+int runCommand(const Command& command, int argc, char** argv);
+
+// The names of a list joined with ", ", for the messages that list what is accepted.
+template <class List, class NameOf>
+std::string joinedNames(const List& list, NameOf nameOf) {
+    std::string joined;
+    for (const auto& item : list) {
+        if (!joined.empty()) joined += ", ";
+        joined += nameOf(item);
+    }
+    return joined;
+}
 
 // "act" ... "clp", "hex", "paintnet", "aco", "ase" or "1" ... "15" (the format codes).
 std::optional<uint32_t> parseFormatName(const std::string& name);
-// "A,B,C": three whole numbers, each from `low` to `high`.
-std::optional<std::array<int32_t, 3>> parseTriple(const std::string& text, long long low,
-                                                  long long high);
-// "R,G,B" with each 0..255.
-std::optional<Rgb> parseRgb(const std::string& text);
-// A subset of "rgb", or "none".
-std::optional<ChannelMask> parseChannels(const std::string& text);
-// "all", "none" or a comma list of indices and ranges ("0-15,20"), for a palette of `size`
-// entries: one flag per entry. Indices outside the palette are refused.
-std::optional<std::vector<uint8_t>> parseSelection(const std::string& text, int32_t size,
-                                                   std::string& error);
+// "A,B,C" as --blank and --levels take it: three whole numbers, each from `low` to `high`.
+// Nothing (message naming `what` printed) otherwise.
+std::optional<std::array<int32_t, 3>> tripleOption(const std::string& text, const char* what,
+                                                   long long low, long long high);
 // A decimal integer with nothing after it.
 std::optional<long long> parseInteger(const std::string& text);
 
 // The blank colour of --blank (default black); nothing (message printed) when malformed.
 std::optional<Rgb> blankOption(const Args& args);
 
-// Applies --select (default all) to the palette's selection flags; false (message printed)
-// when malformed.
-bool applySelectOption(const Args& args, Palette& palette);
+// The channels of --channels: a subset of "rgb", or "none"; all three by default. Nothing
+// (message printed) when malformed.
+std::optional<ChannelMask> channelsOption(const Args& args);
 
 // Reads a palette file as the editor's Open does. A true-colour bitmap is refused here (only
 // `convert` turns one into a palette). Nothing on failure, message printed.
@@ -85,6 +94,10 @@ struct InputPalette {
     uint32_t format = 0;
 };
 std::optional<InputPalette> readInputPalette(const std::string& path, Rgb blank);
+// The same with --select (default all) applied to the palette's selection flags; nothing
+// (message printed) when the selection is malformed too.
+std::optional<InputPalette> readSelectedPalette(const std::string& path, const Args& args,
+                                                Rgb blank);
 
 // Writes the palette as Save As does, in --format or else the input's own format without its
 // extra-data flag. Returns the exit status (message printed on failure).

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <array>
-#include <optional>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -9,21 +9,20 @@
 
 namespace tintwell::cli {
 
-// Each command gets argv from its own name on (argv[0] is the command) and returns the exit
-// status. The commands live one family per file.
-int runInfo(int argc, char** argv);     // InfoConvert.cpp
-int runConvert(int argc, char** argv);  // InfoConvert.cpp
-int runNew(int argc, char** argv);      // GenerateCommands.cpp
-int runResize(int argc, char** argv);   // GenerateCommands.cpp
-int runOp(int argc, char** argv);       // GenerateCommands.cpp
-int runReport(int argc, char** argv);   // GenerateCommands.cpp
-int runEffect(int argc, char** argv);   // EffectCommand.cpp
-int runRemap(int argc, char** argv);    // RemapCommand.cpp
+struct Command;
 
-// The three values the Edit Values page shows for every entry in the named colour model (any
-// case: CMY, HSI, HSL, HSV, RGB, YCbCr, YDbDr, YIQ, YUV); nothing for an unknown name.
-// ModelValues.cpp.
-std::optional<std::vector<std::array<int, 3>>> modelValues(const std::string& modelName,
-                                                           const Palette& palette);
+// The commands, one family per file.
+const Command& infoCommand();     // InfoConvert.cpp
+const Command& convertCommand();  // InfoConvert.cpp
+const Command& newCommand();      // GenerateCommands.cpp
+const Command& resizeCommand();   // GenerateCommands.cpp
+const Command& opCommand();       // GenerateCommands.cpp
+const Command& reportCommand();   // GenerateCommands.cpp
+const Command& effectCommand();   // EffectCommand.cpp
+const Command& remapCommand();    // RemapCommand.cpp
+
+// The three values the Edit Values page shows for every entry in colour model `model` (a
+// number of createColorMode). ModelValues.cpp.
+std::vector<std::array<int, 3>> modelValues(int32_t model, const Palette& palette);
 
 }  // namespace tintwell::cli

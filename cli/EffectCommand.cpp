@@ -30,10 +30,7 @@ constexpr const char* EffectUsage =
 constexpr int32_t TranslucentPaste = 13;
 
 std::string effectNameList() {
-    std::string list;
-    for (std::string_view name : EffectCommandNames)
-        list += (list.empty() ? "" : ", ") + std::string(name);
-    return list;
+    return joinedNames(EffectCommandNames, [](std::string_view name) { return name; });
 }
 
 // The palette of --paste, offered to "Translucent paste" as the clipboard would offer it.
@@ -47,45 +44,32 @@ class FilePaletteSource : public PaletteSource {
     std::optional<std::vector<Rgb>> colors_;
 };
 
-}  // namespace
-
-int runEffect(int argc, char** argv) {
-    const auto started = startCommand(
-        argc, argv,
-        ArgSpec{{"--effect", "--value", "--channels", "--select", "--paste", "--format", "--blank"},
-                {}},
-        EffectUsage, 2, "Expected an input and an output file.\n");
-    if (!started.args) return started.status;
-    const Args* args = &*started.args;
-
-    const auto name = args->value("--effect");
+int applyEffect(const Args& args) {
+    const auto name = args.value("--effect");
     if (!name) return fail("Choose an effect with --effect: " + effectNameList() + ".");
     const auto number = effectNumber(*name);
     if (!number)
         return fail("Unknown effect \"" + *name + "\": use one of " + effectNameList() + ".");
 
-    const auto valueText = args->value("--value");
+    const auto valueText = args.value("--value");
     if (!valueText) return fail("Give the effect's value with --value.");
     const auto value = parseInteger(*valueText);
     if (!value) return fail("Invalid value \"" + *valueText + "\": use a whole number.");
 
-    const auto channelsText = args->value("--channels").value_or("rgb");
-    const auto mask = parseChannels(channelsText);
-    if (!mask)
-        return fail("Invalid channels \"" + channelsText + "\": use a subset of rgb, or none.");
+    const auto mask = channelsOption(args);
+    if (!mask) return 1;
 
-    if (args->has("--paste") && *number != TranslucentPaste)
+    if (args.has("--paste") && *number != TranslucentPaste)
         return fail("--paste is used only by the translucent-paste effect.");
 
-    const auto blank = blankOption(*args);
+    const auto blank = blankOption(args);
     if (!blank) return 1;
 
-    auto input = readInputPalette(args->positional[0], *blank);
+    auto input = readSelectedPalette(args.positional[0], args, *blank);
     if (!input) return 1;
-    if (!applySelectOption(*args, *input->palette)) return 1;
 
     std::optional<std::vector<Rgb>> pasted;
-    if (const auto pastePath = args->value("--paste")) {
+    if (const auto pastePath = args.value("--paste")) {
         auto pasteInput = readInputPalette(*pastePath, *blank);
         if (!pasteInput) return 1;
         std::vector<Rgb> colors;
@@ -109,7 +93,20 @@ int runEffect(int argc, char** argv) {
 
     Palette out(size);
     effect->apply(*mask, out);
-    return writeOutputPalette(out, args->positional[1], *args, input->format, *blank);
+    return writeOutputPalette(out, args.positional[1], args, input->format, *blank);
+}
+
+}  // namespace
+
+const Command& effectCommand() {
+    static const Command command{
+        "effect",
+        {{"--effect", "--value", "--channels", "--select", "--paste", "--format", "--blank"}, {}},
+        EffectUsage,
+        2,
+        "Expected an input and an output file.\n",
+        applyEffect};
+    return command;
 }
 
 }  // namespace tintwell::cli

@@ -57,11 +57,9 @@ constexpr const char* ReportUsage =
     "Prints what \"Count colors\" (--count) or \"Average color\" (--average) shows.\n"
     "  --select LIST  indices and ranges such as 0-15,20, or all (default), or none\n";
 
-// The shared start, with this family's message for a wrong number of files.
-CommandStart start(int argc, char** argv, const ArgSpec& accepted, const char* command,
-                   const char* usage, size_t positionals) {
-    return startCommand(argc, argv, accepted, usage, positionals,
-                        "Wrong arguments for \"" + std::string(command) + "\".\n");
+// This family's message for a wrong number of files.
+std::string wrongArguments(const char* command) {
+    return "Wrong arguments for \"" + std::string(command) + "\".\n";
 }
 
 // A whole number within [low, high]; nothing (message printed) otherwise.
@@ -137,9 +135,8 @@ struct OpenedDocument {
 };
 
 std::optional<OpenedDocument> openDocument(const std::string& path, const Args& args, Rgb blank) {
-    auto input = readInputPalette(path, blank);
+    auto input = readSelectedPalette(path, args, blank);
     if (!input) return std::nullopt;
-    if (!applySelectOption(args, *input->palette)) return std::nullopt;
     OpenedDocument opened;
     opened.format = input->format;
     opened.document =
@@ -147,48 +144,37 @@ std::optional<OpenedDocument> openDocument(const std::string& path, const Args& 
     return opened;
 }
 
-}  // namespace
-
-int runNew(int argc, char** argv) {
-    auto started = start(
-        argc, argv, {{"-o", "--format", "--size", "--levels", "--blank"}, {"--windows-colors"}},
-        "new", NewUsage, 1);
-    if (!started.args) return started.status;
-    const Args* args = &*started.args;
-
-    const PaletteKind* kind = findKind(args->positional[0]);
-    if (!kind) {
-        std::string names;
-        for (const PaletteKind& k : Kinds) names += std::string(names.empty() ? "" : ", ") + k.name;
-        return fail("Unknown palette kind \"" + args->positional[0] + "\". Kinds: " + names + ".");
-    }
-    auto out = args->value("-o");
+int newPalette(const Args& args) {
+    const PaletteKind* kind = findKind(args.positional[0]);
+    if (!kind)
+        return fail("Unknown palette kind \"" + args.positional[0] + "\". Kinds: " +
+                    joinedNames(Kinds, [](const PaletteKind& k) { return k.name; }) + ".");
+    auto out = args.value("-o");
     if (!out) return fail("Name the output file with -o OUT.");
-    if (!args->has("--format")) return fail("Choose the output format with --format.");
-    auto blank = blankOption(*args);
+    if (!args.has("--format")) return fail("Choose the output format with --format.");
+    auto blank = blankOption(args);
     if (!blank) return 1;
 
     const bool isRgb = kind->sized == NewPaletteKind::Rgb;
     const bool takesWindowsColors = isRgb || kind->sized == NewPaletteKind::Blank;
-    if (!kind->sized && args->has("--size"))
+    if (!kind->sized && args.has("--size"))
         return fail("--size applies only to blank, greyscale and rgb palettes.");
-    if (!takesWindowsColors && args->has("--windows-colors"))
+    if (!takesWindowsColors && args.has("--windows-colors"))
         return fail("--windows-colors applies only to blank and rgb palettes.");
-    if (!isRgb && args->has("--levels")) return fail("--levels applies only to rgb palettes.");
+    if (!isRgb && args.has("--levels")) return fail("--levels applies only to rgb palettes.");
 
     std::unique_ptr<Palette> palette;
     if (kind->sized) {
         Settings settings;
         settings.blank = *blank;
         NewPaletteFields fields = initialFields(settings);
-        auto size = sizeOption(*args);
+        auto size = sizeOption(args);
         if (!size) return 1;
         fields.size = *size;
-        fields.windowsColors = args->has("--windows-colors");
-        if (auto text = args->value("--levels")) {
-            auto levels = parseTriple(*text, MinLevels, MaxLevels);
-            if (!levels)
-                return fail("Invalid levels \"" + *text + "\": use R,G,B with each from 1 to 256.");
+        fields.windowsColors = args.has("--windows-colors");
+        if (auto text = args.value("--levels")) {
+            const auto levels = tripleOption(*text, "levels", MinLevels, MaxLevels);
+            if (!levels) return 1;
             fields.redLevels = (*levels)[0];
             fields.greenLevels = (*levels)[1];
             fields.blueLevels = (*levels)[2];
@@ -199,93 +185,113 @@ int runNew(int argc, char** argv) {
     } else {
         palette = systemPalette(kind->systemId);
     }
-    return writeOutputPalette(*palette, *out, *args, 0, *blank);
+    return writeOutputPalette(*palette, *out, args, 0, *blank);
 }
 
-int runResize(int argc, char** argv) {
-    auto started =
-        start(argc, argv, {{"--size", "--blank", "--format"}, {}}, "resize", ResizeUsage, 2);
-    if (!started.args) return started.status;
-    const Args* args = &*started.args;
-    auto sizeText = args->value("--size");
+int resize(const Args& args) {
+    auto sizeText = args.value("--size");
     if (!sizeText) return fail("Give the new number of entries with --size N.");
     auto size = boundedInteger(*sizeText, "size", MinPaletteSize, MaxPaletteSize);
     if (!size) return 1;
-    auto blank = blankOption(*args);
+    auto blank = blankOption(args);
     if (!blank) return 1;
 
-    auto input = readInputPalette(args->positional[0], *blank);
+    auto input = readInputPalette(args.positional[0], *blank);
     if (!input) return 1;
-    PaletteDocument document(std::move(input->palette), false, args->positional[0], input->format);
+    PaletteDocument document(std::move(input->palette), false, args.positional[0], input->format);
     Settings settings;
     OkOutcome outcome = pressOk(NewPaletteMode::SizeOnly, {*size}, settings);
     document.resize(outcome.result.size, *blank);
-    return writeOutputPalette(document.palette(), args->positional[1], *args, input->format,
-                              *blank);
+    return writeOutputPalette(document.palette(), args.positional[1], args, input->format, *blank);
 }
 
-int runOp(int argc, char** argv) {
-    auto started = start(argc, argv,
-                         {{"--op", "--entry", "--channels", "--select", "--format", "--blank"}, {}},
-                         "op", OpUsage, 2);
-    if (!started.args) return started.status;
-    const Args* args = &*started.args;
-
-    auto name = args->value("--op");
+int operation(const Args& args) {
+    auto name = args.value("--op");
     if (!name) return fail("Name the operation with --op NAME.");
     const Operation* op = nullptr;
     for (const Operation& o : Operations)
         if (*name == o.name) op = &o;
-    if (!op) {
-        std::string names;
-        for (const Operation& o : Operations)
-            names += std::string(names.empty() ? "" : ", ") + o.name;
-        return fail("Unknown operation \"" + *name + "\". Operations: " + names + ".");
-    }
-    const std::string channelText = args->value("--channels").value_or("rgb");
-    auto mask = parseChannels(channelText);
-    if (!mask)
-        return fail("Invalid channels \"" + channelText + "\": use a subset of rgb, or none.");
-    if (op->commandId == CommandId::Fill && !args->has("--entry"))
+    if (!op)
+        return fail("Unknown operation \"" + *name + "\". Operations: " +
+                    joinedNames(Operations, [](const Operation& o) { return o.name; }) + ".");
+    const auto mask = channelsOption(args);
+    if (!mask) return 1;
+    if (op->commandId == CommandId::Fill && !args.has("--entry"))
         return fail("Fill takes its colour from an entry: give it with --entry E.");
-    if (op->commandId != CommandId::Fill && args->has("--entry"))
+    if (op->commandId != CommandId::Fill && args.has("--entry"))
         return fail("--entry applies only to --op fill.");
-    auto blank = blankOption(*args);
+    auto blank = blankOption(args);
     if (!blank) return 1;
 
-    auto opened = openDocument(args->positional[0], *args, *blank);
+    auto opened = openDocument(args.positional[0], args, *blank);
     if (!opened) return 1;
     PaletteDocument& document = *opened->document;
 
     int32_t entry = 0;
-    if (auto text = args->value("--entry")) {
+    if (auto text = args.value("--entry")) {
         const int32_t last = document.size() - 1;
         auto parsed = boundedInteger(*text, "entry", 0, last);
         if (!parsed) return 1;
         entry = *parsed;
     }
     runPaletteCommand(document, op->commandId, *mask, entry);
-    return writeOutputPalette(document.palette(), args->positional[1], *args, opened->format,
-                              *blank);
+    return writeOutputPalette(document.palette(), args.positional[1], args, opened->format, *blank);
 }
 
-int runReport(int argc, char** argv) {
-    auto started = start(argc, argv, {{"--select", "--blank"}, {"--count", "--average"}}, "report",
-                         ReportUsage, 1);
-    if (!started.args) return started.status;
-    const Args* args = &*started.args;
-    if (args->has("--count") == args->has("--average"))
+int report(const Args& args) {
+    if (args.has("--count") == args.has("--average"))
         return fail("Choose one of --count and --average.");
-    auto blank = blankOption(*args);
+    auto blank = blankOption(args);
     if (!blank) return 1;
 
-    auto opened = openDocument(args->positional[0], *args, *blank);
+    auto opened = openDocument(args.positional[0], args, *blank);
     if (!opened) return 1;
-    std::cout << paletteReport(*opened->document, args->has("--count") ? CommandId::CountColors
-                                                                       : CommandId::AverageColor)
+    std::cout << paletteReport(*opened->document, args.has("--count") ? CommandId::CountColors
+                                                                      : CommandId::AverageColor)
                      .value_or("")
               << "\n";
     return 0;
+}
+
+}  // namespace
+
+const Command& newCommand() {
+    static const Command command{
+        "new",
+        {{"-o", "--format", "--size", "--levels", "--blank"}, {"--windows-colors"}},
+        NewUsage,
+        1,
+        wrongArguments("new"),
+        newPalette};
+    return command;
+}
+
+const Command& resizeCommand() {
+    static const Command command{
+        "resize", {{"--size", "--blank", "--format"}, {}}, ResizeUsage, 2, wrongArguments("resize"),
+        resize};
+    return command;
+}
+
+const Command& opCommand() {
+    static const Command command{
+        "op",
+        {{"--op", "--entry", "--channels", "--select", "--format", "--blank"}, {}},
+        OpUsage,
+        2,
+        wrongArguments("op"),
+        operation};
+    return command;
+}
+
+const Command& reportCommand() {
+    static const Command command{"report",
+                                 {{"--select", "--blank"}, {"--count", "--average"}},
+                                 ReportUsage,
+                                 1,
+                                 wrongArguments("report"),
+                                 report};
+    return command;
 }
 
 }  // namespace tintwell::cli

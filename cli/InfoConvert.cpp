@@ -14,14 +14,25 @@
 namespace tintwell::cli {
 namespace {
 
-constexpr const char* InfoUsage =
-    "Usage: tintwell-cli info FILE [--model NAME]\n"
-    "\n"
-    "Tells what kind of file FILE is and lists its palette, one line per entry:\n"
-    "\"<index> <a> <b> <c>\", red green blue or the three channels of the colour model.\n"
-    "A true-colour bitmap gives the number of different colours instead.\n"
-    "\n"
-    "  --model NAME   CMY, HSI, HSL, HSV, RGB (default), YCbCr, YDbDr, YIQ or YUV\n";
+constexpr std::string_view DefaultModel = "RGB";
+
+// The usage of info, with the colour models as the models name themselves.
+std::string infoUsage() {
+    std::string models;
+    for (size_t i = 0; i < ColorModeNames.size(); ++i) {
+        if (i > 0) models += i + 1 == ColorModeNames.size() ? " or " : ", ";
+        models += ColorModeNames[i];
+        if (ColorModeNames[i] == DefaultModel) models += " (default)";
+    }
+    return "Usage: tintwell-cli info FILE [--model NAME]\n"
+           "\n"
+           "Tells what kind of file FILE is and lists its palette, one line per entry:\n"
+           "\"<index> <a> <b> <c>\", red green blue or the three channels of the colour model.\n"
+           "A true-colour bitmap gives the number of different colours instead.\n"
+           "\n"
+           "  --model NAME   " +
+           models + "\n";
+}
 
 constexpr const char* ConvertUsage =
     "Usage: tintwell-cli convert IN OUT --format FMT [--all N | --reduce N] [--blank R,G,B]\n"
@@ -35,12 +46,6 @@ constexpr const char* ConvertUsage =
     "                 (N at least the number of colours)\n"
     "  --reduce N     true-colour bitmap: N entries chosen by median cut\n"
     "  --blank R,G,B  colour of entries nothing else fills (default 0,0,0)\n";
-
-std::string modelList() {
-    std::string list;
-    for (std::string_view m : ColorModeNames) list += (list.empty() ? "" : ", ") + std::string(m);
-    return list;
-}
 
 // --all / --reduce N: the palette size of the bitmap path.
 std::optional<int32_t> paletteSizeOption(const Args& args, const std::string& option) {
@@ -62,12 +67,13 @@ int reportingMemory(int (*command)(const Args&), const Args& args) {
 }
 
 int info(const Args& args) {
-    std::string model = "RGB";
+    int32_t model = *colorModeNumber(DefaultModel);
     if (const auto name = args.value("--model")) {
         const auto number = colorModeNumber(*name);
         if (!number)
-            return fail("Unknown colour model \"" + *name + "\": use one of " + modelList() + ".");
-        model = ColorModeNames[size_t(*number)];
+            return fail("Unknown colour model \"" + *name + "\": use one of " +
+                        joinedNames(ColorModeNames, [](std::string_view m) { return m; }) + ".");
+        model = *number;
     }
 
     LoadOutcome outcome = readPaletteFile(args.positional[0], Rgb{0, 0, 0});
@@ -79,12 +85,11 @@ int info(const Args& args) {
     }
     auto& loaded = std::get<LoadedPalette>(outcome);
     const auto values = modelValues(model, *loaded.palette);
-    if (!values) return fail("The colour model " + model + " is not available.");
 
     std::string text = "kind: " + loaded.kind + "\nformat: " + std::to_string(loaded.format) +
                        "\nentries: " + std::to_string(loaded.palette->size()) + "\n";
-    for (size_t i = 0; i < values->size(); ++i) {
-        const auto& v = (*values)[i];
+    for (size_t i = 0; i < values.size(); ++i) {
+        const auto& v = values[i];
         text += std::to_string(i) + " " + std::to_string(v[0]) + " " + std::to_string(v[1]) + " " +
                 std::to_string(v[2]) + "\n";
     }
@@ -138,19 +143,24 @@ int convert(const Args& args) {
 
 }  // namespace
 
-int runInfo(int argc, char** argv) {
-    const auto started =
-        startCommand(argc, argv, ArgSpec{{"--model"}, {}}, InfoUsage, 1, "Expected one file.\n");
-    if (!started.args) return started.status;
-    return reportingMemory(info, *started.args);
+const Command& infoCommand() {
+    static const Command command{"info",
+                                 {{"--model"}, {}},
+                                 infoUsage(),
+                                 1,
+                                 "Expected one file.\n",
+                                 [](const Args& args) { return reportingMemory(info, args); }};
+    return command;
 }
 
-int runConvert(int argc, char** argv) {
-    const auto started =
-        startCommand(argc, argv, ArgSpec{{"--format", "--all", "--reduce", "--blank"}, {}},
-                     ConvertUsage, 2, "Expected an input and an output file.\n");
-    if (!started.args) return started.status;
-    return reportingMemory(convert, *started.args);
+const Command& convertCommand() {
+    static const Command command{"convert",
+                                 {{"--format", "--all", "--reduce", "--blank"}, {}},
+                                 ConvertUsage,
+                                 2,
+                                 "Expected an input and an output file.\n",
+                                 [](const Args& args) { return reportingMemory(convert, args); }};
+    return command;
 }
 
 }  // namespace tintwell::cli

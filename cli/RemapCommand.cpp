@@ -54,38 +54,30 @@ bool wantsPng(const std::string& path) {
     return end == ".png";
 }
 
-}  // namespace
-
-int runRemap(int argc, char** argv) {
-    const ArgSpec options{{"--palette", "--method", "--protect-color", "--grid", "-o", "--blank"},
-                          {}};
-    const auto started =
-        startCommand(argc, argv, options, RemapUsage, 1, "remap needs exactly one IMAGE.\n");
-    if (!started.args) return started.status;
-    const Args* args = &*started.args;
-    auto palettePath = args->value("--palette");
-    auto methodName = args->value("--method");
-    auto outPath = args->value("-o");
+int remap(const Args& args) {
+    auto palettePath = args.value("--palette");
+    auto methodName = args.value("--method");
+    auto outPath = args.value("-o");
     if (!palettePath) return fail("remap needs --palette PAL.");
     if (!methodName) return fail("remap needs --method maintain, nearest or dither.");
     if (!outPath) return fail("remap needs -o OUT (a .bmp or .png file).");
     auto method = parseMethod(*methodName);
     if (!method)
         return fail("Unknown method \"" + *methodName + "\": use maintain, nearest or dither.");
-    auto blank = blankOption(*args);
+    auto blank = blankOption(args);
     if (!blank) return 1;
 
     RemapSettings settings;
     settings.mode = *method;
-    if ((args->has("--protect-color") || args->has("--grid")) && *method != Dither)
+    if ((args.has("--protect-color") || args.has("--grid")) && *method != Dither)
         return fail("--protect-color and --grid apply to --method dither only.");
-    if (auto grid = args->value("--grid")) {
+    if (auto grid = args.value("--grid")) {
         settings.protectGrid = true;
         if (!parseGrid(*grid, settings.cellWidth, settings.cellHeight))
             return fail("--grid takes WxH with both sizes from 1 to 1000.");
     }
 
-    ImageRead image = readImageFile(args->positional[0]);
+    ImageRead image = readImageFile(args.positional[0]);
     if (!image.ok()) return fail(image.error);
     if (*method == MaintainMapping && !image.image.indexed())
         return fail(
@@ -96,7 +88,7 @@ int runRemap(int argc, char** argv) {
     if (!input) return 1;
     PaletteDocument document(std::move(input->palette), false, *palettePath, input->format);
 
-    if (auto protect = args->value("--protect-color")) {
+    if (auto protect = args.value("--protect-color")) {
         auto index = parseInteger(*protect);
         if (!index || *index < 0 || *index >= document.size())
             return fail("--protect-color must be an entry of the palette, 0 to " +
@@ -133,6 +125,19 @@ int runRemap(int argc, char** argv) {
                              : saveResultBitmap(*outPath, document.palette(), result, *blank);
     if (message) return fail(*message);
     return 0;
+}
+
+}  // namespace
+
+const Command& remapCommand() {
+    static const Command command{
+        "remap",
+        {{"--palette", "--method", "--protect-color", "--grid", "-o", "--blank"}, {}},
+        RemapUsage,
+        1,
+        "remap needs exactly one IMAGE.\n",
+        remap};
+    return command;
 }
 
 }  // namespace tintwell::cli

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "cli/Args.h"
 #include "cli/Commands.h"
 
 namespace {
@@ -30,18 +31,6 @@ constexpr const char* Usage =
     "Run \"tintwell-cli COMMAND --help\" for a command's options.\n"
     "Options: --help, --version\n";
 
-struct Command {
-    const char* name;
-    int (*run)(int, char**);
-};
-
-constexpr Command Commands[] = {
-    {"info", tintwell::cli::runInfo},     {"convert", tintwell::cli::runConvert},
-    {"new", tintwell::cli::runNew},       {"resize", tintwell::cli::runResize},
-    {"op", tintwell::cli::runOp},         {"report", tintwell::cli::runReport},
-    {"effect", tintwell::cli::runEffect}, {"remap", tintwell::cli::runRemap},
-};
-
 // Whatever a command printed must have reached standard output: a full disk or a closed
 // pipe behind it is an error like any other, not a silent success.
 int checkedOutput(int status) {
@@ -66,8 +55,13 @@ int run(int argc, char** argv) {
         std::cout << Version << "\n";
         return 0;
     }
-    for (const Command& c : Commands) {
-        if (std::strcmp(first, c.name) == 0) return c.run(argc - 1, argv + 1);
+    using namespace tintwell::cli;
+    const Command* const commands[] = {
+        &infoCommand(), &convertCommand(), &newCommand(),    &resizeCommand(),
+        &opCommand(),   &reportCommand(),  &effectCommand(), &remapCommand(),
+    };
+    for (const Command* c : commands) {
+        if (std::strcmp(first, c->name) == 0) return runCommand(*c, argc - 1, argv + 1);
     }
     std::cerr << "Unknown command \"" << first << "\".\n" << Usage;
     return 1;

@@ -42,7 +42,6 @@ class PaletteDocument {
     int32_t changeCount() const { return changeCount_; }
     uint32_t saveFormat() const { return saveFormat_; }
     const std::string& fileName() const { return fileName_; }
-    bool isLocked() const { return locked_; }
     bool canUndo() const { return undoChain_ != nullptr; }
     bool canRedo() const { return redoChain_ != nullptr; }
 

@@ -22,6 +22,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y "${missing[@]}"
 fi
 
-# TINTWELL_WERROR=ON (as CI sets it) makes every warning stop the build.
-cmake -S "$here" -B "$build_dir" -DTINTWELL_WERROR="${TINTWELL_WERROR:-OFF}" "$@" >/dev/null
+# TINTWELL_WERROR=ON (as CI sets it) makes every warning stop the build; TINTWELL_LEAN_BUILD=ON
+# (CI too) leaves out the debug info.
+cmake -S "$here" -B "$build_dir" -DTINTWELL_WERROR="${TINTWELL_WERROR:-OFF}" \
+  -DTINTWELL_LEAN_BUILD="${TINTWELL_LEAN_BUILD:-OFF}" "$@" >/dev/null
 cmake --build "$build_dir" -j "$(nproc)"

@@ -1,7 +1,6 @@
 #include "formats/ui/FileFlows.h"
 
 #include <new>
-#include <type_traits>
 #include <variant>
 
 #include "formats/PaletteLoader.h"
@@ -16,10 +15,6 @@ void loadPaletteFile(const std::string& path) {
     const Rgb blank = p.workspace.settings.blank;
     LoadOutcome outcome = readPaletteFile(path, blank);
     if (auto* loaded = std::get_if<LoadedPalette>(&outcome)) {
-        if (!loaded->palette) {
-            showError("Tintwell could not recognise this file type.");
-            return;
-        }
         replaceDocument(p.workspace, std::move(loaded->palette), false, path, loaded->format);
         return;
     }
@@ -28,10 +23,6 @@ void loadPaletteFile(const std::string& path) {
         return;
     }
     auto& image = std::get<TrueColorPixels>(outcome);
-    if (image.pixels.empty()) {
-        showError("This Windows Bitmap file has an unsupported format.");
-        return;
-    }
     const int32_t count = countImageColors(image.pixels);
     const int32_t choice =
         p.prompter ? p.prompter->createFromImage(count, p.workspace.settings) : 0;

@@ -12,7 +12,11 @@ namespace {
 using namespace testing;
 
 std::string dataFile(const std::string& name) {
-    return std::string(TINTWELL_TEST_DATA_DIR) + "/" + name;
+    // Appended step by step: g++ 12 sees a false out-of-bounds copy in the chained sum.
+    std::string path = TINTWELL_TEST_DATA_DIR;
+    path += '/';
+    path += name;
+    return path;
 }
 
 // Blue, green, red of pixel i, whether the image is indexed or direct.
