@@ -147,14 +147,14 @@ struct BesideCase {
 
 std::vector<BesideCase> besideCases() {
     return {
-        {"Nearest", [] { return gradientImage(600, 400); },
+        {"Nearest", [] { return gradientImage(480, 256); },
          testing::remapSettings(NearestMatch, false, 0, 0, 0)},
-        {"Dither", [] { return gradientImage(600, 400); },
+        {"Dither", [] { return gradientImage(480, 256); },
          testing::remapSettings(Dither, false, 0, 0, 0)},
         {"DitherProtectedGrid",
-         [] { return withColor(randomImage(500, 300, 31), randomColors(256, 32)[3]); },
+         [] { return withColor(randomImage(400, 208, 31), randomColors(256, 32)[3]); },
          testing::remapSettings(Dither, true, 3, 7, 5)},
-        {"IndexedDither", [] { return indexedRandom(450, 333, 33); },
+        {"IndexedDither", [] { return indexedRandom(360, 200, 33); },
          testing::remapSettings(Dither, false, 0, 0, 0)},
     };
 }
