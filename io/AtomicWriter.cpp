@@ -1,5 +1,7 @@
 #include "io/AtomicWriter.h"
 
+// The POSIX writer; AtomicWriterWindows.cpp is the one on the wide-character file API.
+#if !defined(_WIN32)
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -18,10 +20,13 @@
 #include <utility>
 #include <vector>
 
+#include "io/FileLayer.h"
 #include "io/Pieces.h"
+#endif
 
 namespace tintwell {
 
+#if !defined(_WIN32)
 namespace {
 
 // Writes the pieces in order, as many at a time as one call takes, following short writes.
@@ -160,8 +165,6 @@ std::string linkTarget(const std::string& path) {
     return path;
 }
 
-enum class TempOutcome { Ok, NoTemporaryFile, Failed, RenameRefused };
-
 // The temporary file is given the old file's owner, group and mode (or, for a new file,
 // the mode a redirection would give it) before anything is written to it, so that the
 // target never has other rights, not even for a moment.
@@ -275,10 +278,9 @@ WriteResult overwriteInPlace(const std::string& target, int writable,
     // A write that may not be undone is not begun.
     if (!haveOld) return WriteResult::WriteFailed;
     HeldSignals held;
-    if (writeInPlace(writable, pieces)) return WriteResult::Ok;
-    const ByteSpan whole[1] = {old};
-    (void)writeInPlace(writable, whole);
-    return WriteResult::WriteFailed;
+    return writeOrRestore(old, pieces, [writable](std::span<const ByteSpan> bytes) {
+        return writeInPlace(writable, bytes);
+    });
 }
 
 // A target that exists and is not a regular file: a device, a FIFO, a terminal, or standard
@@ -306,26 +308,20 @@ WriteResult writeRegular(const std::string& target, const struct stat* old,
     TempOutcome outcome = replaceThroughTemporary(target, old, pieces, true);
     if (outcome == TempOutcome::NoTemporaryFile)
         outcome = replaceThroughTemporary(target, old, pieces, false);
-    switch (outcome) {
-        case TempOutcome::Ok:
-            return WriteResult::Ok;
-        case TempOutcome::Failed:
-            return WriteResult::WriteFailed;
-        case TempOutcome::NoTemporaryFile:
-        case TempOutcome::RenameRefused:
-            break;
-    }
+    if (const auto result = settled(outcome)) return *result;
     if (!old) return WriteResult::CreateFailed;
     return overwriteInPlace(target, writable.get(), pieces);
 }
 
 }  // namespace
+#endif
 
 WriteResult writeFileAtomically(const std::string& path, std::span<const uint8_t> bytes) {
     const ByteSpan whole[1] = {bytes};
     return writeFileAtomically(path, std::span<const ByteSpan>(whole));
 }
 
+#if !defined(_WIN32)
 WriteResult writeFileAtomically(const std::string& path, std::span<const ByteSpan> pieces) {
     reportFileSizeLimitAsError();
     if (path.empty()) return WriteResult::CreateFailed;
@@ -352,6 +348,7 @@ WriteResult writeFileAtomically(const std::string& path, std::span<const ByteSpa
     if (!target->empty() && target->back() == '/') return WriteResult::CreateFailed;
     return writeRegular(*target, nullptr, pieces);
 }
+#endif
 
 std::optional<std::string> writeFileReportingFailure(const std::string& path,
                                                      std::span<const uint8_t> bytes) {
