@@ -25,19 +25,21 @@ inline VectorLevel vectorLevel() {
 }  // namespace tintwell
 
 // Defines `name` with the given return type and parameters as a call of `name##Body` (an
-// always-inlined function with the loop), compiled once for each vector level. `args` is the
-// parenthesised list of the parameters' names.
+// always-inlined function with the loop), compiled once for each vector level; the version
+// is chosen when the program starts and called through a pointer, as an ifunc would be.
+// `args` is the parenthesised list of the parameters' names.
 #if defined(__x86_64__) || defined(__i386__)
-#define TINTWELL_VECTOR_VERSIONS(type, name, params, args)                                    \
-    [[gnu::target("avx2")]] type name##Avx2 params {                                          \
-        return name##Body args;                                                               \
-    }                                                                                         \
-    type name##Plain params {                                                                 \
-        return name##Body args;                                                               \
-    }                                                                                         \
-    type name params {                                                                        \
-        return ::tintwell::vectorLevel() == ::tintwell::VectorLevel::Avx2 ? name##Avx2 args   \
-                                                                          : name##Plain args; \
+#define TINTWELL_VECTOR_VERSIONS(type, name, params, args)                                     \
+    [[gnu::target("avx2")]] type name##Avx2 params {                                           \
+        return name##Body args;                                                                \
+    }                                                                                          \
+    type name##Plain params {                                                                  \
+        return name##Body args;                                                                \
+    }                                                                                          \
+    type(*const name##Chosen) params =                                                         \
+        ::tintwell::vectorLevel() == ::tintwell::VectorLevel::Avx2 ? name##Avx2 : name##Plain; \
+    type name params {                                                                         \
+        return name##Chosen args;                                                              \
     }
 #else
 #define TINTWELL_VECTOR_VERSIONS(type, name, params, args) \
