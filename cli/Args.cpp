@@ -12,8 +12,7 @@
 
 namespace tintwell::cli {
 
-std::optional<Args> parseArgs(int argc, char** argv, int first, const ArgSpec& accepted,
-                              std::string& error) {
+Result<Args> parseArgs(int argc, char** argv, int first, const ArgSpec& accepted) {
     Args args;
     bool optionsEnded = false;
     for (int i = first; i < argc; ++i) {
@@ -25,16 +24,12 @@ std::optional<Args> parseArgs(int argc, char** argv, int first, const ArgSpec& a
         } else if (a == "--help" || a == "-h") {
             args.flags.insert("--help");
         } else if (accepted.valueOptions.count(a)) {
-            if (i + 1 >= argc) {
-                error = "Option " + a + " needs a value.";
-                return std::nullopt;
-            }
+            if (i + 1 >= argc) return Failure{"Option " + a + " needs a value."};
             args.values[a] = argv[++i];
         } else if (accepted.flagOptions.count(a)) {
             args.flags.insert(a);
         } else if (a.size() > 1 && a[0] == '-' && !std::isdigit(static_cast<unsigned char>(a[1]))) {
-            error = "Unknown option " + a + ".";
-            return std::nullopt;
+            return Failure{"Unknown option " + a + "."};
         } else {
             args.positional.push_back(a);
         }
@@ -48,9 +43,8 @@ int fail(const std::string& message) {
 }
 
 int runCommand(const Command& command, int argc, char** argv) {
-    std::string error;
-    const auto args = parseArgs(argc, argv, 1, command.accepted, error);
-    if (!args) return fail(error);
+    const auto args = parseArgs(argc, argv, 1, command.accepted);
+    if (!args) return fail(args.error());
     if (args->has("--help")) {
         std::cout << command.usage;
         return 0;
@@ -82,8 +76,8 @@ std::optional<uint32_t> parseFormatName(const std::string& name) {
     return std::nullopt;
 }
 
-std::optional<std::array<int32_t, 3>> tripleOption(const std::string& text, const char* what,
-                                                   long long low, long long high) {
+Result<std::array<int32_t, 3>> tripleOption(const std::string& text, const char* what,
+                                            long long low, long long high) {
     std::array<int32_t, 3> parts{};
     size_t start = 0;
     for (size_t k = 0; k < parts.size(); ++k) {
@@ -92,11 +86,10 @@ std::optional<std::array<int32_t, 3>> tripleOption(const std::string& text, cons
             (k < 2) == (comma != std::string::npos)
                 ? parseInteger(text.substr(start, k < 2 ? comma - start : std::string::npos))
                 : std::nullopt;
-        if (!v || *v < low || *v > high) {
-            fail("Invalid " + std::string(what) + " \"" + text + "\": use R,G,B with each from " +
-                 std::to_string(low) + " to " + std::to_string(high) + ".");
-            return std::nullopt;
-        }
+        if (!v || *v < low || *v > high)
+            return Failure{"Invalid " + std::string(what) + " \"" + text +
+                           "\": use R,G,B with each from " + std::to_string(low) + " to " +
+                           std::to_string(high) + "."};
         parts[k] = static_cast<int32_t>(*v);
         start = comma + 1;
     }
@@ -130,8 +123,7 @@ std::optional<ChannelMask> parseChannels(const std::string& text) {
 
 // "all", "none" or a comma list of indices and ranges ("0-15,20"), for a palette of `size`
 // entries: one flag per entry. Indices outside the palette are refused.
-std::optional<std::vector<uint8_t>> parseSelection(const std::string& text, int32_t size,
-                                                   std::string& error) {
+Result<std::vector<uint8_t>> parseSelection(const std::string& text, int32_t size) {
     std::vector<uint8_t> flags(static_cast<size_t>(size), 0);
     if (text == "all") {
         std::fill(flags.begin(), flags.end(), 1);
@@ -146,15 +138,12 @@ std::optional<std::vector<uint8_t>> parseSelection(const std::string& text, int3
         size_t dash = item.find('-', 1);
         auto from = parseInteger(dash == std::string::npos ? item : item.substr(0, dash));
         auto to = dash == std::string::npos ? from : parseInteger(item.substr(dash + 1));
-        if (!from || !to || *from < 0 || *to < *from) {
-            error = "Invalid selection \"" + text + "\".";
-            return std::nullopt;
-        }
-        if (*to >= size) {
-            error = "The selection names entry " + std::to_string(*to) + ", but the palette has " +
-                    std::to_string(size) + (size == 1 ? " entry." : " entries.");
-            return std::nullopt;
-        }
+        if (!from || !to || *from < 0 || *to < *from)
+            return Failure{"Invalid selection \"" + text + "\"."};
+        if (*to >= size)
+            return Failure{"The selection names entry " + std::to_string(*to) +
+                           ", but the palette has " + std::to_string(size) +
+                           (size == 1 ? " entry." : " entries.")};
         for (long long i = *from; i <= *to; ++i) flags[static_cast<size_t>(i)] = 1;
         if (comma == std::string::npos) break;
         start = comma + 1;
@@ -164,46 +153,37 @@ std::optional<std::vector<uint8_t>> parseSelection(const std::string& text, int3
 
 }  // namespace
 
-std::optional<Rgb> blankOption(const Args& args) {
+Result<Rgb> blankOption(const Args& args) {
     const auto text = args.value("--blank");
     if (!text) return Rgb{0, 0, 0};
     const auto rgb = tripleOption(*text, "colour", 0, 255);
-    if (!rgb) return std::nullopt;
+    if (!rgb) return rgb.failure();
     return Rgb{uint8_t((*rgb)[0]), uint8_t((*rgb)[1]), uint8_t((*rgb)[2])};
 }
 
-std::optional<ChannelMask> channelsOption(const Args& args) {
+Result<ChannelMask> channelsOption(const Args& args) {
     const std::string text = args.value("--channels").value_or("rgb");
     const auto mask = parseChannels(text);
-    if (!mask) fail("Invalid channels \"" + text + "\": use a subset of rgb, or none.");
-    return mask;
+    if (!mask) return Failure{"Invalid channels \"" + text + "\": use a subset of rgb, or none."};
+    return *mask;
 }
 
-std::optional<InputPalette> readInputPalette(const std::string& path, Rgb blank) {
+Result<InputPalette> readInputPalette(const std::string& path, Rgb blank) {
     LoadOutcome outcome = readPaletteFile(path, blank);
-    if (!outcome) {
-        fail(outcome.error());
-        return std::nullopt;
-    }
+    if (!outcome) return outcome.failure();
     if (auto* loaded = std::get_if<LoadedPalette>(&*outcome))
         return InputPalette{std::move(loaded->palette), loaded->format};
-    fail(
+    return Failure{
         "This image has no palette: use \"tintwell-cli convert\" with --all N or "
-        "--reduce N to make one from its colours.");
-    return std::nullopt;
+        "--reduce N to make one from its colours."};
 }
 
-std::optional<InputPalette> readSelectedPalette(const std::string& path, const Args& args,
-                                                Rgb blank) {
+Result<InputPalette> readSelectedPalette(const std::string& path, const Args& args, Rgb blank) {
     auto input = readInputPalette(path, blank);
-    if (!input) return std::nullopt;
-    std::string error;
+    if (!input) return input;
     const auto flags =
-        parseSelection(args.value("--select").value_or("all"), input->palette->size(), error);
-    if (!flags) {
-        fail(error);
-        return std::nullopt;
-    }
+        parseSelection(args.value("--select").value_or("all"), input->palette->size());
+    if (!flags) return flags.failure();
     std::copy(flags->begin(), flags->end(), input->palette->selected().begin());
     return input;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/Palette.h"
+#include "model/Result.h"
 #include "model/Rgb.h"
 
 namespace tintwell::cli {
@@ -37,9 +38,8 @@ struct ArgSpec {
 
 // Parses argv[first..argc). "--help" is always accepted as a flag; "--" ends the options, so
 // every word after it is positional, and "-" alone is always positional (standard input or
-// output). Nothing on a bad argument, with the message in `error`.
-std::optional<Args> parseArgs(int argc, char** argv, int first, const ArgSpec& accepted,
-                              std::string& error);
+// output). The message on a bad argument.
+Result<Args> parseArgs(int argc, char** argv, int first, const ArgSpec& accepted);
 
 // Prints the message on standard error; returns the failure status 1.
 int fail(const std::string& message);
@@ -74,30 +74,29 @@ std::string joinedNames(const List& list, NameOf nameOf) {
 // "act" ... "clp", "hex", "paintnet", "aco", "ase" or "1" ... "15" (the format codes).
 std::optional<uint32_t> parseFormatName(const std::string& name);
 // "A,B,C" as --blank and --levels take it: three whole numbers, each from `low` to `high`.
-// Nothing (message naming `what` printed) otherwise.
-std::optional<std::array<int32_t, 3>> tripleOption(const std::string& text, const char* what,
-                                                   long long low, long long high);
+// The message naming `what` otherwise.
+Result<std::array<int32_t, 3>> tripleOption(const std::string& text, const char* what,
+                                            long long low, long long high);
 // A decimal integer with nothing after it.
 std::optional<long long> parseInteger(const std::string& text);
 
-// The blank colour of --blank (default black); nothing (message printed) when malformed.
-std::optional<Rgb> blankOption(const Args& args);
+// The blank colour of --blank (default black); the message when malformed.
+Result<Rgb> blankOption(const Args& args);
 
-// The channels of --channels: a subset of "rgb", or "none"; all three by default. Nothing
-// (message printed) when malformed.
-std::optional<ChannelMask> channelsOption(const Args& args);
+// The channels of --channels: a subset of "rgb", or "none"; all three by default. The
+// message when malformed.
+Result<ChannelMask> channelsOption(const Args& args);
 
 // Reads a palette file as the editor's Open does. A true-colour bitmap is refused here (only
-// `convert` turns one into a palette). Nothing on failure, message printed.
+// `convert` turns one into a palette). The message on failure.
 struct InputPalette {
     std::unique_ptr<Palette> palette;
     uint32_t format = 0;
 };
-std::optional<InputPalette> readInputPalette(const std::string& path, Rgb blank);
-// The same with --select (default all) applied to the palette's selection flags; nothing
-// (message printed) when the selection is malformed too.
-std::optional<InputPalette> readSelectedPalette(const std::string& path, const Args& args,
-                                                Rgb blank);
+Result<InputPalette> readInputPalette(const std::string& path, Rgb blank);
+// The same with --select (default all) applied to the palette's selection flags; the message
+// when the selection is malformed too.
+Result<InputPalette> readSelectedPalette(const std::string& path, const Args& args, Rgb blank);
 
 // Writes the palette as Save As does, in --format or else the input's own format without its
 // extra-data flag. Returns the exit status (message printed on failure).

@@ -57,21 +57,21 @@ int applyEffect(const Args& args) {
     if (!value) return fail("Invalid value \"" + *valueText + "\": use a whole number.");
 
     const auto mask = channelsOption(args);
-    if (!mask) return 1;
+    if (!mask) return fail(mask.error());
 
     if (args.has("--paste") && *number != TranslucentPaste)
         return fail("--paste is used only by the translucent-paste effect.");
 
     const auto blank = blankOption(args);
-    if (!blank) return 1;
+    if (!blank) return fail(blank.error());
 
     auto input = readSelectedPalette(args.positional[0], args, *blank);
-    if (!input) return 1;
+    if (!input) return fail(input.error());
 
     std::optional<std::vector<Rgb>> pasted;
     if (const auto pastePath = args.value("--paste")) {
         auto pasteInput = readInputPalette(*pastePath, *blank);
-        if (!pasteInput) return 1;
+        if (!pasteInput) return fail(pasteInput.error());
         std::vector<Rgb> colors;
         for (int32_t i = 0; i < pasteInput->palette->size(); ++i)
             colors.push_back(pasteInput->palette->color(i));

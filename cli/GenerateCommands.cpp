@@ -62,20 +62,18 @@ std::string wrongArguments(const char* command) {
     return "Wrong arguments for \"" + std::string(command) + "\".\n";
 }
 
-// A whole number within [low, high]; nothing (message printed) otherwise.
-std::optional<int32_t> boundedInteger(const std::string& text, const std::string& what,
-                                      long long low, long long high) {
-    auto v = parseInteger(text);
-    if (!v || *v < low || *v > high) {
-        fail("Invalid " + what + " \"" + text + "\": use a whole number from " +
-             std::to_string(low) + " to " + std::to_string(high) + ".");
-        return std::nullopt;
-    }
+// A whole number within [low, high]; the message otherwise.
+Result<int32_t> boundedInteger(const std::string& text, const std::string& what, long long low,
+                               long long high) {
+    const auto v = parseInteger(text);
+    if (!v || *v < low || *v > high)
+        return Failure{"Invalid " + what + " \"" + text + "\": use a whole number from " +
+                       std::to_string(low) + " to " + std::to_string(high) + "."};
     return static_cast<int32_t>(*v);
 }
 
-std::optional<int32_t> sizeOption(const Args& args) {
-    auto text = args.value("--size");
+Result<int32_t> sizeOption(const Args& args) {
+    const auto text = args.value("--size");
     if (!text) return initialFields(Settings{}).size;
     return boundedInteger(*text, "size", MinPaletteSize, MaxPaletteSize);
 }
@@ -134,9 +132,9 @@ struct OpenedDocument {
     uint32_t format = 0;
 };
 
-std::optional<OpenedDocument> openDocument(const std::string& path, const Args& args, Rgb blank) {
+Result<OpenedDocument> openDocument(const std::string& path, const Args& args, Rgb blank) {
     auto input = readSelectedPalette(path, args, blank);
-    if (!input) return std::nullopt;
+    if (!input) return input.failure();
     OpenedDocument opened;
     opened.format = input->format;
     opened.document =
@@ -153,7 +151,7 @@ int newPalette(const Args& args) {
     if (!out) return fail("Name the output file with -o OUT.");
     if (!args.has("--format")) return fail("Choose the output format with --format.");
     auto blank = blankOption(args);
-    if (!blank) return 1;
+    if (!blank) return fail(blank.error());
 
     const bool isRgb = kind->sized == NewPaletteKind::Rgb;
     const bool takesWindowsColors = isRgb || kind->sized == NewPaletteKind::Blank;
@@ -169,12 +167,12 @@ int newPalette(const Args& args) {
         settings.blank = *blank;
         NewPaletteFields fields = initialFields(settings);
         auto size = sizeOption(args);
-        if (!size) return 1;
+        if (!size) return fail(size.error());
         fields.size = *size;
         fields.windowsColors = args.has("--windows-colors");
         if (auto text = args.value("--levels")) {
             const auto levels = tripleOption(*text, "levels", MinLevels, MaxLevels);
-            if (!levels) return 1;
+            if (!levels) return fail(levels.error());
             fields.redLevels = (*levels)[0];
             fields.greenLevels = (*levels)[1];
             fields.blueLevels = (*levels)[2];
@@ -192,12 +190,12 @@ int resize(const Args& args) {
     auto sizeText = args.value("--size");
     if (!sizeText) return fail("Give the new number of entries with --size N.");
     auto size = boundedInteger(*sizeText, "size", MinPaletteSize, MaxPaletteSize);
-    if (!size) return 1;
+    if (!size) return fail(size.error());
     auto blank = blankOption(args);
-    if (!blank) return 1;
+    if (!blank) return fail(blank.error());
 
     auto input = readInputPalette(args.positional[0], *blank);
-    if (!input) return 1;
+    if (!input) return fail(input.error());
     PaletteDocument document(std::move(input->palette), false, args.positional[0], input->format);
     Settings settings;
     const auto pressed = pressOk(NewPaletteMode::SizeOnly, {*size}, settings);
@@ -215,23 +213,23 @@ int operation(const Args& args) {
         return fail("Unknown operation \"" + *name + "\". Operations: " +
                     joinedNames(Operations, [](const Operation& o) { return o.name; }) + ".");
     const auto mask = channelsOption(args);
-    if (!mask) return 1;
+    if (!mask) return fail(mask.error());
     if (op->commandId == CommandId::Fill && !args.has("--entry"))
         return fail("Fill takes its colour from an entry: give it with --entry E.");
     if (op->commandId != CommandId::Fill && args.has("--entry"))
         return fail("--entry applies only to --op fill.");
     auto blank = blankOption(args);
-    if (!blank) return 1;
+    if (!blank) return fail(blank.error());
 
     auto opened = openDocument(args.positional[0], args, *blank);
-    if (!opened) return 1;
+    if (!opened) return fail(opened.error());
     PaletteDocument& document = *opened->document;
 
     int32_t entry = 0;
     if (auto text = args.value("--entry")) {
         const int32_t last = document.size() - 1;
         auto parsed = boundedInteger(*text, "entry", 0, last);
-        if (!parsed) return 1;
+        if (!parsed) return fail(parsed.error());
         entry = *parsed;
     }
     runPaletteCommand(document, op->commandId, *mask, entry);
@@ -242,10 +240,10 @@ int report(const Args& args) {
     if (args.has("--count") == args.has("--average"))
         return fail("Choose one of --count and --average.");
     auto blank = blankOption(args);
-    if (!blank) return 1;
+    if (!blank) return fail(blank.error());
 
     auto opened = openDocument(args.positional[0], args, *blank);
-    if (!opened) return 1;
+    if (!opened) return fail(opened.error());
     std::cout << paletteReport(*opened->document, args.has("--count") ? CommandId::CountColors
                                                                       : CommandId::AverageColor)
                      .value_or("")

@@ -100,7 +100,7 @@ int info(const Args& args) {
 
 int convert(const Args& args) {
     const auto blank = blankOption(args);
-    if (!blank) return 1;
+    if (!blank) return fail(blank.error());
     // A bad format name is refused before a large image is read and counted for nothing.
     if (const auto name = args.value("--format"); name && !parseFormatName(*name))
         return fail("Unknown format \"" + *name + "\".");

@@ -65,7 +65,7 @@ int remap(const Args& args) {
     if (!method)
         return fail("Unknown method \"" + *methodName + "\": use maintain, nearest or dither.");
     auto blank = blankOption(args);
-    if (!blank) return 1;
+    if (!blank) return fail(blank.error());
 
     RemapSettings settings;
     settings.mode = *method;
@@ -85,7 +85,7 @@ int remap(const Args& args) {
             "--method nearest or dither.");
 
     auto input = readInputPalette(*palettePath, *blank);
-    if (!input) return 1;
+    if (!input) return fail(input.error());
     PaletteDocument document(std::move(input->palette), false, *palettePath, input->format);
 
     if (auto protect = args.value("--protect-color")) {
