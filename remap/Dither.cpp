@@ -272,6 +272,7 @@ ProcessOutcome dither(const PaletteDocument& document, const Image& image, Remap
                     ditherRows<Value>(
                         rows, search, y, taken, buffer, directRow, width, [](int32_t) { return 0; },
                         [](int32_t) {});
+                    if (hooks.rowsDone) hooks.rowsDone(y, taken);
                     continue;
                 }
                 RisingCount& above = finalCount[y % ring].n;
@@ -289,6 +290,7 @@ ProcessOutcome dither(const PaletteDocument& document, const Image& image, Remap
                 };
                 auto publish = [&](int32_t n) { mine.raise(progressOf(writer, n)); };
                 ditherRows<Value>(rows, search, y, taken, buffer, directRow, 0, waitAbove, publish);
+                if (hooks.rowsDone) hooks.rowsDone(y, taken);
             }
         } catch (const std::bad_alloc&) {
             failed.store(true, std::memory_order_seq_cst);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <random>
 #include <string>
 
@@ -53,6 +54,39 @@ TEST_P(ParallelRemapTest, EveryThreadCountGivesTheOneThreadBytes) {
         for (int repeat = 0; repeat < 3; ++repeat) {
             const RemapResult parallel = run(*doc, image, settings, threads);
             ASSERT_EQ(parallel.pixels, single.pixels) << threads << " threads";
+        }
+    }
+}
+
+// Each row is reported finished once, and when it is, its bytes are already the final ones.
+TEST_P(ParallelRemapTest, EveryRowIsReportedOnceWhenFinished) {
+    const Case& c = GetParam();
+    auto colors = randomColors(c.paletteSize, 99);
+    auto doc = documentOf(colors);
+    Image image = c.image();
+    if (c.protect) image = withColor(std::move(image), colors[3]);
+    const RemapSettings settings =
+        testing::remapSettings(c.mode, c.protect, 3, c.cellWidth, c.cellHeight);
+    for (int32_t threads : {1, 3}) {
+        std::vector<std::atomic<int32_t>> times(size_t(image.height));
+        std::vector<std::vector<uint8_t>> seen(size_t(image.height));
+        RemapResult result;
+        RemapHooks hooks;
+        hooks.rowsDone = [&](int32_t first, int32_t count) {
+            for (int32_t y = first; y < first + count; ++y) {
+                if (times[size_t(y)]++ != 0) continue;
+                const uint8_t* row = result.pixels.data() + size_t(y) * result.stride;
+                seen[size_t(y)].assign(row, row + result.width);
+            }
+        };
+        RemapSettings s = settings;
+        s.threads = threads;
+        ASSERT_EQ(process(*doc, image, result, s, hooks), ProcessOutcome::Finished);
+        for (int32_t y = 0; y < image.height; ++y) {
+            ASSERT_EQ(times[size_t(y)].load(), 1) << threads << " threads, row " << y;
+            const uint8_t* row = result.pixels.data() + size_t(y) * result.stride;
+            ASSERT_EQ(seen[size_t(y)], std::vector<uint8_t>(row, row + result.width))
+                << threads << " threads, row " << y;
         }
     }
 }
