@@ -25,9 +25,13 @@ namespace tintwell {
 
 namespace {
 
-// Writes the pieces in order, as many at a time as one call takes, following short writes.
-bool writeAll(int fd, std::span<const ByteSpan> pieces) {
+// Writes the pieces in order through put(iovecs, count, done), which writes from the first
+// of `count` iovecs on, `done` bytes into the whole, and returns what the call returns; as
+// many pieces at a time as one call takes, following short writes.
+template <class Put>
+bool writeGathered(int fd, std::span<const ByteSpan> pieces, Put put) {
     PiecesProgress at;
+    uint64_t done = 0;
     for (at.advance(pieces, 0); at.next < pieces.size();) {
         iovec batch[256];
         int count = 0;
@@ -36,7 +40,7 @@ bool writeAll(int fd, std::span<const ByteSpan> pieces) {
             batch[count].iov_base = const_cast<uint8_t*>(pieces[p].data() + skip);
             batch[count].iov_len = pieces[p].size() - skip;
         }
-        const ssize_t n = ::writev(fd, batch, count);
+        const ssize_t n = put(batch, count, done);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             // A pipe or terminal some other program left non-blocking: wait for room.
@@ -46,8 +50,14 @@ bool writeAll(int fd, std::span<const ByteSpan> pieces) {
         }
         if (n <= 0) return false;
         at.advance(pieces, static_cast<size_t>(n));
+        done += static_cast<uint64_t>(n);
     }
     return true;
+}
+
+bool writeAll(int fd, std::span<const ByteSpan> pieces) {
+    return writeGathered(
+        fd, pieces, [fd](iovec* batch, int count, uint64_t) { return ::writev(fd, batch, count); });
 }
 
 // Termination signals that can be caught are held back while this lives, so that no
@@ -253,6 +263,21 @@ TempOutcome replaceByName(Descriptor& fd, const std::string& name, const std::st
     return TempOutcome::Ok;
 }
 
+// What a replacement through a temporary file comes to; nothing when the target must be
+// written another way.
+std::optional<WriteResult> settled(TempOutcome outcome) {
+    switch (outcome) {
+        case TempOutcome::Ok:
+            return WriteResult::Ok;
+        case TempOutcome::Failed:
+            return WriteResult::WriteFailed;
+        case TempOutcome::NoTemporaryFile:
+        case TempOutcome::RenameRefused:
+            break;
+    }
+    return std::nullopt;
+}
+
 bool readWhole(int fd, std::vector<uint8_t>& bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
@@ -322,15 +347,7 @@ WriteResult writeRegular(const std::string& target, const struct stat* old,
     TempOutcome outcome = replaceThroughTemporary(target, old, pieces, true);
     if (outcome == TempOutcome::NoTemporaryFile)
         outcome = replaceThroughTemporary(target, old, pieces, false);
-    switch (outcome) {
-        case TempOutcome::Ok:
-            return WriteResult::Ok;
-        case TempOutcome::Failed:
-            return WriteResult::WriteFailed;
-        case TempOutcome::NoTemporaryFile:
-        case TempOutcome::RenameRefused:
-            break;
-    }
+    if (const auto result = settled(outcome)) return *result;
     if (!old) return WriteResult::CreateFailed;
     return overwriteInPlace(target, writable.get(), pieces);
 }
@@ -438,24 +455,14 @@ void ProgressiveWriter::writeAt(uint64_t offset, std::span<const ByteSpan> piece
         failed_.store(true, std::memory_order_relaxed);
         return;
     }
-    PiecesProgress at;
-    uint64_t done = 0;
-    for (at.advance(pieces, 0); at.next < pieces.size();) {
-        iovec batch[64];
-        int count = 0;
-        for (size_t p = at.next; p < pieces.size() && count < 64; ++p, ++count) {
-            const size_t skip = p == at.next ? at.within : 0;
-            batch[count].iov_base = const_cast<uint8_t*>(pieces[p].data() + skip);
-            batch[count].iov_len = pieces[p].size() - skip;
-        }
-        const ssize_t n = ::pwritev(fd_, batch, count, static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            failed_.store(true, std::memory_order_relaxed);
-            return;
-        }
-        at.advance(pieces, static_cast<size_t>(n));
-        done += static_cast<uint64_t>(n);
+    const int fd = fd_;
+    const bool wrote =
+        writeGathered(fd, pieces, [fd, offset](iovec* batch, int count, uint64_t done) {
+            return ::pwritev(fd, batch, count, static_cast<off_t>(offset + done));
+        });
+    if (!wrote) {
+        failed_.store(true, std::memory_order_relaxed);
+        return;
     }
     // Every few megabytes the flusher is woken.
     constexpr uint64_t Step = uint64_t(4) << 20;
@@ -477,15 +484,8 @@ WriteResult ProgressiveWriter::finish(std::span<const ByteSpan> pieces) {
                        written_.load(std::memory_order_acquire) == size_;
     if (whole) {
         if (::fsync(fd.get()) != 0) return WriteResult::WriteFailed;
-        switch (nameAndReplace(fd, folder_, target_)) {
-            case TempOutcome::Ok:
-                return WriteResult::Ok;
-            case TempOutcome::Failed:
-                return WriteResult::WriteFailed;
-            case TempOutcome::NoTemporaryFile:
-            case TempOutcome::RenameRefused:
-                break;  // the ordinary write knows the other ways
-        }
+        // Otherwise the ordinary write knows the other ways.
+        if (const auto result = settled(nameAndReplace(fd, folder_, target_))) return *result;
     }
     (void)fd.close();
     return writeFileAtomically(path_, pieces);

@@ -37,16 +37,27 @@ struct Case {
     size_t paletteSize = 256;
 };
 
+// A case's document, image and settings.
+struct Prepared {
+    std::unique_ptr<PaletteDocument> doc;
+    Image image;
+    RemapSettings settings;
+    explicit Prepared(const Case& c) {
+        auto colors = randomColors(c.paletteSize, 99);
+        doc = documentOf(colors);
+        image = c.image();
+        if (c.protect) image = withColor(std::move(image), colors[3]);
+        settings = testing::remapSettings(c.mode, c.protect, 3, c.cellWidth, c.cellHeight);
+    }
+};
+
 class ParallelRemapTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ParallelRemapTest, EveryThreadCountGivesTheOneThreadBytes) {
-    const Case& c = GetParam();
-    auto colors = randomColors(c.paletteSize, 99);
-    auto doc = documentOf(colors);
-    Image image = c.image();
-    if (c.protect) image = withColor(std::move(image), colors[3]);
-    const RemapSettings settings =
-        testing::remapSettings(c.mode, c.protect, 3, c.cellWidth, c.cellHeight);
+    const Prepared setup(GetParam());
+    const PaletteDocument* doc = setup.doc.get();
+    const Image& image = setup.image;
+    const RemapSettings& settings = setup.settings;
     const RemapResult single = run(*doc, image, settings, 1);
     // 0 is the automatic choice; the others are forced whatever the machine has. Rows race
     // each other, so each count runs a few times to give a wrong order the chance to show.
@@ -60,13 +71,8 @@ TEST_P(ParallelRemapTest, EveryThreadCountGivesTheOneThreadBytes) {
 
 // Each row is reported finished once, and when it is, its bytes are already the final ones.
 TEST_P(ParallelRemapTest, EveryRowIsReportedOnceWhenFinished) {
-    const Case& c = GetParam();
-    auto colors = randomColors(c.paletteSize, 99);
-    auto doc = documentOf(colors);
-    Image image = c.image();
-    if (c.protect) image = withColor(std::move(image), colors[3]);
-    const RemapSettings settings =
-        testing::remapSettings(c.mode, c.protect, 3, c.cellWidth, c.cellHeight);
+    const Prepared setup(GetParam());
+    const Image& image = setup.image;
     for (int32_t threads : {1, 3}) {
         std::vector<std::atomic<int32_t>> times(size_t(image.height));
         std::vector<std::vector<uint8_t>> seen(size_t(image.height));
@@ -79,9 +85,9 @@ TEST_P(ParallelRemapTest, EveryRowIsReportedOnceWhenFinished) {
                 seen[size_t(y)].assign(row, row + result.width);
             }
         };
-        RemapSettings s = settings;
+        RemapSettings s = setup.settings;
         s.threads = threads;
-        ASSERT_EQ(process(*doc, image, result, s, hooks), ProcessOutcome::Finished);
+        ASSERT_EQ(process(*setup.doc, image, result, s, hooks), ProcessOutcome::Finished);
         for (int32_t y = 0; y < image.height; ++y) {
             ASSERT_EQ(times[size_t(y)].load(), 1) << threads << " threads, row " << y;
             const uint8_t* row = result.pixels.data() + size_t(y) * result.stride;
