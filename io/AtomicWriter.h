@@ -40,14 +40,14 @@ using ByteSpan = std::span<const uint8_t>;
 WriteResult writeFileAtomically(const std::string& path, std::span<const ByteSpan> pieces);
 
 // A file whose bytes go to their places while they are still being made (the rows of an
-// image as they are finished), so that the system writes them out and makes them lasting
-// meanwhile, and the final flush has little left to wait for (flushing 16 MB takes some
-// 20 ms, about as long as the flush of a small file when the rest is already flushed); `finish`
-// then puts the file in place as writeFileAtomically would, and until then the target is untouched.
-// Where the target is written another way (standard output, a device, a file with other names, one
-// that may not be written, a folder where no unnamed temporary file can be made), nothing is
-// written early and `finish` writes the whole bytes as writeFileAtomically does. Dropped
-// without `finish`, the early bytes are thrown away.
+// image as they are finished), and are flushed to the disk meanwhile, so that the flush at
+// the end has little left to wait for: flushing 16 MB at once takes some 20 ms, the last few
+// kilobytes well under one. `finish` then puts the file in place as writeFileAtomically
+// would; until then the target is untouched. Where the target is written another way
+// (standard output, a device, a file with other names, one that may not be written, a folder
+// where no unnamed temporary file can be made), nothing is written early and `finish` writes
+// the whole bytes as writeFileAtomically does. Dropped without `finish`, the early bytes are
+// thrown away.
 class ProgressiveWriter {
   public:
     ProgressiveWriter(const std::string& path, uint64_t size);
