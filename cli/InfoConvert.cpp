@@ -7,6 +7,7 @@
 #include "cli/Args.h"
 #include "cli/Commands.h"
 #include "colormodes/ColorMode.h"
+#include "formats/ImageReading.h"
 #include "formats/PaletteFormat.h"
 #include "formats/PaletteLoader.h"
 #include "formats/TrueColor.h"
@@ -62,7 +63,7 @@ int reportingMemory(int (*command)(const Args&), const Args& args) {
     try {
         return command(args);
     } catch (const std::bad_alloc&) {
-        return fail("There is not enough free memory to load this image.");
+        return fail(read_messages::NoMemory);
     }
 }
 

@@ -3,6 +3,21 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <string>
+#include <vector>
+
+#if defined(_WIN32)
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+#include <shellapi.h>
+
+#include "io/Utf16.h"
+#endif
 
 #include "cli/Args.h"
 #include "cli/Commands.h"
@@ -67,11 +82,44 @@ int run(int argc, char** argv) {
     return 1;
 }
 
+#if defined(_WIN32)
+// The arguments as UTF-8, the program's own encoding of names: main's argv is in the ANSI
+// code page, which cannot name every file.
+std::vector<std::string> utf8Arguments() {
+    std::vector<std::string> arguments;
+    int count = 0;
+    if (wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count)) {
+        for (int i = 0; i < count; ++i) {
+            const std::wstring_view one(wide[i]);
+            arguments.push_back(tintwell::utf8FromUtf16(std::u16string(one.begin(), one.end())));
+        }
+        ::LocalFree(wide);
+    }
+    return arguments;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(_WIN32)
+    // Palettes and images written to "-", and piped in, are bytes; text goes out with "\n"
+    // line ends as on every other system.
+    ::_setmode(_fileno(stdout), _O_BINARY);
+    ::_setmode(_fileno(stdin), _O_BINARY);
+    ::_setmode(_fileno(stderr), _O_BINARY);
+    std::vector<std::string> arguments = utf8Arguments();
+    std::vector<char*> pointers;
+    for (std::string& a : arguments) pointers.push_back(a.data());
+    pointers.push_back(nullptr);
+    if (!arguments.empty()) {
+        argc = static_cast<int>(arguments.size());
+        argv = pointers.data();
+    }
+#else
     // Past a file-size limit a write then fails and is reported, instead of the program
     // being ended without a word.
     ::signal(SIGXFSZ, SIG_IGN);
+#endif
     return checkedOutput(run(argc, argv));
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "formats/ImageReading.h"
 #include "formats/PaletteFormat.h"
 #include "formats/PaletteLoader.h"
 #include "io/ByteOrder.h"
@@ -13,24 +14,6 @@ namespace tintwell {
 namespace {
 
 constexpr int32_t MaxEntries = 1024;
-
-// Fills `palette` from `count` entries of `stride` bytes at `offset`, with red, green and blue
-// at the given positions inside each entry. One read for the whole table.
-void readEntries(const PositionedReader& file, uint64_t offset, int32_t count, size_t stride,
-                 size_t redAt, size_t greenAt, size_t blueAt, Palette& palette) {
-    const std::vector<uint8_t> bytes = file.read(offset, static_cast<size_t>(count) * stride);
-    for (int32_t i = 0; i < count; ++i) {
-        const uint8_t* entry = bytes.data() + static_cast<size_t>(i) * stride;
-        palette.setColor(i, {entry[redAt], entry[greenAt], entry[blueAt]});
-    }
-}
-
-std::unique_ptr<Palette> rgbTable(const PositionedReader& file, uint64_t offset, int32_t count,
-                                  size_t stride) {
-    auto palette = std::make_unique<Palette>(count);
-    readEntries(file, offset, count, stride, 0, 1, 2, *palette);
-    return palette;
-}
 
 // Writers build the whole file in memory, zero-filled, and place every field at its offset.
 class Layout {
@@ -66,10 +49,6 @@ size_t drHaloOffset(int32_t k) {
     return 1536 + 6 * size_t(k - 248);
 }
 
-constexpr uint64_t ClipboardRecordSize = 89;
-constexpr uint16_t ClipboardPalette = 9;
-constexpr uint16_t ClipboardBitmap = 8;
-
 }  // namespace
 
 ReaderResult readAct(const PositionedReader& file, const ReadContext&) {
@@ -82,18 +61,20 @@ ReaderResult readAct(const PositionedReader& file, const ReadContext&) {
         const uint16_t stored = file.u16be(768);
         if (stored != 0 && stored <= 256) count = stored;
     }
-    return ReaderResult::success(rgbTable(file, 0, count, 3), PaletteFormat::Act);
+    return ReaderResult::success(readEntryTable(file, 0, count, RgbEntries), PaletteFormat::Act);
 }
 
 ReaderResult readCmp(const PositionedReader& file, const ReadContext&) {
     const uint8_t exponent = file.u8(12);
     if (exponent > 10) return ReaderResult::failure("This CMP palette is too large.");
-    return ReaderResult::success(rgbTable(file, 14, int32_t(1) << exponent, 3), PaletteFormat::Cmp);
+    return ReaderResult::success(readEntryTable(file, 14, int32_t(1) << exponent, RgbEntries),
+                                 PaletteFormat::Cmp);
 }
 
 ReaderResult readColorTable(const PositionedReader& file, const ReadContext&) {
     const int32_t count = file.size() >= 701 ? 256 : 16;
-    return ReaderResult::success(rgbTable(file, 4, count, 4), PaletteFormat::ColorTable);
+    return ReaderResult::success(readEntryTable(file, 4, count, RgbxEntries),
+                                 PaletteFormat::ColorTable);
 }
 
 ReaderResult readDrHalo(const PositionedReader& file, const ReadContext&) {
@@ -145,7 +126,7 @@ ReaderResult readRiff(const PositionedReader& file, const ReadContext&) {
     if (dataSize == 4 * stored + 4) count = stored;
     if (count < 1 || count > MaxEntries)
         return ReaderResult::failure("This RIFF palette file is too large.");
-    return ReaderResult::success(rgbTable(file, 24, count, 4), PaletteFormat::Riff);
+    return ReaderResult::success(readEntryTable(file, 24, count, RgbxEntries), PaletteFormat::Riff);
 }
 
 ReaderResult readClipboardFile(const PositionedReader& file, const ReadContext&) {
@@ -153,29 +134,28 @@ ReaderResult readClipboardFile(const PositionedReader& file, const ReadContext&)
     const uint32_t records = file.u16le(2);
     if (records == 0) return ReaderResult::failure(noPalette);
 
-    auto recordId = [&](uint32_t r) { return file.u16le(4 + ClipboardRecordSize * r); };
+    auto recordId = [&](uint32_t r) { return file.u16le(clipboard_file::recordAt(r)); };
     // Offsets are unsigned and added in 64 bits: a huge offset reads zeros, never wraps.
     auto dataOffset = [&](uint32_t r) -> uint64_t {
-        return file.u32le(4 + ClipboardRecordSize * r + 6);
+        return file.u32le(clipboard_file::recordAt(r) + clipboard_file::DataOffsetAt);
     };
 
     for (uint32_t r = 0; r < records; ++r) {
-        if (recordId(r) != ClipboardPalette) continue;
+        if (recordId(r) != clipboard_file::PaletteId) continue;
         const uint64_t data = dataOffset(r);
         const int32_t count = file.u16le(data + 2);
         if (count < 1 || count > MaxEntries) continue;
-        return ReaderResult::success(rgbTable(file, data + 4, count, 4),
+        return ReaderResult::success(readEntryTable(file, data + 4, count, RgbxEntries),
                                      PaletteFormat::Clipboard | PaletteFormat::ExtraDataFlag);
     }
     for (uint32_t r = 0; r < records; ++r) {
-        if (recordId(r) != ClipboardBitmap) continue;
+        if (recordId(r) != clipboard_file::BitmapId) continue;
         const uint64_t data = dataOffset(r);
         const uint8_t bits = file.u8(data + 14);
         if (bits > 10) continue;
         const int32_t count = int32_t(1) << bits;
-        auto palette = std::make_unique<Palette>(count);
-        readEntries(file, data + 40, count, 4, 2, 1, 0, *palette);
-        return ReaderResult::success(std::move(palette), PaletteFormat::None);
+        return ReaderResult::success(readEntryTable(file, data + 40, count, BgrxEntries),
+                                     PaletteFormat::None);
     }
     return ReaderResult::failure(noPalette);
 }
@@ -187,7 +167,7 @@ ReaderResult readAaPro(const PositionedReader& file, const ReadContext&) {
     const uint64_t count = data / 3;
     if (count < 1 || count > MaxEntries)
         return ReaderResult::failure("This AA Pro palette file is too large.");
-    return ReaderResult::success(rgbTable(file, 8, static_cast<int32_t>(count), 3),
+    return ReaderResult::success(readEntryTable(file, 8, static_cast<int32_t>(count), RgbEntries),
                                  PaletteFormat::None);
 }
 
@@ -200,7 +180,7 @@ ReaderResult readRawPalette(const PositionedReader& file, const ReadContext& con
         return ReaderResult::failure(aa ? "This AA palette file is too large."
                                         : "This palette file is too large.");
     const int32_t count = static_cast<int32_t>(file.size() / 3);
-    return ReaderResult::success(rgbTable(file, 0, count, 3), PaletteFormat::None);
+    return ReaderResult::success(readEntryTable(file, 0, count, RgbEntries), PaletteFormat::None);
 }
 
 std::vector<uint8_t> writeAct(const Palette& palette, Rgb blank) {
@@ -287,7 +267,7 @@ std::vector<uint8_t> writeClipboardFile(const Palette& palette, Rgb) {
     Layout out(4 * n + 101);
     out.u16le(0, 0xC350);
     out.u16le(2, 1);
-    out.u16le(4, ClipboardPalette);
+    out.u16le(4, clipboard_file::PaletteId);
     out.u32le(6, static_cast<uint32_t>(4 * n + 8));
     out.u32le(10, 93);
     out.text(16, "Pal&ette");

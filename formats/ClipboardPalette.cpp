@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <cctype>
 
+#include "io/ByteOrder.h"
+
 namespace tintwell {
 
 std::vector<uint8_t> encodeClipboardPalette(std::span<const Rgb> colors) {
     const size_t n = std::min<size_t>(colors.size(), 0xFFFF);
     std::vector<uint8_t> out;
     out.reserve(4 + 4 * n);
-    out.push_back(uint8_t(LogicalPaletteVersion & 0xFF));
-    out.push_back(uint8_t(LogicalPaletteVersion >> 8));
-    out.push_back(uint8_t(n & 0xFF));
-    out.push_back(uint8_t(n >> 8));
+    appendU16le(out, LogicalPaletteVersion);
+    appendU16le(out, static_cast<uint32_t>(n));
     for (size_t i = 0; i < n; ++i) {
         out.insert(out.end(),
                    {colors[i].red, colors[i].green, colors[i].blue, PaletteEntryReserved});
@@ -22,7 +22,7 @@ std::vector<uint8_t> encodeClipboardPalette(std::span<const Rgb> colors) {
 
 std::vector<Rgb> decodeClipboardPalette(std::span<const uint8_t> block, size_t maxEntries) {
     if (block.size() < 4) return {};
-    const size_t count = size_t(block[2]) | (size_t(block[3]) << 8);
+    const size_t count = getU16le(block.data() + 2);
     const size_t present = (block.size() - 4) / 4;
     const size_t n = std::min({count, present, maxEntries});
     std::vector<Rgb> out;

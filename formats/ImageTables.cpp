@@ -5,54 +5,16 @@
 #include <new>
 #include <optional>
 
+#include "formats/ImageReading.h"
 #include "formats/PaletteFormat.h"
+#include "io/ByteOrder.h"
 
 namespace tintwell {
 namespace {
 
-// Byte positions of red, green and blue inside one stored entry.
-struct EntryLayout {
-    uint32_t stride;
-    uint32_t red, green, blue;
-};
-constexpr EntryLayout RgbEntries{3, 0, 1, 2};
-constexpr EntryLayout BgrEntries{3, 2, 1, 0};
-constexpr EntryLayout RgbxEntries{4, 0, 1, 2};
-constexpr EntryLayout BgrxEntries{4, 2, 1, 0};
-
-// A palette of `count` entries (1..1024) read in one piece from `offset`; whatever lies past
-// the end of the file reads as zero, which leaves those entries black.
-std::unique_ptr<Palette> readTable(const PositionedReader& file, uint64_t offset, int32_t count,
-                                   EntryLayout layout) {
-    auto palette = std::make_unique<Palette>(count);
-    const auto bytes = file.read(offset, static_cast<size_t>(count) * layout.stride);
-    for (int32_t i = 0; i < count; ++i) {
-        const uint8_t* e = bytes.data() + static_cast<size_t>(i) * layout.stride;
-        palette->setColor(i, Rgb{e[layout.red], e[layout.green], e[layout.blue]});
-    }
-    return palette;
-}
-
 ReaderResult tableOf(const PositionedReader& file, uint64_t offset, int32_t count,
                      EntryLayout layout) {
-    return ReaderResult::success(readTable(file, offset, count, layout), PaletteFormat::None);
-}
-
-// The first offset >= `from` at which the four bytes `tag` lie wholly inside the file. The
-// search reads in blocks that overlap by three bytes so that a tag across a block edge is
-// still seen, and it ends at the end of the file.
-std::optional<uint64_t> findTag(const PositionedReader& file, uint64_t from, const char* tag) {
-    constexpr size_t Block = 4096;
-    const uint64_t size = file.size();
-    std::vector<uint8_t> buffer(Block);
-    for (uint64_t start = from; start + 4 <= size; start += Block - 3) {
-        const size_t n = static_cast<size_t>(std::min<uint64_t>(Block, size - start));
-        file.read(start, buffer.data(), n);
-        for (size_t i = 0; i + 4 <= n; ++i) {
-            if (std::memcmp(buffer.data() + i, tag, 4) == 0) return start + i;
-        }
-    }
-    return std::nullopt;
+    return ReaderResult::success(readEntryTable(file, offset, count, layout), PaletteFormat::None);
 }
 
 // Numbers of a TIFF file in the file's own byte order.
@@ -62,11 +24,6 @@ struct TiffNumbers {
     uint16_t u16(uint64_t at) const { return bigEndian ? file.u16be(at) : file.u16le(at); }
     uint32_t u32(uint64_t at) const { return bigEndian ? file.u32be(at) : file.u32le(at); }
 };
-
-// 5-bit channel to 8 bits, spreading the top bits into the low ones so that 31 becomes 255.
-inline uint32_t expand5(uint32_t c) {
-    return c * 8 + (c % 8);
-}
 
 }  // namespace
 
@@ -104,8 +61,7 @@ ReaderResult readIlbm(const PositionedReader& file, const ReadContext&) {
     if (!tag) return ReaderResult::failure("This LBM file does not contain a palette.");
     const auto length = static_cast<int32_t>(file.u32be(*tag + 4));
     const int32_t count = length / 3;
-    if (count < 1 || count > 1024)
-        return ReaderResult::failure("The palette in this LBM file is too large.");
+    if (count < 1 || count > 1024) return ReaderResult::failure(read_messages::LbmPaletteTooLarge);
     return tableOf(file, *tag + 8, count, RgbEntries);
 }
 
@@ -199,12 +155,8 @@ BitmapRead readBmp(const PositionedReader& file, const ReadContext&) {
     // is read like any other.
     int64_t height = static_cast<int32_t>(file.u32le(22));
     if (height < 0) height = -height;
-    if (width < 1 || height < 1) {
-        result.table = ReaderResult::failure("The image is too small.");
-        return result;
-    }
-    if (width > MaxImageSide || height > MaxImageSide || width * height > MaxImagePixels) {
-        result.table = ReaderResult::failure("The image is too large.");
+    if (const char* refusal = checkImageSize(width, height)) {
+        result.table = ReaderResult::failure(refusal);
         return result;
     }
     const uint64_t pixelCount = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
@@ -212,7 +164,7 @@ BitmapRead readBmp(const PositionedReader& file, const ReadContext&) {
         result.pixels.assign(pixelCount, 0);
     } catch (const std::bad_alloc&) {
         result.pixels = {};
-        result.table = ReaderResult::failure("There is not enough free memory to load this image.");
+        result.table = ReaderResult::failure(read_messages::NoMemory);
         return result;
     }
 
@@ -227,7 +179,7 @@ BitmapRead readBmp(const PositionedReader& file, const ReadContext&) {
         buffer.resize(static_cast<size_t>(rowsPerRead * rowBytes));
     } catch (const std::bad_alloc&) {
         result.pixels = {};
-        result.table = ReaderResult::failure("There is not enough free memory to load this image.");
+        result.table = ReaderResult::failure(read_messages::NoMemory);
         return result;
     }
     uint32_t* out = result.pixels.data();
@@ -245,15 +197,14 @@ BitmapRead readBmp(const PositionedReader& file, const ReadContext&) {
                         o[x] = (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
                     break;
                 case 32:
-                    for (int64_t x = 0; x < width; ++x, p += 4)
-                        o[x] = (uint32_t(p[3]) << 24) | (uint32_t(p[2]) << 16) |
-                               (uint32_t(p[1]) << 8) | p[0];
+                    // Blue, green, red, fourth byte: the value's bytes from the lowest up.
+                    for (int64_t x = 0; x < width; ++x, p += 4) o[x] = getU32le(p);
                     break;
                 default:
                     for (int64_t x = 0; x < width; ++x, p += 2) {
-                        const uint32_t v = uint32_t(p[0]) | (uint32_t(p[1]) << 8);
-                        o[x] = (expand5((v >> 10) & 31) << 16) | (expand5((v >> 5) & 31) << 8) |
-                               expand5(v & 31);
+                        const uint32_t v = getU16le(p);
+                        o[x] = (uint32_t{widen5((v >> 10) & 31)} << 16) |
+                               (uint32_t{widen5((v >> 5) & 31)} << 8) | widen5(v & 31);
                     }
                     break;
             }

@@ -30,8 +30,4 @@ struct BitmapRead {
 };
 BitmapRead readBmp(const PositionedReader& file, const ReadContext& context);
 
-// The limits every true-colour image must meet before its pixels are collected.
-inline constexpr int64_t MaxImageSide = 262144;
-inline constexpr int64_t MaxImagePixels = 268435456;
-
 }  // namespace tintwell

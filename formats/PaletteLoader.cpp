@@ -5,10 +5,12 @@
 #include <utility>
 
 #include "formats/BinaryFormats.h"
+#include "formats/ImageReading.h"
 #include "formats/ImageTables.h"
 #include "formats/PictureFiles.h"
 #include "formats/SwatchFormats.h"
 #include "formats/TextFormats.h"
+#include "io/ByteOrder.h"
 
 namespace tintwell {
 namespace {
@@ -64,8 +66,7 @@ Detected detect(const PositionedReader& file, const uint8_t b[4], uint64_t size,
     if (b[0] == 0x0A && (b[1] == 2 || b[1] == 5) && b[2] == 1) return {readPcx, "PCX image"};
     if (is("II*\0") || is("MM\0*")) return {readTiff, "TIFF image"};
     if (is("LPF ")) return {readLpf, "LPF animation"};
-    const uint32_t first =
-        uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
+    const uint32_t first = getU32le(b);
     if (size > 8 && first == size) return {readAaPro, "AA Pro palette"};
 
     if (fileNameEndsWith(path, "MAP")) return {readMap, "MAP palette"};
@@ -124,13 +125,13 @@ LoadOutcome readPaletteFrom(const PositionedReader& file, const std::string& pat
             return TrueColorPixels{std::move(bitmap.pixels), "true-color Windows bitmap"};
         return finish(std::move(bitmap.table), d.kind);
     }
-    if (!d.reader) return LoadFailure{"Tintwell could not recognise this file type."};
+    if (!d.reader) return LoadFailure{read_messages::Unrecognised};
     return finish(d.reader(file, context), d.kind);
 }
 
 LoadOutcome readPaletteFile(const std::string& path, Rgb blank) {
     auto file = PositionedReader::open(path);
-    if (!file) return LoadFailure{"Could not open the file."};
+    if (!file) return LoadFailure{OpenFailedMessage};
     return readPaletteFrom(*file, path, blank);
 }
 

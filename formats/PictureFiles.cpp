@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "formats/ImageTables.h"
+#include "formats/ImageReading.h"
 #include "io/LargeBuffer.h"
 
 namespace tintwell {
@@ -34,7 +34,7 @@ DecodedPicture decodePicture(const PositionedReader& file) {
             break;
     }
     DecodedPicture failed;
-    failed.error = "Tintwell could not recognise this file type.";
+    failed.error = read_messages::Unrecognised;
     return failed;
 }
 
@@ -74,9 +74,7 @@ size_t StreamReader::take(uint8_t* out, size_t n) {
 
 const char* allocatePicture(DecodedPicture& picture, int64_t width, int64_t height,
                             size_t bytesPerPixel) {
-    if (width < 1 || height < 1) return "The image is too small.";
-    if (width > MaxImageSide || height > MaxImageSide || width * height > MaxImagePixels)
-        return "The image is too large.";
+    if (const char* refusal = checkImageSize(width, height)) return refusal;
     try {
         assignLarge<uint8_t>(picture.pixels, static_cast<size_t>(width * height) * bytesPerPixel,
                              0);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/ImageReading.h"
 #include "io/PositionedReader.h"
 #include "model/Rgb.h"
 
@@ -50,7 +51,7 @@ inline constexpr const char* DamagedJpeg =
 inline constexpr const char* DamagedGif = "This GIF file is damaged or incomplete.";
 inline constexpr const char* GifWithoutImage = "This GIF file holds no image.";
 inline constexpr const char* GifWithoutColors = "This GIF file has no colour table.";
-inline constexpr const char* NoMemory = "There is not enough free memory to load this image.";
+inline constexpr const char* NoMemory = read_messages::NoMemory;
 }  // namespace picture_messages
 
 // Reads a file front to back in large blocks for the decoders' callbacks.

@@ -80,7 +80,9 @@ std::string withSaveExtension(const std::string& name, uint32_t filter) {
 bool overwriteQuestionNeeded(const std::string& path) {
     std::error_code ec;
     // A dangling symbolic link counts: writing would create the file it names.
-    return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+    // The name is UTF-8; as a plain string Windows would read it in its ANSI code page.
+    const std::filesystem::path name(std::u8string(path.begin(), path.end()));
+    return std::filesystem::exists(std::filesystem::symlink_status(name, ec));
 }
 
 std::optional<std::string> saveRefusal(uint32_t format, int32_t size) {

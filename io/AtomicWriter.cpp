@@ -1,5 +1,7 @@
 #include "io/AtomicWriter.h"
 
+// The POSIX writer; AtomicWriterWindows.cpp is the one on the wide-character file API.
+#if !defined(_WIN32)
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -19,10 +21,13 @@
 #include <utility>
 #include <vector>
 
+#include "io/FileLayer.h"
 #include "io/Pieces.h"
+#endif
 
 namespace tintwell {
 
+#if !defined(_WIN32)
 namespace {
 
 // Writes the pieces in order through put(iovecs, count, done), which writes from the first
@@ -171,8 +176,6 @@ std::string linkTarget(const std::string& path) {
     return path;
 }
 
-enum class TempOutcome { Ok, NoTemporaryFile, Failed, RenameRefused };
-
 // The temporary file is given the old file's owner, group and mode (or, for a new file,
 // the mode a redirection would give it) before anything is written to it, so that the
 // target never has other rights, not even for a moment.
@@ -263,21 +266,6 @@ TempOutcome replaceByName(Descriptor& fd, const std::string& name, const std::st
     return TempOutcome::Ok;
 }
 
-// What a replacement through a temporary file comes to; nothing when the target must be
-// written another way.
-std::optional<WriteResult> settled(TempOutcome outcome) {
-    switch (outcome) {
-        case TempOutcome::Ok:
-            return WriteResult::Ok;
-        case TempOutcome::Failed:
-            return WriteResult::WriteFailed;
-        case TempOutcome::NoTemporaryFile:
-        case TempOutcome::RenameRefused:
-            break;
-    }
-    return std::nullopt;
-}
-
 bool readWhole(int fd, std::vector<uint8_t>& bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
@@ -316,10 +304,9 @@ WriteResult overwriteInPlace(const std::string& target, int writable,
     // A write that may not be undone is not begun.
     if (!haveOld) return WriteResult::WriteFailed;
     HeldSignals held;
-    if (writeInPlace(writable, pieces)) return WriteResult::Ok;
-    const ByteSpan whole[1] = {old};
-    (void)writeInPlace(writable, whole);
-    return WriteResult::WriteFailed;
+    return writeOrRestore(old, pieces, [writable](std::span<const ByteSpan> bytes) {
+        return writeInPlace(writable, bytes);
+    });
 }
 
 // A target that exists and is not a regular file: a device, a FIFO, a terminal, or standard
@@ -353,12 +340,14 @@ WriteResult writeRegular(const std::string& target, const struct stat* old,
 }
 
 }  // namespace
+#endif
 
 WriteResult writeFileAtomically(const std::string& path, std::span<const uint8_t> bytes) {
     const ByteSpan whole[1] = {bytes};
     return writeFileAtomically(path, std::span<const ByteSpan>(whole));
 }
 
+#if !defined(_WIN32)
 WriteResult writeFileAtomically(const std::string& path, std::span<const ByteSpan> pieces) {
     reportFileSizeLimitAsError();
     if (path.empty()) return WriteResult::CreateFailed;
@@ -385,7 +374,9 @@ WriteResult writeFileAtomically(const std::string& path, std::span<const ByteSpa
     if (!target->empty() && target->back() == '/') return WriteResult::CreateFailed;
     return writeRegular(*target, nullptr, pieces);
 }
+#endif
 
+#if !defined(_WIN32)
 ProgressiveWriter::ProgressiveWriter(const std::string& path, uint64_t size)
     : path_(path), size_(size) {
     reportFileSizeLimitAsError();
@@ -490,6 +481,17 @@ WriteResult ProgressiveWriter::finish(std::span<const ByteSpan> pieces) {
     (void)fd.close();
     return writeFileAtomically(path_, pieces);
 }
+#else
+// On Windows every file is written at `finish`, the ordinary way.
+ProgressiveWriter::ProgressiveWriter(const std::string& path, uint64_t size)
+    : path_(path), size_(size) {}
+ProgressiveWriter::~ProgressiveWriter() = default;
+void ProgressiveWriter::stopFlushing() {}
+void ProgressiveWriter::writeAt(uint64_t, std::span<const ByteSpan>) {}
+WriteResult ProgressiveWriter::finish(std::span<const ByteSpan> pieces) {
+    return writeFileAtomically(path_, pieces);
+}
+#endif
 
 std::optional<std::string> writeFileReportingFailure(const std::string& path,
                                                      std::span<const uint8_t> bytes) {

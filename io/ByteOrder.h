@@ -1,13 +1,27 @@
 #pragma once
 
-// Multi-byte numbers into byte buffers, for the writers that lay out a file field by field
-// (put*: at an offset of a buffer already sized) or append it in order (append*).
+// Multi-byte numbers in byte buffers: read from bytes at hand (get*), and for the writers that
+// lay out a file field by field put at an offset of a buffer already sized (put*) or appended
+// in order (append*).
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace tintwell {
+
+inline uint16_t getU16le(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+inline uint32_t getU32le(const uint8_t* p) {
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+inline uint16_t getU16be(const uint8_t* p) {
+    return static_cast<uint16_t>((p[0] << 8) | p[1]);
+}
+inline uint32_t getU32be(const uint8_t* p) {
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
 
 inline void putU16le(std::vector<uint8_t>& out, size_t at, uint32_t v) {
     out[at] = uint8_t(v);

@@ -1,81 +1,12 @@
 #include "io/PositionedReader.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/stat.h>
-#include <sys/uio.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <utility>
 
-#include "io/Pieces.h"
+#include "io/ByteOrder.h"
 
 namespace tintwell {
-
-namespace {
-
-// Everything a pipe gives until its writer closes it; nothing when that is no byte at all
-// (no program writes to it) or more than `limit`.
-std::optional<std::vector<uint8_t>> readStream(int fd, uint64_t limit) {
-    std::vector<uint8_t> bytes;
-    size_t used = 0;
-    for (;;) {
-        if (used == bytes.size()) {
-            // One byte more than the limit is room enough to see that it is passed.
-            if (bytes.size() > limit) return std::nullopt;
-            bytes.resize(static_cast<size_t>(
-                std::min<uint64_t>(std::max<size_t>(65536, bytes.size() * 2), limit + 1)));
-        }
-        const ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            // A writer is there but has not written yet: waiting for its bytes is reading,
-            // not opening.
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, -1) < 0 && errno != EINTR) return std::nullopt;
-            continue;
-        }
-        if (got < 0) return std::nullopt;
-        if (got == 0) break;
-        used += static_cast<size_t>(got);
-    }
-    if (used == 0 || used > limit) return std::nullopt;
-    bytes.resize(used);
-    bytes.shrink_to_fit();
-    return bytes;
-}
-
-}  // namespace
-
-std::optional<PositionedReader> PositionedReader::open(const std::string& path) {
-    const bool standardInput = path == "-";
-    // Without O_NONBLOCK, opening a FIFO would wait for a writer that may never come.
-    int fd = standardInput ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
-                           : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return std::nullopt;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
-        auto bytes = readStream(fd, MaxStreamBytes);
-        ::close(fd);
-        if (!bytes) return std::nullopt;
-        return fromBytes(std::move(*bytes));
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    PositionedReader r;
-    r.fd_ = fd;
-    r.size_ = static_cast<uint64_t>(st.st_size);
-    return r;
-}
 
 PositionedReader PositionedReader::fromBytes(std::vector<uint8_t> bytes) {
     PositionedReader r;
@@ -85,12 +16,12 @@ PositionedReader PositionedReader::fromBytes(std::vector<uint8_t> bytes) {
 }
 
 PositionedReader::PositionedReader(PositionedReader&& o) noexcept
-    : fd_(std::exchange(o.fd_, -1)), size_(o.size_), bytes_(std::move(o.bytes_)) {}
+    : file_(std::exchange(o.file_, -1)), size_(o.size_), bytes_(std::move(o.bytes_)) {}
 
 PositionedReader& PositionedReader::operator=(PositionedReader&& o) noexcept {
     if (this != &o) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = std::exchange(o.fd_, -1);
+        if (file_ != -1) closeFile(file_);
+        file_ = std::exchange(o.file_, -1);
         size_ = o.size_;
         bytes_ = std::move(o.bytes_);
     }
@@ -98,7 +29,7 @@ PositionedReader& PositionedReader::operator=(PositionedReader&& o) noexcept {
 }
 
 PositionedReader::~PositionedReader() {
-    if (fd_ >= 0) ::close(fd_);
+    if (file_ != -1) closeFile(file_);
 }
 
 void PositionedReader::read(uint64_t offset, uint8_t* dst, size_t n) const {
@@ -110,13 +41,8 @@ void PositionedReader::read(uint64_t offset, uint8_t* dst, size_t n) const {
         std::memcpy(dst, bytes_->data() + offset, available);
         return;
     }
-    size_t done = 0;
-    while (done < available) {
-        ssize_t got = ::pread(fd_, dst + done, available - done, static_cast<off_t>(offset + done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;  // the file shrank or cannot be read: the rest stays zero
-        done += static_cast<size_t>(got);
-    }
+    // What the file no longer holds (it shrank) or cannot give stays zero.
+    (void)readFromFile(offset, dst, available);
 }
 
 void PositionedReader::readScattered(uint64_t offset,
@@ -128,32 +54,7 @@ void PositionedReader::readScattered(uint64_t offset,
         }
         return;
     }
-    PiecesProgress progress;
-    uint64_t at = offset;
-    for (progress.advance(pieces, 0); progress.next < pieces.size() && at < size_;) {
-        // Reads stop at the size taken when the file was opened, as `read` does.
-        uint64_t room = size_ - at;
-        iovec batch[256];
-        int count = 0;
-        for (size_t p = progress.next; p < pieces.size() && count < 256 && room > 0; ++p, ++count) {
-            const size_t skip = p == progress.next ? progress.within : 0;
-            const size_t length =
-                static_cast<size_t>(std::min<uint64_t>(pieces[p].size() - skip, room));
-            batch[count].iov_base = pieces[p].data() + skip;
-            batch[count].iov_len = length;
-            room -= length;
-        }
-        const ssize_t got = ::preadv(fd_, batch, count, static_cast<off_t>(at));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;  // the file shrank or cannot be read: the rest is zero
-        at += static_cast<uint64_t>(got);
-        progress.advance(pieces, static_cast<size_t>(got));
-    }
-    for (size_t p = progress.next; p < pieces.size(); ++p) {
-        const size_t skip = p == progress.next ? progress.within : 0;
-        if (pieces[p].size() > skip)
-            std::memset(pieces[p].data() + skip, 0, pieces[p].size() - skip);
-    }
+    readScatteredFromFile(offset, pieces);
 }
 
 std::vector<uint8_t> PositionedReader::read(uint64_t offset, size_t n) const {
@@ -168,28 +69,27 @@ uint8_t PositionedReader::u8(uint64_t offset) const {
     return b;
 }
 
+namespace {
+// An N-byte number at `offset`, in the order `decode` reads it.
+template <size_t N, class Decode>
+auto numberAt(const PositionedReader& file, uint64_t offset, Decode decode) {
+    uint8_t b[N];
+    file.read(offset, b, N);
+    return decode(b);
+}
+}  // namespace
+
 uint16_t PositionedReader::u16le(uint64_t offset) const {
-    uint8_t b[2];
-    read(offset, b, 2);
-    return uint16_t(b[0] | (b[1] << 8));
+    return numberAt<2>(*this, offset, getU16le);
 }
-
 uint32_t PositionedReader::u32le(uint64_t offset) const {
-    uint8_t b[4];
-    read(offset, b, 4);
-    return uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
+    return numberAt<4>(*this, offset, getU32le);
 }
-
 uint16_t PositionedReader::u16be(uint64_t offset) const {
-    uint8_t b[2];
-    read(offset, b, 2);
-    return uint16_t((b[0] << 8) | b[1]);
+    return numberAt<2>(*this, offset, getU16be);
 }
-
 uint32_t PositionedReader::u32be(uint64_t offset) const {
-    uint8_t b[4];
-    read(offset, b, 4);
-    return (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | uint32_t(b[3]);
+    return numberAt<4>(*this, offset, getU32be);
 }
 
 }  // namespace tintwell

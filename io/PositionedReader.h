@@ -12,6 +12,9 @@ namespace tintwell {
 
 // Reads a file (or a block of bytes) by explicit offsets. The size is taken once; bytes asked
 // for beyond the end read as zero, so a short or empty file is never an error in itself.
+// What to tell the user when open() gives nothing.
+inline constexpr const char* OpenFailedMessage = "Could not open the file.";
+
 class PositionedReader {
   public:
     // Nothing when the file cannot be opened for reading. Opening never waits: a pipe (a FIFO
@@ -46,7 +49,14 @@ class PositionedReader {
   private:
     PositionedReader() = default;
 
-    int fd_ = -1;
+    // The system's part (PositionedReaderPosix.cpp, PositionedReaderWindows.cpp).
+    static void closeFile(intptr_t file);
+    // Up to n bytes from `offset` of the file; how many it got.
+    size_t readFromFile(uint64_t offset, uint8_t* dst, size_t n) const;
+    // readScattered from the file.
+    void readScatteredFromFile(uint64_t offset, std::span<const std::span<uint8_t>> pieces) const;
+
+    intptr_t file_ = -1;  // a descriptor, or on Windows a HANDLE; -1 (invalid) on both: none
     uint64_t size_ = 0;
     std::shared_ptr<const std::vector<uint8_t>> bytes_;  // set when reading from memory
 };

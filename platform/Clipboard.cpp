@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "io/ByteOrder.h"
 #include "platform/Canvas.h"
 
 namespace tintwell {
@@ -17,11 +18,6 @@ constexpr const char* BmpMimeType = "image/bmp";
 // Our own DIB block, exactly as the page made it.
 constexpr const char* OwnDibMimeType = "application/x-tintwell-dib";
 constexpr size_t BmpFileHeaderSize = 14;
-
-uint32_t le32(std::span<const uint8_t> b, size_t at) {
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
-           uint32_t(b[at + 3]) << 24;
-}
 
 QByteArray toBytes(const std::vector<uint8_t>& v) {
     return QByteArray(reinterpret_cast<const char*>(v.data()), static_cast<qsizetype>(v.size()));
@@ -73,10 +69,10 @@ std::vector<uint8_t> bmpFileFromDib(std::span<const uint8_t> dib) {
     // The pixels follow the header and the colour table; the offset tells readers where.
     uint32_t offBits = BmpFileHeaderSize;
     if (dib.size() >= 40) {
-        const uint32_t headerSize = le32(dib, 0);
-        const uint32_t bitCount = uint32_t(dib[14]) | uint32_t(dib[15]) << 8;
-        const uint32_t compression = le32(dib, 16);
-        uint32_t used = le32(dib, 32);
+        const uint32_t headerSize = getU32le(&dib[0]);
+        const uint32_t bitCount = getU16le(&dib[14]);
+        const uint32_t compression = getU32le(&dib[16]);
+        uint32_t used = getU32le(&dib[32]);
         if (used == 0 && bitCount <= 8) used = 1u << bitCount;
         const uint32_t masks = (compression == 3 && headerSize == 40) ? 12 : 0;
         const uint64_t off = uint64_t(BmpFileHeaderSize) + headerSize + masks + uint64_t(used) * 4;
@@ -85,13 +81,10 @@ std::vector<uint8_t> bmpFileFromDib(std::span<const uint8_t> dib) {
     const uint64_t total = uint64_t(BmpFileHeaderSize) + dib.size();
     const uint32_t size = total > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(total);
     std::vector<uint8_t> file(BmpFileHeaderSize + dib.size(), 0);
-    const auto put32 = [&file](size_t at, uint32_t v) {
-        for (size_t i = 0; i < 4; ++i) file[at + i] = uint8_t(v >> (8 * i));
-    };
     file[0] = 'B';
     file[1] = 'M';
-    put32(2, size);
-    put32(10, offBits);
+    putU32le(file, 2, size);
+    putU32le(file, 10, offBits);
     std::copy(dib.begin(), dib.end(), file.begin() + BmpFileHeaderSize);
     return file;
 }
@@ -106,16 +99,13 @@ std::vector<uint8_t> dibFromImage(const QImage& source) {
     const int64_t colors = indexed ? image.colorCount() : 0;
     const size_t header = 40 + size_t(colors) * 4;
     std::vector<uint8_t> dib(header + size_t(stride * h), 0);
-    const auto put = [&dib](size_t at, uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i) dib[at + size_t(i)] = uint8_t(v >> (8 * i));
-    };
-    put(0, 40, 4);
-    put(4, uint32_t(w), 4);
-    put(8, uint32_t(h), 4);
-    put(12, 1, 2);
-    put(14, uint32_t(bits), 2);
-    put(20, uint32_t(stride * h), 4);
-    put(32, uint32_t(colors), 4);
+    putU32le(dib, 0, 40);
+    putU32le(dib, 4, uint32_t(w));
+    putU32le(dib, 8, uint32_t(h));
+    putU16le(dib, 12, 1);
+    putU16le(dib, 14, uint32_t(bits));
+    putU32le(dib, 20, uint32_t(stride * h));
+    putU32le(dib, 32, uint32_t(colors));
     for (int64_t i = 0; i < colors; ++i) {
         const QRgb c = image.color(int(i));
         dib[40 + size_t(i) * 4] = uint8_t(qBlue(c));

@@ -2,10 +2,9 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
-#include <string>
 #include <vector>
 
+#include "formats/ImageReading.h"
 #include "model/Palette.h"
 
 namespace tintwell {
@@ -39,26 +38,11 @@ struct RemapResult {
 };
 
 namespace image_messages {
-inline constexpr const char* TooSmall = "The image is too small.";
-inline constexpr const char* TooLarge = "The image is too large.";
-inline constexpr const char* NoMemory = "There is not enough free memory to load this image.";
+inline constexpr const char* TooSmall = read_messages::TooSmall;
+inline constexpr const char* TooLarge = read_messages::TooLarge;
+inline constexpr const char* NoMemory = read_messages::NoMemory;
 inline constexpr const char* NoMemoryDeinterleave =
     "There is not enough free memory to de-interleave this image.";
 }  // namespace image_messages
-
-inline constexpr int64_t MaxImageSide = 262144;
-inline constexpr int64_t MaxImagePixels = 268435456;
-
-// The size rules every image reader applies before the page's image is replaced. The side
-// test is left out by readers whose sizes come from 16-bit fields. Nothing when acceptable.
-inline std::optional<std::string> checkImageSize(int64_t width, int64_t height,
-                                                 bool checkSide = true) {
-    if (width < 1 || height < 1) return std::string(image_messages::TooSmall);
-    if (checkSide && (width > MaxImageSide || height > MaxImageSide))
-        return std::string(image_messages::TooLarge);
-    // Both factors are below 2^32 here, so the 64-bit product cannot overflow.
-    if (width * height > MaxImagePixels) return std::string(image_messages::TooLarge);
-    return std::nullopt;
-}
 
 }  // namespace tintwell

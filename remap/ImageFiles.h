@@ -16,8 +16,8 @@
 namespace tintwell {
 
 namespace image_messages {
-inline constexpr const char* CannotOpen = "Could not open the file.";
-inline constexpr const char* Unrecognised = "Tintwell could not recognise this file type.";
+inline constexpr const char* CannotOpen = OpenFailedMessage;
+inline constexpr const char* Unrecognised = read_messages::Unrecognised;
 inline constexpr const char* NoClipboardImage =
     "This Windows Clipboard file has no recognisable images.";
 inline constexpr const char* BitmapDepth =
@@ -26,7 +26,7 @@ inline constexpr const char* ClipboardDepth =
     "Clipboard must contain a 4-bit, 8-bit, 24-bit, or 32-bit bitmap.";
 inline constexpr const char* LbmKind = "Tintwell cannot load this type of LBM file.";
 inline constexpr const char* LbmPlanes = "LBM files must contain an 8-bit bitmap.";
-inline constexpr const char* LbmPalette = "The palette in this LBM file is too large.";
+inline constexpr const char* LbmPalette = read_messages::LbmPaletteTooLarge;
 inline constexpr const char* PcxVersion = "PCX files must contain an 8-bit or 24-bit bitmap.";
 inline constexpr const char* CannotCreate = CreateFailedMessage;
 inline constexpr const char* CannotWrite = WriteFailedMessage;

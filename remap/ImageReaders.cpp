@@ -2,7 +2,9 @@
 #include <cstring>
 #include <new>
 
+#include "formats/ImageReading.h"
 #include "formats/PictureFiles.h"
+#include "io/ByteOrder.h"
 #include "io/LargeBuffer.h"
 #include "remap/ImageFiles.h"
 
@@ -32,16 +34,6 @@ ImageRead success(std::vector<uint8_t> pixels, std::unique_ptr<Palette> palette,
     r.image.width = width;
     r.image.height = height;
     return r;
-}
-
-// A colour table of blue, green, red, reserved entries.
-std::unique_ptr<Palette> readColorTable(const PositionedReader& file, uint64_t offset,
-                                        int32_t entries) {
-    auto palette = std::make_unique<Palette>(entries);
-    const std::vector<uint8_t> table = file.read(offset, 4 * static_cast<size_t>(entries));
-    for (int32_t i = 0; i < entries; ++i)
-        palette->setColor(i, {table[4 * i + 2], table[4 * i + 1], table[4 * i]});
-    return palette;
 }
 
 // Pixels of an uncompressed bitmap: rows bottom up, each padded to 4 bytes.
@@ -88,7 +80,7 @@ ImageRead readDibPixels(const PositionedReader& file, int32_t bits, int32_t widt
             file.readScattered(pixelOffset + first * stride, pieces);
         }
         std::unique_ptr<Palette> palette;
-        if (indexed) palette = readColorTable(file, tableOffset, 256);
+        if (indexed) palette = readEntryTable(file, tableOffset, 256, BgrxEntries);
         return success(std::move(pixels), std::move(palette), width, height);
     }
     // Rows are read a few hundred kilobytes at a time: one read per row costs more than the
@@ -113,11 +105,10 @@ ImageRead readDibPixels(const PositionedReader& file, int32_t bits, int32_t widt
                 break;
             case 16:
                 for (uint64_t x = 0; x < w; ++x) {
-                    const uint32_t v = row[2 * x] | (row[2 * x + 1] << 8);
-                    auto widen = [](uint32_t c) { return static_cast<uint8_t>(c * 8 + c % 8); };
-                    out[3 * x] = widen(v & 31);
-                    out[3 * x + 1] = widen((v >> 5) & 31);
-                    out[3 * x + 2] = widen((v >> 10) & 31);
+                    const uint32_t v = getU16le(row + 2 * x);
+                    out[3 * x] = widen5(v & 31);
+                    out[3 * x + 1] = widen5((v >> 5) & 31);
+                    out[3 * x + 2] = widen5((v >> 10) & 31);
                 }
                 break;
             default:
@@ -130,7 +121,7 @@ ImageRead readDibPixels(const PositionedReader& file, int32_t bits, int32_t widt
         }
     }
     std::unique_ptr<Palette> palette;
-    if (indexed) palette = readColorTable(file, tableOffset, bits == 4 ? 16 : 256);
+    if (indexed) palette = readEntryTable(file, tableOffset, bits == 4 ? 16 : 256, BgrxEntries);
     return success(std::move(pixels), std::move(palette), width, height);
 }
 
@@ -146,7 +137,7 @@ ImageRead readFileDib(const PositionedReader& file, uint64_t header,
     if (!acceptedFileDepth(bits)) return ImageRead::failure(m::BitmapDepth);
     const int32_t width = static_cast<int32_t>(file.u32le(header + 4));
     const int32_t height = static_cast<int32_t>(file.u32le(header + 8));
-    if (auto problem = checkImageSize(width, height)) return ImageRead::failure(*problem);
+    if (const char* refusal = checkImageSize(width, height)) return ImageRead::failure(refusal);
     const uint64_t table = header + 40;
     uint64_t pixels = table;
     if (pixelOffset)
@@ -184,20 +175,6 @@ class ByteStream {
     size_t at_ = 0;
     size_t filled_ = 0;
 };
-
-// Finds `tag` at some offset from `from` on, testing every byte offset; nothing when absent.
-std::optional<uint64_t> findTag(const PositionedReader& file, uint64_t from, const char* tag) {
-    constexpr size_t Block = 65536;
-    std::vector<uint8_t> block;
-    for (uint64_t start = from; start + 4 <= file.size(); start += Block) {
-        const size_t n = static_cast<size_t>(std::min<uint64_t>(Block + 3, file.size() - start));
-        block = file.read(start, n);
-        for (size_t i = 0; i + 4 <= n; ++i) {
-            if (std::memcmp(block.data() + i, tag, 4) == 0) return start + i;
-        }
-    }
-    return std::nullopt;
-}
 
 // ByteRun1 as one continuous stream: a run may go on into the next row, and one that
 // passes the end of the image is cut there.
@@ -272,16 +249,15 @@ ImageRead readBitmapImage(const PositionedReader& file) {
 }
 
 ImageRead readClipboardImage(const PositionedReader& file) {
+    namespace c = clipboard_file;
     const uint32_t entries = file.u16le(2);
     if (entries == 0) return ImageRead::failure(m::NoClipboardImage);
     // The whole directory in one read; entries past the end of the file read as zero.
-    const std::vector<uint8_t> directory = file.read(4, 89 * static_cast<size_t>(entries));
+    const std::vector<uint8_t> directory = file.read(c::RecordsAt, c::RecordSize * entries);
     std::optional<int64_t> data;
-    for (size_t at = 0; at < directory.size(); at += 89) {
-        if ((directory[at] | directory[at + 1] << 8) != 8) continue;
-        const uint32_t offset = directory[at + 6] | directory[at + 7] << 8 |
-                                directory[at + 8] << 16 | uint32_t(directory[at + 9]) << 24;
-        data = static_cast<int32_t>(offset);
+    for (size_t at = 0; at < directory.size(); at += c::RecordSize) {
+        if (getU16le(&directory[at]) != c::BitmapId) continue;
+        data = static_cast<int32_t>(getU32le(&directory[at + c::DataOffsetAt]));
     }
     if (!data || *data < 0) return ImageRead::failure(m::NoClipboardImage);
     return readFileDib(file, static_cast<uint64_t>(*data), std::nullopt);
@@ -290,7 +266,7 @@ ImageRead readClipboardImage(const PositionedReader& file) {
 ImageRead readDibBlock(const PositionedReader& block) {
     const int32_t width = static_cast<int32_t>(block.u32le(4));
     const int32_t height = static_cast<int32_t>(block.u32le(8));
-    if (auto problem = checkImageSize(width, height)) return ImageRead::failure(*problem);
+    if (const char* refusal = checkImageSize(width, height)) return ImageRead::failure(refusal);
     const int32_t bits = block.u8(14);
     if (bits != 4 && bits != 8 && bits != 24 && bits != 32)
         return ImageRead::failure(m::ClipboardDepth);
@@ -303,7 +279,8 @@ ImageRead readLbmImage(const PositionedReader& file) {
     if (!bmhd) return ImageRead::failure(m::LbmKind);
     const uint32_t width = file.u16be(*bmhd + 8);
     const uint32_t height = file.u16be(*bmhd + 10);
-    if (auto problem = checkImageSize(width, height, false)) return ImageRead::failure(*problem);
+    if (const char* refusal = checkImageSize(width, height, false))
+        return ImageRead::failure(refusal);
     if (file.u8(*bmhd + 16) != 8) return ImageRead::failure(m::LbmPlanes);
     // The compression byte of the header: 0 stored, 1 ByteRun1; other schemes are refused.
     const uint8_t compression = file.u8(*bmhd + 18);
@@ -317,10 +294,9 @@ ImageRead readLbmImage(const PositionedReader& file) {
     const uint32_t length = file.u32be(*cmap + 4);
     if (length > 770) return ImageRead::failure(m::LbmPalette);
     const int32_t colors = static_cast<int32_t>(length / 3);
-    auto palette = std::make_unique<Palette>(std::max(colors, 1));
-    const std::vector<uint8_t> map = file.read(*cmap + 8, 3 * static_cast<size_t>(colors));
-    for (int32_t k = 0; k < colors; ++k)
-        palette->setColor(k, {map[3 * k], map[3 * k + 1], map[3 * k + 2]});
+    // A map of no colours still leaves the image one black entry to index.
+    auto palette = colors > 0 ? readEntryTable(file, *cmap + 8, colors, RgbEntries)
+                              : std::make_unique<Palette>(1);
 
     const auto body = findTag(file, *cmap + 3 * uint64_t(colors) + 1, "BODY");
     if (!body) return ImageRead::failure(m::LbmKind);
@@ -363,7 +339,8 @@ ImageRead readPcxImage(const PositionedReader& file) {
     if (file.u8(1) != 5) return ImageRead::failure(m::PcxVersion);
     const uint32_t width = uint32_t(file.u16le(8)) + 1;
     const uint32_t height = uint32_t(file.u16le(10)) + 1;
-    if (auto problem = checkImageSize(width, height, false)) return ImageRead::failure(*problem);
+    if (const char* refusal = checkImageSize(width, height, false))
+        return ImageRead::failure(refusal);
     const bool direct = file.u8(65) == 3;
 
     std::vector<uint8_t> pixels;
@@ -390,13 +367,9 @@ ImageRead readPcxImage(const PositionedReader& file) {
     }
     std::unique_ptr<Palette> palette;
     if (!direct) {
-        palette = std::make_unique<Palette>(256);
         // A file too short to hold the table leaves it black.
-        if (file.size() >= 768) {
-            const std::vector<uint8_t> table = file.read(file.size() - 768, 768);
-            for (int32_t i = 0; i < 256; ++i)
-                palette->setColor(i, {table[3 * i], table[3 * i + 1], table[3 * i + 2]});
-        }
+        palette = file.size() >= 768 ? readEntryTable(file, file.size() - 768, 256, RgbEntries)
+                                     : std::make_unique<Palette>(256);
     }
     return success(std::move(pixels), std::move(palette), static_cast<int32_t>(width),
                    static_cast<int32_t>(height));

@@ -5,19 +5,7 @@
 #include <mutex>
 #include <new>
 
-// The hot loops come in an AVX2 and a plain version, picked when the program starts. The
-// picking runs before ThreadSanitizer's run time is ready and crashes under it, so a thread-
-// checking build keeps the plain version only.
-#if defined(__SANITIZE_THREAD__)
-#define TINTWELL_VECTOR_CLONES
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define TINTWELL_VECTOR_CLONES
-#endif
-#endif
-#ifndef TINTWELL_VECTOR_CLONES
-#define TINTWELL_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#endif
+#include "remap/VectorLevel.h"
 
 namespace tintwell {
 
@@ -54,15 +42,20 @@ int32_t nearestEntryScan(const PaletteDocument& document, int64_t r, int64_t g, 
     return bestIndex;
 }
 
-void NearestSearch::refresh(const PaletteDocument& document) {
+bool NearestSearch::sameColors(const PaletteDocument& document) const {
     const int32_t count = colorCount(document);
-    bool same = count == count_ && !fine_.empty();
+    bool same = count == count_;
     for (int32_t i = 0; same && i < count; ++i) {
         same = red_[i] == document.red(i) && green_[i] == document.green(i) &&
                blue_[i] == document.blue(i);
     }
-    if (same) return;
+    return same;
+}
 
+void NearestSearch::refresh(const PaletteDocument& document) {
+    if (!fine_.empty() && sameColors(document)) return;
+
+    const int32_t count = colorCount(document);
     count_ = count;
     for (int32_t i = 0; i < 256; ++i) {
         const int32_t from = i < count ? i : 0;
@@ -111,10 +104,11 @@ namespace {
 // Nearest and farthest squared distances from each entry to a box, eight entries at a time so
 // the inner loop has a fixed length and vectorises. Returns the smallest farthest distance:
 // every point of the box lies within it of some entry.
-TINTWELL_VECTOR_CLONES
-int32_t boxDistances(const uint8_t* __restrict red, const uint8_t* __restrict green,
-                     const uint8_t* __restrict blue, size_t n8, const int32_t lo[3],
-                     const int32_t hi[3], int32_t* __restrict nearest) {
+[[gnu::always_inline]] inline int32_t boxDistancesBody(const uint8_t* __restrict red,
+                                                       const uint8_t* __restrict green,
+                                                       const uint8_t* __restrict blue, size_t n8,
+                                                       const int32_t lo[3], const int32_t hi[3],
+                                                       int32_t* __restrict nearest) {
     // The box in locals, so the compiler need not fear that writing `nearest` changes it.
     const int32_t rLo = lo[0], gLo = lo[1], bLo = lo[2];
     const int32_t rHi = hi[0], gHi = hi[1], bHi = hi[2];
@@ -143,6 +137,11 @@ int32_t boxDistances(const uint8_t* __restrict red, const uint8_t* __restrict gr
     for (int j = 1; j < 8; ++j) smallest = std::min(smallest, bound[j]);
     return smallest;
 }
+TINTWELL_VECTOR_VERSIONS(int32_t, boxDistances,
+                         (const uint8_t* __restrict red, const uint8_t* __restrict green,
+                          const uint8_t* __restrict blue, size_t n8, const int32_t lo[3],
+                          const int32_t hi[3], int32_t* __restrict nearest),
+                         (red, green, blue, n8, lo, hi, nearest))
 
 // The entries of `from` (indices) that can be nearest somewhere in the box, as keys of their
 // nearest possible distance and index. An entry whose nearest possible distance exceeds the
@@ -295,9 +294,10 @@ struct Contenders {
 // the box lies at a corner, and exactly. Boxes lie within +-2^15 and colours within 0..255,
 // so everything fits 32 bits. An entry never beats itself: its difference is 0 and its index
 // is not lower. Without branches, so that it vectorises.
-TINTWELL_VECTOR_CLONES
-void markBeaten(const Contenders& c, int32_t or_, int32_t og, int32_t ob, int32_t on, int32_t oi,
-                const int32_t lo[3], const int32_t hi[3], int32_t* __restrict beaten) {
+[[gnu::always_inline]] inline void markBeatenBody(const Contenders& c, int32_t or_, int32_t og,
+                                                  int32_t ob, int32_t on, int32_t oi,
+                                                  const int32_t lo[3], const int32_t hi[3],
+                                                  int32_t* __restrict beaten) {
     const int32_t rLo = lo[0], gLo = lo[1], bLo = lo[2], rHi = hi[0], gHi = hi[1], bHi = hi[2];
     const size_t n8 = (c.n + 7) & ~size_t(7);
     for (size_t k = 0; k < n8; ++k) {
@@ -308,6 +308,11 @@ void markBeaten(const Contenders& c, int32_t or_, int32_t og, int32_t ob, int32_
         beaten[k] |= (least > 0) | ((least == 0) & (oi < c.index[k]));
     }
 }
+TINTWELL_VECTOR_VERSIONS(void, markBeaten,
+                         (const Contenders& c, int32_t or_, int32_t og, int32_t ob, int32_t on,
+                          int32_t oi, const int32_t lo[3], const int32_t hi[3],
+                          int32_t* __restrict beaten),
+                         (c, or_, og, ob, on, oi, lo, hi, beaten))
 
 }  // namespace
 
@@ -357,9 +362,9 @@ namespace {
 // Distances of all 256 slots side by side, then the first smallest: both loops vectorise.
 // Slots past `count` repeat entry 0 and so can only tie with it, and a tie goes to the lower
 // index.
-TINTWELL_VECTOR_CLONES
-int32_t firstNearest(const int32_t* red, const int32_t* green, const int32_t* blue, int32_t count,
-                     int32_t r, int32_t g, int32_t b) {
+[[gnu::always_inline]] inline int32_t firstNearestBody(const int32_t* red, const int32_t* green,
+                                                       const int32_t* blue, int32_t count,
+                                                       int32_t r, int32_t g, int32_t b) {
     alignas(32) int32_t d[256];
     for (int32_t j = 0; j < 256; ++j) {
         const int32_t dr = r - red[j], dg = g - green[j], db = b - blue[j];
@@ -373,6 +378,10 @@ int32_t firstNearest(const int32_t* red, const int32_t* green, const int32_t* bl
     for (int32_t j = 0; j < 256; ++j) first = std::min(first, d[j] == smallest ? j : 255);
     return first < count ? first : 0;
 }
+TINTWELL_VECTOR_VERSIONS(int32_t, firstNearest,
+                         (const int32_t* red, const int32_t* green, const int32_t* blue,
+                          int32_t count, int32_t r, int32_t g, int32_t b),
+                         (red, green, blue, count, r, g, b))
 
 }  // namespace
 

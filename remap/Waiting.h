@@ -6,6 +6,7 @@
 // programs, while that thread is held up.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 namespace tintwell {
@@ -18,6 +19,33 @@ inline void pauseSpinning() {
     __builtin_ia32_pause();
 #endif
 }
+
+#if defined(_WIN32)
+// In Waiting.cpp, on WaitOnAddress and WakeByAddress*.
+void sleepWhileEqual(const volatile void* address, const void* old, size_t size);
+void wakeOneAt(void* address);
+void wakeAllAt(void* address);
+#endif
+
+// std::atomic whose wait and notify work on every system. On Windows, libstdc++ 12 builds
+// them on a pool of condition variables that can miss a wake-up and sleep for ever (seen
+// with MinGW-w64); the system's own WaitOnAddress does the same job without that fault.
+template <class T>
+class Waitable : public std::atomic<T> {
+  public:
+    constexpr Waitable(T value = T()) noexcept : std::atomic<T>(value) {}
+#if defined(_WIN32)
+    void wait(T old, std::memory_order order = std::memory_order_seq_cst) const noexcept {
+        while (this->load(order) == old) sleepWhileEqual(this, &old, sizeof(T));
+    }
+    void notify_one() noexcept {
+        wakeOneAt(this);
+    }
+    void notify_all() noexcept {
+        wakeAllAt(this);
+    }
+#endif
+};
 
 // A count that only rises, which other threads wait to see pass a mark.
 class RisingCount {
@@ -41,10 +69,11 @@ class RisingCount {
     }
 
     // Returns the count once it is at least `wanted`, or, once giveUp() is true, what it is
-    // then. giveUp is asked while spinning and after every wake-up.
+    // then. giveUp is asked while spinning and after every wake-up. A waiter that is in no
+    // hurry spins less or not at all.
     template <class GiveUp>
-    int64_t waitFor(int64_t wanted, GiveUp giveUp) {
-        for (int32_t spins = 0; spins < SpinsBeforeSleeping; ++spins) {
+    int64_t waitFor(int64_t wanted, GiveUp giveUp, int32_t spinsFirst = SpinsBeforeSleeping) {
+        for (int32_t spins = 0; spins < spinsFirst; ++spins) {
             const int64_t n = value_.load(std::memory_order_acquire);
             if (n >= wanted || giveUp()) return n;
             pauseSpinning();
@@ -64,7 +93,7 @@ class RisingCount {
   private:
     std::atomic<int64_t> value_{0};
     std::atomic<uint32_t> sleepers_{0};
-    std::atomic<uint32_t> wakeups_{0};
+    Waitable<uint32_t> wakeups_{0};
 };
 
 // A lock for work of microseconds: contenders spin a little, then sleep until it is given
@@ -92,7 +121,7 @@ class BriefLock {
 
   private:
     static constexpr uint32_t Free = 0, Held = 1, Contended = 2;
-    std::atomic<uint32_t> state_{Free};
+    Waitable<uint32_t> state_{Free};
 };
 
 }  // namespace tintwell

@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "remap/Waiting.h"
+
 namespace tintwell {
 
 // Threads that run one job at a time, the caller's thread taking part as worker 0. A pool
@@ -32,8 +34,8 @@ class WorkerPool {
     const std::function<void(int32_t)>* job_ = nullptr;
     // Written before the counter is raised and read after it is seen, so no lock is needed.
     bool stopping_ = false;
-    std::atomic<uint32_t> generation_{0};
-    std::atomic<int32_t> remaining_{0};
+    Waitable<uint32_t> generation_{0};
+    Waitable<int32_t> remaining_{0};
 };
 
 }  // namespace tintwell

@@ -1,20 +1,22 @@
 #include "shell/ReadMe.h"
 
-#include <filesystem>
+#include <QDir>
+#include <QFileInfo>
 
 #include "shell/Process.h"
 #include "shell/Prompter.h"
 
 namespace tintwell {
 
+// Through Qt, whose names are UTF-8 in std::string on every system (std::filesystem would
+// read a plain string in the ANSI code page on Windows).
 std::string readMePath(const std::string& programDirectory) {
-    namespace fs = std::filesystem;
-    const fs::path beside = fs::path(programDirectory) / "readme.txt";
-    std::error_code ec;
-    if (fs::exists(beside, ec)) return beside.string();
-    const fs::path shared = fs::path(programDirectory) / ".." / "share" / "tintwell" / "readme.txt";
-    if (fs::exists(shared, ec)) return fs::weakly_canonical(shared, ec).string();
-    return beside.string();
+    const QDir folder(QString::fromStdString(programDirectory));
+    const QString beside = folder.filePath("readme.txt");
+    if (QFileInfo::exists(beside)) return beside.toStdString();
+    const QString shared = folder.filePath("../share/tintwell/readme.txt");
+    if (QFileInfo::exists(shared)) return QFileInfo(shared).canonicalFilePath().toStdString();
+    return beside.toStdString();
 }
 
 std::string readMeNotOpenedMessage(const std::string& path) {

@@ -3,6 +3,7 @@
 #include <new>
 #include <variant>
 
+#include "formats/ImageReading.h"
 #include "formats/PaletteLoader.h"
 #include "formats/Saving.h"
 #include "formats/TrueColor.h"
@@ -33,7 +34,7 @@ void loadPaletteFile(const std::string& path) {
                              : reduceColors(-choice, image.pixels, blank);
     } catch (const std::bad_alloc&) {
         // The median cut needs working memory per different colour; the document stays.
-        showError("There is not enough free memory to load this image.");
+        showError(read_messages::NoMemory);
         return;
     }
     image.pixels.clear();

@@ -1,23 +1,29 @@
 // The command line among other Unix tools: pipes and "-", "--", devices and FIFOs as outputs,
 // errors on standard output, file-size limits, and files the user may not write.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <functional>
 
 #include "support/CliRunner.h"
 #include "support/TestFiles.h"
+#if !defined(_WIN32)
 #include "support/Unprivileged.h"
+#endif
 
 namespace tintwell::testing {
 namespace {
 
+#if !defined(_WIN32)
 std::string cliPath() {
     const char* path = std::getenv("TINTWELL_CLI");
     return path ? path : "tintwell-cli";
@@ -67,7 +73,13 @@ struct Folder {
     }
 };
 
+#endif
+
 TEST(CliUnix, StandardInputAndOutputByDash) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "runs shell scripts with a POSIX shell, its pipes, FIFOs, /dev/full, rlimits "
+                    "and other uids";
+#else
     Folder f;
     const auto listed = runCli({"info", f.dir.file("vga.pal")});
     ASSERT_EQ(listed.status, 0) << listed.err;
@@ -93,18 +105,28 @@ TEST(CliUnix, StandardInputAndOutputByDash) {
     const auto fromNull = f.run("\"$CLI\" info -");
     EXPECT_EQ(fromNull.status, 1);
     EXPECT_EQ(fromNull.err, "Could not open the file.\n");
+#endif
 }
 
 TEST(CliUnix, FifoInputNeverWaitsToOpen) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "runs shell scripts with a POSIX shell, its pipes, FIFOs, /dev/full, rlimits "
+                    "and other uids";
+#else
     Folder f;
     ASSERT_EQ(::mkfifo(f.dir.file("f.pal").c_str(), 0644), 0);
     // Without a writer the old program never returned; the time limit ends it then.
     const auto r = f.run("timeout 20 \"$CLI\" info f.pal");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Could not open the file.\n");
+#endif
 }
 
 TEST(CliUnix, DoubleDashEndsTheOptions) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "runs shell scripts with a POSIX shell, its pipes, FIFOs, /dev/full, rlimits "
+                    "and other uids";
+#else
     Folder f;
     std::filesystem::copy_file(f.dir.path() / "vga.pal", f.dir.path() / "-dash.pal");
     const auto info = f.run("\"$CLI\" info -- -dash.pal");
@@ -115,9 +137,14 @@ TEST(CliUnix, DoubleDashEndsTheOptions) {
     EXPECT_TRUE(std::filesystem::exists(f.dir.path() / "-out.pal"));
     // Without "--" a leading dash is still an option.
     EXPECT_EQ(f.run("\"$CLI\" info -dash.pal").status, 1);
+#endif
 }
 
 TEST(CliUnix, WriteErrorsOnStandardOutputAreReported) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "runs shell scripts with a POSIX shell, its pipes, FIFOs, /dev/full, rlimits "
+                    "and other uids";
+#else
     Folder f;
     struct Case {
         const char* script;
@@ -134,9 +161,14 @@ TEST(CliUnix, WriteErrorsOnStandardOutputAreReported) {
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, c.message);
     }
+#endif
 }
 
 TEST(CliUnix, DevicesAndFifosAsOutputsAreWrittenInto) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "runs shell scripts with a POSIX shell, its pipes, FIFOs, /dev/full, rlimits "
+                    "and other uids";
+#else
     Folder f;
     // As root, nodes of the test's own, so that a faulty program replaces none of the system's.
     const std::string null = deviceNode(f.dir, "null", 3);
@@ -160,9 +192,14 @@ TEST(CliUnix, DevicesAndFifosAsOutputsAreWrittenInto) {
     EXPECT_EQ(readText(f.dir.file("got.pal")), f.vga);
     struct stat st {};
     EXPECT_TRUE(::stat(f.dir.file("out.fifo").c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+#endif
 }
 
 TEST(CliUnix, FileSizeLimitIsReported) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "runs shell scripts with a POSIX shell, its pipes, FIFOs, /dev/full, rlimits "
+                    "and other uids";
+#else
     Folder f;
     writeFile(f.dir.file("old.pal"), std::string("old"));
     const auto r = f.run("\"$CLI\" convert vga.pal old.pal --format jasc", [] {
@@ -175,9 +212,14 @@ TEST(CliUnix, FileSizeLimitIsReported) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(f.dir.path()),
                             std::filesystem::directory_iterator()),
               2);
+#endif
 }
 
 TEST(CliUnix, ReadOnlyFileIsRefusedForAnOrdinaryUser) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "runs shell scripts with a POSIX shell, its pipes, FIFOs, /dev/full, rlimits "
+                    "and other uids";
+#else
     Folder f;
     giveToTestUser(f.dir.path(), 0755);
     // The program itself may lie where the test user cannot reach it.
@@ -191,6 +233,7 @@ TEST(CliUnix, ReadOnlyFileIsRefusedForAnOrdinaryUser) {
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(r.err, "Could not create the file.\n");
     EXPECT_EQ(readText(f.dir.file("ro.pal")), f.vga);
+#endif
 }
 
 }  // namespace

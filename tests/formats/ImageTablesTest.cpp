@@ -274,13 +274,18 @@ TEST(ImageTables, TiffPhotometricBeforeBitsStillCounts) {
 }
 
 TEST(ImageTables, AnIlbmSearchFindsCmapAcrossReadBlocks) {
-    // Put the tag where it straddles the search's 4096-byte block boundary.
-    Bytes b(8000);
-    b.text(0, "FORM").text(4094, "CMAP");
-    u32be(b, 4098, 3).rgb(4102, {1, 2, 3});
-    auto result = readIlbm(b.reader(), ReadContext{});
-    ASSERT_TRUE(result.ok()) << result.error;
-    EXPECT_EQ(triplesOf(*result.palette), (std::vector<Triple>{{1, 2, 3}}));
+    // The search reads 64 KB blocks from offset 4 on: tags wholly before a block edge, across
+    // it, and just after it.
+    constexpr uint64_t Edge = 4 + 65536;
+    for (const uint64_t at : {Edge - 4, Edge - 3, Edge - 2, Edge - 1, Edge, Edge + 65536 - 2}) {
+        SCOPED_TRACE(at);
+        Bytes b(140000);
+        b.text(0, "FORM").text(at, "CMAP");
+        u32be(b, at + 4, 3).rgb(at + 8, {1, 2, 3});
+        auto result = readIlbm(b.reader(), ReadContext{});
+        ASSERT_TRUE(result.ok()) << result.error;
+        EXPECT_EQ(triplesOf(*result.palette), (std::vector<Triple>{{1, 2, 3}}));
+    }
 }
 
 // ---- true-colour bitmaps -------------------------------------------------------------------

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <string>
@@ -217,6 +219,9 @@ TEST(SavePaletteFile, RefusalsAndFailuresKeepFileAndDocument) {
 // A genuine write error: a child process with a small file-size limit saves over an existing
 // file. Tests run as root, so permissions cannot provoke one.
 TEST(SavePaletteFile, WriteErrorIsReportedAndTheOldFileSurvives) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "file-size limits (setrlimit, SIGXFSZ) in a forked child are POSIX";
+#else
     TempDir dir;
     const std::string path = dir.file("big.pal");
     writeFile(path, std::string("old contents"));
@@ -244,6 +249,7 @@ TEST(SavePaletteFile, WriteErrorIsReportedAndTheOldFileSurvives) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
                             std::filesystem::directory_iterator()),
               1);
+#endif
 }
 
 // ---- the pure helpers of Save and Save As ------------------------------------------------------
@@ -327,10 +333,15 @@ TEST(SaveAs, FilterListTextsPatternsAndExtensions) {
 TEST(SaveAs, OverwriteQuestionOnlyForExistingNames) {
     TempDir dir;
     writeFile(dir.file("there.pal"), std::string("x"));
-    std::filesystem::create_symlink(dir.file("nowhere.pal"), dir.file("link.pal"));
+    writeFile(dir.file("d\u00e9j\u00e0 l\u00e0.pal"), std::string("x"));
     EXPECT_TRUE(overwriteQuestionNeeded(dir.file("there.pal")));
-    EXPECT_TRUE(overwriteQuestionNeeded(dir.file("link.pal")));
+    EXPECT_TRUE(overwriteQuestionNeeded(dir.file("d\u00e9j\u00e0 l\u00e0.pal")));
     EXPECT_FALSE(overwriteQuestionNeeded(dir.file("missing.pal")));
+    EXPECT_FALSE(overwriteQuestionNeeded(dir.file("d\u00e9j\u00e0 vu.pal")));
+#if !defined(_WIN32)  // symbolic links need a privilege on Windows
+    std::filesystem::create_symlink(dir.file("nowhere.pal"), dir.file("link.pal"));
+    EXPECT_TRUE(overwriteQuestionNeeded(dir.file("link.pal")));
+#endif
     EXPECT_STREQ(OverwriteQuestion, "This file already exists.\nDo you want to replace it?");
     EXPECT_STREQ(OverwriteQuestionTitle, "Save As");
     EXPECT_STREQ(SaveChangesQuestion, "Do you want to save the current palette?");

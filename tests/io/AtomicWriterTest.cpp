@@ -1,10 +1,17 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#if defined(_WIN32)
+#include "io/WindowsFiles.h"
+#else
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "support/Unprivileged.h"
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -12,18 +19,20 @@
 
 #include "io/AtomicWriter.h"
 #include "support/TestFiles.h"
-#include "support/Unprivileged.h"
 
 namespace tintwell {
 namespace {
 
+using testing::fsPath;
+using testing::readFile;
+using testing::TempDir;
+using testing::writeFile;
+#if !defined(_WIN32)
 using testing::asTestUser;
 using testing::giveToTestUser;
-using testing::readFile;
 using testing::runningAsRoot;
-using testing::TempDir;
 using testing::testUser;
-using testing::writeFile;
+#endif
 
 const std::vector<uint8_t> OldBytes = {'o', 'l', 'd', '\n'};
 const std::vector<uint8_t> NewBytes(100, 'x');
@@ -33,10 +42,23 @@ size_t filesIn(const std::filesystem::path& dir) {
                                              std::filesystem::directory_iterator()));
 }
 
+#if defined(_WIN32)
+size_t linkCount(const std::string& path) {
+    const windows::Handle file(::CreateFileW(windows::widePath(path)->c_str(), 0,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    return ::GetFileInformationByHandle(file.get(), &info) ? info.nNumberOfLinks : 0;
+}
+#else
 struct stat statOf(const std::string& path) {
     struct stat st {};
     ::lstat(path.c_str(), &st);
     return st;
+}
+
+size_t linkCount(const std::string& path) {
+    return statOf(path).st_nlink;
 }
 
 // Runs `body` in a child process and returns its WriteResult (as exit status), so that
@@ -66,18 +88,23 @@ struct UserFolder {
         giveToTestUser(target, 0644);
     }
 };
+#endif
 
 TEST(AtomicWriterTest, ReplacesTheTargetAndLeavesNoTemporaryFile) {
     TempDir dir;
     writeFile(dir.file("p.pal"), OldBytes);
+#if !defined(_WIN32)
     ::chmod(dir.file("p.pal").c_str(), 0640);
-    const std::vector<uint8_t> fresh = {1, 2, 3};
     const ino_t before = statOf(dir.file("p.pal")).st_ino;
+#endif
+    const std::vector<uint8_t> fresh = {1, 2, 3};
     EXPECT_EQ(writeFileAtomically(dir.file("p.pal"), fresh), WriteResult::Ok);
     EXPECT_EQ(readFile(dir.file("p.pal")), fresh);
     EXPECT_EQ(filesIn(dir.path()), 1u);
+#if !defined(_WIN32)
     EXPECT_NE(statOf(dir.file("p.pal")).st_ino, before);  // a new file, renamed into place
     EXPECT_EQ(statOf(dir.file("p.pal")).st_mode & 0777, 0640u);
+#endif
 
     EXPECT_EQ(writeFileAtomically(dir.file("new.pal"), fresh), WriteResult::Ok);
     EXPECT_EQ(readFile(dir.file("new.pal")), fresh);
@@ -102,22 +129,38 @@ TEST(AtomicWriterTest, PiecesAreWrittenInOrder) {
 TEST(AtomicWriterTest, TargetsThatAreNoFileToCreate) {
     TempDir dir;
     std::filesystem::create_directory(dir.path() / "folder");
+    writeFile(dir.file("plain.pal"), OldBytes);
+    std::vector<std::string> paths = {std::string(),
+                                      dir.file("folder"),
+                                      dir.file("folder/"),
+                                      dir.file("missing/"),
+                                      dir.file("no/such/folder/p.pal"),
+                                      dir.file("plain.pal/x")};
+#if defined(_WIN32)
+    paths.push_back("p\xff.pal");  // no UTF-8, so no name Windows could take
+#else
     std::filesystem::create_symlink("loop2", dir.path() / "loop1");
     std::filesystem::create_symlink("loop1", dir.path() / "loop2");
-    writeFile(dir.file("plain.pal"), OldBytes);
-    for (const std::string& path :
-         {std::string(), dir.file("folder"), dir.file("folder/"), dir.file("missing/"),
-          dir.file("no/such/folder/p.pal"), dir.file("loop1"), dir.file("plain.pal/x")}) {
+    paths.push_back(dir.file("loop1"));
+#endif
+    for (const std::string& path : paths) {
         SCOPED_TRACE(path);
         EXPECT_EQ(writeFileAtomically(path, NewBytes), WriteResult::CreateFailed);
         EXPECT_EQ(writeFileReportingFailure(path, NewBytes), "Could not create the file.");
     }
+#if defined(_WIN32)
+    EXPECT_EQ(filesIn(dir.path()), 2u);
+#else
     EXPECT_EQ(filesIn(dir.path()), 4u);
+#endif
     EXPECT_EQ(filesIn(dir.path() / "folder"), 0u);
     EXPECT_EQ(readFile(dir.file("plain.pal")), OldBytes);
 }
 
 TEST(AtomicWriterTest, SymbolicLinksAreFollowed) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "symbolic links are a POSIX matter: Windows makes them only with a privilege";
+#else
     TempDir dir;
     writeFile(dir.file("real.pal"), OldBytes);
     std::filesystem::create_symlink(dir.file("real.pal"), dir.file("link.pal"));
@@ -133,9 +176,14 @@ TEST(AtomicWriterTest, SymbolicLinksAreFollowed) {
     EXPECT_TRUE(std::filesystem::is_symlink(dir.file("dangling.pal")));
     EXPECT_EQ(readFile(dir.file("made.pal")), NewBytes);
     EXPECT_EQ(filesIn(dir.path()), 5u);
+#endif
 }
 
 TEST(AtomicWriterTest, DevicesAndPipesAreWrittenIntoNotReplaced) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "mknod devices, FIFOs and /proc/self/fd are POSIX; "
+                    "NulAndStandardOutputAreWrittenInto is the Windows case";
+#else
     TempDir dir;
     // Root could replace the system's own devices, so as root the test makes its own.
     const std::string null = testing::deviceNode(dir, "null", 3);
@@ -181,9 +229,13 @@ TEST(AtomicWriterTest, DevicesAndPipesAreWrittenIntoNotReplaced) {
     ::close(pipeEnds[0]);
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(filesIn(dir.path()), 2u + devices);
+#endif
 }
 
 TEST(AtomicWriterTest, FilesTheUserMayNotWriteAreRefused) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "dropping to another uid is POSIX; ReadOnlyFileIsRefused is the Windows case";
+#else
     struct Case {
         const char* name;
         bool rootsFile;  // the file belongs to root (0644) instead of the user (0444)
@@ -208,9 +260,13 @@ TEST(AtomicWriterTest, FilesTheUserMayNotWriteAreRefused) {
         EXPECT_EQ(after.st_uid, before.st_uid);
         EXPECT_EQ(filesIn(folder.dir.path()), 1u);
     }
+#endif
 }
 
 TEST(AtomicWriterTest, FileInAReadOnlyFolderIsWrittenInPlace) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "folder modes and another uid are POSIX";
+#else
     UserFolder folder;
     ::chmod(folder.dir.path().c_str(), 0555);
     const ino_t inode = statOf(folder.target).st_ino;
@@ -242,6 +298,7 @@ TEST(AtomicWriterTest, FileInAReadOnlyFolderIsWrittenInPlace) {
     EXPECT_EQ(readFile(folder.target), OldBytes);
     EXPECT_EQ(statOf(folder.target).st_ino, inode);
     EXPECT_EQ(filesIn(folder.dir.path()), 1u);
+#endif
 }
 
 TEST(AtomicWriterTest, HardLinkedFileStaysOneFile) {
@@ -250,18 +307,23 @@ TEST(AtomicWriterTest, HardLinkedFileStaysOneFile) {
     std::filesystem::create_hard_link(dir.file("a.pal"), dir.file("b.pal"));
     EXPECT_EQ(writeFileAtomically(dir.file("a.pal"), NewBytes), WriteResult::Ok);
     EXPECT_EQ(readFile(dir.file("b.pal")), NewBytes);
-    EXPECT_EQ(statOf(dir.file("a.pal")).st_nlink, 2u);
-
+    EXPECT_EQ(linkCount(dir.file("a.pal")), 2u);
+#if !defined(_WIN32)
+    // A failed write in place puts the old bytes back (a file-size limit makes it fail).
     const int limited = inChild([&] {
         limitFileSize(50);
         return writeFileAtomically(dir.file("b.pal"), std::vector<uint8_t>(200, 'y'));
     });
     EXPECT_EQ(limited, static_cast<int>(WriteResult::WriteFailed));
     EXPECT_EQ(readFile(dir.file("a.pal")), NewBytes);
+#endif
     EXPECT_EQ(filesIn(dir.path()), 2u);
 }
 
 TEST(AtomicWriterTest, OwnerGroupAndModeSurvive) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "owners, groups and modes are POSIX";
+#else
     const auto user = testUser();
     if (!runningAsRoot() && user.otherGroup == static_cast<gid_t>(-1))
         GTEST_SKIP() << "as an ordinary user this needs a second group";
@@ -286,7 +348,82 @@ TEST(AtomicWriterTest, OwnerGroupAndModeSurvive) {
         EXPECT_EQ(st.st_gid, user.otherGroup);
         EXPECT_EQ(st.st_mode & 07777, 0640u);
     }
+#endif
 }
+
+TEST(AtomicWriterTest, NamesInAnyScript) {
+    TempDir dir;
+    for (const std::string name :
+         {"caf\u00e9.pal", "\u65e5\u672c\u8a9e.gpl", "\U0001F3A8 \u0416.act"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(writeFileAtomically(dir.file(name), NewBytes), WriteResult::Ok);
+        EXPECT_EQ(writeFileAtomically(dir.file(name), OldBytes), WriteResult::Ok);
+        EXPECT_TRUE(std::filesystem::is_regular_file(fsPath(dir.file(name))));
+        EXPECT_EQ(readFile(dir.file(name)), OldBytes);
+    }
+    EXPECT_EQ(filesIn(dir.path()), 3u);
+}
+
+#if defined(_WIN32)
+TEST(AtomicWriterTest, ReadOnlyFileIsRefused) {
+    TempDir dir;
+    const std::string target = dir.file("p.pal");
+    writeFile(target, OldBytes);
+    namespace fs = std::filesystem;
+    fs::permissions(fsPath(target),
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    EXPECT_EQ(writeFileAtomically(target, NewBytes), WriteResult::CreateFailed);
+    EXPECT_EQ(readFile(target), OldBytes);
+    EXPECT_EQ(filesIn(dir.path()), 1u);
+    fs::permissions(fsPath(target), fs::perms::owner_write, fs::perm_options::add);
+}
+
+TEST(AtomicWriterTest, FilesOtherProgramsHoldOpen) {
+    TempDir dir;
+    const std::string target = dir.file("p.pal");
+    writeFile(target, OldBytes);
+    const auto name = windows::widePath(target);
+    auto holdOpen = [&](DWORD share) {
+        return windows::Handle(::CreateFileW(name->c_str(), GENERIC_READ, share, nullptr,
+                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    };
+    {
+        // Open for reading and writing by others, but not for deleting: the file cannot be
+        // replaced, and is written in place.
+        const windows::Handle held = holdOpen(FILE_SHARE_READ | FILE_SHARE_WRITE);
+        ASSERT_TRUE(held);
+        EXPECT_EQ(writeFileAtomically(target, NewBytes), WriteResult::Ok);
+    }
+    EXPECT_EQ(readFile(target), NewBytes);
+    {
+        // Locked against writing: refused, and left as it was.
+        const windows::Handle held = holdOpen(FILE_SHARE_READ);
+        ASSERT_TRUE(held);
+        EXPECT_EQ(writeFileAtomically(target, OldBytes), WriteResult::CreateFailed);
+    }
+    EXPECT_EQ(readFile(target), NewBytes);
+    EXPECT_EQ(filesIn(dir.path()), 1u);
+}
+
+TEST(AtomicWriterTest, NulAndStandardOutputAreWrittenInto) {
+    EXPECT_EQ(writeFileAtomically("NUL", NewBytes), WriteResult::Ok);
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    ASSERT_TRUE(::CreatePipe(&readEnd, &writeEnd, nullptr, 0));
+    const HANDLE previous = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    ::SetStdHandle(STD_OUTPUT_HANDLE, writeEnd);
+    const WriteResult result = writeFileAtomically("-", std::vector<uint8_t>{1, 2, 3});
+    ::SetStdHandle(STD_OUTPUT_HANDLE, previous);
+    ::CloseHandle(writeEnd);
+    EXPECT_EQ(result, WriteResult::Ok);
+    std::vector<uint8_t> got(4);
+    DWORD n = 0;
+    EXPECT_TRUE(::ReadFile(readEnd, got.data(), 4, &n, nullptr));
+    got.resize(n);
+    ::CloseHandle(readEnd);
+    EXPECT_EQ(got, (std::vector<uint8_t>{1, 2, 3}));
+}
+#endif
 
 TEST(AtomicWriterTest, LongestNamesCanBeSaved) {
     TempDir dir;
@@ -300,6 +437,9 @@ TEST(AtomicWriterTest, LongestNamesCanBeSaved) {
 }
 
 TEST(AtomicWriterTest, FileSizeLimitIsAWriteError) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "file-size limits (prlimit, SIGXFSZ) are POSIX";
+#else
     TempDir dir;
     const std::string target = dir.file("p.pal");
     writeFile(target, OldBytes);
@@ -311,9 +451,13 @@ TEST(AtomicWriterTest, FileSizeLimitIsAWriteError) {
     EXPECT_EQ(result, static_cast<int>(WriteResult::WriteFailed));
     EXPECT_EQ(readFile(target), OldBytes);
     EXPECT_EQ(filesIn(dir.path()), 1u);
+#endif
 }
 
 TEST(AtomicWriterTest, InterruptedSaveLeavesNothingBehind) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "fork, signals and /proc are POSIX";
+#else
     // The child writes 256 MB (one buffer, many times over); once it holds the temporary
     // file open, it gets the signal.
     static const std::vector<uint8_t> chunk(1 << 20, 'x');
@@ -348,7 +492,11 @@ TEST(AtomicWriterTest, InterruptedSaveLeavesNothingBehind) {
         EXPECT_EQ(readFile(target), OldBytes);
         EXPECT_EQ(filesIn(dir.path()), 1u);
     }
+#endif
 }
+
+#if !defined(_WIN32)
+// Early writing exists on POSIX systems only; elsewhere ProgressiveWriter is the ordinary save.
 
 // The bytes 0, 1, 2 ... of a file of `size` bytes, written early in the stretches given.
 std::vector<uint8_t> counting(size_t size) {
@@ -494,6 +642,7 @@ TEST(ProgressiveWriterTest, OtherTargetsAreWrittenTheOrdinaryWay) {
         EXPECT_EQ(filesIn(folder.dir.path()), 1u);
     }
 }
+#endif
 
 }  // namespace
 }  // namespace tintwell

@@ -1,8 +1,13 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#if defined(_WIN32)
+#include "io/WindowsFiles.h"
+#else
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <functional>
 
@@ -93,6 +98,46 @@ TEST(PositionedReaderTest, ScatteredReadsMatchOnePlainRead) {
     }
 }
 
+#if defined(_WIN32)
+
+// Opens "-" with standard input set to `input` for the moment: 0 when nothing opens, else 1 +
+// the size read, when the first byte is `first`.
+int openStandardInput(HANDLE input, uint8_t first) {
+    const HANDLE previous = ::GetStdHandle(STD_INPUT_HANDLE);
+    ::SetStdHandle(STD_INPUT_HANDLE, input);
+    auto r = PositionedReader::open("-");
+    ::SetStdHandle(STD_INPUT_HANDLE, previous);
+    if (!r) return 0;
+    return r->u8(0) == first ? static_cast<int>(1 + std::min<uint64_t>(r->size(), 200)) : 250;
+}
+
+TEST(PositionedReaderTest, PipesAreReadAsStreamsWithoutWaitingToOpen) {
+    // Standard input as another program's output through a pipe, a file, or the NUL device.
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    ASSERT_TRUE(::CreatePipe(&readEnd, &writeEnd, nullptr, 0));
+    DWORD wrote = 0;
+    ASSERT_TRUE(::WriteFile(writeEnd, "\x07\x01\x02", 3, &wrote, nullptr));
+    ::CloseHandle(writeEnd);
+    EXPECT_EQ(openStandardInput(readEnd, 7), 4);
+    ::CloseHandle(readEnd);
+
+    TempDir dir;
+    writeFile(dir.file("in"), std::vector<uint8_t>(50, 9));
+    const auto name = windows::widePath(dir.file("in"));
+    const HANDLE file = ::CreateFileW(name->c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_EQ(openStandardInput(file, 9), 51);
+    ::CloseHandle(file);
+
+    const HANDLE null = ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_EQ(openStandardInput(null, 0), 0);
+    ::CloseHandle(null);
+    EXPECT_FALSE(PositionedReader::open("NUL"));
+}
+
+#else
+
 // Opens with standard input taken from `input` in a child process (which an alarm ends
 // should the open hang), and tells by the exit status: 0 nothing, else 1 + the size read,
 // when the first byte is `first`.
@@ -149,6 +194,8 @@ TEST(PositionedReaderTest, PipesAreReadAsStreamsWithoutWaitingToOpen) {
         ::close(null);
     }
 }
+
+#endif
 
 }  // namespace
 }  // namespace tintwell

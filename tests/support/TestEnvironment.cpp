@@ -4,10 +4,21 @@
 #include <cstdlib>
 
 namespace {
+
+// Sets `name` unless the environment already has it: a cross-built test program run under
+// Wine is given the paths as Windows sees them.
+void setDefault(const char* name, const char* value) {
+#if defined(_WIN32)
+    if (!std::getenv(name)) ::_putenv_s(name, value);
+#else
+    ::setenv(name, value, 0);
+#endif
+}
+
 struct TestEnvironment {
     TestEnvironment() {
-        ::setenv("TINTWELL_TEST_DATA", TINTWELL_TEST_DATA_DIR, 0);
-        ::setenv("TINTWELL_CLI", TINTWELL_CLI_PATH, 0);
+        setDefault("TINTWELL_TEST_DATA", TINTWELL_TEST_DATA_DIR);
+        setDefault("TINTWELL_CLI", TINTWELL_CLI_PATH);
     }
 } environment;
 }  // namespace
