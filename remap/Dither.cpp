@@ -20,6 +20,7 @@
 #include "remap/DitherRow.h"
 #include "remap/NearestSearch.h"
 #include "remap/RemapParts.h"
+#include "remap/RowSchedule.h"
 #include "remap/Waiting.h"
 #include "remap/WorkerPool.h"
 
@@ -235,16 +236,24 @@ ProcessOutcome dither(const PaletteDocument& document, const Image& image, Remap
         return errors.data() + rowValues * static_cast<size_t>(y % ring);
     };
 
-    // The rows go in bands (bandFor: pairs, or fours on three threads and more), the bands in
-    // turn to the workers; with a progress step, in batches between two steps, since the
-    // document may change in one. On several threads the bands run as a wavefront: the first
+    // The rows go in bands (bandFor: pairs, or fours on three threads and more). With a
+    // progress step on several threads the workers take the bands as they ask for them, while
+    // the steps run on this thread beside them (RowSchedule); otherwise the bands go to the
+    // workers in turn, in batches between two steps, since the document may change in one.
+    // On several threads the bands run as a wavefront: the first
     // row of a band takes value x of the errors from above once the row above has made it
     // final, which it does when it has passed pixel x + 1, and waits to be WavefrontLead
     // behind it. So every row stays behind the row above, and a buffer is only written again
-    // (by the row `ring` - 1 further down) where the row reading it has passed.
+    // (by the row `ring` - 1 further down) where the row reading it has passed. Beside the
+    // steps, worker 0 of the pool is this thread, which runs the steps.
     std::unique_ptr<WorkerPool> pool;
-    if (threads > 1) pool = std::make_unique<WorkerPool>(threads);
-    const int32_t workers = pool ? pool->size() : 1;
+    bool beside = threads > 1 && hooks.progress;
+    if (threads > 1) pool = std::make_unique<WorkerPool>(beside ? threads + 1 : threads);
+    if (beside && pool->size() < 2) {
+        pool.reset();
+        beside = false;
+    }
+    const int32_t workers = pool ? pool->size() - (beside ? 1 : 0) : 1;
     // One search for all workers: each cell is built once, by the first that needs it.
     NearestSearch search(document,
                          pool ? NearestSearch::Prefault::All : NearestSearch::Prefault::None);
@@ -261,47 +270,82 @@ ProcessOutcome dither(const PaletteDocument& document, const Image& image, Remap
     std::array<BufferProgress, Ring> finalCount{};
     std::atomic<bool> failed{false};
     int32_t first = 0, last = 0;
-    const int32_t band = bandFor(workers);
+    // Rows y .. y + taken - 1, a band, by the worker that has `directRow` for its own.
+    auto band = [&](uint8_t* directRow, int32_t y, int32_t taken) {
+        if (workers == 1) {
+            ditherRows<Value>(
+                rows, search, y, taken, buffer, directRow, width, [](int32_t) { return 0; },
+                [](int32_t) {});
+            return;
+        }
+        RisingCount& above = finalCount[y % ring].n;
+        const int32_t writer = y + taken - 1;
+        RisingCount& mine = finalCount[(writer + 1) % ring].n;
+        auto waitAbove = [&](int32_t x) {
+            const int64_t wanted = progressOf(
+                y - 1, static_cast<int32_t>(std::min<int64_t>(int64_t(x) + WavefrontLead, width)));
+            const int64_t n =
+                above.waitFor(wanted, [&] { return failed.load(std::memory_order_relaxed); });
+            if (n < wanted) throw Abandoned{};
+            // A later row's progress means the row above is done.
+            return n >= progressOf(y, 0) ? width : static_cast<int32_t>(n & 0xFFFFFFFF);
+        };
+        auto publish = [&](int32_t n) { mine.raise(progressOf(writer, n)); };
+        ditherRows<Value>(rows, search, y, taken, buffer, directRow, 0, waitAbove, publish);
+    };
+    auto directRowOfWorker = [&](int32_t worker) {
+        return directRows.empty() ? nullptr : directRows.data() + Band * pixelBytes * worker;
+    };
+    auto failing = [&] {
+        failed.store(true, std::memory_order_seq_cst);
+        // Rows asleep on this worker's rows would wait for ever.
+        for (BufferProgress& c : finalCount) c.n.wakeAll();
+    };
+    const int32_t bandRows = bandFor(workers);
+    // The errors for the first row.
+    finalCount[0].n.reset(progressOf(-1, width));
+    rows.protectNow = protect && rows.protectIndex < entryCount;
+    if (beside) {
+        RowSchedule schedule(height);
+        const bool finished = runBesideSteps(
+            *pool, schedule, hooks,
+            [&](int32_t worker) {
+                try {
+                    uint8_t* directRow = directRowOfWorker(worker);
+                    for (RowSchedule::Rows r; (r = schedule.claim(bandRows)).count != 0;) {
+                        band(directRow, r.first, r.count);
+                        schedule.finish(r);
+                    }
+                } catch (const std::bad_alloc&) {
+                    failing();
+                    schedule.fail();
+                } catch (const Abandoned&) {
+                }
+            },
+            [&] { return !search.sameColors(document); },
+            [&] {
+                search.refresh(document);
+                entries.read(document);
+                entryCount = colorCount(document);
+                rows.protectNow = protect && rows.protectIndex < entryCount;
+            });
+        return finished ? ProcessOutcome::Finished : ProcessOutcome::Stopped;
+    }
+
+    // Otherwise the bands go to the workers in turn, in batches between two progress steps.
     const std::function<void(int32_t)> job = [&](int32_t worker) {
         try {
-            uint8_t* directRow =
-                directRows.empty() ? nullptr : directRows.data() + Band * pixelBytes * worker;
-            for (int32_t y = first + band * worker; y <= last; y += band * workers) {
-                const int32_t taken = std::min(band, last - y + 1);
-                if (workers == 1) {
-                    ditherRows<Value>(
-                        rows, search, y, taken, buffer, directRow, width, [](int32_t) { return 0; },
-                        [](int32_t) {});
-                    continue;
-                }
-                RisingCount& above = finalCount[y % ring].n;
-                const int32_t writer = y + taken - 1;
-                RisingCount& mine = finalCount[(writer + 1) % ring].n;
-                auto waitAbove = [&](int32_t x) {
-                    const int64_t wanted = progressOf(
-                        y - 1,
-                        static_cast<int32_t>(std::min<int64_t>(int64_t(x) + WavefrontLead, width)));
-                    const int64_t n = above.waitFor(
-                        wanted, [&] { return failed.load(std::memory_order_relaxed); });
-                    if (n < wanted) throw Abandoned{};
-                    // A later row's progress means the row above is done.
-                    return n >= progressOf(y, 0) ? width : static_cast<int32_t>(n & 0xFFFFFFFF);
-                };
-                auto publish = [&](int32_t n) { mine.raise(progressOf(writer, n)); };
-                ditherRows<Value>(rows, search, y, taken, buffer, directRow, 0, waitAbove, publish);
-            }
+            uint8_t* directRow = directRowOfWorker(worker);
+            for (int32_t y = first + bandRows * worker; y <= last; y += bandRows * workers)
+                band(directRow, y, std::min(bandRows, last - y + 1));
         } catch (const std::bad_alloc&) {
-            failed.store(true, std::memory_order_seq_cst);
-            // Rows asleep on this worker's rows would wait for ever.
-            for (BufferProgress& c : finalCount) c.n.wakeAll();
+            failing();
         } catch (const Abandoned&) {
         }
     };
     for (; first < height; first = last + 1) {
         last = hooks.progress ? batchEnd(first, height) : height - 1;
         rows.protectNow = protect && rows.protectIndex < entryCount;
-        // The errors for the batch's first row were completed by the batch before.
-        finalCount[first % ring].n.reset(progressOf(first - 1, width));
         if (pool) {
             pool->run(job);
         } else {

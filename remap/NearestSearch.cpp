@@ -42,15 +42,20 @@ int32_t nearestEntryScan(const PaletteDocument& document, int64_t r, int64_t g, 
     return bestIndex;
 }
 
-void NearestSearch::refresh(const PaletteDocument& document) {
+bool NearestSearch::sameColors(const PaletteDocument& document) const {
     const int32_t count = colorCount(document);
-    bool same = count == count_ && !fine_.empty();
+    bool same = count == count_;
     for (int32_t i = 0; same && i < count; ++i) {
         same = red_[i] == document.red(i) && green_[i] == document.green(i) &&
                blue_[i] == document.blue(i);
     }
-    if (same) return;
+    return same;
+}
 
+void NearestSearch::refresh(const PaletteDocument& document) {
+    if (!fine_.empty() && sameColors(document)) return;
+
+    const int32_t count = colorCount(document);
     count_ = count;
     for (int32_t i = 0; i < 256; ++i) {
         const int32_t from = i < count ? i : 0;

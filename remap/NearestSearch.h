@@ -63,6 +63,10 @@ class NearestSearch {
     }
 
     void refresh(const PaletteDocument& document);
+    // Whether refresh would keep what the search knows: the document's first colorCount
+    // entries are those it was built from. It only reads, so other threads may search
+    // meanwhile.
+    bool sameColors(const PaletteDocument& document) const;
     int32_t count() const { return count_; }
 
     int32_t find(int64_t r, int64_t g, int64_t b) {

@@ -4,7 +4,9 @@
 //   Remap.cpp        process(): checks the image, makes the result, picks the mode and the
 //                    number of threads (threadsFor). Maintain mapping and nearest match live
 //                    here: a nearest match looks up each new colour of a row, and on several
-//                    threads the rows of a batch go to whichever worker asks next.
+//                    threads the rows go to whichever worker asks next.
+//   RowSchedule.h    with a progress step on several threads: which rows the workers may
+//                    start, which are finished, and the steps run beside them.
 //   Dither.cpp       Floyd-Steinberg: which rows run together, which thread takes them, how
 //                    the threads hand rows to each other, the ring of error buffers.
 //   DitherRow.h      one dither row pixel by pixel, RowDither::step: where a dither row is
@@ -27,8 +29,13 @@
 //     writes those for row y + 1 into the next. On several threads the ring has 17 buffers,
 //     so that rows far apart share none and no cache line is written on one core while
 //     another reads it.
-//   Batches. With a progress step the rows go in batches that end at rows 0, 16, 32 ...
-//     (batchEnd), since the document may change in the step.
+//   Batches. On one thread, the rows go in batches that end at rows 0, 16, 32 ...
+//     (batchEnd), since the document may change in the progress step after them.
+//   Beside the steps (RowSchedule.h). With a progress step on several threads, the workers
+//     take rows (or bands) from the top as they ask for them, while the calling thread runs
+//     the steps as rows finish. Workers do not start rows past a limit that the calling
+//     thread moves: at every step, or with stepsAlongside (the page) only to take colours
+//     changed in a step, from a row 16k + 1 no worker has started.
 //
 // The plain references the tests hold all this to: nearestEntryScan (NearestEntry.h) for
 // every lookup (NearestSearchTest); referenceDither in DitherReferenceTest for the dither
@@ -42,6 +49,7 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <new>
 #include <thread>
 
@@ -55,6 +63,7 @@
 #include "remap/Dither.h"
 #include "remap/NearestSearch.h"
 #include "remap/RemapParts.h"
+#include "remap/RowSchedule.h"
 #include "remap/WorkerPool.h"
 
 namespace tintwell {
@@ -181,7 +190,10 @@ void nearestRow(NearestSearch& search, const Image& image, RemapResult& result, 
 
 bool nearestDirect(const PaletteDocument& document, const Image& image, RemapResult& result,
                    const RemapHooks& hooks, int32_t threads) {
-    if (threads <= 1) {
+    // With a progress step, it runs on this thread beside the workers.
+    std::unique_ptr<WorkerPool> pool;
+    if (threads > 1) pool = std::make_unique<WorkerPool>(hooks.progress ? threads + 1 : threads);
+    if (!pool || pool->size() < 2) {
         NearestSearch search(document);
         for (int32_t y = 0; y < image.height; ++y) {
             nearestRow(search, image, result, y);
@@ -191,31 +203,34 @@ bool nearestDirect(const PaletteDocument& document, const Image& image, RemapRes
         return true;
     }
 
-    // The document changes only in the progress step, so the rows between two steps can be
-    // matched in any order and by any thread with the same outcome. With no progress step
-    // the whole image is one batch.
+    // The document changes only in the progress step, so the rows that see the same colours
+    // can be matched in any order and by any thread with the same outcome.
     // One search for all: each cell is built once, by the first worker that needs it.
-    WorkerPool pool(threads);
     NearestSearch search(document, NearestSearch::Prefault::Fine);
+    if (hooks.progress) {
+        RowSchedule schedule(image.height);
+        return runBesideSteps(
+            *pool, schedule, hooks,
+            [&](int32_t) {
+                for (RowSchedule::Rows rows; (rows = schedule.claim(1)).count != 0;) {
+                    nearestRow(search, image, result, rows.first);
+                    schedule.finish(rows);
+                }
+            },
+            [&] { return !search.sameColors(document); }, [&] { search.refresh(document); });
+    }
     std::atomic<int32_t> nextRow{0};
     std::atomic<bool> failed{false};
-    int32_t last = 0;
     const std::function<void(int32_t)> job = [&](int32_t) {
         try {
-            for (int32_t y; (y = nextRow.fetch_add(1, std::memory_order_relaxed)) <= last;)
+            for (int32_t y; (y = nextRow.fetch_add(1, std::memory_order_relaxed)) < image.height;)
                 nearestRow(search, image, result, y);
         } catch (const std::bad_alloc&) {
             failed.store(true, std::memory_order_relaxed);
         }
     };
-    for (int32_t first = 0; first < image.height; first = last + 1) {
-        last = hooks.progress ? batchEnd(first, image.height) : image.height - 1;
-        if (first > 0) search.refresh(document);
-        nextRow.store(first, std::memory_order_relaxed);
-        pool.run(job);
-        if (failed.load(std::memory_order_relaxed)) throw std::bad_alloc();
-        if (!progressStep(last, hooks)) return false;
-    }
+    pool->run(job);
+    if (failed.load(std::memory_order_relaxed)) throw std::bad_alloc();
     return true;
 }
 

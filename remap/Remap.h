@@ -33,6 +33,14 @@ inline constexpr int32_t MaxRemapThreads = 8;
 // The cores this process may run on: a taskset or container limit counts, not the machine's.
 int32_t availableCores();
 
+// How a caller stops process's worker threads from inside a progress step, before it lets
+// go of the image or the result there. While worker threads run beside the step, process
+// sets `stop`: it returns once no worker touches the image, the result or the document any
+// more, and process then returns Stopped as soon as the step returns. Empty otherwise.
+struct RemapStopper {
+    std::function<void()> stop;
+};
+
 // How process reaches its caller while it runs.
 struct RemapHooks {
     // A new result buffer (first result or another image size) was made; the page puts its
@@ -43,6 +51,16 @@ struct RemapHooks {
     // following rows); returning false stops processing at once, and the document is not
     // looked at again, since it may be gone.
     std::function<bool(int32_t row)> progress;
+    // Whether worker threads go on with later rows while a progress step runs, instead of
+    // waiting at every step, when process runs on several threads. Then a step for row y
+    // stands for every step since the last one: rows up to y are finished, rows below may be
+    // in the making (the step must not read them), and stopping leaves some of those done.
+    // Colours changed in a step are taken from row 16k + 1 on, the first such row after y
+    // that no worker has started, as if they had changed in the step for row 16k; the bytes
+    // without a change are the same as ever.
+    bool stepsAlongside = false;
+    // Set up by process while worker threads run beside the progress step; see RemapStopper.
+    RemapStopper* stopper = nullptr;
 };
 
 enum class ProcessOutcome {
@@ -58,10 +76,12 @@ enum class ProcessOutcome {
 ProcessOutcome process(const PaletteDocument& document, const Image& image, RemapResult& result,
                        const RemapSettings& settings, const RemapHooks& hooks = {});
 
-// Whether the progress step after row y copies the partial result to the screen: only
-// while the row lies in or just below the visible part of the preview.
-inline bool progressRedrawsRow(int32_t y, int32_t scrollY, int32_t pageHeight, int32_t dpi) {
-    return scrollY <= y && y < scrollY + (pageHeight - dpi / 4) + 16;
+// Whether the progress step that finished rows first .. last (one row, y, unless it stands
+// for several steps) copies the partial result to the screen: only while one of the rows
+// lies in or just below the visible part of the preview.
+inline bool progressRedrawsRows(int32_t first, int32_t last, int32_t scrollY, int32_t pageHeight,
+                                int32_t dpi) {
+    return scrollY <= last && first < scrollY + (pageHeight - dpi / 4) + 16;
 }
 
 // The nearest entry by the defining linear scan, for a target that may lie outside 0..255.

@@ -69,10 +69,11 @@ class RisingCount {
     }
 
     // Returns the count once it is at least `wanted`, or, once giveUp() is true, what it is
-    // then. giveUp is asked while spinning and after every wake-up.
+    // then. giveUp is asked while spinning and after every wake-up. A waiter that is in no
+    // hurry spins less or not at all.
     template <class GiveUp>
-    int64_t waitFor(int64_t wanted, GiveUp giveUp) {
-        for (int32_t spins = 0; spins < SpinsBeforeSleeping; ++spins) {
+    int64_t waitFor(int64_t wanted, GiveUp giveUp, int32_t spinsFirst = SpinsBeforeSleeping) {
+        for (int32_t spins = 0; spins < spinsFirst; ++spins) {
             const int64_t n = value_.load(std::memory_order_acquire);
             if (n >= wanted || giveUp()) return n;
             pauseSpinning();

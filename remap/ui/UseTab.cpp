@@ -8,6 +8,7 @@
 #include <new>
 #include <utility>
 
+#include "io/LargeBuffer.h"
 #include "io/PositionedReader.h"
 #include "platform/Clipboard.h"
 #include "remap/ImageFiles.h"
@@ -139,7 +140,9 @@ UseTab::UseTab(const PageContext& context, int x, int y, int width, int height) 
 }
 
 UseTab::~UseTab() {
-    // Processing, if it runs further down the stack, sees the token gone and stops.
+    // Processing, if it runs further down the stack, sees the token gone and stops; its
+    // threads must be gone before the image and the result are.
+    if (stopper_ && stopper_->stop) stopper_->stop();
     alive_.reset();
     for (QObject* control : std::initializer_list<QObject*>{
              horizontalScrollBar, verticalScrollBar, loadButton, maintainButton, nearestButton,
@@ -254,12 +257,16 @@ void UseTab::invalidateLabels() {
     invalidateRect(r.left(), r.top(), r.right() + 1, r.bottom() + 1);
 }
 
-void UseTab::setWorkingControlsEnabled(bool enabled) {
-    for (QWidget* c :
-         std::initializer_list<QWidget*>{loadButton, maintainButton, nearestButton, ditherButton,
-                                         protectColorCheck, protectColorEdit, protectGridCheck,
-                                         cellWidthEdit, cellHeightEdit, processButton, saveButton})
+bool UseTab::setWorkingControlsEnabled(bool enabled) {
+    bool changed = false;
+    for (QWidget* c : std::initializer_list<QWidget*>{
+             loadButton, maintainButton, nearestButton, ditherButton, protectColorCheck,
+             protectColorEdit, protectGridCheck, cellWidthEdit, cellHeightEdit, processButton,
+             saveButton}) {
+        changed = changed || c->isEnabled() != enabled;
         c->setEnabled(enabled);
+    }
+    return changed;
 }
 
 void UseTab::controlCommand(QObject* control, int code) {
@@ -382,35 +389,39 @@ void UseTab::takeDisplayColors() {
 
 void UseTab::makeResultBitmap() {
     resultBitmap = {};
-    bitmapRows = 0;
+    freshColumns = {};
     const size_t pixels = size_t(result_.width) * size_t(result_.height);
     if (pixels == 0 || pixels > bitmapLimit) return;
     try {
-        resultBitmap.assign(pixels, displayColors[0]);
+        assignLarge(resultBitmap, pixels, displayColors[0]);
+        freshColumns.assign(size_t(result_.height), FreshColumns{});
     } catch (const std::bad_alloc&) {
         resultBitmap = {};
+        freshColumns = {};
     }
 }
 
-void UseTab::copyResultRows(int32_t first, int32_t end) {
-    const size_t width = size_t(result_.width);
-    if (resultBitmap.size() != width * size_t(result_.height)) return;
-    for (int32_t y = std::max(first, 0); y < std::min(end, result_.height); ++y) {
-        const uint8_t* in = result_.pixels.data() + size_t(y) * size_t(result_.stride);
-        uint32_t* out = resultBitmap.data() + size_t(y) * width;
-        for (size_t x = 0; x < width; ++x) out[x] = displayColors[in[x]];
+void UseTab::staleRows(int32_t first, int32_t end) {
+    const int32_t rows = int32_t(freshColumns.size());
+    for (int32_t y = std::max(first, 0); y < std::min(end, rows); ++y)
+        freshColumns[size_t(y)] = FreshColumns{};
+}
+
+void UseTab::freshen(int32_t y, int32_t from, int32_t to) {
+    FreshColumns& fresh = freshColumns[size_t(y)];
+    if (fresh.from <= from && to <= fresh.to) return;
+    // One span a row: what was up to date and what is wanted, and anything between.
+    if (fresh.from < fresh.to) {
+        from = std::min(from, fresh.from);
+        to = std::max(to, fresh.to);
     }
+    const uint8_t* in = result_.pixels.data() + size_t(y) * size_t(result_.stride);
+    uint32_t* out = resultBitmap.data() + size_t(y) * size_t(result_.width);
+    for (int32_t x = from; x < to; ++x) out[x] = displayColors[in[x]];
+    fresh = {from, to};
 }
 
 void UseTab::drawResult(Canvas& canvas, const QRect& target) {
-    const size_t width = size_t(result_.width);
-    if (resultBitmap.size() == width * size_t(result_.height)) {
-        const uint32_t* from = resultBitmap.data() + size_t(scrollY) * width + size_t(scrollX);
-        const QImage view(reinterpret_cast<const uchar*>(from), target.width(), target.height(),
-                          qsizetype(width * 4), QImage::Format_RGB32);
-        canvas.drawImage(target.left(), target.top(), view);
-        return;
-    }
     // Only the part of the block that this paint covers is turned into screen pixels.
     QRect area = target;
     QPainter& painter = canvas.painter();
@@ -423,12 +434,27 @@ void UseTab::drawResult(Canvas& canvas, const QRect& target) {
     if (area.isEmpty()) return;
     const int w = area.width();
     const int h = area.height();
-    blockPixels.resize(size_t(w) * size_t(h));
     const int32_t sx = scrollX + (area.left() - target.left());
     const int32_t sy = scrollY + (area.top() - target.top());
+    const int32_t finished = rowsFinished();
+    const size_t width = size_t(result_.width);
+    if (resultBitmap.size() == width * size_t(result_.height)) {
+        for (int32_t y = sy; y < std::min(sy + h, finished); ++y) freshen(y, sx, sx + w);
+        const uint32_t* from = resultBitmap.data() + size_t(sy) * width + size_t(sx);
+        const QImage view(reinterpret_cast<const uchar*>(from), w, h, qsizetype(width * 4),
+                          QImage::Format_RGB32);
+        canvas.drawImage(area.left(), area.top(), view);
+        return;
+    }
+    blockPixels.resize(size_t(w) * size_t(h));
     for (int y = 0; y < h; ++y) {
-        const uint8_t* in = result_.pixels.data() + size_t(sy + y) * size_t(result_.stride) + sx;
         uint32_t* out = blockPixels.data() + size_t(y) * size_t(w);
+        // A row not finished yet may be being written: shown as the cleared result would be.
+        if (sy + y >= finished) {
+            std::fill(out, out + w, displayColors[0]);
+            continue;
+        }
+        const uint8_t* in = result_.pixels.data() + size_t(sy + y) * size_t(result_.stride) + sx;
         for (int x = 0; x < w; ++x) out[x] = displayColors[in[x]];
     }
     const QImage block(reinterpret_cast<const uchar*>(blockPixels.data()), w, h, w * 4,
@@ -477,7 +503,7 @@ void UseTab::paint(Canvas& canvas) {
 
 void UseTab::colorsChanged() {
     takeDisplayColors();
-    copyResultRows(0, result_.height);
+    staleRows(0, result_.height);
     invalidatePreview();
 }
 
@@ -521,6 +547,7 @@ void UseTab::clear() {
     if (processing) return;
     result_.clear();
     resultBitmap = {};
+    freshColumns = {};
     scrollX = 0;
     scrollY = 0;
     // Nothing is left to scroll.
@@ -565,10 +592,22 @@ void UseTab::copy() {
     std::vector<uint8_t> block;
     QImage image;
     try {
-        block = buildDibBlock(doc->palette(), result_);
+        // While processing runs, the rows finished so far, the rest as cleared: rows below may
+        // be being written.
+        RemapResult finished;
+        if (processing) {
+            finished.width = result_.width;
+            finished.stride = result_.stride;
+            finished.height = result_.height;
+            finished.pixels.assign(result_.pixels.size(), 0);
+            std::copy_n(result_.pixels.begin(), size_t(rowsDone) * size_t(result_.stride),
+                        finished.pixels.begin());
+        }
+        const RemapResult& shown = processing ? finished : result_;
+        block = buildDibBlock(doc->palette(), shown);
         // For programs that take images rather than bitmap blocks: the same pixels.
-        image = QImage(reinterpret_cast<const uchar*>(result_.pixels.data()), result_.width,
-                       result_.height, result_.stride, QImage::Format_Indexed8)
+        image = QImage(reinterpret_cast<const uchar*>(shown.pixels.data()), shown.width,
+                       shown.height, shown.stride, QImage::Format_Indexed8)
                     .copy();
     } catch (const std::bad_alloc&) {
         return;
@@ -584,7 +623,7 @@ void UseTab::copy() {
 
 void UseTab::saveResult() {
     const PaletteDocument* doc = document();
-    if (result_.empty() || !doc || !prompter()) return;
+    if (processing || result_.empty() || !doc || !prompter()) return;
     // The dialog adds ".bmp" to a bare name and asks before it replaces a file.
     const auto choice = prompter()->saveFile(saveFilters(), 1, SaveOptions{"bmp", true});
     if (!choice) return;
@@ -599,9 +638,9 @@ bool UseTab::pumpMessages(const std::weak_ptr<const bool>& alive, const PaletteD
     if (alive.expired()) return false;
     const Workspace& workspace = *context().workspace;
     if (workspace.document.get() != started || workspace.documentSerial != serial) return false;
-    // A message handled in between, such as a change of pages, may have enabled them.
-    setWorkingControlsEnabled(false);
-    invalidateLabels();
+    // A message handled in between, such as a change of pages, may have enabled them; the
+    // labels, whose grey follows them, are drawn again then (the same pixels otherwise).
+    if (setWorkingControlsEnabled(false)) invalidateLabels();
     return true;
 }
 
@@ -628,6 +667,11 @@ void UseTab::process() {
     const std::weak_ptr<const bool> alive = alive_;
     const uint64_t serial = context().workspace->documentSerial;
     RemapHooks hooks;
+    // The engine's threads go on with later rows while a step pumps messages and redraws.
+    hooks.stepsAlongside = true;
+    RemapStopper stopper;
+    hooks.stopper = &stopper;
+    stopper_ = &stopper;
     hooks.resultReplaced = [this] {
         makeResultBitmap();
         scrollX = 0;
@@ -637,13 +681,14 @@ void UseTab::process() {
         verticalScrollBar->update();
     };
     if (resultBitmap.empty() && !result_.empty()) makeResultBitmap();
-    bitmapRows = 0;
+    rowsDone = 0;
     hooks.progress = [this, &alive, doc, serial](int32_t y) {
-        if (progressRedrawsRow(y, scrollY, pageHeight, dpi())) {
-            // Only the rows done since the last copy have changed on screen.
-            const int32_t first = bitmapRows;
-            copyResultRows(first, y + 1);
-            bitmapRows = y + 1;
+        // Rows up to y are finished; rows below may still be in the making.
+        const int32_t first = rowsDone;
+        rowsDone = y + 1;
+        staleRows(first, rowsDone);
+        if (progressRedrawsRows(first, y, scrollY, pageHeight, dpi())) {
+            // Only the rows done since the last step have changed on screen.
             const QRect v = viewRect();
             invalidateRect(0, std::max(v.top(), v.top() + first - scrollY), geometry().previewRight,
                            std::min(v.bottom() + 1, v.top() + y + 1 - scrollY));
@@ -654,6 +699,7 @@ void UseTab::process() {
     // The page may have been destroyed by a message pumped on the way: then nothing of it
     // is left to touch.
     if (alive.expired()) return;
+    stopper_ = nullptr;
 
     if (pumping) {
         loadButton->setEnabled(true);
@@ -663,10 +709,11 @@ void UseTab::process() {
     processing = false;
     switch (outcome) {
         case ProcessOutcome::Finished: {
-            // The rows copied on the way stand unless the colours changed meanwhile.
+            // Rows finished after the last step have not been shown; all rows, if the
+            // colours changed meanwhile.
             const auto before = displayColors;
             takeDisplayColors();
-            copyResultRows(displayColors == before ? bitmapRows : 0, result_.height);
+            staleRows(displayColors == before ? rowsDone : 0, result_.height);
             invalidatePreview();
             saveButton->setEnabled(true);
             break;

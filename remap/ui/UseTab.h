@@ -51,12 +51,14 @@ class UseTab : public Tab {
     const Image& image() const { return image_; }
     const RemapResult& result() const { return result_; }
     bool isProcessing() const { return processing; }
+    // The rows of the result that processing has finished so far; all of them otherwise.
+    int32_t rowsFinished() const { return processing ? rowsDone : result_.height; }
     RemapMode method() const { return mode; }
     int32_t scrollPositionX() const { return scrollX; }
     int32_t scrollPositionY() const { return scrollY; }
     // The view the result is shown in, in pageWindow coordinates.
     QRect viewRect() const;
-    // Results of more pixels than this are painted without a bitmap of their own.
+    // Results of more pixels than this are painted without a screen copy of their own.
     void setBitmapLimit(size_t pixels) { bitmapLimit = pixels; }
 
     ScrollBar* horizontalBar() const { return horizontalScrollBar; }
@@ -79,19 +81,22 @@ class UseTab : public Tab {
     int32_t viewWidth() const;
     int32_t viewHeight() const;
     void placeControls(bool visible);
-    // Every control but the scroll bars, as a long re-map keeps them while it runs.
-    void setWorkingControlsEnabled(bool enabled);
+    // Every control but the scroll bars, as a long re-map keeps them while it runs; whether
+    // any of them changed.
+    bool setWorkingControlsEnabled(bool enabled);
     // The message pump of the progress step: false when processing must stop, because the
     // page is gone, or its document was closed or replaced.
     bool pumpMessages(const std::weak_ptr<const bool>& alive, const PaletteDocument* started,
                       uint64_t serial);
     // The colours the result is shown with: the document's first 256 entries, now.
     void takeDisplayColors();
-    // A bitmap of the whole result in screen pixels, for results small enough to afford one;
-    // its rows start in the colour of entry 0, as the zeroed result does.
+    // A screen copy of the whole result for results small enough, entry 0 throughout, none
+    // of it up to date yet.
     void makeResultBitmap();
-    // Rows [first, end) of the result into the bitmap, in the display colours.
-    void copyResultRows(int32_t first, int32_t end);
+    // Rows [first, end) of the screen copy no longer show the result as it is.
+    void staleRows(int32_t first, int32_t end);
+    // Columns [from, to) of row y of the screen copy brought up to date.
+    void freshen(int32_t y, int32_t from, int32_t to);
     void drawResult(Canvas& canvas, const QRect& target);
     void scrollTo(ScrollBar* bar, int32_t position);
     void replaceImage(Image image);
@@ -110,14 +115,24 @@ class UseTab : public Tab {
     PushButton* processButton = nullptr;
     PushButton* saveButton = nullptr;
 
-    // The result is shown through a colour table: its screen pixels are kept in a bitmap,
-    // or, for results too large for one, made for the block being painted.
+    // The result is shown through a colour table: the document's first 256 entries, taken
+    // when processing starts and ends and when the colours change.
     std::array<uint32_t, 256> displayColors{};
+    // While processing runs: the rows of the result finished so far, as far as the page
+    // knows; rows below may be in the making on other threads and are not read.
+    int32_t rowsDone = 0;
+    // A result small enough has a screen copy, brought up to date where it is painted: each
+    // row knows which of its columns show the result in the display colours. So a scroll,
+    // which paints only the strip it uncovers, or a re-map, which repaints only rows in view,
+    // converts only those. Rows that processing has not finished keep what they showed.
+    struct FreshColumns {
+        int32_t from = 0, to = 0;
+    };
     std::vector<uint32_t> resultBitmap;
-    // Rows of the bitmap brought up to date while processing runs.
-    int32_t bitmapRows = 0;
-    // A bitmap takes four bytes a pixel: 256 MB at most.
+    std::vector<FreshColumns> freshColumns;
+    // Four bytes a pixel: 256 MB at most.
     size_t bitmapLimit = size_t(64) << 20;
+    // Screen pixels of the part of a result without a screen copy being painted.
     std::vector<uint32_t> blockPixels;
     Image image_;
     RemapResult result_;
@@ -128,6 +143,8 @@ class UseTab : public Tab {
     // Expires with the page: processing, which may see the page destroyed by a message it
     // pumps, looks at it before touching anything of the page again.
     std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
+    // While processing runs: stops its worker threads, which write the result from the image.
+    RemapStopper* stopper_ = nullptr;
 };
 
 }  // namespace tintwell

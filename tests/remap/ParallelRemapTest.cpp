@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -134,6 +135,150 @@ TEST(ParallelRemapHookTest, StoppingLeavesTheSameUnfinishedResult) {
         };
         const auto single = runStopped(1);
         EXPECT_EQ(runStopped(4), single) << "mode " << mode;
+    }
+}
+
+// Beside the steps the workers go on with later rows while a step runs, as the page has it.
+struct BesideCase {
+    std::string name;
+    std::function<Image()> image;
+    RemapSettings settings;
+};
+
+std::vector<BesideCase> besideCases() {
+    return {
+        {"Nearest", [] { return gradientImage(480, 256); },
+         testing::remapSettings(NearestMatch, false, 0, 0, 0)},
+        {"Dither", [] { return gradientImage(480, 256); },
+         testing::remapSettings(Dither, false, 0, 0, 0)},
+        {"DitherProtectedGrid",
+         [] { return withColor(randomImage(400, 208, 31), randomColors(256, 32)[3]); },
+         testing::remapSettings(Dither, true, 3, 7, 5)},
+        {"IndexedDither", [] { return indexedRandom(360, 200, 33); },
+         testing::remapSettings(Dither, false, 0, 0, 0)},
+    };
+}
+
+// Rows [0, rows) of two results are the same.
+bool sameRows(const RemapResult& a, const RemapResult& b, int32_t rows) {
+    const size_t n = size_t(rows) * size_t(a.stride);
+    return a.pixels.size() >= n && b.pixels.size() >= n &&
+           std::equal(a.pixels.begin(), a.pixels.begin() + std::ptrdiff_t(n), b.pixels.begin());
+}
+
+TEST(BesideStepsTest, EachStepFindsItsRowsFinishedAndTheBytesAreTheOneThreadBytes) {
+    for (const BesideCase& c : besideCases()) {
+        SCOPED_TRACE(c.name);
+        auto doc = documentOf(randomColors(256, 32));
+        const Image image = c.image();
+        const RemapResult single = run(*doc, image, c.settings, 1);
+        for (int32_t threads : {2, 3, 8}) {
+            for (int repeat = 0; repeat < 2; ++repeat) {
+                RemapResult result;
+                std::vector<int32_t> steps;
+                bool rowsSeen = true;
+                RemapHooks hooks;
+                hooks.stepsAlongside = true;
+                hooks.progress = [&](int32_t row) {
+                    steps.push_back(row);
+                    rowsSeen = rowsSeen && sameRows(result, single, row + 1);
+                    return true;
+                };
+                RemapSettings settings = c.settings;
+                settings.threads = threads;
+                ASSERT_EQ(process(*doc, image, result, settings, hooks), ProcessOutcome::Finished);
+                EXPECT_EQ(result.pixels, single.pixels) << threads << " threads";
+                EXPECT_TRUE(rowsSeen) << threads << " threads";
+                ASSERT_FALSE(steps.empty());
+                EXPECT_EQ(steps.front() % 16, 0);
+                for (size_t i = 1; i < steps.size(); ++i) {
+                    EXPECT_EQ(steps[i] % 16, 0) << steps[i];
+                    EXPECT_GT(steps[i], steps[i - 1]);
+                }
+            }
+        }
+    }
+}
+
+// A change in a step is taken at a row 16k + 1 after it, the bytes then those of one thread
+// with the same change in the step for row 16k.
+TEST(BesideStepsTest, ColoursChangedInAStepAreTakenFromALaterStepsRowOn) {
+    auto change = [](PaletteDocument& doc) {
+        doc.setColor(0, 255, 255, 255);
+        doc.setColor(7, 0, 0, 0);
+        doc.resize(40, {});
+    };
+    for (const BesideCase& c : besideCases()) {
+        SCOPED_TRACE(c.name);
+        const Image image = c.image();
+        // One thread with the change in each step from row 16 on; and without it, for a
+        // change that comes when every row is started.
+        std::vector<std::vector<uint8_t>> changedAt;
+        changedAt.push_back(run(*documentOf(randomColors(64, 4)), image, c.settings, 1).pixels);
+        for (int32_t step = 16; step < image.height; step += 16) {
+            auto doc = documentOf(randomColors(64, 4));
+            RemapHooks hooks;
+            hooks.progress = [&](int32_t row) {
+                if (row == step) change(*doc);
+                return true;
+            };
+            changedAt.push_back(run(*doc, image, c.settings, 1, hooks).pixels);
+        }
+        for (int32_t threads : {2, 5, 8}) {
+            auto doc = documentOf(randomColors(64, 4));
+            bool changed = false;
+            RemapHooks hooks;
+            hooks.stepsAlongside = true;
+            hooks.progress = [&](int32_t row) {
+                if (!changed && row >= 16) {
+                    change(*doc);
+                    changed = true;
+                }
+                return true;
+            };
+            const RemapResult result = run(*doc, image, c.settings, threads, hooks);
+            ASSERT_TRUE(changed);
+            EXPECT_NE(std::find(changedAt.begin(), changedAt.end(), result.pixels), changedAt.end())
+                << threads << " threads";
+        }
+    }
+}
+
+// Stopped by the step's answer or by the stopper inside a step, the run leaves the rows up to
+// the step finished, and after the stopper has returned nothing is written any more.
+TEST(BesideStepsTest, StoppingInAStepLeavesItsRowsAndTheStopperEndsAllWriting) {
+    for (const BesideCase& c : besideCases()) {
+        SCOPED_TRACE(c.name);
+        auto doc = documentOf(randomColors(256, 32));
+        const Image image = c.image();
+        const RemapResult single = run(*doc, image, c.settings, 1);
+        for (const bool byStopper : {false, true}) {
+            RemapResult result;
+            RemapStopper stopper;
+            std::vector<uint8_t> afterStop;
+            bool rowsSeen = false;
+            RemapHooks hooks;
+            hooks.stepsAlongside = true;
+            hooks.stopper = &stopper;
+            hooks.progress = [&](int32_t row) {
+                if (row < 32) return true;
+                rowsSeen = sameRows(result, single, row + 1);
+                if (!byStopper) return false;
+                EXPECT_TRUE(static_cast<bool>(stopper.stop));
+                stopper.stop();
+                afterStop = result.pixels;
+                // As the page's step does once the page is gone.
+                return false;
+            };
+            RemapSettings settings = c.settings;
+            settings.threads = 4;
+            EXPECT_EQ(process(*doc, image, result, settings, hooks), ProcessOutcome::Stopped);
+            EXPECT_TRUE(rowsSeen);
+            if (byStopper) {
+                EXPECT_EQ(result.pixels, afterStop);
+            }
+            EXPECT_FALSE(static_cast<bool>(stopper.stop)) << "left set after the run";
+        }
     }
 }
 

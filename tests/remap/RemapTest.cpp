@@ -100,18 +100,29 @@ TEST(RemapTest, ProgressAfterEvery16thRowAndStopping) {
 
 TEST(RemapTest, PartialRedrawOnlyNearTheVisibleRows) {
     struct Case {
-        int32_t y, scrollY, pageHeight, dpi;
+        int32_t first, last, scrollY, pageHeight, dpi;
         bool redraw;
     };
     // At 96 DPI a page 400 high shows rows scrollY .. scrollY + 375; 16 more are redrawn.
     const Case cases[] = {
-        {0, 0, 400, 96, true},     {384, 0, 400, 96, true},  {400, 0, 400, 96, false},
-        {16, 32, 400, 96, false},  {32, 32, 400, 96, true},  {416, 32, 400, 96, true},
-        {432, 32, 400, 96, false}, {368, 0, 400, 144, true}, {384, 0, 400, 144, false},
+        {0, 0, 0, 400, 96, true},
+        {384, 384, 0, 400, 96, true},
+        {400, 400, 0, 400, 96, false},
+        {16, 16, 32, 400, 96, false},
+        {32, 32, 32, 400, 96, true},
+        {416, 416, 32, 400, 96, true},
+        {432, 432, 32, 400, 96, false},
+        {368, 368, 0, 400, 144, true},
+        {384, 384, 0, 400, 144, false},
+        // A step that stands for several: any of its rows in view counts.
+        {1, 800, 32, 400, 96, true},
+        {1, 31, 32, 400, 96, false},
+        {17, 32, 32, 400, 96, true},
+        {417, 800, 0, 400, 96, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(progressRedrawsRow(c.y, c.scrollY, c.pageHeight, c.dpi), c.redraw)
-            << c.y << " " << c.scrollY << " " << c.dpi;
+        EXPECT_EQ(progressRedrawsRows(c.first, c.last, c.scrollY, c.pageHeight, c.dpi), c.redraw)
+            << c.first << ".." << c.last << " " << c.scrollY << " " << c.dpi;
 }
 
 TEST(RemapTest, ColoursChangedDuringProcessingApplyToLaterRows) {

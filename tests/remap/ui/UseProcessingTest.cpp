@@ -2,6 +2,8 @@
 // what the rest of the editor may do meanwhile. The sanitized suite runs these too, which is
 // where a page or document used after it went would show.
 
+#include <algorithm>
+
 #include "model/CommandIds.h"
 #include "remap/ui/UsePageFixture.h"
 
@@ -38,13 +40,18 @@ TEST_F(UseProcessingTest, ProgressShowsThePartialResultWithTheControlsDisabled) 
     // Something else on the clipboard to paste, which must not replace the image meanwhile.
     putDibOnClipboard(directDib(5, 5, [](int, int) { return Rgb{1, 2, 3}; }), QImage());
     int enabled = -1;
-    QColor firstRow, farBelow;
+    int32_t finished = 0;
+    std::vector<std::pair<int32_t, QColor>> rowsSeen;
     duringProcessing([&] {
         enabled = enabledWorkingControls();
         const QImage grab = grabClient();
         const QRect v = use()->viewRect();
-        firstRow = seen(grab, v.left() + 7, v.top());
-        farBelow = seen(grab, v.left() + 7, v.top() + 400);
+        // Later rows may be done already on other threads; the preview shows those the step
+        // found finished, and index 0 below them.
+        finished = use()->rowsFinished();
+        for (int32_t row : {0, finished - 1, finished, 400})
+            if (row >= 0 && row < v.height())
+                rowsSeen.emplace_back(row, seen(grab, v.left() + 7, v.top() + row));
         use()->loadImage();  // would ask the scripted prompter, which has no answer
         clickControl(use()->loadControl());
         command(CommandId::Paste);
@@ -53,8 +60,11 @@ TEST_F(UseProcessingTest, ProgressShowsThePartialResultWithTheControlsDisabled) 
     processImage();
     EXPECT_TRUE(ranDuringProcessing);
     EXPECT_EQ(enabled, 0);
-    EXPECT_EQ(firstRow, qcolor(paletteEntry(7))) << "row 0 is done at the first step";
-    EXPECT_EQ(farBelow, qcolor(paletteEntry(0))) << "not reached yet, still index 0";
+    EXPECT_GE(finished, 1) << "row 0 is done at the first step";
+    ASSERT_FALSE(rowsSeen.empty());
+    for (const auto& [row, color] : rowsSeen)
+        EXPECT_EQ(color, qcolor(paletteEntry(row < finished ? (7 + row) % 256 : 0)))
+            << "row " << row << " with " << finished << " finished";
     EXPECT_EQ(use()->image().width, 300) << "nothing pasted while processing";
     ASSERT_EQ(use()->result().height, 2000) << "nothing cleared while processing";
     EXPECT_EQ(use()->result().pixels[size_t(1999) * 300 + 10], (1999 + 10) % 256);
@@ -106,19 +116,42 @@ TEST_F(UseProcessingTest, OpeningAnotherPaletteStopsProcessingAndDropsTheResult)
 
 TEST_F(UseProcessingTest, ResizingThePaletteMeanwhileNarrowsTheCandidates) {
     openPage(2, 256);
-    loadTallImage();
+    // Large enough for worker threads, its colours entries 16 and up: exact, so the dither
+    // passes no error on until the palette shrinks.
+    const int32_t width = 2100, height = 2000;
+    loadImage(bitmapFile("wide.bmp", directDib(width, height, [](int x, int y) {
+                             return paletteEntry(16 + (x + y) % 240);
+                         })));
+    clickControl(use()->ditherControl());
     NewPaletteResult smaller;
     smaller.size = 16;
     prompter.answerNewPalette(smaller);
-    duringProcessing([&] { command(CommandId::Resize); });
+    int32_t finishedThen = 0;
+    duringProcessing([&] {
+        command(CommandId::Resize);
+        finishedThen = use()->rowsFinished();
+    });
     processImage();
     ASSERT_TRUE(ranDuringProcessing);
     EXPECT_EQ(document()->size(), 16);
     const RemapResult& r = use()->result();
-    ASSERT_EQ(r.height, 2000) << "processing went on to the end";
-    for (int32_t x = 0; x < r.width; ++x)
-        ASSERT_LT(r.pixels[size_t(r.height - 1) * r.stride + x], 16) << x;
+    ASSERT_EQ(r.height, height) << "processing went on to the end";
     EXPECT_TRUE(use()->saveControl()->isEnabled());
+    // Rows finished before the step keep the old candidates; from the row at which the
+    // smaller palette was taken (the row after a step, on threads that went on meanwhile
+    // perhaps some steps later) only its entries are.
+    auto narrowed = [&](int32_t y) {
+        const uint8_t* row = r.pixels.data() + size_t(y) * size_t(r.stride);
+        return std::all_of(row, row + width, [](uint8_t i) { return i < 16; });
+    };
+    int32_t from = 0;
+    while (from < height && !narrowed(from)) ++from;
+    EXPECT_GE(from, finishedThen);
+    EXPECT_LT(from, height) << "the smaller palette was never taken";
+    EXPECT_EQ(from % 16, 1);
+    for (int32_t y = from; y < height; ++y) ASSERT_TRUE(narrowed(y)) << y;
+    for (int32_t y = 0; y < from; ++y)
+        ASSERT_EQ(r.pixels[size_t(y) * size_t(r.stride)], 16 + y % 240) << y;
 }
 
 TEST_F(UseProcessingTest, ClosingTheWindowMeanwhileEndsProcessingCleanly) {
@@ -127,7 +160,8 @@ TEST_F(UseProcessingTest, ClosingTheWindowMeanwhileEndsProcessingCleanly) {
         stop();
         start(96);
         openPage(2, 256);
-        loadTallImage(600, 1000);
+        // Large enough that worker threads are busy with it when the window goes.
+        loadTallImage(2100, 2000);
         if (dither) clickControl(use()->ditherControl());
         duringProcessing([&] { window->close(); });
         clickControl(use()->processControl());
