@@ -28,7 +28,8 @@ struct TrueColorPixels {
     std::string kind;
 };
 
-// A file gives a palette or, a true-colour image, its pixels; or the message of the failure.
+// What a file gives: its palette or, for a true-colour image, its pixels; or the message of
+// the failure.
 using LoadOutcome = Result<std::variant<LoadedPalette, TrueColorPixels>>;
 
 // Opens `path`, detects its kind and reads it. Shared by the editor's Open and the CLI.
