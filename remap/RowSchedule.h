@@ -79,7 +79,7 @@ class RowSchedule {
     RisingCount finishedRows_;    // raised to prefix_
     std::atomic<bool> stopped_{false};
     std::atomic<bool> failed_{false};
-    std::atomic<int32_t> inside_{0};  // workers inside their job
+    Waitable<int32_t> inside_{0};  // workers inside their job
 };
 
 // Runs a re-map's rows on the pool's workers 1 .. n, each calling rows(worker - 1) to claim

@@ -14,8 +14,11 @@
 #endif
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <thread>
 
 #include "io/AtomicWriter.h"
 #include "support/TestFiles.h"
@@ -404,6 +407,40 @@ TEST(AtomicWriterTest, FilesOtherProgramsHoldOpen) {
     }
     EXPECT_EQ(readFile(target), NewBytes);
     EXPECT_EQ(filesIn(dir.path()), 1u);
+}
+
+// A save cut short by the end of the program (Ctrl+C, the task manager) leaves the old file
+// and no temporary file. The death test's child runs this test again from its start, so the
+// folder is handed to it by name.
+TEST(AtomicWriterTest, InterruptedSaveLeavesNothingBehindOnWindows) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    constexpr const char* Shared = "TINTWELL_INTERRUPTED_SAVE_DIR";
+    const char* given = std::getenv(Shared);
+    std::optional<TempDir> own;
+    if (!given) own.emplace();
+    const std::string folder = given ? std::string(given) : testing::utf8Of(own->path());
+    const std::string target = folder + "\\p.pal";
+    if (!given) {
+        writeFile(target, OldBytes);
+        ::_putenv_s(Shared, folder.c_str());
+    }
+    EXPECT_EXIT(
+        {
+            static const std::vector<uint8_t> chunk(1 << 20, 'x');
+            std::thread writer([&] {
+                const std::vector<ByteSpan> pieces(256, ByteSpan(chunk));
+                (void)writeFileAtomically(target, pieces);
+            });
+            for (int waited = 0; waited < 20000; ++waited) {
+                if (filesIn(fsPath(folder)) > 1) ::TerminateProcess(::GetCurrentProcess(), 7);
+                ::Sleep(1);
+            }
+            ::TerminateProcess(::GetCurrentProcess(), 8);  // the write ended first
+        },
+        ::testing::ExitedWithCode(7), "");
+    ::_putenv_s(Shared, "");
+    EXPECT_EQ(readFile(target), OldBytes);
+    EXPECT_EQ(filesIn(fsPath(folder)), 1u);
 }
 
 TEST(AtomicWriterTest, NulAndStandardOutputAreWrittenInto) {
