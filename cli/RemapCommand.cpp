@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 
 #include "cli/Args.h"
 #include "cli/Commands.h"
@@ -107,7 +108,16 @@ int remap(const Args& args) {
             return true;
         };
     }
+    // A bitmap's rows go to the file as they are finished, so that its last flush has little
+    // left to wait for.
     RemapResult result;
+    std::optional<ResultBitmapSaver> saver;
+    if (!wantsPng(*outPath)) {
+        saver.emplace(*outPath, document.palette(), image.image.width, height);
+        hooks.rowsDone = [&saver, &result](int32_t first, int32_t count) {
+            saver->rows(result, first, count);
+        };
+    }
     const ProcessOutcome outcome = process(document, image.image, result, settings, hooks);
     if (showProgress && hooks.progress) {
         std::fprintf(stderr, "\rRe-mapping: row %d of %d\n", height, height);
@@ -120,9 +130,8 @@ int remap(const Args& args) {
     // and the result, not the image, the result and the file's bytes.
     image.image.pixels = {};
     image.image.pixels.shrink_to_fit();
-    const auto message = wantsPng(*outPath)
-                             ? saveResultPng(*outPath, document.palette(), result)
-                             : saveResultBitmap(*outPath, document.palette(), result, *blank);
+    const auto message = saver ? saver->finish(document.palette(), result, *blank)
+                               : saveResultPng(*outPath, document.palette(), result);
     if (message) return fail(*message);
     return 0;
 }

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <mutex>
 #include <random>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -29,9 +30,13 @@ namespace tintwell {
 #if !defined(_WIN32)
 namespace {
 
-// Writes the pieces in order, as many at a time as one call takes, following short writes.
-bool writeAll(int fd, std::span<const ByteSpan> pieces) {
+// Writes the pieces in order through put(iovecs, count, done), which writes from the first
+// of `count` iovecs on, `done` bytes into the whole, and returns what the call returns; as
+// many pieces at a time as one call takes, following short writes.
+template <class Put>
+bool writeGathered(int fd, std::span<const ByteSpan> pieces, Put put) {
     PiecesProgress at;
+    uint64_t done = 0;
     for (at.advance(pieces, 0); at.next < pieces.size();) {
         iovec batch[256];
         int count = 0;
@@ -40,7 +45,7 @@ bool writeAll(int fd, std::span<const ByteSpan> pieces) {
             batch[count].iov_base = const_cast<uint8_t*>(pieces[p].data() + skip);
             batch[count].iov_len = pieces[p].size() - skip;
         }
-        const ssize_t n = ::writev(fd, batch, count);
+        const ssize_t n = put(batch, count, done);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             // A pipe or terminal some other program left non-blocking: wait for room.
@@ -50,8 +55,14 @@ bool writeAll(int fd, std::span<const ByteSpan> pieces) {
         }
         if (n <= 0) return false;
         at.advance(pieces, static_cast<size_t>(n));
+        done += static_cast<uint64_t>(n);
     }
     return true;
+}
+
+bool writeAll(int fd, std::span<const ByteSpan> pieces) {
+    return writeGathered(
+        fd, pieces, [fd](iovec* batch, int count, uint64_t) { return ::writev(fd, batch, count); });
 }
 
 // Termination signals that can be caught are held back while this lives, so that no
@@ -177,6 +188,10 @@ bool takeOwnerAndMode(int fd, const struct stat* old) {
     return ::fchmod(fd, old->st_mode & 07777) == 0;
 }
 
+TempOutcome nameAndReplace(Descriptor& fd, const std::string& folder, const std::string& target);
+TempOutcome replaceByName(Descriptor& fd, const std::string& name, const std::string& folder,
+                          const std::string& target);
+
 // Writes, flushes and names a temporary file in `folder`, then renames it over `target`.
 TempOutcome replaceThroughTemporary(const std::string& target, const struct stat* old,
                                     std::span<const ByteSpan> pieces, bool unnamed) {
@@ -208,23 +223,34 @@ TempOutcome replaceThroughTemporary(const std::string& target, const struct stat
 
     if (!takeOwnerAndMode(fd.get(), old) || !writeAll(fd.get(), pieces) || ::fsync(fd.get()) != 0)
         return discard(TempOutcome::Failed);
+    if (unnamed) return nameAndReplace(fd, folder, target);
+    return replaceByName(fd, name, folder, target);
+}
 
-    if (unnamed) {
-        // The file gets a name only now, for the moment until the rename.
-        held.emplace();
-        const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
-        bool linked = false;
-        for (int attempt = 0; attempt < 100 && !linked; ++attempt) {
-            name = temporaryName(folder);
-            linked =
-                ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
-            if (!linked && errno != EEXIST) break;
-        }
-        if (!linked) {
-            name.clear();
-            return TempOutcome::NoTemporaryFile;  // no /proc: a named file does it instead
-        }
+// Gives the flushed unnamed temporary file `fd` a name in `folder`, for the moment until the
+// rename over `target`.
+TempOutcome nameAndReplace(Descriptor& fd, const std::string& folder, const std::string& target) {
+    HeldSignals held;
+    const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
+    std::string name;
+    bool linked = false;
+    for (int attempt = 0; attempt < 100 && !linked; ++attempt) {
+        name = temporaryName(folder);
+        linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+        if (!linked && errno != EEXIST) break;
     }
+    if (!linked) return TempOutcome::NoTemporaryFile;  // no /proc: a named file does it instead
+    return replaceByName(fd, name, folder, target);
+}
+
+// Renames the flushed temporary file `name` (open as `fd`) over `target`; caught signals are
+// held by the caller.
+TempOutcome replaceByName(Descriptor& fd, const std::string& name, const std::string& folder,
+                          const std::string& target) {
+    auto discard = [&](TempOutcome outcome) {
+        ::unlink(name.c_str());
+        return outcome;
+    };
     if (!fd.close()) return discard(TempOutcome::Failed);
     if (::rename(name.c_str(), target.c_str()) != 0) {
         const int error = errno;
@@ -350,15 +376,131 @@ WriteResult writeFileAtomically(const std::string& path, std::span<const ByteSpa
 }
 #endif
 
+#if !defined(_WIN32)
+ProgressiveWriter::ProgressiveWriter(const std::string& path, uint64_t size)
+    : path_(path), size_(size) {
+    reportFileSizeLimitAsError();
+#if defined(O_TMPFILE)
+    // Only the common case is written early: a regular file that may be written and has no
+    // other names, or a new one, with room for an unnamed temporary file beside it. Every
+    // other case is left to the ordinary write at the end, which knows them all.
+    if (path.empty() || path == StandardStreamPath) return;
+    struct stat st {};
+    const struct stat* old = nullptr;
+    if (::stat(path.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode) || st.st_nlink > 1) return;
+        target_ = linkTarget(path);
+        // Whether it may be written is asked of the file, as the ordinary write does.
+        Descriptor writable(::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+        if (!writable) return;
+        old = &st;
+    } else {
+        if (errno != ENOENT) return;
+        const auto target = danglingLinkTarget(path);
+        if (!target || target->empty() || target->back() == '/') return;
+        target_ = *target;
+    }
+    if (baseOf(target_).empty()) return;
+    folder_ = folderOf(target_);
+    fd_ = ::open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd_ >= 0 && !takeOwnerAndMode(fd_, old)) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (fd_ < 0) return;
+    try {
+        flusher_ = std::thread([this] {
+            for (uint32_t seen = 0;;) {
+                wakeups_.wait(seen, std::memory_order_acquire);
+                seen = wakeups_.load(std::memory_order_acquire);
+                if (stopping_.load(std::memory_order_acquire)) return;
+                // What is lasting now need not be waited for at the end. A failure shows again
+                // in the final flush.
+                (void)::fdatasync(fd_);
+            }
+        });
+    } catch (const std::system_error&) {
+        // Without the thread everything is flushed at the end.
+    }
+#endif
+}
+
+ProgressiveWriter::~ProgressiveWriter() {
+    stopFlushing();
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void ProgressiveWriter::stopFlushing() {
+    if (!flusher_.joinable()) return;
+    stopping_.store(true, std::memory_order_release);
+    wakeups_.fetch_add(1, std::memory_order_release);
+    wakeups_.notify_one();
+    flusher_.join();
+}
+
+void ProgressiveWriter::writeAt(uint64_t offset, std::span<const ByteSpan> pieces) {
+    if (fd_ < 0 || failed_.load(std::memory_order_relaxed)) return;
+    uint64_t bytes = 0;
+    for (const ByteSpan& p : pieces) bytes += p.size();
+    if (offset > size_ || bytes > size_ - offset) {
+        failed_.store(true, std::memory_order_relaxed);
+        return;
+    }
+    const int fd = fd_;
+    const bool wrote =
+        writeGathered(fd, pieces, [fd, offset](iovec* batch, int count, uint64_t done) {
+            return ::pwritev(fd, batch, count, static_cast<off_t>(offset + done));
+        });
+    if (!wrote) {
+        failed_.store(true, std::memory_order_relaxed);
+        return;
+    }
+    // Every few megabytes the flusher is woken.
+    constexpr uint64_t Step = uint64_t(4) << 20;
+    const uint64_t total = written_.fetch_add(bytes, std::memory_order_relaxed) + bytes;
+    if (total / Step != (total - bytes) / Step) {
+        wakeups_.fetch_add(1, std::memory_order_release);
+        wakeups_.notify_one();
+    }
+}
+
+WriteResult ProgressiveWriter::finish(std::span<const ByteSpan> pieces) {
+    uint64_t bytes = 0;
+    for (const ByteSpan& p : pieces) bytes += p.size();
+    stopFlushing();
+    Descriptor fd(fd_);
+    fd_ = -1;
+    // The early bytes are the file only when they covered it exactly, and all were written.
+    const bool whole = fd && !failed_.load(std::memory_order_acquire) && bytes == size_ &&
+                       written_.load(std::memory_order_acquire) == size_;
+    if (whole) {
+        if (::fsync(fd.get()) != 0) return WriteResult::WriteFailed;
+        // Otherwise the ordinary write knows the other ways.
+        if (const auto result = settled(nameAndReplace(fd, folder_, target_))) return *result;
+    }
+    (void)fd.close();
+    return writeFileAtomically(path_, pieces);
+}
+#else
+// On Windows every file is written at `finish`, the ordinary way.
+ProgressiveWriter::ProgressiveWriter(const std::string& path, uint64_t size)
+    : path_(path), size_(size) {}
+ProgressiveWriter::~ProgressiveWriter() = default;
+void ProgressiveWriter::stopFlushing() {}
+void ProgressiveWriter::writeAt(uint64_t, std::span<const ByteSpan>) {}
+WriteResult ProgressiveWriter::finish(std::span<const ByteSpan> pieces) {
+    return writeFileAtomically(path_, pieces);
+}
+#endif
+
 std::optional<std::string> writeFileReportingFailure(const std::string& path,
                                                      std::span<const uint8_t> bytes) {
     const ByteSpan whole[1] = {bytes};
     return writeFileReportingFailure(path, std::span<const ByteSpan>(whole));
 }
 
-std::optional<std::string> writeFileReportingFailure(const std::string& path,
-                                                     std::span<const ByteSpan> pieces) {
-    switch (writeFileAtomically(path, pieces)) {
+std::optional<std::string> writeFailureMessage(WriteResult result) {
+    switch (result) {
         case WriteResult::Ok:
             return std::nullopt;
         case WriteResult::CreateFailed:
@@ -367,6 +509,11 @@ std::optional<std::string> writeFileReportingFailure(const std::string& path,
             break;
     }
     return std::string(WriteFailedMessage);
+}
+
+std::optional<std::string> writeFileReportingFailure(const std::string& path,
+                                                     std::span<const ByteSpan> pieces) {
+    return writeFailureMessage(writeFileAtomically(path, pieces));
 }
 
 }  // namespace tintwell

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <thread>
 
 namespace tintwell {
 
@@ -37,9 +39,55 @@ WriteResult writeFileAtomically(const std::string& path, std::span<const uint8_t
 using ByteSpan = std::span<const uint8_t>;
 WriteResult writeFileAtomically(const std::string& path, std::span<const ByteSpan> pieces);
 
+// A file whose bytes go to their places while they are still being made (the rows of an
+// image as they are finished), and are flushed to the disk meanwhile, so that the flush at
+// the end has little left to wait for: flushing 16 MB at once takes some 20 ms, the last few
+// kilobytes well under one. `finish` then puts the file in place as writeFileAtomically
+// would; until then the target is untouched. Where the target is written another way
+// (standard output, a device, a file with other names, one that may not be written, a folder
+// where no unnamed temporary file can be made), nothing is written early and `finish` writes
+// the whole bytes as writeFileAtomically does. Dropped without `finish`, the early bytes are
+// thrown away.
+class ProgressiveWriter {
+  public:
+    ProgressiveWriter(const std::string& path, uint64_t size);
+    ~ProgressiveWriter();
+    ProgressiveWriter(const ProgressiveWriter&) = delete;
+    ProgressiveWriter& operator=(const ProgressiveWriter&) = delete;
+
+    // Whether writeAt takes bytes at all; without it, only `finish` writes.
+    bool early() const { return fd_ >= 0; }
+    // Bytes at their offset. Any thread, at once with others, ranges in any order; they must
+    // not overlap. A failure is kept for `finish`.
+    void writeAt(uint64_t offset, std::span<const ByteSpan> pieces);
+    // `pieces`: the whole file. Those bytes are what the target holds afterwards: when the
+    // early bytes did not cover the file exactly, or a write of them failed, they are written
+    // again the ordinary way.
+    WriteResult finish(std::span<const ByteSpan> pieces);
+
+  private:
+    void stopFlushing();
+
+    std::string path_;
+    std::string target_;
+    std::string folder_;
+    uint64_t size_;
+    int fd_ = -1;
+    std::atomic<uint64_t> written_{0};
+    std::atomic<bool> failed_{false};
+    // A thread that flushes what has been written every few megabytes, waiting on the disk
+    // rather than on a processor; raised to wake it, and once more to end it.
+    std::thread flusher_;
+    std::atomic<uint32_t> wakeups_{0};
+    std::atomic<bool> stopping_{false};
+};
+
 inline constexpr const char* StandardStreamPath = "-";
 inline constexpr const char* CreateFailedMessage = "Could not create the file.";
 inline constexpr const char* WriteFailedMessage = "Could not write the file.";
+
+// The message to show the user for a write that ended so; nothing for Ok.
+std::optional<std::string> writeFailureMessage(WriteResult result);
 
 // The same write, with the message to show the user on failure; nothing on success.
 std::optional<std::string> writeFileReportingFailure(const std::string& path,

@@ -276,6 +276,7 @@ ProcessOutcome dither(const PaletteDocument& document, const Image& image, Remap
             ditherRows<Value>(
                 rows, search, y, taken, buffer, directRow, width, [](int32_t) { return 0; },
                 [](int32_t) {});
+            if (hooks.rowsDone) hooks.rowsDone(y, taken);
             return;
         }
         RisingCount& above = finalCount[y % ring].n;
@@ -292,6 +293,7 @@ ProcessOutcome dither(const PaletteDocument& document, const Image& image, Remap
         };
         auto publish = [&](int32_t n) { mine.raise(progressOf(writer, n)); };
         ditherRows<Value>(rows, search, y, taken, buffer, directRow, 0, waitAbove, publish);
+        if (hooks.rowsDone) hooks.rowsDone(y, taken);
     };
     auto directRowOfWorker = [&](int32_t worker) {
         return directRows.empty() ? nullptr : directRows.data() + Band * pixelBytes * worker;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -67,6 +68,36 @@ std::vector<uint8_t> buildResultBitmap(const Palette& palette, const RemapResult
 // success, else the message.
 std::optional<std::string> saveResultBitmap(const std::string& path, const Palette& palette,
                                             const RemapResult& result, Rgb blank);
+
+// The same bitmap written while the result is being made: the rows of an 8-bit file are the
+// result's own, so finished rows go to their places in the file (see ProgressiveWriter)
+// once the rows from the top down to them are finished and make some hundreds of kilobytes
+// (small writes between the pages the system is writing out cost more than they save), and
+// `finish` adds the headers and puts the file in place. The target is untouched before
+// `finish`; a 4-bit file, a small one, or a result of another size than announced, is
+// written whole then.
+class ResultBitmapSaver {
+  public:
+    ResultBitmapSaver(const std::string& path, const Palette& palette, int32_t width,
+                      int32_t height);
+    // Rows first .. first + count - 1 of `result` are final; from any thread.
+    void rows(const RemapResult& result, int32_t first, int32_t count);
+    std::optional<std::string> finish(const Palette& palette, const RemapResult& result, Rgb blank);
+
+  private:
+    // Rows from..to - 1, which lie in one stretch of the file.
+    void write(const RemapResult& result, int32_t from, int32_t to);
+
+    std::string path_;
+    bool eightBit_;
+    int32_t width_, height_;
+    size_t head_, stride_;
+    std::optional<ProgressiveWriter> writer_;
+    std::mutex lock_;
+    std::vector<bool> finished_;  // under lock_
+    int32_t prefix_ = 0;          // under lock_: rows finished from the top
+    int32_t handed_ = 0;          // under lock_: rows from the top given to the writer
+};
 
 // The result as an indexed PNG: a colour table of the palette's first 256 entries (or fewer),
 // and 1, 2, 4 or 8 bits a pixel, the fewest that hold every index the palette allows. Rows are

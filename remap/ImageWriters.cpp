@@ -81,25 +81,101 @@ std::vector<uint8_t> buildResultBitmap(const Palette& palette, const RemapResult
     return out;
 }
 
+namespace {
+
+// An 8-bit file's rows are the result's rows, bottom first, padding and all: the headers and
+// colour table (`head`) go first, then the rows straight from the result, without a copy of
+// the whole file in memory.
+std::vector<ByteSpan> eightBitPieces(const std::vector<uint8_t>& head, const RemapResult& result) {
+    const size_t stride = static_cast<size_t>(result.stride);
+    const size_t height = static_cast<size_t>(result.height);
+    std::vector<ByteSpan> pieces;
+    pieces.reserve(height + 1);
+    pieces.emplace_back(head);
+    for (size_t y = height; y-- > 0;)
+        pieces.emplace_back(result.pixels.data() + y * stride, stride);
+    return pieces;
+}
+
+std::vector<uint8_t> eightBitHead(const Palette& palette, const RemapResult& result, Rgb blank) {
+    std::vector<uint8_t> head(fileHeadSize(palette), 0);
+    putFileHead(head, palette, result, blank,
+                head.size() + static_cast<size_t>(result.stride) * result.height);
+    return head;
+}
+
+}  // namespace
+
 std::optional<std::string> saveResultBitmap(const std::string& path, const Palette& palette,
                                             const RemapResult& result, Rgb blank) {
     if (!eightBitFile(palette) || result.empty()) {
         const std::vector<uint8_t> bytes = buildResultBitmap(palette, result, blank);
         return writeFileReportingFailure(path, bytes);
     }
-    // An 8-bit file's rows are the result's rows, bottom first, padding and all: the headers
-    // and colour table go first, then the rows straight from the result, without a copy of
-    // the whole file in memory.
-    const size_t stride = static_cast<size_t>(result.stride);
-    const size_t height = static_cast<size_t>(result.height);
-    std::vector<uint8_t> head(fileHeadSize(palette), 0);
-    putFileHead(head, palette, result, blank, head.size() + stride * height);
-    std::vector<ByteSpan> pieces;
-    pieces.reserve(height + 1);
-    pieces.emplace_back(head);
-    for (size_t y = height; y-- > 0;)
-        pieces.emplace_back(result.pixels.data() + y * stride, stride);
-    return writeFileReportingFailure(path, pieces);
+    const std::vector<uint8_t> head = eightBitHead(palette, result, blank);
+    return writeFileReportingFailure(path, eightBitPieces(head, result));
+}
+
+ResultBitmapSaver::ResultBitmapSaver(const std::string& path, const Palette& palette, int32_t width,
+                                     int32_t height)
+    : path_(path),
+      eightBit_(eightBitFile(palette)),
+      width_(width),
+      height_(height),
+      head_(fileHeadSize(palette)),
+      stride_((static_cast<size_t>(width) + 3) & ~size_t(3)) {
+    // Below some megabytes the flush at the end is short anyway, and early writing would
+    // only add its thread.
+    constexpr size_t EarlyBytes = size_t(8) << 20;
+    const size_t bytes = head_ + stride_ * static_cast<size_t>(std::max(height, 0));
+    if (eightBit_ && width >= 1 && height >= 1 && bytes >= EarlyBytes) writer_.emplace(path, bytes);
+}
+
+void ResultBitmapSaver::rows(const RemapResult& result, int32_t first, int32_t count) {
+    if (!writer_ || !writer_->early() || result.width != width_ || result.height != height_ ||
+        first < 0 || count < 1 || count > height_ - first)
+        return;
+    // Writes of at least this many rows, a megabyte or so.
+    const int32_t batch = static_cast<int32_t>(std::max<size_t>(1, (size_t(1) << 20) / stride_));
+    int32_t from, to;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (finished_.empty()) finished_.assign(static_cast<size_t>(height_), false);
+        for (int32_t y = first; y < first + count; ++y) finished_[static_cast<size_t>(y)] = true;
+        while (prefix_ < height_ && finished_[static_cast<size_t>(prefix_)]) ++prefix_;
+        if (prefix_ - handed_ < batch && prefix_ < height_) return;
+        from = handed_;
+        to = handed_ = prefix_;
+    }
+    // Outside the lock: the stretches handed out never overlap.
+    write(result, from, to);
+}
+
+void ResultBitmapSaver::write(const RemapResult& result, int32_t from, int32_t to) {
+    // In the file the rows run bottom up, so these are one stretch from the last of them.
+    ByteSpan pieces[64];
+    for (int32_t lowest = to - 1; lowest >= from;) {
+        const int32_t n = std::min<int32_t>(lowest - from + 1, 64);
+        for (int32_t k = 0; k < n; ++k)
+            pieces[k] =
+                ByteSpan(result.pixels.data() + static_cast<size_t>(lowest - k) * stride_, stride_);
+        writer_->writeAt(head_ + static_cast<size_t>(height_ - 1 - lowest) * stride_,
+                         std::span<const ByteSpan>(pieces, static_cast<size_t>(n)));
+        lowest -= n;
+    }
+}
+
+std::optional<std::string> ResultBitmapSaver::finish(const Palette& palette,
+                                                     const RemapResult& result, Rgb blank) {
+    if (!writer_ || eightBitFile(palette) != eightBit_ || result.empty() ||
+        result.width != width_ || result.height != height_) {
+        writer_.reset();
+        return saveResultBitmap(path_, palette, result, blank);
+    }
+    const std::vector<uint8_t> head = eightBitHead(palette, result, blank);
+    const ByteSpan headPiece[1] = {head};
+    writer_->writeAt(0, headPiece);
+    return writeFailureMessage(writer_->finish(eightBitPieces(head, result)));
 }
 
 std::vector<uint8_t> buildDibBlock(const Palette& palette, const RemapResult& result) {

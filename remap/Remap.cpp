@@ -197,6 +197,7 @@ bool nearestDirect(const PaletteDocument& document, const Image& image, RemapRes
         NearestSearch search(document);
         for (int32_t y = 0; y < image.height; ++y) {
             nearestRow(search, image, result, y);
+            if (hooks.rowsDone) hooks.rowsDone(y, 1);
             if (!progressStep(y, hooks)) return false;
             if (y % 16 == 0) search.refresh(document);
         }
@@ -214,6 +215,7 @@ bool nearestDirect(const PaletteDocument& document, const Image& image, RemapRes
             [&](int32_t) {
                 for (RowSchedule::Rows rows; (rows = schedule.claim(1)).count != 0;) {
                     nearestRow(search, image, result, rows.first);
+                    if (hooks.rowsDone) hooks.rowsDone(rows.first, 1);
                     schedule.finish(rows);
                 }
             },
@@ -223,8 +225,10 @@ bool nearestDirect(const PaletteDocument& document, const Image& image, RemapRes
     std::atomic<bool> failed{false};
     const std::function<void(int32_t)> job = [&](int32_t) {
         try {
-            for (int32_t y; (y = nextRow.fetch_add(1, std::memory_order_relaxed)) < image.height;)
+            for (int32_t y; (y = nextRow.fetch_add(1, std::memory_order_relaxed)) < image.height;) {
                 nearestRow(search, image, result, y);
+                if (hooks.rowsDone) hooks.rowsDone(y, 1);
+            }
         } catch (const std::bad_alloc&) {
             failed.store(true, std::memory_order_relaxed);
         }
@@ -239,10 +243,12 @@ ProcessOutcome remapInto(const PaletteDocument& document, const Image& image, Re
     switch (mode) {
         case MaintainMapping:
             maintainMapping(document, image, result);
+            if (hooks.rowsDone) hooks.rowsDone(0, image.height);
             return ProcessOutcome::Finished;
         case NearestMatch:
             if (image.indexed()) {
                 nearestIndexed(document, image, result);
+                if (hooks.rowsDone) hooks.rowsDone(0, image.height);
                 return ProcessOutcome::Finished;
             }
             return nearestDirect(document, image, result, hooks, threadsFor(settings, image, mode))

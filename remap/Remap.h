@@ -61,6 +61,11 @@ struct RemapHooks {
     bool stepsAlongside = false;
     // Set up by process while worker threads run beside the progress step; see RemapStopper.
     RemapStopper* stopper = nullptr;
+    // Rows first .. first + count - 1 of the result are final: this call writes them no more.
+    // Called as rows finish, on any of process's threads and on several at once, so it must
+    // be safe for that and must not throw; every row of a finished run is given once. What
+    // the rows are for can start meanwhile (writing them out, say).
+    std::function<void(int32_t first, int32_t count)> rowsDone;
 };
 
 enum class ProcessOutcome {

@@ -532,5 +532,154 @@ TEST(AtomicWriterTest, InterruptedSaveLeavesNothingBehind) {
 #endif
 }
 
+#if !defined(_WIN32)
+// Early writing exists on POSIX systems only; elsewhere ProgressiveWriter is the ordinary save.
+
+// The bytes 0, 1, 2 ... of a file of `size` bytes, written early in the stretches given.
+std::vector<uint8_t> counting(size_t size) {
+    std::vector<uint8_t> bytes(size);
+    for (size_t i = 0; i < size; ++i) bytes[i] = uint8_t(i * 7);
+    return bytes;
+}
+
+void writeStretches(ProgressiveWriter& writer, const std::vector<uint8_t>& bytes,
+                    const std::vector<std::pair<size_t, size_t>>& stretches) {
+    for (const auto& [from, to] : stretches) {
+        const ByteSpan piece[1] = {ByteSpan(bytes.data() + from, to - from)};
+        writer.writeAt(from, piece);
+    }
+}
+
+TEST(ProgressiveWriterTest, EarlyBytesReplaceTheTargetOnlyAtFinish) {
+    TempDir dir;
+    const std::string target = dir.file("p.bmp");
+    writeFile(target, OldBytes);
+    ::chmod(target.c_str(), 0640);
+    const std::vector<uint8_t> bytes = counting(10000);
+    {
+        ProgressiveWriter writer(target, bytes.size());
+        ASSERT_TRUE(writer.early());
+        // Out of order, as rows finish on several threads.
+        writeStretches(writer, bytes, {{6000, 10000}, {0, 1000}, {1000, 6000}});
+        EXPECT_EQ(readFile(target), OldBytes);
+        EXPECT_EQ(filesIn(dir.path()), 1u);  // the early bytes have no name yet
+        const ByteSpan whole[1] = {bytes};
+        EXPECT_EQ(writer.finish(whole), WriteResult::Ok);
+    }
+    EXPECT_EQ(readFile(target), bytes);
+    EXPECT_EQ(statOf(target).st_mode & 0777, 0640u);
+    EXPECT_EQ(filesIn(dir.path()), 1u);
+
+    // A new file, and one through a link, whose target is written.
+    ::symlink("p.bmp", dir.file("link.bmp").c_str());
+    for (const std::string& name : {dir.file("new.bmp"), dir.file("link.bmp")}) {
+        ProgressiveWriter writer(name, 3);
+        EXPECT_TRUE(writer.early()) << name;
+        const std::vector<uint8_t> three = {1, 2, 3};
+        writeStretches(writer, three, {{0, 3}});
+        const ByteSpan whole[1] = {three};
+        EXPECT_EQ(writer.finish(whole), WriteResult::Ok);
+        EXPECT_EQ(readFile(name), three);
+    }
+    EXPECT_TRUE(S_ISLNK(statOf(dir.file("link.bmp")).st_mode));
+    EXPECT_EQ(readFile(target), (std::vector<uint8_t>{1, 2, 3}));
+}
+
+TEST(ProgressiveWriterTest, DroppedWithoutFinishLeavesTheTargetAsItWas) {
+    TempDir dir;
+    writeFile(dir.file("p.bmp"), OldBytes);
+    {
+        ProgressiveWriter writer(dir.file("p.bmp"), 100);
+        writeStretches(writer, NewBytes, {{0, 100}});
+    }
+    {
+        ProgressiveWriter writer(dir.file("new.bmp"), 100);
+        writeStretches(writer, NewBytes, {{0, 50}});
+    }
+    EXPECT_EQ(readFile(dir.file("p.bmp")), OldBytes);
+    EXPECT_EQ(filesIn(dir.path()), 1u);
+}
+
+// Whatever was written early, the whole bytes given to finish are what the file holds: early
+// bytes that do not cover the file, or that a write refused, are written again.
+TEST(ProgressiveWriterTest, FinishWritesTheWholeBytesWhenTheEarlyOnesFallShort) {
+    const std::vector<uint8_t> bytes = counting(4000);
+    const ByteSpan whole[1] = {bytes};
+    struct Case {
+        const char* name;
+        std::vector<std::pair<size_t, size_t>> stretches;
+        size_t announced;
+    };
+    for (const Case& c : {Case{"a stretch missing", {{0, 1000}, {2000, 4000}}, 4000},
+                          Case{"nothing early", {}, 4000},
+                          Case{"past the announced size", {{0, 4000}, {3000, 4000}}, 3500},
+                          Case{"another size announced", {{0, 4000}}, 5000}}) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        writeFile(dir.file("p.bmp"), OldBytes);
+        ProgressiveWriter writer(dir.file("p.bmp"), c.announced);
+        writeStretches(writer, bytes, c.stretches);
+        EXPECT_EQ(writer.finish(whole), WriteResult::Ok);
+        EXPECT_EQ(readFile(dir.file("p.bmp")), bytes);
+        EXPECT_EQ(filesIn(dir.path()), 1u);
+    }
+
+    // A write past the file-size limit: the ordinary write then fails too, and the target
+    // keeps its bytes.
+    TempDir dir;
+    writeFile(dir.file("p.bmp"), OldBytes);
+    const int limited = inChild([&] {
+        limitFileSize(2000);
+        ProgressiveWriter writer(dir.file("p.bmp"), bytes.size());
+        writeStretches(writer, bytes, {{0, 4000}});
+        return writer.finish(whole);
+    });
+    EXPECT_EQ(limited, static_cast<int>(WriteResult::WriteFailed));
+    EXPECT_EQ(readFile(dir.file("p.bmp")), OldBytes);
+    EXPECT_EQ(filesIn(dir.path()), 1u);
+}
+
+// Targets written another way get nothing early, and finish writes them as
+// writeFileAtomically does, with its outcome.
+TEST(ProgressiveWriterTest, OtherTargetsAreWrittenTheOrdinaryWay) {
+    // A file with two names stays one file with both.
+    {
+        TempDir dir;
+        writeFile(dir.file("a.bmp"), OldBytes);
+        std::filesystem::create_hard_link(dir.file("a.bmp"), dir.file("b.bmp"));
+        ProgressiveWriter writer(dir.file("a.bmp"), NewBytes.size());
+        EXPECT_FALSE(writer.early());
+        writeStretches(writer, NewBytes, {{0, NewBytes.size()}});
+        const ByteSpan whole[1] = {NewBytes};
+        EXPECT_EQ(writer.finish(whole), WriteResult::Ok);
+        EXPECT_EQ(readFile(dir.file("b.bmp")), NewBytes);
+        EXPECT_EQ(statOf(dir.file("a.bmp")).st_nlink, 2u);
+    }
+    // A file the user may not write is refused; one in a folder that takes no new names is
+    // written in place.
+    for (const bool readOnlyFile : {true, false}) {
+        SCOPED_TRACE(readOnlyFile ? "read-only file" : "read-only folder");
+        UserFolder folder;
+        if (readOnlyFile) {
+            ::chmod(folder.target.c_str(), 0444);
+        } else {
+            ::chmod(folder.dir.path().c_str(), 0555);
+        }
+        const ino_t inode = statOf(folder.target).st_ino;
+        const int result = asTestUser([&] {
+            ProgressiveWriter writer(folder.target, NewBytes.size());
+            if (writer.early()) return -1;
+            const ByteSpan whole[1] = {NewBytes};
+            return static_cast<int>(writer.finish(whole));
+        });
+        EXPECT_EQ(result,
+                  static_cast<int>(readOnlyFile ? WriteResult::CreateFailed : WriteResult::Ok));
+        EXPECT_EQ(readFile(folder.target), readOnlyFile ? OldBytes : NewBytes);
+        EXPECT_EQ(statOf(folder.target).st_ino, inode);
+        EXPECT_EQ(filesIn(folder.dir.path()), 1u);
+    }
+}
+#endif
+
 }  // namespace
 }  // namespace tintwell

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "remap/ImageFiles.h"
 #include "remap/Remap.h"
 #include "remap/RemapTestSupport.h"
@@ -101,6 +103,47 @@ TEST(ResultBitmapTest, SavingIntoAMissingFolderIsReported) {
     const auto message =
         saveResultBitmap(dir.file("missing/out.bmp"), paletteOf(4), resultOf(1, 1, {0}), {});
     EXPECT_EQ(message, std::optional<std::string>(image_messages::CannotCreate));
+}
+
+// The bitmap saved while the result is made is the bitmap saved at the end, however its rows
+// are handed over: out of order, from several threads, some never (then they are written at
+// the end), or for a result of another size than announced.
+TEST(ResultBitmapSaverTest, GivesTheFileSavedAtTheEnd) {
+    struct Case {
+        const char* name;
+        int32_t entries, width, height;
+        int32_t announcedHeight;
+        bool someRowsUntold;
+    };
+    // Files of some megabytes are written early; smaller ones only at the end.
+    for (const Case& c : {Case{"8-bit, 8 MB", 256, 2801, 3000, 3000, false},
+                          Case{"8-bit, rows untold", 256, 2801, 3000, 3000, true},
+                          Case{"8-bit, another size", 256, 2801, 3000, 2999, false},
+                          Case{"8-bit, small", 256, 301, 300, 300, false},
+                          Case{"4-bit", 16, 301, 300, 300, false}}) {
+        SCOPED_TRACE(c.name);
+        Bytes indices(size_t(c.width) * c.height);
+        for (size_t i = 0; i < indices.size(); ++i) indices[i] = uint8_t(i * 13 % c.entries);
+        const RemapResult result = resultOf(c.width, c.height, indices);
+        const Palette palette = paletteOf(c.entries);
+        testing::TempDir dir;
+        const std::string path = dir.file("out.bmp");
+        testing::writeFile(path, Bytes{'o', 'l', 'd'});
+        ResultBitmapSaver saver(path, palette, c.width, c.announcedHeight);
+        // Three threads, each handing over its own rows in bands from the bottom up.
+        std::vector<std::thread> threads;
+        for (int32_t t = 0; t < 3; ++t) {
+            threads.emplace_back([&, t] {
+                for (int32_t y = c.height - 1 - t * 2; y >= 1; y -= 6)
+                    if (!c.someRowsUntold || y % 97 != 0) saver.rows(result, y - 1, 2);
+            });
+        }
+        for (std::thread& t : threads) t.join();
+        saver.rows(result, 0, 1);
+        EXPECT_EQ(testing::readFile(path), (Bytes{'o', 'l', 'd'}));
+        EXPECT_EQ(saver.finish(palette, result, {1, 2, 3}), std::nullopt);
+        EXPECT_EQ(testing::readFile(path), buildResultBitmap(palette, result, {1, 2, 3}));
+    }
 }
 
 TEST(DibBlockTest, CopiedResultHas256TableEntriesAndPixelsAt1064) {

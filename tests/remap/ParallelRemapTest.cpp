@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <random>
 #include <string>
 
@@ -37,16 +38,27 @@ struct Case {
     size_t paletteSize = 256;
 };
 
+// A case's document, image and settings.
+struct Prepared {
+    std::unique_ptr<PaletteDocument> doc;
+    Image image;
+    RemapSettings settings;
+    explicit Prepared(const Case& c) {
+        auto colors = randomColors(c.paletteSize, 99);
+        doc = documentOf(colors);
+        image = c.image();
+        if (c.protect) image = withColor(std::move(image), colors[3]);
+        settings = testing::remapSettings(c.mode, c.protect, 3, c.cellWidth, c.cellHeight);
+    }
+};
+
 class ParallelRemapTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ParallelRemapTest, EveryThreadCountGivesTheOneThreadBytes) {
-    const Case& c = GetParam();
-    auto colors = randomColors(c.paletteSize, 99);
-    auto doc = documentOf(colors);
-    Image image = c.image();
-    if (c.protect) image = withColor(std::move(image), colors[3]);
-    const RemapSettings settings =
-        testing::remapSettings(c.mode, c.protect, 3, c.cellWidth, c.cellHeight);
+    const Prepared setup(GetParam());
+    const PaletteDocument* doc = setup.doc.get();
+    const Image& image = setup.image;
+    const RemapSettings& settings = setup.settings;
     const RemapResult single = run(*doc, image, settings, 1);
     // 0 is the automatic choice; the others are forced whatever the machine has. Rows race
     // each other, so each count runs a few times to give a wrong order the chance to show.
@@ -54,6 +66,34 @@ TEST_P(ParallelRemapTest, EveryThreadCountGivesTheOneThreadBytes) {
         for (int repeat = 0; repeat < 3; ++repeat) {
             const RemapResult parallel = run(*doc, image, settings, threads);
             ASSERT_EQ(parallel.pixels, single.pixels) << threads << " threads";
+        }
+    }
+}
+
+// Each row is reported finished once, and when it is, its bytes are already the final ones.
+TEST_P(ParallelRemapTest, EveryRowIsReportedOnceWhenFinished) {
+    const Prepared setup(GetParam());
+    const Image& image = setup.image;
+    for (int32_t threads : {1, 3}) {
+        std::vector<std::atomic<int32_t>> times(size_t(image.height));
+        std::vector<std::vector<uint8_t>> seen(size_t(image.height));
+        RemapResult result;
+        RemapHooks hooks;
+        hooks.rowsDone = [&](int32_t first, int32_t count) {
+            for (int32_t y = first; y < first + count; ++y) {
+                if (times[size_t(y)]++ != 0) continue;
+                const uint8_t* row = result.pixels.data() + size_t(y) * result.stride;
+                seen[size_t(y)].assign(row, row + result.width);
+            }
+        };
+        RemapSettings s = setup.settings;
+        s.threads = threads;
+        ASSERT_EQ(process(*setup.doc, image, result, s, hooks), ProcessOutcome::Finished);
+        for (int32_t y = 0; y < image.height; ++y) {
+            ASSERT_EQ(times[size_t(y)].load(), 1) << threads << " threads, row " << y;
+            const uint8_t* row = result.pixels.data() + size_t(y) * result.stride;
+            ASSERT_EQ(seen[size_t(y)], std::vector<uint8_t>(row, row + result.width))
+                << threads << " threads, row " << y;
         }
     }
 }
