@@ -8,7 +8,11 @@
 #   bench/compare_use_page.sh                 # uses build/ (bench_ui_use_page and tintwell-cli)
 #   BUILD_DIR=build-release RUNS=5 bench/compare_use_page.sh
 #
-# Goals: page / CLI at most 1.5 for both methods; scroll step at most 4 ms.
+# Goals: page / CLI at most 1.5 for both methods; scroll step at most 4 ms. The engine picks
+# its threads by the processors idle now, so on a shared machine pin the run (taskset -c) and
+# compare the second table, where page and engine both use every processor the run may.
+#
+#   taskset -c 4-11 bench/compare_use_page.sh
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -44,12 +48,12 @@ best_of() {  # best wall seconds of RUNS runs of a command
 json="$WORK/page.json"
 "$BENCH" --image "$IMAGE" --palette "$PALETTE" --benchmark_format=json \
     --benchmark_out="$json" --benchmark_out_format=json >/dev/null 2>&1
-page_ms() {  # real time in ms of the benchmark whose name starts with $1
+page_ms() {  # real time in ms of the first benchmark whose name starts with the pattern $1
     python3 - "$json" "$1" <<'EOF'
-import json, sys
+import json, re, sys
 data = json.load(open(sys.argv[1]))
 for b in data["benchmarks"]:
-    if b["name"].startswith(sys.argv[2]):
+    if re.match(sys.argv[2], b["name"]):
         t = b["real_time"]
         unit = b.get("time_unit", "ns")
         print("%.3f" % (t * {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[unit]))
@@ -63,9 +67,21 @@ for m in nearest:1 dither:2; do
     arg=${m##*:}
     cli_s=$(best_of "$CLI" remap "$IMAGE" --palette "$PALETTE" --method "$name" -o "$WORK/out.bmp")
     cli_ms=$(awk -v s="$cli_s" 'BEGIN { printf "%.1f", s * 1000 }')
-    p=$(page_ms "BM_PageProcess/$arg")
-    e=$(page_ms "BM_EngineProcess/$arg")
+    p=$(page_ms "BM_PageProcess/$arg/0/")
+    e=$(page_ms "BM_EngineProcess/$arg/0/")
     ratio=$(awk -v p="$p" -v c="$cli_ms" 'BEGIN { printf "%.2f", p / c }')
     printf "%-10s %12.1f %12.1f %12s %8s\n" "$name" "$p" "$e" "$cli_ms" "$ratio"
+done
+# On a machine others keep busy the engine (page and CLI alike) takes fewer threads; the
+# same re-map with every processor this run may use shows what the progress step costs
+# when there are threads to keep busy.
+printf "%-10s %12s %12s %12s\n" "all cores" "page ms" "engine ms" "page/engine"
+for m in nearest:1 dither:2; do
+    name=${m%%:*}
+    arg=${m##*:}
+    p=$(page_ms "BM_PageProcess/$arg/[1-9]")
+    e=$(page_ms "BM_EngineProcess/$arg/[1-9]")
+    ratio=$(awk -v p="$p" -v e="$e" 'BEGIN { printf "%.2f", p / e }')
+    printf "%-10s %12.1f %12.1f %12s\n" "$name" "$p" "$e" "$ratio"
 done
 printf "scroll step: %s ms (goal 4)\n" "$(page_ms BM_ScrollStep)"

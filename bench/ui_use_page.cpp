@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -145,6 +146,15 @@ void choose(UseTab* use, RemapMode mode) {
     use->controlCommand(button, Notify::Clicked);
 }
 
+// Each method with the thread count the engine chooses (0), as the editor and the CLI run,
+// and with as many threads as this process may use: the engine chooses fewer on a machine
+// that others keep busy, which a comparison of two builds should not depend on.
+void methodsAndThreads(benchmark::internal::Benchmark* b) {
+    const int64_t cores = std::min(availableCores(), MaxRemapThreads);
+    for (int64_t method : {int64_t(NearestMatch), int64_t(Dither)})
+        for (int64_t threads : {int64_t(0), cores}) b->Args({method, threads});
+}
+
 // "&Process" as the page runs it.
 void BM_PageProcess(benchmark::State& state) {
     UseTab* use = openPage();
@@ -153,17 +163,18 @@ void BM_PageProcess(benchmark::State& state) {
         return;
     }
     choose(use, static_cast<RemapMode>(state.range(0)));
+    use->setThreads(static_cast<int32_t>(state.range(1)));
     for (auto _ : state) {
         use->process();
         benchmark::DoNotOptimize(use->result().pixels.data());
     }
+    use->setThreads(0);
     state.counters["Mpixel/s"] = benchmark::Counter(
         double(use->result().width) * use->result().height * double(state.iterations()) / 1e6,
         benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_PageProcess)
-    ->Arg(NearestMatch)
-    ->Arg(Dither)
+    ->Apply(methodsAndThreads)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);
@@ -177,6 +188,7 @@ void BM_EngineProcess(benchmark::State& state) {
     }
     RemapSettings settings;
     settings.mode = static_cast<RemapMode>(state.range(0));
+    settings.threads = static_cast<int32_t>(state.range(1));
     RemapResult result;
     for (auto _ : state) {
         tintwell::process(*processObjects().workspace.document, use->image(), result, settings);
@@ -184,8 +196,7 @@ void BM_EngineProcess(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_EngineProcess)
-    ->Arg(NearestMatch)
-    ->Arg(Dither)
+    ->Apply(methodsAndThreads)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);

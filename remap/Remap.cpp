@@ -36,6 +36,9 @@
 //     the steps as rows finish. Workers do not start rows past a limit that the calling
 //     thread moves: at every step, or with stepsAlongside (the page) only to take colours
 //     changed in a step, from a row 16k + 1 no worker has started.
+//   Rows done. Whichever worker finishes a row (a band, in the dither) tells the caller
+//     through RemapHooks::rowsDone, so that it can use finished rows meanwhile: the CLI
+//     writes them to its file (ResultBitmapSaver, ImageWriters.cpp).
 //
 // The plain references the tests hold all this to: nearestEntryScan (NearestEntry.h) for
 // every lookup (NearestSearchTest); referenceDither in DitherReferenceTest for the dither

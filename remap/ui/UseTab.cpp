@@ -663,6 +663,7 @@ void UseTab::process() {
     settings.protectGrid = protectGridCheck->isChecked();
     settings.cellWidth = cellWidthEdit->position();
     settings.cellHeight = cellHeightEdit->position();
+    settings.threads = threads_;
 
     const std::weak_ptr<const bool> alive = alive_;
     const uint64_t serial = context().workspace->documentSerial;

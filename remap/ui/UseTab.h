@@ -60,6 +60,9 @@ class UseTab : public Tab {
     QRect viewRect() const;
     // Results of more pixels than this are painted without a screen copy of their own.
     void setBitmapLimit(size_t pixels) { bitmapLimit = pixels; }
+    // Threads for the re-map: 0, as the editor has it, lets the engine choose by the idle
+    // processors; a benchmark fixes a count to compare runs on a busy machine.
+    void setThreads(int32_t threads) { threads_ = threads; }
 
     ScrollBar* horizontalBar() const { return horizontalScrollBar; }
     ScrollBar* verticalBar() const { return verticalScrollBar; }
@@ -140,6 +143,7 @@ class UseTab : public Tab {
     RemapMode mode = MaintainMapping;
     int32_t scrollX = 0;
     int32_t scrollY = 0;
+    int32_t threads_ = 0;
     // Expires with the page: processing, which may see the page destroyed by a message it
     // pumps, looks at it before touching anything of the page again.
     std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
