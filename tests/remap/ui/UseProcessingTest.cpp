@@ -78,6 +78,9 @@ TEST_F(UseProcessingTest, ProgressShowsThePartialResultWithTheControlsDisabled) 
 TEST_F(UseProcessingTest, AnotherPageMeanwhileDoesNotLetTheControlsBack) {
     openPage(2, 256);
     loadTallImage();
+    // A dither this small runs on one thread, so there is surely a step after the first:
+    // worker threads might finish every row before the first step has returned.
+    clickControl(use()->ditherControl());
     int enabledOnReturn = -1;
     int enabledAtNextStep = -1;
     duringProcessing([&] {
@@ -116,10 +119,13 @@ TEST_F(UseProcessingTest, OpeningAnotherPaletteStopsProcessingAndDropsTheResult)
 
 TEST_F(UseProcessingTest, ResizingThePaletteMeanwhileNarrowsTheCandidates) {
     openPage(2, 256);
-    // Large enough for worker threads, its colours entries 16 and up: exact, so the dither
-    // passes no error on until the palette shrinks.
-    const int32_t width = 2100, height = 2000;
-    loadImage(bitmapFile("wide.bmp", directDib(width, height, [](int x, int y) {
+    // On one thread, so that the step surely comes before the last rows are started (worker
+    // threads might be that far first); the engine's tests hold the case of several. Its
+    // colours are entries 16 and up: exact, so the dither passes no error on until the
+    // palette shrinks.
+    use()->setThreads(1);
+    const int32_t width = 300, height = 2000;
+    loadImage(bitmapFile("tall.bmp", directDib(width, height, [](int x, int y) {
                              return paletteEntry(16 + (x + y) % 240);
                          })));
     clickControl(use()->ditherControl());
@@ -137,9 +143,8 @@ TEST_F(UseProcessingTest, ResizingThePaletteMeanwhileNarrowsTheCandidates) {
     const RemapResult& r = use()->result();
     ASSERT_EQ(r.height, height) << "processing went on to the end";
     EXPECT_TRUE(use()->saveControl()->isEnabled());
-    // Rows finished before the step keep the old candidates; from the row at which the
-    // smaller palette was taken (the row after a step, on threads that went on meanwhile
-    // perhaps some steps later) only its entries are.
+    // Rows finished before the step keep the old candidates; from the row after it, only the
+    // smaller palette's entries are.
     auto narrowed = [&](int32_t y) {
         const uint8_t* row = r.pixels.data() + size_t(y) * size_t(r.stride);
         return std::all_of(row, row + width, [](uint8_t i) { return i < 16; });
@@ -147,8 +152,7 @@ TEST_F(UseProcessingTest, ResizingThePaletteMeanwhileNarrowsTheCandidates) {
     int32_t from = 0;
     while (from < height && !narrowed(from)) ++from;
     EXPECT_GE(from, finishedThen);
-    EXPECT_LT(from, height) << "the smaller palette was never taken";
-    EXPECT_EQ(from % 16, 1);
+    EXPECT_EQ(from, 1) << "taken right after the step for row 0";
     for (int32_t y = from; y < height; ++y) ASSERT_TRUE(narrowed(y)) << y;
     for (int32_t y = 0; y < from; ++y)
         ASSERT_EQ(r.pixels[size_t(y) * size_t(r.stride)], 16 + y % 240) << y;
