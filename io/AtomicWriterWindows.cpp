@@ -115,6 +115,9 @@ TempOutcome replaceThroughTemporary(const std::wstring& target, bool exists,
         if (!renamed && (!exists || error == 0)) error = ::GetLastError();
     }
     if (!renamed) {
+        // Having taken the old file away, ReplaceFileW failed to put this one in its place:
+        // the temporary file is now the only copy, and stays.
+        if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT) return TempOutcome::Failed;
         ::DeleteFileW(name.c_str());
         // A file another program holds open without letting it be deleted can still be
         // written into.

@@ -84,10 +84,12 @@ class RowSchedule {
 
 // Runs a re-map's rows on the pool's workers 1 .. n, each calling rows(worker - 1) to claim
 // and finish rows until there are none, and the progress steps on the calling thread as rows
-// finish: at each, the limit moves on (or, with stepsAlongside, stays open), and the colours
-// are taken again when `colorsChanged` says they differ, by `reread`, which runs only while
-// no worker is inside a row. Returns false when a step asked to stop or the stopper was used;
-// throws bad_alloc when a worker ran out of memory.
+// finish. After each step the colours are taken again by `reread`, which runs only while no
+// worker is inside a row: at every step, with the workers waiting at the limit, which then
+// moves on to the next step's row; or, with stepsAlongside, where the limit stays open, only
+// when `colorsChanged` says they differ, holding the workers meanwhile. Returns false when a
+// step asked to stop or the stopper was used; throws bad_alloc when a worker ran out of
+// memory.
 bool runBesideSteps(WorkerPool& pool, RowSchedule& schedule, const RemapHooks& hooks,
                     const std::function<void(int32_t)>& rows,
                     const std::function<bool()>& colorsChanged,
