@@ -33,6 +33,8 @@ Extremes extremesOf(Rgb c) {
     return {r, g, b, std::max({r, g, b}), std::min({r, g, b})};
 }
 
+// Hue 0 ... 359 shared by HSI, HSL and HSV. A tie for the maximum between red and another
+// channel counts as red; a tie between green and blue counts as green.
 int32_t hueOf(const Extremes& e) {
     if (e.max == e.min) return 0;
     const int32_t d = e.max - e.min;
@@ -42,10 +44,6 @@ int32_t hueOf(const Extremes& e) {
 }
 
 }  // namespace
-
-int32_t hueOf(Rgb color) {
-    return hueOf(extremesOf(color));
-}
 
 Channels hsvFromRgb(Rgb color) {
     const Extremes e = extremesOf(color);

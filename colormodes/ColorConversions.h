@@ -20,10 +20,6 @@ struct Channels {
     friend bool operator==(const Channels&, const Channels&) = default;
 };
 
-// Hue 0 ... 359 shared by HSI, HSL and HSV. A tie for the maximum between red and another
-// channel counts as red; a tie between green and blue counts as green.
-int32_t hueOf(Rgb color);
-
 // Forward conversions (colour to channels).
 Channels hsvFromRgb(Rgb color);
 Channels hslFromRgb(Rgb color);
