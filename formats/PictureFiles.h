@@ -52,10 +52,12 @@ inline constexpr const char* GifWithoutColors = "This GIF file has no colour tab
 inline constexpr const char* NoMemory = read_messages::NoMemory;
 }  // namespace picture_messages
 
-// Reads a file front to back in large blocks for the decoders' callbacks.
+// Reads a file front to back in large blocks, from `from` on: for the decoders' callbacks and
+// the run-length decoders of the Use Palette page.
 class StreamReader {
   public:
-    explicit StreamReader(const PositionedReader& file) : file_(file) {}
+    explicit StreamReader(const PositionedReader& file, uint64_t from = 0)
+        : file_(file), pos_(from) {}
     // Copies up to n bytes to out; fewer only at the end of the file.
     size_t take(uint8_t* out, size_t n);
     // What is left of the current block, or the next block, in place; null at the end.

@@ -144,31 +144,28 @@ ImageRead readFileDib(const PositionedReader& file, uint64_t header,
     return readDibPixels(file, bits, width, height, table, pixels);
 }
 
-// Sequential bytes of a file from an offset, read in blocks; zero once the file has ended.
+// Sequential bytes of a file from an offset, one at a time; zero once the file has ended.
 class ByteStream {
   public:
-    ByteStream(const PositionedReader& file, uint64_t offset) : file_(file), next_(offset) {}
+    ByteStream(const PositionedReader& file, uint64_t offset) : in_(file, offset) {}
 
-    bool atEnd() const { return at_ == filled_ && next_ >= file_.size(); }
+    bool atEnd() { return at_ == size_ && !refill(); }
     uint8_t get() {
-        if (at_ == filled_) refill();
-        return at_ < filled_ ? buffer_[at_++] : 0;
+        if (at_ == size_ && !refill()) return 0;
+        return data_[at_++];
     }
 
   private:
-    void refill() {
-        at_ = filled_ = 0;
-        if (next_ >= file_.size()) return;
-        filled_ = static_cast<size_t>(std::min<uint64_t>(sizeof buffer_, file_.size() - next_));
-        file_.read(next_, buffer_, filled_);
-        next_ += filled_;
+    bool refill() {
+        data_ = in_.next(size_);
+        at_ = 0;
+        return data_ != nullptr;
     }
 
-    const PositionedReader& file_;
-    uint64_t next_;
-    uint8_t buffer_[65536];
+    StreamReader in_;
+    const uint8_t* data_ = nullptr;
+    size_t size_ = 0;
     size_t at_ = 0;
-    size_t filled_ = 0;
 };
 
 // ByteRun1 as one continuous stream: a run may go on into the next row, and one that
