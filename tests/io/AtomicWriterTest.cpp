@@ -455,6 +455,9 @@ TEST(AtomicWriterTest, InterruptedSaveLeavesNothingBehindOnWindows) {
         ::testing::ExitedWithCode(7), "");
     ::_putenv_s(Shared, "");
     EXPECT_EQ(readFile(target), OldBytes);
+    // The system closes a terminated program's handles, and so deletes its temporary file,
+    // a moment after the program has ended; under load that moment can be long.
+    for (int waited = 0; waited < 5000 && filesIn(fsPath(folder)) > 1; ++waited) ::Sleep(1);
     EXPECT_EQ(filesIn(fsPath(folder)), 1u);
 }
 
