@@ -21,6 +21,7 @@
 #include "remap/NearestSearch.h"
 #include "remap/RemapParts.h"
 #include "remap/RowSchedule.h"
+#include "remap/VectorLevel.h"
 #include "remap/Waiting.h"
 #include "remap/WorkerPool.h"
 
@@ -53,9 +54,10 @@ inline uint8_t* directRowOf(uint8_t* directRows, int32_t width, int32_t k) {
 // errors `current` (waiting on them as a lone row would) and leaves its errors in
 // `middle` for the second, which leaves its own in `next` and publishes them.
 template <bool Plain, class Value, class WaitAbove, class Publish>
-void ditherPair(const DitherRows& rows, NearestSearch& search, int32_t y, bool second,
-                const Value* current, Value* middle, Value* next, uint8_t* directRows,
-                int32_t ready, WaitAbove waitAbove, Publish publish) {
+[[gnu::always_inline]] inline void ditherPair(const DitherRows& rows, NearestSearch& search,
+                                              int32_t y, bool second, const Value* current,
+                                              Value* middle, Value* next, uint8_t* directRows,
+                                              int32_t ready, WaitAbove waitAbove, Publish publish) {
     const int32_t width = rows.image.width;
     auto none = [](int32_t) {};
     if (!second) {
@@ -85,8 +87,9 @@ void ditherPair(const DitherRows& rows, NearestSearch& search, int32_t y, bool s
 // Four plain rows interleaved, each PairLag behind the one above: more chains for the
 // processor to overlap, and on several threads half as many rows that wait on another core.
 template <class Value, class WaitAbove, class Publish, class Buffer>
-void ditherQuad(const DitherRows& rows, NearestSearch& search, int32_t y, Buffer buffer,
-                uint8_t* directRows, int32_t ready, WaitAbove waitAbove, Publish publish) {
+[[gnu::always_inline]] inline void ditherQuad(const DitherRows& rows, NearestSearch& search,
+                                              int32_t y, Buffer buffer, uint8_t* directRows,
+                                              int32_t ready, WaitAbove waitAbove, Publish publish) {
     const int32_t width = rows.image.width;
     auto none = [](int32_t) {};
     auto unused = [](int32_t) { return 0; };
@@ -103,7 +106,7 @@ void ditherQuad(const DitherRows& rows, NearestSearch& search, int32_t y, Buffer
         unused, publish);
     // Row k is at x - k PairLag; it finishes right after its last pixel, before the row below
     // reaches the value that finishing writes.
-    auto tick = [width](auto& row, int32_t at) {
+    auto tick = [width](auto& row, int32_t at) __attribute__((always_inline)) {
         if (at >= 0 && at < width)
             row.step(at);
         else if (at == width)
@@ -135,15 +138,19 @@ void ditherQuad(const DitherRows& rows, NearestSearch& search, int32_t y, Buffer
 // A worker's band: rows y .. y + taken - 1 (one to four) of a dither, the first waiting on
 // the row above as a lone row would, the last publishing its errors; buffer(i) is row i's
 // errors from above. Four plain rows of 32-bit errors go together; anything else in pairs.
+// Everything down to the search's cell lookup is inlined into it, so that each vector
+// level's version (ditherRows below) is compiled whole for its level.
 template <class Value, class WaitAbove, class Publish, class Buffer>
-void ditherRows(const DitherRows& rows, NearestSearch& search, int32_t y, int32_t taken,
-                Buffer buffer, uint8_t* directRows, int32_t ready, WaitAbove waitAbove,
-                Publish publish) {
+[[gnu::always_inline]] inline void ditherRowsBody(const DitherRows& rows, NearestSearch& search,
+                                                  int32_t y, int32_t taken, Buffer buffer,
+                                                  uint8_t* directRows, int32_t ready,
+                                                  WaitAbove waitAbove, Publish publish) {
     const auto plainRow = [&](int32_t row) {
         return row % rows.cellHeight != 0 && row != rows.image.height - 1;
     };
     const bool plainRows = !rows.protectNow && rows.cellWidth >= rows.image.width;
-    auto pair = [&](int32_t top, bool second, auto wait, int32_t known, auto tell) {
+    auto pair = [&](int32_t top, bool second, auto wait, int32_t known, auto tell)
+        __attribute__((always_inline)) {
         uint8_t* direct = directRowOf(directRows, rows.image.width, top - y);
         if (plainRows && plainRow(top) && (!second || plainRow(top + 1))) {
             ditherPair<true>(rows, search, top, second, buffer(top), buffer(top + 1),
@@ -172,6 +179,39 @@ void ditherRows(const DitherRows& rows, NearestSearch& search, int32_t y, int32_
         pair(y, true, waitAbove, ready, none);
         pair(y + 2, taken == 4, unused, rows.image.width, publish);
     }
+}
+
+// The band for either vector level, chosen by the caller once for the whole dither. The
+// per-pixel chain (carry, target, cell, the four-candidate compare, the entry's colour, the
+// errors) is what a dither spends its time on, and with AVX2 the compiler has one
+// instruction for what SSE2 takes several (minimum, widening, three-operand forms).
+#if defined(__x86_64__) || defined(__i386__)
+template <class Value, class WaitAbove, class Publish, class Buffer>
+[[gnu::target("avx2")]] void ditherRowsAvx2(const DitherRows& rows, NearestSearch& search,
+                                            int32_t y, int32_t taken, Buffer buffer,
+                                            uint8_t* directRows, int32_t ready, WaitAbove waitAbove,
+                                            Publish publish) {
+    ditherRowsBody<Value>(rows, search, y, taken, buffer, directRows, ready, waitAbove, publish);
+}
+#endif
+template <class Value, class WaitAbove, class Publish, class Buffer>
+void ditherRowsPlain(const DitherRows& rows, NearestSearch& search, int32_t y, int32_t taken,
+                     Buffer buffer, uint8_t* directRows, int32_t ready, WaitAbove waitAbove,
+                     Publish publish) {
+    ditherRowsBody<Value>(rows, search, y, taken, buffer, directRows, ready, waitAbove, publish);
+}
+template <class Value, class WaitAbove, class Publish, class Buffer>
+void ditherRows(VectorLevel level, const DitherRows& rows, NearestSearch& search, int32_t y,
+                int32_t taken, Buffer buffer, uint8_t* directRows, int32_t ready,
+                WaitAbove waitAbove, Publish publish) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (level == VectorLevel::Avx2) {
+        ditherRowsAvx2<Value>(rows, search, y, taken, buffer, directRows, ready, waitAbove,
+                              publish);
+        return;
+    }
+#endif
+    ditherRowsPlain<Value>(rows, search, y, taken, buffer, directRows, ready, waitAbove, publish);
 }
 
 // Thrown inside a waiting row when another worker failed, so no row waits for ever on a row
@@ -270,11 +310,12 @@ ProcessOutcome dither(const PaletteDocument& document, const Image& image, Remap
     std::array<BufferProgress, Ring> finalCount{};
     std::atomic<bool> failed{false};
     int32_t first = 0, last = 0;
+    const VectorLevel level = ditherVectorLevel();
     // Rows y .. y + taken - 1, a band, by the worker that has `directRow` for its own.
     auto band = [&](uint8_t* directRow, int32_t y, int32_t taken) {
         if (workers == 1) {
             ditherRows<Value>(
-                rows, search, y, taken, buffer, directRow, width, [](int32_t) { return 0; },
+                level, rows, search, y, taken, buffer, directRow, width, [](int32_t) { return 0; },
                 [](int32_t) {});
             if (hooks.rowsDone) hooks.rowsDone(y, taken);
             return;
@@ -292,7 +333,7 @@ ProcessOutcome dither(const PaletteDocument& document, const Image& image, Remap
             return n >= progressOf(y, 0) ? width : static_cast<int32_t>(n & 0xFFFFFFFF);
         };
         auto publish = [&](int32_t n) { mine.raise(progressOf(writer, n)); };
-        ditherRows<Value>(rows, search, y, taken, buffer, directRow, 0, waitAbove, publish);
+        ditherRows<Value>(level, rows, search, y, taken, buffer, directRow, 0, waitAbove, publish);
         if (hooks.rowsDone) hooks.rowsDone(y, taken);
     };
     auto directRowOfWorker = [&](int32_t worker) {
@@ -362,7 +403,17 @@ ProcessOutcome dither(const PaletteDocument& document, const Image& image, Remap
     return ProcessOutcome::Finished;
 }
 
+std::atomic<bool> plainDither{false};
+
 }  // namespace
+
+VectorLevel ditherVectorLevel() {
+    return plainDither.load(std::memory_order_relaxed) ? VectorLevel::Plain : vectorLevel();
+}
+
+void forcePlainDither(bool plain) {
+    plainDither.store(plain, std::memory_order_relaxed);
+}
 
 ProcessOutcome ditherImage(const PaletteDocument& document, const Image& image, RemapResult& result,
                            const RemapSettings& settings, const RemapHooks& hooks,

@@ -5,6 +5,7 @@
 #include "model/PaletteDocument.h"
 #include "remap/Image.h"
 #include "remap/Remap.h"
+#include "remap/VectorLevel.h"
 
 namespace tintwell {
 
@@ -17,5 +18,11 @@ inline constexpr int32_t WavefrontLead = 256;
 // when working memory runs out on the way.
 ProcessOutcome ditherImage(const PaletteDocument& document, const Image& image, RemapResult& result,
                            const RemapSettings& settings, const RemapHooks& hooks, int32_t threads);
+
+// The vector level ditherImage runs its rows at: the processor's (vectorLevel), or the plain
+// one once a test has forced it, so that the version an AVX2 machine never picks is still held
+// to the reference there. Read once for each dither.
+VectorLevel ditherVectorLevel();
+void forcePlainDither(bool plain);
 
 }  // namespace tintwell

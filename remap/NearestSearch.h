@@ -243,9 +243,12 @@ class NearestSearch {
             _mm_castps_si128(_mm_shuffle_ps(sumsLo, sumsHi, _MM_SHUFFLE(2, 0, 2, 0))),
             _mm_castps_si128(_mm_shuffle_ps(sumsLo, sumsHi, _MM_SHUFFLE(3, 1, 3, 1))));
         __m128i keys = _mm_or_si128(_mm_slli_epi32(distance, 8), _mm_srli_epi32(packed, 24));
+        // Written as a comparison the compiler sees whole, so that where the processor has
+        // a minimum of 32-bit lanes (SSE4.1 and later) it is that one instruction.
         auto smaller = [](__m128i a, __m128i other) {
-            const __m128i less = _mm_cmplt_epi32(a, other);
-            return _mm_or_si128(_mm_and_si128(less, a), _mm_andnot_si128(less, other));
+            using Lanes = int32_t __attribute__((vector_size(16)));
+            const Lanes x = (Lanes)a, y = (Lanes)other;
+            return (__m128i)(x < y ? x : y);
         };
         keys = smaller(keys, _mm_shuffle_epi32(keys, _MM_SHUFFLE(1, 0, 3, 2)));
         keys = smaller(keys, _mm_shuffle_epi32(keys, _MM_SHUFFLE(2, 3, 0, 1)));
