@@ -36,6 +36,10 @@
 //     the steps as rows finish. Workers do not start rows past a limit that the calling
 //     thread moves: at every step, or with stepsAlongside (the page) only to take colours
 //     changed in a step, from a row 16k + 1 no worker has started.
+//   Two vector levels. A band's rows, everything from ditherRows down to the search's cell
+//     lookup inlined, are compiled for AVX2 and for any x86-64 processor (ditherRowsAvx2,
+//     ditherRowsPlain); dither() picks one for the whole dither (ditherVectorLevel, from
+//     VectorLevel.h, which NearestSearch.cpp's loops choose by once at start-up).
 //   Rows done. Whichever worker finishes a row (a band, in the dither) tells the caller
 //     through RemapHooks::rowsDone, so that it can use finished rows meanwhile: the CLI
 //     writes them to its file (ResultBitmapSaver, ImageWriters.cpp).

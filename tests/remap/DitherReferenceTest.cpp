@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "remap/Dither.h"
 #include "remap/Remap.h"
 #include "remap/RemapTestSupport.h"
 
@@ -92,9 +93,22 @@ TEST_P(DitherReferenceTest, SameBytesAsTheRules) {
     if (c.protect) image = withColor(std::move(image), colors[2]);
     RemapSettings s = testing::remapSettings(Dither, c.protect, 2, c.cellWidth, c.cellHeight);
     s.threads = c.threads;
-    RemapResult result;
-    ASSERT_EQ(process(*doc, image, result, s), ProcessOutcome::Finished);
-    EXPECT_EQ(resultPixels(result), referenceDither(*doc, image, s));
+    const std::vector<uint8_t> expected = referenceDither(*doc, image, s);
+    // The rows this processor runs, and the plain ones, which an AVX2 machine would otherwise
+    // never run.
+    struct PlainRows {
+        explicit PlainRows(bool plain) { forcePlainDither(plain); }
+        ~PlainRows() { forcePlainDither(false); }
+    };
+    for (const bool plain : {false, true}) {
+        SCOPED_TRACE(plain ? "plain rows" : "this processor's rows");
+        const PlainRows level(plain);
+        EXPECT_EQ(ditherVectorLevel() == VectorLevel::Plain,
+                  plain || vectorLevel() == VectorLevel::Plain);
+        RemapResult result;
+        ASSERT_EQ(process(*doc, image, result, s), ProcessOutcome::Finished);
+        EXPECT_EQ(resultPixels(result), expected);
+    }
 }
 
 // White under a palette that cannot come near it, so errors grow row after row. Images of up
