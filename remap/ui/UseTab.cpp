@@ -1,6 +1,7 @@
 #include "remap/ui/UseTab.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QPaintEngine>
 #include <QTimer>
 
@@ -70,15 +71,30 @@ UseTab::Geometry UseTab::geometry() const {
     g.protectGrid = span(w - scaled(120), scaled(140), scaled(120), scaled(20));
     g.cellWidth = span(w - scaled(64), scaled(160), d / 2, scaled(22));
     g.cellHeight = span(w - scaled(64), scaled(184), d / 2, scaled(22));
-    g.process = span(w - scaled(132), scaled(214), scaled(56), scaled(22));
-    g.save = span(w - scaled(72), scaled(214), scaled(56), scaled(22));
+    // The layout was drawn for a narrower interface font than most systems have: a button
+    // too narrow for its text widens into the gap beside it, and a grid label too long for
+    // the label area ends just before its box instead of running under it.
+    const QFontMetrics metrics(context().font);
+    auto fitted = [&](const char* text, int width, int room) {
+        const int need = metrics.horizontalAdvance(QString::fromLatin1(text)) + scaled(10);
+        return std::clamp(need, width, room);
+    };
+    g.process =
+        span(w - scaled(132), scaled(214), fitted("Process", scaled(56), scaled(58)), scaled(22));
+    g.save =
+        span(w - scaled(72), scaled(214), fitted("Save as...", scaled(56), scaled(70)), scaled(22));
     g.view = span(d / 24, d / 24, w - scaled(168), h - d / 4);
     g.previewRight = w - scaled(147);
     g.columnLeft = w - scaled(147);
-    g.labels =
-        QRect(QPoint(w - scaled(104), scaled(162)), QPoint(w - scaled(64) - 1, scaled(204) - 1));
-    g.widthLabel = QPoint(w - scaled(104), scaled(162));
-    g.heightLabel = QPoint(w - scaled(104), scaled(186));
+    const int boxLeft = w - scaled(64);
+    auto labelLeft = [&](const char* text) {
+        return std::min(w - scaled(104),
+                        boxLeft - scaled(2) - metrics.horizontalAdvance(QString::fromLatin1(text)));
+    };
+    g.widthLabel = QPoint(labelLeft("Width:"), scaled(162));
+    g.heightLabel = QPoint(labelLeft("Height:"), scaled(186));
+    g.labels = QRect(QPoint(std::min(g.widthLabel.x(), g.heightLabel.x()), scaled(162)),
+                     QPoint(boxLeft - 1, scaled(204) - 1));
     return g;
 }
 

@@ -84,9 +84,15 @@ TEST_F(UsePageTest, ControlsSitWhereTheLayoutPutsThemAtBothResolutions) {
             const QPoint corner(page()->left(), page()->top());
             for (const Place& p : places) {
                 QWidget* control = p.control(use());
-                EXPECT_EQ(control->geometry(),
-                          (dpi == 96 ? p.at96(w, h) : p.at144(w, h)).translated(corner))
-                    << p.name << " on a page of " << w << " x " << h;
+                const QRect expected =
+                    (dpi == 96 ? p.at96(w, h) : p.at144(w, h)).translated(corner);
+                QRect seen = control->geometry();
+                // The two lower buttons may widen to their text (TextsAreShownWhole).
+                if (qobject_cast<QPushButton*>(control) && control != use()->loadControl()) {
+                    EXPECT_GE(seen.width(), expected.width()) << p.name;
+                    seen.setWidth(expected.width());
+                }
+                EXPECT_EQ(seen, expected) << p.name << " on a page of " << w << " x " << h;
                 EXPECT_TRUE(control->isVisible()) << p.name;
                 if (!qobject_cast<QScrollBar*>(control)) {
                     EXPECT_EQ(control->font(), processObjects().uiFont) << p.name;
@@ -226,6 +232,58 @@ TEST_F(UsePageTest, GridLabelsAreDarkOnlyWhileTheGridProtectsADither) {
     EXPECT_EQ(ink(), text);
     clickControl(t->nearestControl());
     EXPECT_EQ(ink(), grey) << "the grid still ticked, but no dither";
+}
+
+// The interface font here is wider than the one the layout was made for: no text may be cut
+// off by its button's edge or hidden under the box beside it.
+TEST_F(UsePageTest, TextsAreShownWhole) {
+    for (const int dpi : {96, 144}) {
+        SCOPED_TRACE(dpi);
+        stop();
+        start(dpi);
+        openPage(2, 16);
+        UseTab* t = use();
+        loadImage(bitmapFile("direct.bmp", directDib(20, 10, [](int, int) {
+                                 return Rgb{9, 9, 9};
+                             })));
+        clickControl(t->ditherControl());
+        clickControl(t->protectGridControl());
+        const QFontMetrics metrics(processObjects().uiFont);
+        for (PushButton* button : {t->loadControl(), t->processControl(), t->saveControl()}) {
+            QStyleOptionButton option;
+            option.initFrom(button);
+            option.text = button->text();
+            const QRect room =
+                button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+            const QString shown = QString(button->text()).remove(QLatin1Char('&'));
+            EXPECT_GE(room.width(), metrics.horizontalAdvance(shown)) << shown.toStdString();
+        }
+        EXPECT_LE(t->processControl()->geometry().right(), t->saveControl()->geometry().left());
+        EXPECT_LE(t->saveControl()->geometry().right(), page()->left() + page()->width());
+
+        // Each label's ink, from its first dark column to its last, is as wide as its text.
+        QCoreApplication::processEvents();
+        const QImage grab = grabClient();
+        const int w = page()->width();
+        const int boxLeft = t->cellWidthControl()->geometry().left() - page()->left();
+        const struct {
+            const char* label;
+            QWidget* box;
+        } labels[] = {{"Width:", t->cellWidthControl()}, {"Height:", t->cellHeightControl()}};
+        for (const auto& l : labels) {
+            const int top = l.box->geometry().top() - page()->top();
+            int first = -1, last = -1;
+            for (int x = w - dpi * 147 / 96; x < boxLeft; ++x)
+                for (int y = top; y < top + l.box->height(); ++y)
+                    if (seen(grab, x, y).lightness() < 160) {  // the ink, smoothed edges too
+                        if (first < 0) first = x;
+                        last = x;
+                    }
+            ASSERT_GE(first, 0) << l.label;
+            EXPECT_GE(last - first + 4, metrics.boundingRect(QString::fromLatin1(l.label)).width())
+                << l.label;
+        }
+    }
 }
 
 TEST_F(UsePageTest, SpinnersStopAtThePaletteAndTheImage) {
