@@ -75,9 +75,16 @@ inline CliResult runCli(const std::vector<std::string>& args) {
     std::vector<wchar_t> line(command.begin(), command.end());
     line.push_back(L'\0');
     CliResult r;
-    const bool created = ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                          nullptr, &startup, &process);
-    const DWORD notStarted = created ? 0 : ::GetLastError();
+    // Wine, on a loaded machine, now and then fails to start a program at all (error 1359);
+    // that says nothing of the program, so the start is tried again.
+    bool created = false;
+    DWORD notStarted = 0;
+    for (int attempt = 0; attempt < 3 && !created; ++attempt) {
+        if (attempt > 0) ::Sleep(200);
+        created = ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                   nullptr, &startup, &process);
+        notStarted = created ? 0 : ::GetLastError();
+    }
     if (created) {
         ::WaitForSingleObject(process.hProcess, INFINITE);
         DWORD code = 0;
