@@ -42,15 +42,4 @@ class BenchScreen {
     std::string path_;
 };
 
-// After the main window is gone: nothing of it may stay reachable from the process objects.
-inline void releaseEditorObjects() {
-    Process& p = processObjects();
-    p.workspace.host = nullptr;
-    p.workspace.document.reset();
-    p.currentScreen.reset();
-    p.menuBarFetched = false;
-    p.prompter = nullptr;
-    p.registry = nullptr;
-}
-
 }  // namespace tintwell

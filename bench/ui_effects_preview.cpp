@@ -63,7 +63,7 @@ void PreviewRepaintAfterAStep(benchmark::State& state) {
     state.counters["height"] = page->window()->height();
 
     window.reset();
-    releaseEditorObjects();
+    releaseWindowObjects();
 }
 // "Brightness (±)", "Negative", "Rotate" and "Twist" (floating point per channel).
 BENCHMARK(PreviewRepaintAfterAStep)

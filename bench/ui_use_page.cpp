@@ -251,6 +251,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     window.reset();
-    tintwell::releaseEditorObjects();
+    tintwell::releaseWindowObjects();
     return 0;
 }

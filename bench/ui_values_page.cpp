@@ -62,7 +62,7 @@ class Editor {
     ~Editor() {
         page_->window()->removeEventFilter(&counter_);
         window_.reset();
-        releaseEditorObjects();
+        releaseWindowObjects();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 

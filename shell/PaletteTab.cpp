@@ -66,13 +66,8 @@ bool PaletteTab::layoutGrid(int x, int y, int width, int height) {
     cols = c;
     rows = r;
     const int newCell = std::min((height - 2 * m) / rows, (width - controls) / cols);
-    if (x == pageLeft && y == pageTop && width == pageWidth && height == pageHeight &&
-        newCell == cell)
-        return false;
-    pageLeft = x;
-    pageTop = y;
-    pageWidth = width;
-    pageHeight = height;
+    if (hasPageRect(x, y, width, height) && newCell == cell) return false;
+    setPageRect(x, y, width, height);
     cell = newCell;
     return true;
 }

@@ -10,6 +10,16 @@ Process& processObjects() {
     return instance;
 }
 
+void releaseWindowObjects() {
+    Process& p = processObjects();
+    p.workspace.host = nullptr;
+    p.workspace.document.reset();
+    p.currentScreen.reset();
+    p.menuBarFetched = false;
+    p.prompter = nullptr;
+    p.registry = nullptr;
+}
+
 void showInfo(const std::string& text) {
     if (Prompter* p = processObjects().prompter) p->showInfo(text);
 }

@@ -40,6 +40,10 @@ struct Process {
 
 Process& processObjects();
 
+// After the main window is gone (a test or a benchmark that makes several): nothing of it may
+// stay reachable from the process objects.
+void releaseWindowObjects();
+
 // Shorthands for the shell's own commands (pages get a PageContext instead).
 inline Settings& settings() {
     return processObjects().workspace.settings;

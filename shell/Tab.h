@@ -107,6 +107,16 @@ class Tab {
     // n at 96 DPI, scaled to the screen.
     int32_t scaled(int32_t n) const { return n * context_.dpi / 96; }
 
+    // The page rectangle, in the client area: where layout puts the page.
+    bool hasPageRect(int x, int y, int width, int height) const {
+        return x == pageLeft && y == pageTop && width == pageWidth && height == pageHeight;
+    }
+    void setPageRect(int x, int y, int width, int height) {
+        pageLeft = x;
+        pageTop = y;
+        pageWidth = width;
+        pageHeight = height;
+    }
     int32_t pageLeft = 0;
     int32_t pageTop = 0;
     int32_t pageWidth = 0;

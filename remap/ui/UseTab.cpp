@@ -38,6 +38,10 @@ const std::vector<FileFilter>& saveFilters() {
     return filters;
 }
 
+// The grid labels, drawn beside the two cell boxes.
+const QString WidthLabel = QStringLiteral("Width:");
+const QString HeightLabel = QStringLiteral("Height:");
+
 QRect span(int left, int top, int width, int height) {
     return QRect(left, top, width, height);
 }
@@ -74,25 +78,22 @@ UseTab::Geometry UseTab::geometry() const {
     // The layout was drawn for a narrower interface font than most systems have: a button
     // too narrow for its text widens into the gap beside it, and a grid label too long for
     // the label area ends just before its box instead of running under it.
-    const QFontMetrics metrics(context().font);
-    auto fitted = [&](const char* text, int width, int room) {
-        const int need = metrics.horizontalAdvance(QString::fromLatin1(text)) + scaled(10);
-        return std::clamp(need, width, room);
+    auto fitted = [&](int textWidth, int width, int room) {
+        return std::clamp(textWidth + scaled(10), width, room);
     };
-    g.process =
-        span(w - scaled(132), scaled(214), fitted("Process", scaled(56), scaled(58)), scaled(22));
-    g.save =
-        span(w - scaled(72), scaled(214), fitted("Save as...", scaled(56), scaled(70)), scaled(22));
+    g.process = span(w - scaled(132), scaled(214),
+                     fitted(textWidths.process, scaled(56), scaled(58)), scaled(22));
+    g.save = span(w - scaled(72), scaled(214), fitted(textWidths.save, scaled(56), scaled(70)),
+                  scaled(22));
     g.view = span(d / 24, d / 24, w - scaled(168), h - d / 4);
     g.previewRight = w - scaled(147);
     g.columnLeft = w - scaled(147);
     const int boxLeft = w - scaled(64);
-    auto labelLeft = [&](const char* text) {
-        return std::min(w - scaled(104),
-                        boxLeft - scaled(2) - metrics.horizontalAdvance(QString::fromLatin1(text)));
+    auto labelLeft = [&](int textWidth) {
+        return std::min(w - scaled(104), boxLeft - scaled(2) - textWidth);
     };
-    g.widthLabel = QPoint(labelLeft("Width:"), scaled(162));
-    g.heightLabel = QPoint(labelLeft("Height:"), scaled(186));
+    g.widthLabel = QPoint(labelLeft(textWidths.widthLabel), scaled(162));
+    g.heightLabel = QPoint(labelLeft(textWidths.heightLabel), scaled(186));
     g.labels = QRect(QPoint(std::min(g.widthLabel.x(), g.heightLabel.x()), scaled(162)),
                      QPoint(boxLeft - 1, scaled(204) - 1));
     return g;
@@ -111,10 +112,11 @@ QRect UseTab::viewRect() const {
 }
 
 UseTab::UseTab(const PageContext& context, int x, int y, int width, int height) : Tab(context) {
-    pageLeft = x;
-    pageTop = y;
-    pageWidth = width;
-    pageHeight = height;
+    setPageRect(x, y, width, height);
+    const QFontMetrics metrics(context.font);
+    textWidths = {metrics.horizontalAdvance(QStringLiteral("Process")),
+                  metrics.horizontalAdvance(QStringLiteral("Save as...")),
+                  metrics.horizontalAdvance(WidthLabel), metrics.horizontalAdvance(HeightLabel)};
     QWidget* parent = context.parent;
     ControlSink* sink = context.sink;
 
@@ -200,12 +202,9 @@ void UseTab::placeControls(bool visible) {
 }
 
 void UseTab::layout(int x, int y, int width, int height, bool visible) {
-    if (x == pageLeft && y == pageTop && width == pageWidth && height == pageHeight) return;
+    if (hasPageRect(x, y, width, height)) return;
     const bool sameColumns = x == pageLeft && width == pageWidth;
-    pageLeft = x;
-    pageTop = y;
-    pageWidth = width;
-    pageHeight = height;
+    setPageRect(x, y, width, height);
     // Keep the view within the result, so growing the page does not leave a gap past its end.
     if (!sameColumns && result_.width - scrollX < viewWidth())
         scrollX = result_.width - viewWidth();
@@ -513,8 +512,8 @@ void UseTab::paint(Canvas& canvas) {
     canvas.setTransparentText(true);
     const bool gridInUse = ditherButton->isChecked() && protectGridCheck->isChecked();
     canvas.setTextColor(gridInUse ? SystemColor::WindowText : SystemColor::GrayText);
-    canvas.textOut(g.widthLabel.x(), g.widthLabel.y(), QStringLiteral("Width:"));
-    canvas.textOut(g.heightLabel.x(), g.heightLabel.y(), QStringLiteral("Height:"));
+    canvas.textOut(g.widthLabel.x(), g.widthLabel.y(), WidthLabel);
+    canvas.textOut(g.heightLabel.x(), g.heightLabel.y(), HeightLabel);
 }
 
 void UseTab::colorsChanged() {

@@ -104,6 +104,13 @@ class UseTab : public Tab {
     void scrollTo(ScrollBar* bar, int32_t position);
     void replaceImage(Image image);
 
+    // What the layout fits its lower buttons and grid labels to, in the interface font; the
+    // font stays, so they are measured once.
+    struct TextWidths {
+        int process = 0, save = 0, widthLabel = 0, heightLabel = 0;
+    };
+    TextWidths textWidths;
+
     ScrollBar* horizontalScrollBar = nullptr;
     ScrollBar* verticalScrollBar = nullptr;
     PushButton* loadButton = nullptr;

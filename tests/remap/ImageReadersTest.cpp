@@ -2,12 +2,14 @@
 
 #include "io/ByteOrder.h"
 #include "remap/ImageFiles.h"
+#include "remap/RemapTestSupport.h"
 #include "support/TestFiles.h"
 
 namespace tintwell {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using testing::dibBlock;
 
 constexpr auto le32 = appendU32le;
 constexpr auto le16 = appendU16le;
@@ -15,25 +17,6 @@ constexpr auto be32 = appendU32be;
 constexpr auto be16 = appendU16be;
 void text(Bytes& b, const char* s) {
     while (*s) b.push_back(uint8_t(*s++));
-}
-
-// A bitmap information block: header, `table` as given, then the file rows (first row is the
-// image's bottom row), each padded to 4 bytes.
-Bytes dibBlock(int bits, int32_t width, int32_t height, const Bytes& table,
-               const std::vector<Bytes>& rows) {
-    Bytes b;
-    le32(b, 40);
-    le32(b, uint32_t(width));
-    le32(b, uint32_t(height));
-    le16(b, 1);
-    le16(b, uint16_t(bits));
-    b.resize(40, 0);
-    b.insert(b.end(), table.begin(), table.end());
-    for (Bytes row : rows) {
-        while (row.size() % 4) row.push_back(0);
-        b.insert(b.end(), row.begin(), row.end());
-    }
-    return b;
 }
 
 Bytes bmpFile(int bits, int32_t width, int32_t height, const Bytes& table,

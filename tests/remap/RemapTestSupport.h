@@ -7,11 +7,32 @@
 #include <random>
 #include <vector>
 
+#include "io/ByteOrder.h"
 #include "model/PaletteDocument.h"
 #include "remap/Image.h"
 #include "remap/Remap.h"
 
 namespace tintwell::testing {
+
+// A bitmap information block: header, `table` as given, then the file rows (first row is the
+// image's bottom row), each padded to 4 bytes.
+inline std::vector<uint8_t> dibBlock(int bits, int32_t width, int32_t height,
+                                     const std::vector<uint8_t>& table,
+                                     const std::vector<std::vector<uint8_t>>& rows) {
+    std::vector<uint8_t> b;
+    appendU32le(b, 40);
+    appendU32le(b, uint32_t(width));
+    appendU32le(b, uint32_t(height));
+    appendU16le(b, 1);
+    appendU16le(b, uint16_t(bits));
+    b.resize(40, 0);
+    b.insert(b.end(), table.begin(), table.end());
+    for (std::vector<uint8_t> row : rows) {
+        while (row.size() % 4) row.push_back(0);
+        b.insert(b.end(), row.begin(), row.end());
+    }
+    return b;
+}
 
 inline std::unique_ptr<PaletteDocument> documentOf(const std::vector<Rgb>& colors) {
     auto palette = std::make_unique<Palette>(static_cast<int32_t>(colors.size()));

@@ -17,10 +17,7 @@ inline const QColor ProbeColor(255, 0, 255);
 class ProbePage : public Tab {
   public:
     ProbePage(const PageContext& context, int x, int y, int width, int height) : Tab(context) {
-        pageLeft = x;
-        pageTop = y;
-        pageWidth = width;
-        pageHeight = height;
+        setPageRect(x, y, width, height);
         QWidget* parent = context.parent;
         ControlSink* sink = context.sink;
         button = new PushButton(parent, QStringLiteral("&Apply"), sink);
@@ -85,10 +82,7 @@ class ProbePage : public Tab {
     int upDownDelta(UpDownChange&) override { return 0; }
     void mouseWheel(int x, int y, int delta) override { wheels.push_back({x, y, delta}); }
     void layout(int x, int y, int width, int height, bool visible) override {
-        pageLeft = x;
-        pageTop = y;
-        pageWidth = width;
-        pageHeight = height;
+        setPageRect(x, y, width, height);
         pageWindow->setGeometry(x, y, width, height);
         pageWindow->setVisible(visible);
         place();

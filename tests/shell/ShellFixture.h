@@ -43,14 +43,8 @@ class ShellTest : public ::testing::Test {
     }
 
     void stop() {
-        Process& p = processObjects();
         window.reset();
-        p.workspace.host = nullptr;
-        p.workspace.document.reset();
-        p.currentScreen.reset();
-        p.menuBarFetched = false;
-        p.prompter = nullptr;
-        p.registry = nullptr;
+        releaseWindowObjects();
         // Let the welcome screen's buttons, deleted later, go now.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

@@ -14,6 +14,7 @@
 
 #include "io/ByteOrder.h"
 #include "platform/Clipboard.h"
+#include "remap/RemapTestSupport.h"
 #include "remap/ui/UseTab.h"
 #include "shell/PageFixture.h"
 
@@ -25,20 +26,9 @@ using Bytes = std::vector<uint8_t>;
 // `row(y)` gives the bytes of image row y (counted from the top).
 inline Bytes dibBlock(int bits, int32_t width, int32_t height, const Bytes& table,
                       const std::function<Bytes(int32_t y)>& row) {
-    Bytes b;
-    appendU32le(b, 40);
-    appendU32le(b, uint32_t(width));
-    appendU32le(b, uint32_t(height));
-    appendU16le(b, 1);
-    appendU16le(b, uint16_t(bits));
-    b.resize(40, 0);
-    b.insert(b.end(), table.begin(), table.end());
-    for (int32_t y = height - 1; y >= 0; --y) {
-        Bytes r = row(y);
-        while (r.size() % 4) r.push_back(0);
-        b.insert(b.end(), r.begin(), r.end());
-    }
-    return b;
+    std::vector<Bytes> rows;
+    for (int32_t y = height - 1; y >= 0; --y) rows.push_back(row(y));
+    return dibBlock(bits, width, height, table, rows);
 }
 
 inline Bytes bmpFile(const Bytes& dib, size_t tableBytes) {
