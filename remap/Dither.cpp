@@ -262,10 +262,9 @@ ProcessOutcome dither(const PaletteDocument& document, const Image& image, Remap
     // after which they are read again.
     EntryColors entries;
     entries.read(document);
-    int32_t entryCount = colorCount(document);
     // Protection of an entry the 8-bit result cannot hold, or that is not a candidate, is off.
-    const bool protect =
-        settings.protectColor && settings.protectIndex >= 0 && settings.protectIndex < entryCount;
+    const bool protect = settings.protectColor && settings.protectIndex >= 0 &&
+                         settings.protectIndex < colorCount(document);
     DitherRows rows{image, sourceColors.get(), result, entries};
     rows.protectIndex = protect ? settings.protectIndex : 0;
     if (protect) rows.protectedColor = document.color(rows.protectIndex);
@@ -347,7 +346,14 @@ ProcessOutcome dither(const PaletteDocument& document, const Image& image, Remap
     const int32_t bandRows = bandFor(workers);
     // The errors for the first row.
     finalCount[0].n.reset(progressOf(-1, width));
-    rows.protectNow = protect && rows.protectIndex < entryCount;
+    rows.protectNow = protect;
+    // After a progress step, with no row running. A step may also have deleted entries, the
+    // protected one among them.
+    auto reread = [&] {
+        search.refresh(document);
+        entries.read(document);
+        rows.protectNow = protect && rows.protectIndex < colorCount(document);
+    };
     if (beside) {
         RowSchedule schedule(height);
         const bool finished = runBesideSteps(
@@ -365,13 +371,7 @@ ProcessOutcome dither(const PaletteDocument& document, const Image& image, Remap
                 } catch (const Abandoned&) {
                 }
             },
-            [&] { return !search.sameColors(document); },
-            [&] {
-                search.refresh(document);
-                entries.read(document);
-                entryCount = colorCount(document);
-                rows.protectNow = protect && rows.protectIndex < entryCount;
-            });
+            [&] { return !search.sameColors(document); }, reread);
         return finished ? ProcessOutcome::Finished : ProcessOutcome::Stopped;
     }
 
@@ -388,7 +388,6 @@ ProcessOutcome dither(const PaletteDocument& document, const Image& image, Remap
     };
     for (; first < height; first = last + 1) {
         last = hooks.progress ? batchEnd(first, height) : height - 1;
-        rows.protectNow = protect && rows.protectIndex < entryCount;
         if (pool) {
             pool->run(job);
         } else {
@@ -396,9 +395,7 @@ ProcessOutcome dither(const PaletteDocument& document, const Image& image, Remap
         }
         if (failed.load(std::memory_order_relaxed)) throw std::bad_alloc();
         if (!progressStep(last, hooks)) return ProcessOutcome::Stopped;
-        search.refresh(document);
-        entries.read(document);
-        entryCount = colorCount(document);
+        reread();
     }
     return ProcessOutcome::Finished;
 }
