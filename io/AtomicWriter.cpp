@@ -372,7 +372,6 @@ Result<void> writeFileAtomically(const std::string& path, std::span<const ByteSp
     // Missing: create it, or the file a dangling link names.
     const auto target = danglingLinkTarget(path);
     if (!target) return createFailed();
-    if (!target->empty() && target->back() == '/') return createFailed();
     return writeRegular(*target, nullptr, pieces);
 }
 #endif
@@ -398,12 +397,11 @@ ProgressiveWriter::ProgressiveWriter(const std::string& path, uint64_t size)
     } else {
         if (errno != ENOENT) return;
         const auto target = danglingLinkTarget(path);
-        if (!target || target->empty() || target->back() == '/') return;
+        if (!target) return;
         target_ = *target;
     }
     if (baseOf(target_).empty()) return;
-    folder_ = folderOf(target_);
-    fd_ = ::open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    fd_ = ::open(folderOf(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd_ >= 0 && !takeOwnerAndMode(fd_, old)) {
         ::close(fd_);
         fd_ = -1;
@@ -477,7 +475,8 @@ Result<void> ProgressiveWriter::finish(std::span<const ByteSpan> pieces) {
     if (whole) {
         if (::fsync(fd.get()) != 0) return writeFailed();
         // Otherwise the ordinary write knows the other ways.
-        if (const auto result = settled(nameAndReplace(fd, folder_, target_))) return *result;
+        if (const auto result = settled(nameAndReplace(fd, folderOf(target_), target_)))
+            return *result;
     }
     (void)fd.close();
     return writeFileAtomically(path_, pieces);

@@ -69,7 +69,6 @@ class ProgressiveWriter {
 
     std::string path_;
     std::string target_;
-    std::string folder_;
     uint64_t size_;
     int fd_ = -1;
     std::atomic<uint64_t> written_{0};

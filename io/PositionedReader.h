@@ -10,11 +10,11 @@
 
 namespace tintwell {
 
-// Reads a file (or a block of bytes) by explicit offsets. The size is taken once; bytes asked
-// for beyond the end read as zero, so a short or empty file is never an error in itself.
 // What to tell the user when open() gives nothing.
 inline constexpr const char* OpenFailedMessage = "Could not open the file.";
 
+// Reads a file (or a block of bytes) by explicit offsets. The size is taken once; bytes asked
+// for beyond the end read as zero, so a short or empty file is never an error in itself.
 class PositionedReader {
   public:
     // Nothing when the file cannot be opened for reading. Opening never waits: a pipe (a FIFO

@@ -16,7 +16,7 @@ using windows::Handle;
 std::optional<std::vector<uint8_t>> readPipe(HANDLE pipe, uint64_t limit) {
     return readStream(limit, [pipe](uint8_t* dst, size_t room) -> int64_t {
         DWORD got = 0;
-        if (::ReadFile(pipe, dst, static_cast<DWORD>(std::min<size_t>(room, 1 << 30)), &got,
+        if (::ReadFile(pipe, dst, static_cast<DWORD>(std::min(room, windows::MaxTransfer)), &got,
                        nullptr))
             return got;
         // A closed writer ends a pipe with ERROR_BROKEN_PIPE, not with a read of 0.

@@ -9,13 +9,6 @@
 
 namespace tintwell::windows {
 
-namespace {
-
-// One call moves at most this much: ReadFile and WriteFile count in 32 bits.
-constexpr size_t MaxTransfer = size_t(1) << 30;
-
-}  // namespace
-
 std::optional<std::wstring> widePath(const std::string& utf8) {
     const auto utf16 = utf16FromUtf8(utf8);
     if (!utf16 || utf16->find(u'\0') != std::u16string::npos) return std::nullopt;

@@ -13,11 +13,15 @@
 #endif
 #include <windows.h>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <utility>
 
 namespace tintwell::windows {
+
+// One call moves at most this much: ReadFile and WriteFile count in 32 bits.
+inline constexpr size_t MaxTransfer = size_t(1) << 30;
 
 // The UTF-8 name as the wide API takes it; nothing when it is no valid UTF-8. A name too
 // long for the plain API (MAX_PATH) becomes its full "\\?\" form, which has no such limit.
