@@ -6,6 +6,10 @@
 
 #include "generate/NewPalette.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 namespace tintwell {
 
 namespace {
@@ -154,6 +158,25 @@ std::vector<Rgb> halftoneColors() {
     return colors;
 }
 
+std::vector<Rgb> systemHalftoneColors() {
+#if defined(_WIN32)
+    // Without a device context: the palette for the screen. Up to 1024 entries are read; the
+    // entries' flags mean nothing to a palette file.
+    std::vector<Rgb> colors;
+    HPALETTE halftone = CreateHalftonePalette(nullptr);
+    if (!halftone) return colors;
+    std::vector<PALETTEENTRY> entries(MaxPaletteSize);
+    const UINT count = GetPaletteEntries(halftone, 0, MaxPaletteSize, entries.data());
+    DeleteObject(halftone);
+    colors.reserve(count);
+    for (UINT i = 0; i < count; ++i)
+        colors.push_back({entries[i].peRed, entries[i].peGreen, entries[i].peBlue});
+    return colors;
+#else
+    return halftoneColors();
+#endif
+}
+
 std::unique_ptr<Palette> paletteFromColors(const std::vector<Rgb>& colors) {
     const auto count = static_cast<int32_t>(std::min<size_t>(colors.size(), MaxPaletteSize));
     auto palette = std::make_unique<Palette>(count);  // at least one entry, black
@@ -178,7 +201,7 @@ std::unique_ptr<Palette> systemPalette(int32_t id) {
         case WebSafePalette:
             return webSafePalette();
         case HalftonePalette:
-            return paletteFromColors(halftoneColors());
+            return paletteFromColors(systemHalftoneColors());
         default:
             return windows4BitPalette();
     }

@@ -35,6 +35,10 @@ std::unique_ptr<Palette> systemPalette(int32_t id);
 // twenty Windows colours at the two ends, a 6 x 6 x 6 colour cube and twenty greys between.
 std::vector<Rgb> halftoneColors();
 
+// The halftone palette of the "Windows &halftone" command: on Windows the one the graphics
+// system supplies for the screen, elsewhere halftoneColors().
+std::vector<Rgb> systemHalftoneColors();
+
 // Copies colours handed over by a palette source: at most 1024 entries, and one black entry
 // when there are none.
 std::unique_ptr<Palette> paletteFromColors(const std::vector<Rgb>& colors);

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the editor's icons (48 x 48) and the row cursor (32 x 32) as PNG files.
+"""Draws the editor's icons (48 x 48) and the row cursor (32 x 32) as PNG files, and the
+program's icon for Windows (the main icon as an icon file).
 
 Plain shapes rendered with 4 x 4 supersampling; no imaging library needed.
 Run from anywhere: python3 resources/make_icons.py
@@ -179,12 +180,23 @@ def row_cursor():
     return render(32, layers)
 
 
+def write_ico(path, png_path, size):
+    # An icon file holding one PNG image, the form Windows takes for the program's icon.
+    with open(png_path, "rb") as f:
+        png = f.read()
+    header = struct.pack("<HHH", 0, 1, 1)
+    entry = struct.pack("<BBBBHHII", size, size, 0, 0, 1, 32, len(png), 6 + 16)
+    with open(path, "wb") as f:
+        f.write(header + entry + png)
+
+
 def main():
     os.makedirs(HERE, exist_ok=True)
     for name, make in [("mainicon", main_icon), ("sublank", blank_icon), ("su16", sixteen_icon),
                        ("sugrey", grey_icon), ("surgb", rgb_icon), ("suload", load_icon)]:
         write_png(os.path.join(HERE, name + ".png"), 48, make())
     write_png(os.path.join(HERE, "rowcursor.png"), 32, row_cursor())
+    write_ico(os.path.join(HERE, "mainicon.ico"), os.path.join(HERE, "mainicon.png"), 48)
 
 
 if __name__ == "__main__":

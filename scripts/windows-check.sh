@@ -1,22 +1,29 @@
 #!/usr/bin/env bash
-# Cross-builds the engine, tintwell-cli and the core test programs for 64-bit Windows with
-# MinGW-w64, runs the tests under Wine, then runs a set of tintwell-cli commands with the
-# Windows and the Linux build and compares their outputs byte for byte.
+# Cross-builds the engine, tintwell-cli, the editor (tintwell.exe) and every test program for
+# 64-bit Windows with MinGW-w64 and a Qt 6 built for Windows from Debian's own source
+# (scripts/windows-qt.sh, kept in a cache outside the clone), runs the tests under Wine, makes
+# the zip to hand out (scripts/windows-package.sh) and opens it, starts the editor from it on a
+# virtual X display with a palette and takes a screenshot, then runs a set of tintwell-cli
+# commands with the Windows and the Linux build and compares their outputs byte for byte.
 # Usage: scripts/windows-check.sh [BUILD_DIR]      (default: build-windows)
 #   JOBS=N          parallel jobs (default: every processor)
+#   QT_JOBS=N       parallel jobs for a Qt build, when the cache has none (default: JOBS)
 #   LINUX_CLI=PATH  the Linux tintwell-cli to compare with, when one is built already (as
 #                   ./test.sh builds build/tintwell-cli); otherwise one is built in BUILD_DIR
-# Everything it makes, Wine's own folder (WINEPREFIX) included, stays in BUILD_DIR. Wine runs
-# without a display. Missing Debian packages are installed first, as root or through sudo.
+# Everything it makes, Wine's own folder (WINEPREFIX) included, stays in BUILD_DIR, except the
+# Qt cache. Missing Debian packages are installed first, as root or through sudo.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 out="$(mkdir -p "${1:-$ROOT/build-windows}" && cd "${1:-$ROOT/build-windows}" && pwd)"
 jobs="${JOBS:-$(nproc)}"
 # shellcheck source=../bench/common.sh
 source "$ROOT/bench/common.sh"
+# shellcheck source=windows-sources.sh
+source "$ROOT/scripts/windows-sources.sh"
 
 packages=(cmake make g++ g++-mingw-w64-x86-64-posix wine64 libz-mingw-w64-dev dpkg-dev googletest
-          libgtest-dev libpng-dev libjpeg62-turbo-dev libgif-dev)
+          libgtest-dev libpng-dev libjpeg62-turbo-dev libgif-dev xvfb x11-utils imagemagick zip
+          unzip)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -28,27 +35,11 @@ install_missing "${missing[@]}"
 release=(-DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -DNDEBUG")
 toolchain="$ROOT/cmake/mingw-w64-x86_64.cmake"
 
-# 1. libpng, giflib and libjpeg-turbo: Debian's source packages, fetched through a list of
-# source archives of our own (the machine's apt set-up is left as it is), built for Windows.
+# 1. libpng, giflib and libjpeg-turbo: Debian's source packages, built for Windows.
 deps="$out/deps"
 if [ ! -f "$deps/lib/libpng.a" ]; then
-  apt_dir="$out/apt"
   rm -rf "$out/sources"
-  mkdir -p "$apt_dir/parts" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$out/sources"
-  # The machine's own Debian archive (its first entry, not the security one), as a source of
-  # source packages; apt checks what it fetches against the archive's signed lists.
-  awk 'BEGIN { RS = ""; ORS = "\n\n" }
-       /Types: deb\n/ && !/security/ { sub(/Types: deb\n/, "Types: deb-src\n"); print; exit }' \
-    /etc/apt/sources.list.d/debian.sources > "$apt_dir/parts/debian-src.sources" 2>/dev/null || true
-  if [ ! -s "$apt_dir/parts/debian-src.sources" ]; then
-    echo "No Debian archive found in /etc/apt/sources.list.d/debian.sources" >&2
-    exit 1
-  fi
-  apt_private=(-o "Dir::Etc::SourceList=/dev/null" -o "Dir::Etc::SourceParts=$apt_dir/parts"
-               -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache"
-               -o "APT::Sandbox::User=root")
-  apt-get "${apt_private[@]}" -qq update
-  (cd "$out/sources" && apt-get "${apt_private[@]}" -qq source libpng1.6 giflib libjpeg-turbo >/dev/null)
+  fetch_debian_sources "$out/apt" "$out/sources" libpng1.6 giflib libjpeg-turbo
   cmake -S "$ROOT/cmake/windows-deps" -B "$out/deps-build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DSOURCES="$out/sources" -DCMAKE_INSTALL_PREFIX="$deps" "${release[@]}" \
     "-DCMAKE_C_FLAGS_RELEASE=-O1 -DNDEBUG" >/dev/null
@@ -56,30 +47,118 @@ if [ ! -f "$deps/lib/libpng.a" ]; then
   cmake --install "$out/deps-build" >/dev/null
 fi
 
-# 2. The engine, tintwell-cli and the core tests for Windows; warnings are errors there too.
-cmake -S "$ROOT" -B "$out/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DTINTWELL_WINDOWS_PREFIX="$deps" \
-  -DTINTWELL_BUILD_UI=OFF -DTINTWELL_BUILD_BENCH=OFF -DTINTWELL_WERROR=ON "${release[@]}" >/dev/null
+# 2. Qt for Windows, from the cache (built there on a machine that has none yet).
+mapfile -t qt_paths < <(JOBS="${QT_JOBS:-$jobs}" "$ROOT/scripts/windows-qt.sh")
+qt="${qt_paths[0]}" qt_source="${qt_paths[1]}"
+
+# 3. Everything for Windows; warnings are errors there too. Qt's toolchain file loads ours. A
+# build folder made against another Qt (or none) starts again.
+qt_toolchain="$qt/lib/cmake/Qt6/qt.toolchain.cmake"
+if ! grep -qxF "CMAKE_TOOLCHAIN_FILE:FILEPATH=$qt_toolchain" "$out/build/CMakeCache.txt" 2>/dev/null; then
+  rm -rf "$out/build"
+fi
+cmake -S "$ROOT" -B "$out/build" -DCMAKE_TOOLCHAIN_FILE="$qt_toolchain" \
+  -DQT_CHAINLOAD_TOOLCHAIN_FILE="$toolchain" -DTINTWELL_WINDOWS_PREFIX="$deps" \
+  -DTINTWELL_BUILD_BENCH=OFF -DTINTWELL_WERROR=ON "${release[@]}" >/dev/null
 cmake --build "$out/build" -j "$jobs"
 
-# 3. Wine in a folder of its own, without a display, quiet, without offering to install Mono
-# or Gecko, and without menu entries: its user folders and menus would otherwise link to and
-# write into the home folder, so it gets a home of its own as well. Names on the command
-# line and in the file system are UTF-8.
+# 4. Wine in a folder of its own, quiet, without offering to install Mono or Gecko, and
+# without menu entries: its user folders and menus would otherwise link to and write into the
+# home folder, so it gets a home of its own as well. Names on the command line and in the file
+# system are UTF-8. It draws on a virtual X display of its own.
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
 mkdir -p "$out/wine-home"
 export WINEPREFIX="$out/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export HOME="$out/wine-home" LC_ALL=C.UTF-8
 unset DISPLAY WAYLAND_DISPLAY XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
-stop_wine() { "$wineserver" -k 2>/dev/null || true; }
+xvfb_pid=""
+stop_wine() {
+  "$wineserver" -k 2>/dev/null || true
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+}
 trap stop_wine EXIT
+# Xvfb picks a free display number and writes it to the file.
+rm -f "$out/xvfb.display"
+Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp 9>"$out/xvfb.display" >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -s "$out/xvfb.display" ] && break
+  sleep 0.1
+done
+[ -s "$out/xvfb.display" ] || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -1 "$out/xvfb.display")"
+
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   "$wine" wineboot --init >"$out/wineboot.log" 2>&1
+fi
+# A fresh prefix hands Qt "MS Shell Dlg" for the interface font, which it cannot resolve, and
+# Qt does not see Wine's own fonts until they are in the prefix's Fonts folder: without both,
+# every text comes out in a serif face. 96 DPI, as the checks' sizes assume.
+wine_setup="$ROOT/scripts/windows-wine.reg"
+if ! cmp -s "$wine_setup" "$WINEPREFIX/tintwell-setup.reg"; then
+  cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
+  "$wine" regedit /S "Z:${wine_setup//\//\\}" >/dev/null 2>&1
+  "$wineserver" -w
+  cp "$wine_setup" "$WINEPREFIX/tintwell-setup.reg"
 fi
 
 (cd "$out/build" && ctest --output-on-failure -j "$jobs" --timeout 600)
 
-# 4. The same commands with both programs, each in a folder of its own with the same inputs.
+# 5. The zip to hand out, made and opened: it holds what it should, and the programs in it run.
+zip="$("$ROOT/scripts/windows-package.sh" "$out/build" "$qt" "$qt_source" "$out/package" | tail -1)"
+unzip -tq "$zip" >/dev/null
+unpacked="$out/unpacked"
+rm -rf "$unpacked" && mkdir -p "$unpacked" && unzip -q "$zip" -d "$unpacked"
+top="$unpacked/$(basename "$zip" .zip)"
+for f in tintwell.exe tintwell-cli.exe readme.txt licenses/Qt-LGPL-3.0-only.txt licenses/README.txt; do
+  [ -f "$top/$f" ] || { echo "the zip lacks $f" >&2; exit 1; }
+done
+version="$(sed -n 's/^project(Tintwell VERSION \([0-9.]*\).*/\1/p' "$ROOT/CMakeLists.txt")"
+"$wine" "$top/tintwell-cli.exe" --version | tr -d '\r' | grep -qF "$version" || {
+  echo "tintwell-cli.exe from the zip does not give version $version" >&2; exit 1; }
+
+# 6. The editor from the zip on the virtual display, with a palette named on the command line:
+# its window shows the palette's grid, and a close request ends it cleanly. The VGA palette's
+# entries are mostly different colours, so the grid alone puts well over a hundred colours on
+# the screen, among them pure red (entry 40).
+start="$out/startup"
+rm -rf "$start" && mkdir -p "$start"
+"$wine" "$top/tintwell-cli.exe" new vga -o "$start/vga.pal" --format jasc >/dev/null
+(cd "$start" && exec "$wine" "$top/tintwell.exe" vga.pal >"$start/editor.log" 2>&1) &
+editor=$!
+shown=0
+for _ in $(seq 120); do
+  if xwininfo -root -tree 2>/dev/null | grep -qF '"Tintwell - vga.pal"'; then shown=1; break; fi
+  sleep 0.5
+done
+[ "$shown" -eq 1 ] || { echo "the editor's window did not appear" >&2; exit 1; }
+sleep 2  # the first paint
+import -window root "$start/screenshot.png"
+colours="$(convert "$start/screenshot.png" -unique-colors -format '%w' info:)"
+red="$(convert "$start/screenshot.png" -fill black +opaque '#ff0000' -fill white -opaque '#ff0000' \
+        -format '%[fx:round(mean*w*h)]' info:)"
+if [ "$colours" -lt 150 ] || [ "$red" -lt 16 ]; then
+  echo "the screenshot ($start/screenshot.png) shows no palette grid: $colours colours, $red red pixels" >&2
+  exit 1
+fi
+"$wine" taskkill /im tintwell.exe >/dev/null 2>&1
+status=0
+for _ in $(seq 60); do kill -0 "$editor" 2>/dev/null || break; sleep 0.5; done
+if kill -0 "$editor" 2>/dev/null; then
+  echo "the editor did not end on a close request" >&2
+  exit 1
+fi
+wait "$editor" || status=$?
+[ "$status" -eq 0 ] || { echo "the editor ended with status $status" >&2; exit 1; }
+# Closing stores the preferences in the registry, as binary values and DWORDs.
+"$wineserver" -w
+for value in '"Blank"=hex:00,00,00' '"Color mode"=hex:04' '"Palette size"=dword:00000100'; do
+  grep -qF "$value" "$WINEPREFIX/user.reg" || { echo "the registry lacks $value" >&2; exit 1; }
+done
+echo "tintwell.exe from $(basename "$zip") showed vga.pal ($colours colours on the screen) and ended cleanly."
+
+# 7. The same commands with both programs, each in a folder of its own with the same inputs.
 linux_cli="${LINUX_CLI:-}"
 if [ -z "$linux_cli" ] || [ ! -x "$linux_cli" ]; then
   cmake -S "$ROOT" -B "$out/linux" -DTINTWELL_BUILD_UI=OFF -DTINTWELL_BUILD_BENCH=OFF "${release[@]}" >/dev/null

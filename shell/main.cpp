@@ -8,9 +8,16 @@
 
 #include "model/Settings.h"
 #include "platform/QtRegistryKey.h"
+#include "platform/WindowsRegistryKey.h"
 #include "shell/MainWindow.h"
 #include "shell/Process.h"
 #include "shell/QtPrompter.h"
+
+#if defined(_WIN32)
+using PreferencesKey = tintwell::WindowsRegistryKey;
+#else
+using PreferencesKey = tintwell::QtRegistryKey;
+#endif
 
 int main(int argc, char** argv) {
     using namespace tintwell;
@@ -20,7 +27,7 @@ int main(int argc, char** argv) {
 
     Process& p = processObjects();
     QtPrompter prompter;
-    QtRegistryKey registry;
+    PreferencesKey registry;
     p.prompter = &prompter;
     p.registry = &registry;
 

@@ -6,6 +6,10 @@
 #include "generate/SystemPalettes.h"
 #include "support/RecordingHost.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 namespace tintwell {
 namespace {
 
@@ -70,6 +74,24 @@ TEST(SystemPaletteTest, UnknownIdentifierGivesTheWindowsSixteen) {
     }
 }
 
+#if defined(_WIN32)
+// On Windows the command copies the graphics system's own halftone palette, entry for entry.
+TEST(SystemPaletteTest, HalftoneIsThePlatformsPalette) {
+    HPALETTE halftone = CreateHalftonePalette(nullptr);
+    ASSERT_NE(halftone, nullptr);
+    PALETTEENTRY entries[1024];
+    const UINT count = GetPaletteEntries(halftone, 0, 1024, entries);
+    DeleteObject(halftone);
+    ASSERT_GT(count, 0u);
+    auto p = systemPalette(HalftonePalette);
+    ASSERT_EQ(p->size(), static_cast<int32_t>(count));
+    for (UINT i = 0; i < count; ++i) {
+        EXPECT_EQ(p->color(static_cast<int32_t>(i)),
+                  (Rgb{entries[i].peRed, entries[i].peGreen, entries[i].peBlue}))
+            << i;
+    }
+}
+#else
 TEST(SystemPaletteTest, HalftoneHasTheWindowsColoursAtTheEndsAndNoRepeats) {
     auto p = systemPalette(HalftonePalette);
     for (int32_t i = 0; i < 10; ++i) {
@@ -86,6 +108,7 @@ TEST(SystemPaletteTest, HalftoneHasTheWindowsColoursAtTheEndsAndNoRepeats) {
     EXPECT_EQ(p->color(225), (Rgb{255, 255, 255}));
     EXPECT_EQ(p->color(226), (Rgb{12, 12, 12}));
 }
+#endif
 
 TEST(SystemPaletteTest, CopyingColoursKeepsBetweenOneAnd1024Entries) {
     EXPECT_EQ(*paletteFromColors({}), Palette(1));

@@ -220,16 +220,20 @@ TEST_F(RealDialogTest, MessageBoxesCarryTheirCaptionIconAndButtons) {
 
 // With no program to start, the desktop's viewer cannot be reached: the file's place is shown.
 TEST_F(RealDialogTest, ReadMeWithoutAViewerShowsWhereTheFileIs) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "on Windows the shell's file associations choose the viewer, not PATH, and "
+                    "Wine always has Notepad for a text file";
+#endif
     writeFile(dir.file("readme.txt"), std::string("hello"));
-    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
-    setenv("PATH", dir.path().c_str(), 1);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QByteArray::fromStdString(dir.path()));
     QString shown;
     whenShown<QMessageBox>([&](QMessageBox* box) {
         shown = box->text();
         QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
     });
     command(60);
-    setenv("PATH", path.c_str(), 1);
+    qputenv("PATH", path);
     EXPECT_EQ(shown.toStdString(), readMeNotOpenedMessage(dir.file("readme.txt")));
 }
 

@@ -2,8 +2,7 @@
 // caller chose another platform.
 
 #include <QApplication>
-
-#include <unistd.h>
+#include <QByteArray>
 
 #include <cstdlib>
 #include <filesystem>
@@ -19,7 +18,8 @@ namespace {
 // tests that mean to exceed the screen are the only ones that do.
 std::string offscreenConfig() {
     const auto path = std::filesystem::temp_directory_path() /
-                      ("tintwell-offscreen-" + std::to_string(::getpid()) + ".json");
+                      ("tintwell-offscreen-" + std::to_string(QCoreApplication::applicationPid()) +
+                       ".json");
     std::ofstream(path) << R"({"screens": [{"name": "Desktop", "x": 0, "y": 0,)"
                            R"( "width": 1920, "height": 1200, "logicalDpi": 96,)"
                            R"( "logicalBaseDpi": 96, "dpr": 1}]})";
@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     if (!platform || std::string(platform) == "offscreen") {
         config = offscreenConfig();
-        setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).c_str(), 1);
+        qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString("offscreen:configfile=" + config));
     }
     QApplication app(argc, argv);
     if (!config.empty()) std::filesystem::remove(config);
