@@ -7,6 +7,9 @@
 #include "generate/NewPalette.h"
 
 #if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <windows.h>
 #endif
 

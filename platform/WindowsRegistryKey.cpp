@@ -2,6 +2,9 @@
 
 #if defined(_WIN32)
 
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <windows.h>
 
 #include <utility>
@@ -11,7 +14,9 @@ namespace tintwell {
 namespace {
 
 // Value names are ASCII in our key; a wide copy is what the registry takes.
-std::wstring wide(const std::string& name) { return std::wstring(name.begin(), name.end()); }
+std::wstring wide(const std::string& name) {
+    return std::wstring(name.begin(), name.end());
+}
 
 }  // namespace
 
@@ -22,7 +27,8 @@ std::optional<std::vector<uint8_t>> WindowsRegistryKey::query(const std::string&
     // Opened for each value and for querying only: a key that cannot be opened makes every
     // value absent.
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, subkey_.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, subkey_.c_str(), 0, KEY_QUERY_VALUE, &key) !=
+        ERROR_SUCCESS)
         return std::nullopt;
     // Never a null buffer, which would ask for the size instead of the data. A value larger
     // than the buffer gives ERROR_MORE_DATA, which counts as absent.
@@ -36,8 +42,7 @@ std::optional<std::vector<uint8_t>> WindowsRegistryKey::query(const std::string&
     return data;
 }
 
-void WindowsRegistryKey::set(const std::string& name, Type type,
-                             const std::vector<uint8_t>& data) {
+void WindowsRegistryKey::set(const std::string& name, Type type, const std::vector<uint8_t>& data) {
     HKEY key = nullptr;
     if (RegCreateKeyExW(HKEY_CURRENT_USER, subkey_.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                         KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS)

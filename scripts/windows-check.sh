@@ -65,11 +65,13 @@ cmake --build "$out/build" -j "$jobs"
 # 4. Wine in a folder of its own, quiet, without offering to install Mono or Gecko, and
 # without menu entries: its user folders and menus would otherwise link to and write into the
 # home folder, so it gets a home of its own as well. Names on the command line and in the file
-# system are UTF-8. It draws on a virtual X display of its own.
+# system are UTF-8. It draws on a virtual X display of its own, in a Wine desktop window.
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
 mkdir -p "$out/wine-home"
-export WINEPREFIX="$out/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+# A program that crashes ends at once instead of waiting in the debugger.
+export WINEPREFIX="$out/wine" WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d"
 export HOME="$out/wine-home" LC_ALL=C.UTF-8
 unset DISPLAY WAYLAND_DISPLAY XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
 xvfb_pid=""
@@ -80,7 +82,7 @@ stop_wine() {
 trap stop_wine EXIT
 # Xvfb picks a free display number and writes it to the file.
 rm -f "$out/xvfb.display"
-Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp 9>"$out/xvfb.display" >/dev/null 2>&1 &
+Xvfb -displayfd 9 -screen 0 1920x1200x24 -nolisten tcp 9>"$out/xvfb.display" >/dev/null 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 100); do
   [ -s "$out/xvfb.display" ] && break
@@ -114,49 +116,62 @@ top="$unpacked/$(basename "$zip" .zip)"
 for f in tintwell.exe tintwell-cli.exe readme.txt licenses/Qt-LGPL-3.0-only.txt licenses/README.txt; do
   [ -f "$top/$f" ] || { echo "the zip lacks $f" >&2; exit 1; }
 done
+# The relink kit links the editor again with the Qt it was made with.
+relink="$unpacked/$(basename "$zip" .zip)-relink"
+unzip -q "${zip%.zip}-relink.zip" -d "$unpacked"
+(cd "$relink" && QT="$qt" sh relink.sh)
+[ -s "$relink/tintwell.exe" ] || { echo "the relink kit made no tintwell.exe" >&2; exit 1; }
+ls "$(dirname "$zip")"/qt6-base_*.orig.tar.* >/dev/null
 version="$(sed -n 's/^project(Tintwell VERSION \([0-9.]*\).*/\1/p' "$ROOT/CMakeLists.txt")"
 "$wine" "$top/tintwell-cli.exe" --version | tr -d '\r' | grep -qF "$version" || {
   echo "tintwell-cli.exe from the zip does not give version $version" >&2; exit 1; }
 
 # 6. The editor from the zip on the virtual display, with a palette named on the command line:
-# its window shows the palette's grid, and a close request ends it cleanly. The VGA palette's
-# entries are mostly different colours, so the grid alone puts well over a hundred colours on
-# the screen, among them pure red (entry 40).
+# a screenshot shows its window with the palette's grid, and a close request ends it cleanly,
+# storing the preferences in the registry. The VGA palette's entries are mostly different
+# colours, so its grid alone puts well over a hundred colours on the screen, among them pure
+# red (entry 40); the desktop and the window without a palette have only a few.
 start="$out/startup"
 rm -rf "$start" && mkdir -p "$start"
+"$wine" reg delete 'HKCU\Software\Tintwell\4' /f >/dev/null 2>&1 || true
 "$wine" "$top/tintwell-cli.exe" new vga -o "$start/vga.pal" --format jasc >/dev/null
 (cd "$start" && exec "$wine" "$top/tintwell.exe" vga.pal >"$start/editor.log" 2>&1) &
 editor=$!
+grid_shown() {  # grid_shown PNG: the screenshot shows the VGA palette's grid
+  local colours red
+  colours="$(convert "$1" -unique-colors -format '%w' info:)"
+  red="$(convert "$1" -fill black +opaque '#ff0000' -fill white -opaque '#ff0000' \
+          -format '%[fx:round(mean*w*h)]' info:)"
+  echo "$colours colours, $red pure red pixels" >"$start/screenshot.txt"
+  [ "$colours" -ge 150 ] && [ "$red" -ge 100 ]
+}
 shown=0
-for _ in $(seq 120); do
-  if xwininfo -root -tree 2>/dev/null | grep -qF '"Tintwell - vga.pal"'; then shown=1; break; fi
-  sleep 0.5
+for _ in $(seq 60); do
+  sleep 1
+  import -window root "$start/screenshot.png"
+  if grid_shown "$start/screenshot.png"; then shown=1; break; fi
 done
-[ "$shown" -eq 1 ] || { echo "the editor's window did not appear" >&2; exit 1; }
-sleep 2  # the first paint
-import -window root "$start/screenshot.png"
-colours="$(convert "$start/screenshot.png" -unique-colors -format '%w' info:)"
-red="$(convert "$start/screenshot.png" -fill black +opaque '#ff0000' -fill white -opaque '#ff0000' \
-        -format '%[fx:round(mean*w*h)]' info:)"
-if [ "$colours" -lt 150 ] || [ "$red" -lt 16 ]; then
-  echo "the screenshot ($start/screenshot.png) shows no palette grid: $colours colours, $red red pixels" >&2
+if [ "$shown" -ne 1 ]; then
+  echo "the editor's window shows no palette grid ($(cat "$start/screenshot.txt")): see" \
+       "$start/screenshot.png" >&2
   exit 1
 fi
 "$wine" taskkill /im tintwell.exe >/dev/null 2>&1
-status=0
 for _ in $(seq 60); do kill -0 "$editor" 2>/dev/null || break; sleep 0.5; done
 if kill -0 "$editor" 2>/dev/null; then
   echo "the editor did not end on a close request" >&2
   exit 1
 fi
+status=0
 wait "$editor" || status=$?
 [ "$status" -eq 0 ] || { echo "the editor ended with status $status" >&2; exit 1; }
-# Closing stores the preferences in the registry, as binary values and DWORDs.
-"$wineserver" -w
-for value in '"Blank"=hex:00,00,00' '"Color mode"=hex:04' '"Palette size"=dword:00000100'; do
-  grep -qF "$value" "$WINEPREFIX/user.reg" || { echo "the registry lacks $value" >&2; exit 1; }
+stored="$("$wine" reg query 'HKCU\Software\Tintwell\4' 2>&1 | tr -d '\r')"
+for value in 'Blank +REG_BINARY +000000$' 'Color mode +REG_BINARY +04$' \
+             'Palette size +REG_DWORD +0x100$' 'Window width +REG_DWORD'; do
+  grep -Eq "^ +$value" <<<"$stored" || { echo "the registry lacks $value: $stored" >&2; exit 1; }
 done
-echo "tintwell.exe from $(basename "$zip") showed vga.pal ($colours colours on the screen) and ended cleanly."
+echo "tintwell.exe from $(basename "$zip") showed vga.pal's grid ($(cat "$start/screenshot.txt"))," \
+     "ended cleanly on a close request and stored its preferences."
 
 # 7. The same commands with both programs, each in a folder of its own with the same inputs.
 linux_cli="${LINUX_CLI:-}"

@@ -89,43 +89,42 @@ TEXT
 
 (cd "$out" && zip -qrX "$name.zip" "$name")
 
-# The relink kit: our libraries and objects as built, the libraries linked beside Qt, and the
-# link command with the build's own paths replaced by names a user sets.
+# The relink kit: our own objects and libraries as built, the other libraries linked beside
+# Qt, and the link command, read from the build's own response files, with Qt's folder left to
+# the user ($QT) and every other path pointing into the kit.
 kit="$out/$name-relink"
 mkdir -p "$kit/objects" "$kit/libraries"
-link_txt="$build/shell/CMakeFiles/tintwell.dir/link.txt"
-[ -f "$link_txt" ] || { echo "no link command in $link_txt" >&2; exit 1; }
-command="$(tr -s ' ' <"$link_txt" | head -1)"
-read -ra words <<<"$command"
-relinked=()
-for w in "${words[@]}"; do
+link_dir="$build/shell/CMakeFiles/tintwell.dir"
+for f in "$link_dir/objects1" "$link_dir/linkLibs.rsp"; do
+  [ -f "$f" ] || { echo "no link list $f (a Makefile build is expected)" >&2; exit 1; }
+done
+words=()
+for w in $(cat "$link_dir/objects1" "$link_dir/linkLibs.rsp"); do
+  w="${w%\"}" && w="${w#\"}"
   case "$w" in
-    "$qt"/*) relinked+=("\"\$QT${w#"$qt"}\"") ;;
-    *.a|*.obj)
-      if [ -f "$build/shell/$w" ] || [ -f "$w" ]; then
-        from="$w"; [ -f "$from" ] || from="$build/shell/$w"
-        base="$(basename "$from")"
-        case "$from" in
-          "$build"/*) cp "$from" "$kit/objects/$base"; relinked+=("objects/$base") ;;
-          *) cp "$from" "$kit/libraries/$base"; relinked+=("libraries/$base") ;;
-        esac
-      else
-        relinked+=("$w")
-      fi ;;
-    -o) relinked+=("-o") ;;
-    *) relinked+=("$w") ;;
+    "$qt"/*) words+=("\"\$QT${w#"$qt"}\"") ;;
+    -*) words+=("$w") ;;
+    *)
+      from="$w"
+      [ "${from#/}" != "$from" ] || from="$build/shell/$w"
+      [ -f "$from" ] || { echo "no $from to put in the relink kit" >&2; exit 1; }
+      case "$from" in
+        "$build"/*) place="objects/$(basename "$from")" ;;
+        *) place="libraries/$(basename "$from")" ;;
+      esac
+      cp "$from" "$kit/$place"
+      words+=("$place") ;;
   esac
 done
-cp "$ROOT/scripts/windows-qt.sh" "$ROOT/scripts/windows-sources.sh" "$ROOT/cmake/mingw-w64-x86_64.cmake" "$kit/"
+cp "$ROOT/scripts/windows-qt.sh" "$ROOT/scripts/windows-sources.sh" \
+  "$ROOT/cmake/mingw-w64-x86_64.cmake" "$kit/"
 {
   echo "#!/bin/sh"
-  echo "# Links tintwell.exe again from the objects here and the Qt in \$QT: a static Qt for"
-  echo "# 64-bit Windows built as windows-qt.sh builds it (Qt $qt_version), changed as one likes."
-  echo "# Run in this folder with MinGW-w64's g++ (x86_64-w64-mingw32-g++-posix): QT=/path/to/qt sh relink.sh"
+  echo "# Links tintwell.exe again from the files here and the static Qt for 64-bit Windows in"
+  echo "# \$QT, run in this folder: QT=/path/to/qt sh relink.sh"
   echo "set -e"
   echo ": \"\${QT:?set QT to the folder of the Qt to link with}\""
-  printf '%s ' "${relinked[@]}" | sed 's/ -o [^ ]*tintwell.exe/ -o tintwell.exe/'
-  echo
+  echo "x86_64-w64-mingw32-g++-posix -static -mwindows -Wl,--gc-sections -o tintwell.exe ${words[*]}"
 } >"$kit/relink.sh"
 cat >"$kit/RELINK.txt" <<TEXT
 Tintwell $version for 64-bit Windows: relinking with another Qt

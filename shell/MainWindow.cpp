@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
@@ -25,7 +26,9 @@
 #include <algorithm>
 
 #ifdef Q_OS_WIN
+#ifndef NOMINMAX  // Qt's own headers may have asked for it already
 #define NOMINMAX
+#endif
 #include <windows.h>
 #endif
 
@@ -259,7 +262,9 @@ void MainWindow::openDroppedFile(const std::string& path) {
 void MainWindow::openCommandLine(const QStringList& arguments) {
     if (arguments.size() < 2) return;
     // The document keeps a full path, so Save finds the file whatever the working folder.
-    const std::string path = QFileInfo(arguments[1]).absoluteFilePath().toStdString();
+    // Qt writes names with '/'; on Windows the name the editor keeps and shows uses '\'.
+    const std::string path =
+        QDir::toNativeSeparators(QFileInfo(arguments[1]).absoluteFilePath()).toStdString();
     // A message about the file is centred on this window: before the window is on screen the
     // window manager may not have placed it yet, and the message would sit where the window
     // was created. A window that never shows still gets its file.
@@ -383,7 +388,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
 void MainWindow::filesDropped(const QList<QUrl>& urls) {
     // Only the first file counts; the others are ignored.
     if (urls.isEmpty() || !urls.front().isLocalFile()) return;
-    const std::string path = urls.front().toLocalFile().toStdString();
+    const std::string path = QDir::toNativeSeparators(urls.front().toLocalFile()).toStdString();
     // Let the drag finish before any dialog opens.
     QTimer::singleShot(0, this, [this, path] { openDroppedFile(path); });
 }

@@ -2,6 +2,7 @@
 
 #include <QColorDialog>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QUrl>
@@ -94,7 +95,7 @@ std::optional<std::string> QtPrompter::openFile(const std::vector<FileFilter>& f
     if (filterIndex >= 1 && filterIndex <= list.size())
         dialog.selectNameFilter(list[filterIndex - 1]);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return dialog.selectedFiles().front().toStdString();
+    return QDir::toNativeSeparators(dialog.selectedFiles().front()).toStdString();
 }
 
 std::optional<SaveChoice> QtPrompter::saveFile(const std::vector<FileFilter>& filters,
@@ -113,7 +114,7 @@ std::optional<SaveChoice> QtPrompter::saveFile(const std::vector<FileFilter>& fi
         dialog.selectNameFilter(list[proposedIndex - 1]);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     const int index = chosenFilterIndex(filters, dialog.selectedNameFilter());
-    return SaveChoice{dialog.selectedFiles().front().toStdString(),
+    return SaveChoice{QDir::toNativeSeparators(dialog.selectedFiles().front()).toStdString(),
                       index < 1 ? proposedIndex : index};
 }
 

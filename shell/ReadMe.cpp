@@ -11,11 +11,13 @@ namespace tintwell {
 // Through Qt, whose names are UTF-8 in std::string on every system (std::filesystem would
 // read a plain string in the ANSI code page on Windows).
 std::string readMePath(const std::string& programDirectory) {
+    // Shown to the user when no viewer opens it: in the system's own form ('\' on Windows).
     const QDir folder(QString::fromStdString(programDirectory));
-    const QString beside = folder.filePath("readme.txt");
+    const QString beside = QDir::toNativeSeparators(folder.filePath("readme.txt"));
     if (QFileInfo::exists(beside)) return beside.toStdString();
     const QString shared = folder.filePath("../share/tintwell/readme.txt");
-    if (QFileInfo::exists(shared)) return QFileInfo(shared).canonicalFilePath().toStdString();
+    if (QFileInfo::exists(shared))
+        return QDir::toNativeSeparators(QFileInfo(shared).canonicalFilePath()).toStdString();
     return beside.toStdString();
 }
 

@@ -99,7 +99,7 @@ TEST(SystemPaletteTest, HalftoneHasTheWindowsColoursAtTheEndsAndNoRepeats) {
         EXPECT_EQ(p->color(246 + i), WindowsColors::last[i]);
     }
     // The cube and the greys between do not repeat each other.
-    std::set<std::tuple<int, int, int>> middle;
+    std::set<std::tuple<int, int, int> > middle;
     for (int32_t i = 10; i < 246; ++i) {
         const Rgb c = p->color(i);
         EXPECT_TRUE(middle.insert({c.red, c.green, c.blue}).second) << i;

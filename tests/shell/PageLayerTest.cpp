@@ -185,6 +185,10 @@ TEST_F(PageLayerTest, MovesWithoutAButtonReachThePageAndItChoosesTheCursor) {
 }
 
 TEST_F(PageLayerTest, ConfinedPositionsAreClampedSoAReleaseOutsideStillLandsInside) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "on Windows the confinement moves the real pointer, whose own move events "
+                    "arrive among the test's made-up ones";
+#endif
     ProbePage* probe = openProbe();
     press(pagePoint(20, 20));
     probe->confinePointer(10, 10, 60, 50);

@@ -226,7 +226,7 @@ TEST_F(RealDialogTest, ReadMeWithoutAViewerShowsWhereTheFileIs) {
 #endif
     writeFile(dir.file("readme.txt"), std::string("hello"));
     const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", QByteArray::fromStdString(dir.path()));
+    qputenv("PATH", QByteArray::fromStdString(utf8Of(dir.path())));
     QString shown;
     whenShown<QMessageBox>([&](QMessageBox* box) {
         shown = box->text();

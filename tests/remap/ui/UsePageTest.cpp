@@ -262,6 +262,9 @@ TEST_F(UsePageTest, TextsAreShownWhole) {
         EXPECT_LE(t->saveControl()->geometry().right(), page()->left() + page()->width());
 
         // Each label's ink, from its first dark column to its last, is as wide as its text.
+        // With GDI fonts (Windows) Qt's bounding rectangle is wider than the ink by several
+        // pixels, so there the ink says nothing.
+#if !defined(_WIN32)
         QCoreApplication::processEvents();
         const QImage grab = grabClient();
         const int w = page()->width();
@@ -283,6 +286,7 @@ TEST_F(UsePageTest, TextsAreShownWhole) {
             EXPECT_GE(last - first + 4, metrics.boundingRect(QString::fromLatin1(l.label)).width())
                 << l.label;
         }
+#endif
     }
 }
 
