@@ -26,11 +26,11 @@
 #include "bench/UiBench.h"
 #include "formats/ui/FileFlows.h"
 #include "model/RegistryKey.h"
+#include "pagekit/Prompter.h"
 #include "remap/ImageFiles.h"
 #include "remap/ui/UseTab.h"
 #include "shell/MainWindow.h"
 #include "shell/Process.h"
-#include "shell/Prompter.h"
 #include "shell/TabsUI.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include "formats/ui/FileFlows.h"
 #include "generate/ui/NewCommands.h"
 #include "model/CommandIds.h"
+#include "pagekit/Prompter.h"
 #include "platform/Dpi.h"
 #include "shell/MainWindow.h"
 #include "shell/Process.h"
-#include "shell/Prompter.h"
 
 namespace tintwell {
 

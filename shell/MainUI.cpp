@@ -3,9 +3,9 @@
 #include "formats/ui/FileFlows.h"
 #include "generate/ui/NewCommands.h"
 #include "model/CommandIds.h"
+#include "pagekit/Prompter.h"
 #include "shell/MainWindow.h"
 #include "shell/Process.h"
-#include "shell/Prompter.h"
 #include "shell/ReadMe.h"
 
 namespace tintwell {

@@ -1,7 +1,7 @@
 #include "shell/Process.h"
 
+#include "pagekit/Prompter.h"
 #include "shell/MainWindow.h"
-#include "shell/Prompter.h"
 
 namespace tintwell {
 

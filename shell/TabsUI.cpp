@@ -6,10 +6,10 @@
 #include "generate/PaletteOperations.h"
 #include "generate/ui/NewCommands.h"
 #include "model/CommandIds.h"
+#include "pagekit/PaletteTab.h"
 #include "platform/Menus.h"
 #include "remap/ui/UseTabFactory.h"
 #include "shell/MainWindow.h"
-#include "shell/PaletteTab.h"
 #include "shell/Process.h"
 
 namespace tintwell {

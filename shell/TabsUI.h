@@ -4,9 +4,9 @@
 
 #include <memory>
 
+#include "pagekit/Tab.h"
 #include "platform/Controls.h"
 #include "shell/MainUI.h"
-#include "shell/Tab.h"
 
 namespace tintwell {
 

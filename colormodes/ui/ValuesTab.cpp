@@ -4,7 +4,7 @@
 
 #include "formats/ui/PaletteClipboard.h"
 #include "model/CommandIds.h"
-#include "shell/Prompter.h"
+#include "pagekit/Prompter.h"
 
 namespace tintwell {
 

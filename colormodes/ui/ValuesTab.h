@@ -8,8 +8,8 @@
 
 #include "colormodes/ColorMode.h"
 #include "colormodes/SliderGeometry.h"
+#include "pagekit/PaletteTab.h"
 #include "platform/Controls.h"
-#include "shell/PaletteTab.h"
 
 namespace tintwell {
 

@@ -10,8 +10,8 @@
 #include "effects/Effect.h"
 #include "model/Palette.h"
 #include "model/Rgb.h"
+#include "pagekit/PaletteTab.h"
 #include "platform/Controls.h"
-#include "shell/PaletteTab.h"
 
 namespace tintwell {
 

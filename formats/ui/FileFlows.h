@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/Prompter.h"
+#include "pagekit/Prompter.h"
 
 namespace tintwell {
 

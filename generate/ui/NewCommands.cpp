@@ -2,8 +2,8 @@
 
 #include "formats/ui/FileFlows.h"
 #include "generate/SystemPalettes.h"
+#include "pagekit/Prompter.h"
 #include "shell/Process.h"
-#include "shell/Prompter.h"
 
 namespace tintwell {
 

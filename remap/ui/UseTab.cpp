@@ -11,9 +11,9 @@
 
 #include "io/LargeBuffer.h"
 #include "io/PositionedReader.h"
+#include "pagekit/Prompter.h"
 #include "platform/Clipboard.h"
 #include "remap/ImageFiles.h"
-#include "shell/Prompter.h"
 
 namespace tintwell {
 

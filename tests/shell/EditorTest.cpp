@@ -7,7 +7,7 @@
 
 #include "formats/PaletteFormat.h"
 #include "formats/ui/FileFlows.h"
-#include "shell/PaletteTab.h"
+#include "pagekit/PaletteTab.h"
 #include "shell/ShellFixture.h"
 
 namespace tintwell::testing {

@@ -22,8 +22,8 @@
 #include <string>
 
 #include "formats/ui/FileFlows.h"
+#include "pagekit/Tab.h"
 #include "shell/ShellFixture.h"
-#include "shell/Tab.h"
 #include "shell/TabsUI.h"
 
 namespace tintwell::testing {

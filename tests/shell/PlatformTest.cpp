@@ -6,9 +6,9 @@
 #include <QTest>
 
 #include "formats/ui/FileFlows.h"
+#include "pagekit/PaletteTab.h"
 #include "platform/Canvas.h"
 #include "platform/Controls.h"
-#include "shell/PaletteTab.h"
 #include "shell/ShellFixture.h"
 
 namespace tintwell::testing {

@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
+#include "pagekit/Tab.h"
 #include "platform/Controls.h"
 #include "platform/Cursors.h"
-#include "shell/Tab.h"
 
 namespace tintwell::testing {
 

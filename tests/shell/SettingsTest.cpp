@@ -3,8 +3,8 @@
 #include <QSettings>
 
 #include "formats/ui/FileFlows.h"
+#include "pagekit/PaletteTab.h"
 #include "platform/QtRegistryKey.h"
-#include "shell/PaletteTab.h"
 #include "shell/ShellFixture.h"
 
 namespace tintwell::testing {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QCursor>
-#include <QFont>
 #include <QObject>
 #include <QWidget>
 
@@ -9,30 +8,13 @@
 #include <optional>
 
 #include "model/Workspace.h"
+#include "pagekit/PageContext.h"
 #include "platform/Canvas.h"
 #include "platform/Controls.h"
 #include "platform/MouseInput.h"
 #include "platform/PageWindow.h"
 
 namespace tintwell {
-
-class Menus;
-class Prompter;
-
-// What the editor gives every page: the workspace (settings, current document and the window
-// it reports to), the prompter for modal questions, the menus, the parent and sink of the
-// page's controls, the DPI and the UI font.
-struct PageContext {
-    Workspace* workspace = nullptr;
-    Prompter* prompter = nullptr;
-    Menus* menus = nullptr;
-    // The main window's client area: parent of `pageWindow` and of every control of a page.
-    QWidget* parent = nullptr;
-    // Where the page's controls report; it passes notifications on to the current page.
-    ControlSink* sink = nullptr;
-    int dpi = 96;
-    QFont font;
-};
 
 // A page of the tabbed editor. The editor drives it through these operations; the page owns
 // its drawing surface `pageWindow` (a child of the client area at the page rectangle) and its

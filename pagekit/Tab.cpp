@@ -1,4 +1,4 @@
-#include "shell/Tab.h"
+#include "pagekit/Tab.h"
 
 #include "shell/MainWindow.h"
 
