@@ -34,14 +34,7 @@ TabsUI::TabsUI() {
     QObject::connect(tabControl_, &TabControl::selectionChanged, tabControl_,
                      [this](int index) { selectTab(index); });
 
-    PageContext context;
-    context.workspace = &p.workspace;
-    context.prompter = p.prompter;
-    context.menus = p.menus;
-    context.parent = p.mainWindow->clientArea();
-    context.sink = p.mainWindow;
-    context.dpi = p.dpi;
-    context.font = p.uiFont;
+    const PageContext context = pageContext();
     const QRect r = pageRect();
     valuesTab_ = createValuesTab(context, r.x(), r.y(), r.width(), r.height());
     effectsTab_ = createEffectsTab(context, r.x(), r.y(), r.width(), r.height());
@@ -112,10 +105,10 @@ void TabsUI::onCommand(int id) {
     PaletteDocument* doc = currentDocument();
     switch (id) {
         case CommandId::Save:
-            saveDocument();
+            saveDocument(pageContext());
             break;
         case CommandId::SaveAs:
-            saveDocumentAs();
+            saveDocumentAs(pageContext());
             break;
         case CommandId::Undo:
             undoOrRedo(true);
@@ -137,7 +130,7 @@ void TabsUI::onCommand(int id) {
             currentTab_->clear();
             break;
         case CommandId::Resize:
-            resizeCommand();
+            resizeCommand(pageContext());
             break;
         case CommandId::CountColors:
             if (doc) showInfo(countColors(*doc));
