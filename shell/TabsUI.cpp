@@ -34,7 +34,8 @@ TabsUI::TabsUI() {
     QObject::connect(tabControl_, &TabControl::selectionChanged, tabControl_,
                      [this](int index) { selectTab(index); });
 
-    const PageContext context = pageContext();
+    PageContext context = pageContext();
+    context.host = this;
     const QRect r = pageRect();
     valuesTab_ = createValuesTab(context, r.x(), r.y(), r.width(), r.height());
     effectsTab_ = createEffectsTab(context, r.x(), r.y(), r.width(), r.height());
@@ -55,6 +56,23 @@ TabsUI::~TabsUI() {
     effectsTab_.reset();
     useTab_.reset();
     delete tabControl_;
+}
+
+void TabsUI::confinePointer(const QRect& rect) {
+    processObjects().mainWindow->clientArea()->confinePointer(rect);
+}
+
+void TabsUI::releasePointer() {
+    processObjects().mainWindow->clientArea()->releasePointer();
+}
+
+bool TabsUI::pointerConfined() const {
+    return processObjects().mainWindow->clientArea()->confinement().has_value();
+}
+
+void TabsUI::placeSurface(QWidget* surface) {
+    surface->lower();
+    tabControl_->lower();
 }
 
 Tab* TabsUI::page(int index) const {
