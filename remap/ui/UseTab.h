@@ -92,6 +92,16 @@ class UseTab : public Tab {
     // page is gone, or its document was closed or replaced.
     bool pumpMessages(const std::weak_ptr<const bool>& alive, const PaletteDocument* started,
                       uint64_t serial);
+    // What the controls choose for the re-map.
+    RemapSettings remapSettings() const;
+    // The progress step with rows up to y finished: repaints those of them in view since the
+    // last step, then pumps messages. False when processing must stop.
+    bool progressStep(int32_t y, const std::weak_ptr<const bool>& alive,
+                      const PaletteDocument* started, uint64_t serial);
+    // After the re-map, with the page still there: the controls back, the result shown.
+    void processingEnded(ProcessOutcome outcome, bool pumping);
+    // The preview area is [0, previewRight) x [0, pageHeight).
+    int32_t previewRight() const;
     void scrollTo(ScrollBar* bar, int32_t position);
     void replaceImage(Image image);
 
