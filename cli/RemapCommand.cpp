@@ -19,7 +19,7 @@ namespace {
 constexpr const char* RemapUsage =
     "Usage: tintwell-cli remap IMAGE --palette PAL --method maintain|nearest|dither\n"
     "                          [--protect-color INDEX] [--grid WxH] -o OUT [--blank R,G,B]\n"
-    "                          [--transparent N|auto] [--in-format FMT]\n"
+    "                          [--transparent N|auto] [--threads N] [--in-format FMT]\n"
     "\n"
     "Re-maps a BMP, DIB, CLP, LBM, PCX, PNG, JPEG or GIF (first frame) image onto the palette\n"
     "in PAL and writes the result as a 4-bit (palettes of up to 16 entries) or 8-bit Windows\n"
@@ -34,6 +34,8 @@ constexpr const char* RemapUsage =
     "  --transparent N     (PNG) pixels below half opacity get entry N, which no opaque\n"
     "                      pixel gets, and the PNG's transparency table makes it clear\n"
     "  --transparent auto  the same with an entry appended after the palette's own\n"
+    "  --threads N         threads to share the work, 1 to 8 (by default as many as pay on\n"
+    "                      this image and this machine); the result is the same for each\n"
     "  --in-format FMT     read PAL as this kind (a name of convert's --format) rather than\n"
     "                      by its bytes and name\n";
 
@@ -107,6 +109,14 @@ int remap(const Args& args) {
         if (!index || *index < 0)
             return wrongUsage("--protect-color must be an entry of the palette, from 0.");
         protect = *index;
+    }
+
+    if (auto threads = args.value("--threads")) {
+        auto n = parseInteger(*threads);
+        if (!n || *n < 1 || *n > MaxRemapThreads)
+            return wrongUsage("--threads takes a number from 1 to " +
+                              std::to_string(MaxRemapThreads) + ".");
+        settings.threads = static_cast<int32_t>(*n);
     }
 
     const std::string& imagePath = args.positional[0];
@@ -212,7 +222,7 @@ int remap(const Args& args) {
 const Command& remapCommand() {
     static const Command command{"remap",
                                  {{"--palette", "--method", "--protect-color", "--grid", "-o",
-                                   "--blank", "--transparent", "--in-format"},
+                                   "--blank", "--transparent", "--threads", "--in-format"},
                                   {}},
                                  RemapUsage,
                                  1,
