@@ -16,7 +16,8 @@ namespace {
 
 constexpr const char* RemapUsage =
     "Usage: tintwell-cli remap IMAGE --palette PAL --method maintain|nearest|dither\n"
-    "                          [--protect-color INDEX] [--grid WxH] -o OUT [--blank R,G,B]\n"
+    "                          [--protect-color INDEX] [--grid WxH] [--distance rgb|oklab]\n"
+    "                          -o OUT [--blank R,G,B]\n"
     "\n"
     "Re-maps a BMP, DIB, CLP, LBM, PCX, PNG, JPEG or GIF (first frame) image onto the palette\n"
     "in PAL and writes the result as a 4-bit (palettes of up to 16 entries) or 8-bit Windows\n"
@@ -26,6 +27,10 @@ constexpr const char* RemapUsage =
     "  --method dither     Floyd-Steinberg error diffusion\n"
     "  --protect-color I   (dither) pixels of entry I's exact colour get I and spread no error\n"
     "  --grid WxH          (dither) cells of W by H pixels (1 to 1000) that no error leaves\n"
+    "  --distance rgb      (nearest, dither) the entry nearest by red, green and blue\n"
+    "                      differences, each weighing the same (the default)\n"
+    "  --distance oklab    (nearest, dither) the entry nearest in OKLab, closer to what the\n"
+    "                      eye sees; a dither still passes on red, green and blue errors\n"
     "  --blank R,G,B       colour of the bitmap's table entries the palette lacks\n";
 
 std::optional<RemapMode> parseMethod(const std::string& name) {
@@ -76,6 +81,14 @@ int remap(const Args& args) {
         settings.protectGrid = true;
         if (!parseGrid(*grid, settings.cellWidth, settings.cellHeight))
             return fail("--grid takes WxH with both sizes from 1 to 1000.");
+    }
+
+    if (auto distance = args.value("--distance")) {
+        if (*distance == "oklab") {
+            settings.distance = RemapDistance::Oklab;
+        } else if (*distance != "rgb") {
+            return fail("Unknown distance \"" + *distance + "\": use rgb or oklab.");
+        }
     }
 
     ImageRead image = readImageFile(args.positional[0]);
@@ -141,7 +154,7 @@ int remap(const Args& args) {
 const Command& remapCommand() {
     static const Command command{
         "remap",
-        {{"--palette", "--method", "--protect-color", "--grid", "-o", "--blank"}, {}},
+        {{"--palette", "--method", "--protect-color", "--grid", "--distance", "-o", "--blank"}, {}},
         RemapUsage,
         1,
         "remap needs exactly one IMAGE.\n",
