@@ -11,9 +11,9 @@
 
 #include "io/LargeBuffer.h"
 #include "io/PositionedReader.h"
+#include "pagekit/Prompter.h"
 #include "platform/Clipboard.h"
 #include "remap/ImageFiles.h"
-#include "shell/Prompter.h"
 
 namespace tintwell {
 
@@ -120,19 +120,19 @@ UseTab::UseTab(const PageContext& context, int x, int y, int width, int height) 
     QWidget* parent = context.parent;
     ControlSink* sink = context.sink;
 
-    horizontalScrollBar = new ScrollBar(Qt::Horizontal, parent, sink);
-    verticalScrollBar = new ScrollBar(Qt::Vertical, parent, sink);
-    loadButton = new PushButton(parent, QStringLiteral("&Load..."), sink);
-    maintainButton = new RadioButton(parent, QStringLiteral("&Maintain mapping"), sink);
-    nearestButton = new RadioButton(parent, QStringLiteral("&Nearest match"), sink);
-    ditherButton = new RadioButton(parent, QStringLiteral("&Dither"), sink);
-    protectColorCheck = new CheckBox(parent, QStringLiteral("Protect &color:"), sink);
-    protectColorEdit = new UpDownEdit(parent, sink);
-    protectGridCheck = new CheckBox(parent, QStringLiteral("Protect gr&id:"), sink);
-    cellWidthEdit = new UpDownEdit(parent, sink);
-    cellHeightEdit = new UpDownEdit(parent, sink);
-    processButton = new PushButton(parent, QStringLiteral("&Process"), sink);
-    saveButton = new PushButton(parent, QStringLiteral("&Save as..."), sink);
+    horizontalScrollBar = adopt(new ScrollBar(Qt::Horizontal, parent, sink));
+    verticalScrollBar = adopt(new ScrollBar(Qt::Vertical, parent, sink));
+    loadButton = adopt(new PushButton(parent, QStringLiteral("&Load..."), sink));
+    maintainButton = adopt(new RadioButton(parent, QStringLiteral("&Maintain mapping"), sink));
+    nearestButton = adopt(new RadioButton(parent, QStringLiteral("&Nearest match"), sink));
+    ditherButton = adopt(new RadioButton(parent, QStringLiteral("&Dither"), sink));
+    protectColorCheck = adopt(new CheckBox(parent, QStringLiteral("Protect &color:"), sink));
+    protectColorEdit = adopt(new UpDownEdit(parent, sink));
+    protectGridCheck = adopt(new CheckBox(parent, QStringLiteral("Protect gr&id:"), sink));
+    cellWidthEdit = adopt(new UpDownEdit(parent, sink));
+    cellHeightEdit = adopt(new UpDownEdit(parent, sink));
+    processButton = adopt(new PushButton(parent, QStringLiteral("&Process"), sink));
+    saveButton = adopt(new PushButton(parent, QStringLiteral("&Save as..."), sink));
     for (QWidget* control :
          std::initializer_list<QWidget*>{loadButton, maintainButton, nearestButton, ditherButton,
                                          protectColorCheck, protectColorEdit, protectGridCheck,
@@ -162,11 +162,6 @@ UseTab::~UseTab() {
     // threads must be gone before the image and the result are.
     if (stopper_ && stopper_->stop) stopper_->stop();
     alive_.reset();
-    for (QObject* control : std::initializer_list<QObject*>{
-             horizontalScrollBar, verticalScrollBar, loadButton, maintainButton, nearestButton,
-             ditherButton, protectColorCheck, protectColorEdit, protectGridCheck, cellWidthEdit,
-             cellHeightEdit, processButton, saveButton})
-        delete control;
 }
 
 void UseTab::placeControls(bool visible) {

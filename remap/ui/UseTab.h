@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
+#include "pagekit/Tab.h"
 #include "remap/Image.h"
 #include "remap/Remap.h"
-#include "shell/Tab.h"
 
 namespace tintwell {
 

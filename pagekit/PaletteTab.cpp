@@ -1,9 +1,9 @@
-#include "shell/PaletteTab.h"
+#include "pagekit/PaletteTab.h"
 
 #include <algorithm>
 
 #include "model/CommandIds.h"
-#include "shell/Prompter.h"
+#include "pagekit/Prompter.h"
 
 namespace tintwell {
 
