@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <iostream>
@@ -9,6 +10,7 @@
 #include "cli/Commands.h"
 #include "remap/ImageFiles.h"
 #include "remap/Remap.h"
+#include "remap/Transparency.h"
 
 namespace tintwell::cli {
 
@@ -17,7 +19,7 @@ namespace {
 constexpr const char* RemapUsage =
     "Usage: tintwell-cli remap IMAGE --palette PAL --method maintain|nearest|dither\n"
     "                          [--protect-color INDEX] [--grid WxH] [--distance rgb|oklab]\n"
-    "                          -o OUT [--blank R,G,B]\n"
+    "                          -o OUT [--blank R,G,B] [--transparent N|auto]\n"
     "\n"
     "Re-maps a BMP, DIB, CLP, LBM, PCX, PNG, JPEG or GIF (first frame) image onto the palette\n"
     "in PAL and writes the result as a 4-bit (palettes of up to 16 entries) or 8-bit Windows\n"
@@ -31,7 +33,10 @@ constexpr const char* RemapUsage =
     "                      differences, each weighing the same (the default)\n"
     "  --distance oklab    (nearest, dither) the entry nearest in OKLab, closer to what the\n"
     "                      eye sees; a dither still passes on red, green and blue errors\n"
-    "  --blank R,G,B       colour of the bitmap's table entries the palette lacks\n";
+    "  --blank R,G,B       colour of the bitmap's table entries the palette lacks\n"
+    "  --transparent N     (PNG) pixels below half opacity get entry N, which no opaque\n"
+    "                      pixel gets, and the PNG's transparency table makes it clear\n"
+    "  --transparent auto  the same with an entry appended after the palette's own\n";
 
 std::optional<RemapMode> parseMethod(const std::string& name) {
     if (name == "maintain") return MaintainMapping;
@@ -111,6 +116,34 @@ int remap(const Args& args) {
         settings.protectIndex = static_cast<int32_t>(*index);
     }
 
+    // Transparent pixels get an entry of their own; the opaque ones are matched against the
+    // palette without it, so that none of them turns transparent.
+    std::optional<TransparentEntry> transparent;
+    std::unique_ptr<PaletteDocument> opaqueDocument;
+    if (auto text = args.value("--transparent")) {
+        if (!wantsPng(*outPath))
+            return fail("A Windows bitmap cannot hold transparency: write a .png file to keep it.");
+        std::optional<int32_t> entry;
+        if (*text != "auto") {
+            auto index = parseInteger(*text);
+            if (!index) return fail("--transparent takes an entry of the palette or auto.");
+            entry = static_cast<int32_t>(std::clamp<int64_t>(*index, -1, PngTableEntries));
+        }
+        auto chosen =
+            chooseTransparentEntry(document.palette(), entry, hasTransparentPixels(image->alpha));
+        if (!chosen) return fail(chosen.error());
+        transparent = *chosen;
+    }
+    const bool excludeEntry = transparent && !transparent->appended && *method != MaintainMapping;
+    if (excludeEntry) {
+        if (settings.protectColor && settings.protectIndex == transparent->index)
+            return fail("The protected colour cannot be the transparent entry.");
+        if (settings.protectColor && settings.protectIndex > transparent->index)
+            --settings.protectIndex;
+        opaqueDocument = std::make_unique<PaletteDocument>(
+            paletteWithout(document.palette(), transparent->index), false, std::nullopt, 0);
+    }
+
     RemapHooks hooks;
     const bool showProgress = ::isatty(STDERR_FILENO) == 1;
     const int32_t height = image->height;
@@ -131,7 +164,8 @@ int remap(const Args& args) {
             saver->rows(result, first, count);
         };
     }
-    const ProcessOutcome outcome = process(document, *image, result, settings, hooks);
+    const ProcessOutcome outcome =
+        process(opaqueDocument ? *opaqueDocument : document, *image, result, settings, hooks);
     if (showProgress && hooks.progress) {
         std::fprintf(stderr, "\rRe-mapping: row %d of %d\n", height, height);
     }
@@ -143,6 +177,14 @@ int remap(const Args& args) {
     // and the result, not the image, the result and the file's bytes.
     image->pixels = {};
     image->pixels.shrink_to_fit();
+    if (transparent) {
+        placeTransparentPixels(result, image->alpha, *transparent, excludeEntry);
+        image->alpha = {};
+        const auto written = paletteForTransparency(document.palette(), *transparent, *blank);
+        const auto saved = saveResultPng(*outPath, *written, result, 0, transparent->index);
+        if (!saved) return fail(saved.error());
+        return 0;
+    }
     const auto saved = saver ? saver->finish(document.palette(), result, *blank)
                              : saveResultPng(*outPath, document.palette(), result);
     if (!saved) return fail(saved.error());
@@ -152,13 +194,14 @@ int remap(const Args& args) {
 }  // namespace
 
 const Command& remapCommand() {
-    static const Command command{
-        "remap",
-        {{"--palette", "--method", "--protect-color", "--grid", "--distance", "-o", "--blank"}, {}},
-        RemapUsage,
-        1,
-        "remap needs exactly one IMAGE.\n",
-        remap};
+    static const Command command{"remap",
+                                 {{"--palette", "--method", "--protect-color", "--grid",
+                                   "--distance", "-o", "--blank", "--transparent"},
+                                  {}},
+                                 RemapUsage,
+                                 1,
+                                 "remap needs exactly one IMAGE.\n",
+                                 remap};
     return command;
 }
 
