@@ -19,7 +19,7 @@ namespace {
 constexpr const char* RemapUsage =
     "Usage: tintwell-cli remap IMAGE --palette PAL --method maintain|nearest|dither\n"
     "                          [--protect-color INDEX] [--grid WxH] [--distance rgb|oklab]\n"
-    "                          -o OUT [--blank R,G,B] [--transparent N|auto]\n"
+    "                          -o OUT [--blank R,G,B] [--transparent N|auto] [--threads N]\n"
     "\n"
     "Re-maps a BMP, DIB, CLP, LBM, PCX, PNG, JPEG or GIF (first frame) image onto the palette\n"
     "in PAL and writes the result as a 4-bit (palettes of up to 16 entries) or 8-bit Windows\n"
@@ -36,7 +36,9 @@ constexpr const char* RemapUsage =
     "  --blank R,G,B       colour of the bitmap's table entries the palette lacks\n"
     "  --transparent N     (PNG) pixels below half opacity get entry N, which no opaque\n"
     "                      pixel gets, and the PNG's transparency table makes it clear\n"
-    "  --transparent auto  the same with an entry appended after the palette's own\n";
+    "  --transparent auto  the same with an entry appended after the palette's own\n"
+    "  --threads N         threads to share the work, 1 to 8 (by default as many as pay on\n"
+    "                      this image and this machine); the result is the same for each\n";
 
 std::optional<RemapMode> parseMethod(const std::string& name) {
     if (name == "maintain") return MaintainMapping;
@@ -94,6 +96,13 @@ int remap(const Args& args) {
         } else if (*distance != "rgb") {
             return fail("Unknown distance \"" + *distance + "\": use rgb or oklab.");
         }
+    }
+    if (auto threads = args.value("--threads")) {
+        auto n = parseInteger(*threads);
+        if (!n || *n < 1 || *n > MaxRemapThreads)
+            return fail("--threads takes a number from 1 to " + std::to_string(MaxRemapThreads) +
+                        ".");
+        settings.threads = static_cast<int32_t>(*n);
     }
 
     ImageRead image = readImageFile(args.positional[0]);
@@ -196,7 +205,7 @@ int remap(const Args& args) {
 const Command& remapCommand() {
     static const Command command{"remap",
                                  {{"--palette", "--method", "--protect-color", "--grid",
-                                   "--distance", "-o", "--blank", "--transparent"},
+                                   "--distance", "-o", "--blank", "--transparent", "--threads"},
                                   {}},
                                  RemapUsage,
                                  1,
