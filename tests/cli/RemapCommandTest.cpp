@@ -141,7 +141,8 @@ TEST_F(RemapCommandTest, ReadsPngJpegAndGifLikeTheirBitmaps) {
     auto r = runCli({"remap", path("cut.png"), "--palette", path("vga.pal"), "--method", "nearest",
                      "-o", path("cut.bmp")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "This PNG file is damaged or incomplete.\n");
+    EXPECT_EQ(r.err,
+              "tintwell-cli: " + path("cut.png") + ": This PNG file is damaged or incomplete.\n");
 }
 
 TEST_F(RemapCommandTest, DitherWithAUnitGridEqualsNearestMatch) {
@@ -238,53 +239,70 @@ TEST_F(RemapCommandTest, RefusalsLeaveTheOutputAlone) {
     struct Case {
         std::vector<std::string> extra;
         std::string image;
-        std::string message;
+        std::string message;  // after "tintwell-cli: "
+        int status;
     };
     const Case cases[] = {
         {{"--method", "fast"},
          "direct.bmp",
-         "Unknown method \"fast\": use maintain, nearest or dither.\n"},
+         "Unknown method \"fast\": use maintain, nearest or dither.\n",
+         2},
         {{"--method", "maintain"},
          "direct.bmp",
-         "Maintain mapping needs an image with a palette (4-bit or 8-bit): use --method nearest or "
-         "dither.\n"},
+         path("direct.bmp") +
+             ": Maintain mapping needs an image with a palette (4-bit or 8-bit): use --method "
+             "nearest or dither.\n",
+         1},
         {{"--method", "dither", "--grid", "0x4"},
          "direct.bmp",
-         "--grid takes WxH with both sizes from 1 to 1000.\n"},
+         "--grid takes WxH with both sizes from 1 to 1000.\n",
+         2},
         {{"--method", "dither", "--grid", "1001x4"},
          "direct.bmp",
-         "--grid takes WxH with both sizes from 1 to 1000.\n"},
+         "--grid takes WxH with both sizes from 1 to 1000.\n",
+         2},
         {{"--method", "dither", "--protect-color", "3"},
          "direct.bmp",
-         "--protect-color must be an entry of the palette, 0 to 2.\n"},
+         "--protect-color must be an entry of the palette, 0 to 2.\n",
+         2},
         {{"--method", "nearest", "--protect-color", "1"},
          "direct.bmp",
-         "--protect-color and --grid apply to --method dither only.\n"},
+         "--protect-color and --grid apply to --method dither only.\n",
+         2},
         {{"--method", "nearest", "--distance", "lab"},
          "direct.bmp",
-         "Unknown distance \"lab\": use rgb or oklab.\n"},
+         "Unknown distance \"lab\": use rgb or oklab.\n",
+         2},
         {{"--method", "dither", "--threads", "0"},
          "direct.bmp",
-         "--threads takes a number from 1 to 8.\n"},
+         "--threads takes a number from 1 to 8.\n",
+         2},
         {{"--method", "nearest", "--threads", "9"},
          "direct.bmp",
-         "--threads takes a number from 1 to 8.\n"},
-        {{"--method", "nearest"}, "text.txt", "Tintwell could not recognise this file type.\n"},
-        {{"--method", "nearest"}, "missing.bmp", "Could not open the file.\n"},
+         "--threads takes a number from 1 to 8.\n",
+         2},
+        {{"--method", "nearest"},
+         "text.txt",
+         path("text.txt") + ": Tintwell could not recognise this file type.\n",
+         1},
+        {{"--method", "nearest"},
+         "missing.bmp",
+         path("missing.bmp") + ": Could not open the file.\n",
+         1},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {
             "remap", path(c.image.c_str()), "--palette", path("bw.pal"), "-o", path("out.bmp")};
         args.insert(args.end(), c.extra.begin(), c.extra.end());
         auto r = runCli(args);
-        EXPECT_EQ(r.status, 1) << c.message;
-        EXPECT_EQ(r.err, c.message);
+        EXPECT_EQ(r.status, c.status) << c.message;
+        EXPECT_EQ(r.err, "tintwell-cli: " + c.message);
         EXPECT_EQ(readText(path("out.bmp")), "keep");
     }
     auto r = runCli({"remap", path("direct.bmp"), "--palette", path("bw.pal"), "--method",
                      "nearest", "-o", path("nowhere/out.bmp")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Could not create the file.\n");
+    EXPECT_EQ(r.err, "tintwell-cli: " + path("nowhere/out.bmp") + ": Could not create the file.\n");
 }
 
 TEST_F(RemapCommandTest, Help) {
