@@ -18,8 +18,9 @@ namespace {
 
 constexpr const char* RemapUsage =
     "Usage: tintwell-cli remap IMAGE --palette PAL --method maintain|nearest|dither\n"
-    "                          [--protect-color INDEX] [--grid WxH] -o OUT [--blank R,G,B]\n"
-    "                          [--transparent N|auto] [--threads N] [--in-format FMT]\n"
+    "                          [--protect-color INDEX] [--grid WxH] [--distance rgb|oklab]\n"
+    "                          -o OUT [--blank R,G,B] [--transparent N|auto] [--threads N]\n"
+    "                          [--in-format FMT]\n"
     "\n"
     "Re-maps a BMP, DIB, CLP, LBM, PCX, PNG, JPEG or GIF (first frame) image onto the palette\n"
     "in PAL and writes the result as a 4-bit (palettes of up to 16 entries) or 8-bit Windows\n"
@@ -30,6 +31,10 @@ constexpr const char* RemapUsage =
     "  --method dither     Floyd-Steinberg error diffusion\n"
     "  --protect-color I   (dither) pixels of entry I's exact colour get I and spread no error\n"
     "  --grid WxH          (dither) cells of W by H pixels (1 to 1000) that no error leaves\n"
+    "  --distance rgb      (nearest, dither) the entry nearest by red, green and blue\n"
+    "                      differences, each weighing the same (the default)\n"
+    "  --distance oklab    (nearest, dither) the entry nearest in OKLab, closer to what the\n"
+    "                      eye sees; a dither still passes on red, green and blue errors\n"
     "  --blank R,G,B       colour of the bitmap's table entries the palette lacks\n"
     "  --transparent N     (PNG) pixels below half opacity get entry N, which no opaque\n"
     "                      pixel gets, and the PNG's transparency table makes it clear\n"
@@ -111,6 +116,13 @@ int remap(const Args& args) {
         protect = *index;
     }
 
+    if (auto distance = args.value("--distance")) {
+        if (*distance == "oklab") {
+            settings.distance = RemapDistance::Oklab;
+        } else if (*distance != "rgb") {
+            return wrongUsage("Unknown distance \"" + *distance + "\": use rgb or oklab.");
+        }
+    }
     if (auto threads = args.value("--threads")) {
         auto n = parseInteger(*threads);
         if (!n || *n < 1 || *n > MaxRemapThreads)
@@ -220,14 +232,15 @@ int remap(const Args& args) {
 }  // namespace
 
 const Command& remapCommand() {
-    static const Command command{"remap",
-                                 {{"--palette", "--method", "--protect-color", "--grid", "-o",
-                                   "--blank", "--transparent", "--threads", "--in-format"},
-                                  {}},
-                                 RemapUsage,
-                                 1,
-                                 "remap needs exactly one IMAGE.\n",
-                                 remap};
+    static const Command command{
+        "remap",
+        {{"--palette", "--method", "--protect-color", "--grid", "--distance", "-o", "--blank",
+          "--transparent", "--threads", "--in-format"},
+         {}},
+        RemapUsage,
+        1,
+        "remap needs exactly one IMAGE.\n",
+        remap};
     return command;
 }
 

@@ -2,6 +2,7 @@
 
 #include "formats/PictureFiles.h"
 #include "io/ByteOrder.h"
+#include "remap/NearestEntry.h"
 #include "support/CliRunner.h"
 #include "support/TestFiles.h"
 
@@ -161,6 +162,51 @@ TEST_F(RemapCommandTest, DitherWithAUnitGridEqualsNearestMatch) {
     EXPECT_EQ(pixelData(readFile(path("dither.bmp"))), (Bytes{0x01, 0x20, 0, 0, 0x10, 0x20, 0, 0}));
 }
 
+// Grey 100 is nearest to black by red, green and blue, but to red in OKLab, where it lies
+// half-way between black and white.
+TEST_F(RemapCommandTest, OklabDistancePicksTheEntriesOfTheOklabScan) {
+    const std::vector<Rgb> colours = {{255, 255, 255}, {0, 0, 0},       {240, 10, 10},
+                                      {100, 100, 100}, {100, 100, 100}, {255, 0, 0}};
+    PaletteDocument doc(std::make_unique<Palette>(3), false, "", 0);
+    doc.setColor(0, {0, 0, 0});
+    doc.setColor(1, {255, 255, 255});
+    doc.setColor(2, {255, 0, 0});
+    Bytes expected;
+    for (size_t row = 0; row < 2; ++row) {
+        uint8_t packed[2] = {0, 0};
+        for (size_t x = 0; x < 3; ++x) {
+            const Rgb c = colours[row * 3 + x];
+            const int32_t i = nearestEntryOklabScan(doc, c.red, c.green, c.blue);
+            packed[x / 2] |= static_cast<uint8_t>(i << (x % 2 == 0 ? 4 : 0));
+        }
+        // The bitmap's rows go bottom first.
+        expected.insert(row == 0 ? expected.end() : expected.begin(), {packed[0], packed[1], 0, 0});
+    }
+    // A dither on a grid of single pixels passes no error on: each pixel is its own target.
+    const std::vector<std::string> methods[] = {{"nearest"}, {"dither", "--grid", "1x1"}};
+    for (const auto& method : methods) {
+        SCOPED_TRACE(method[0]);
+        std::vector<std::string> args = {"remap",        path("direct.bmp"), "--palette",
+                                         path("bw.pal"), "--distance",       "oklab",
+                                         "-o",           path("out.bmp"),    "--method"};
+        args.insert(args.end(), method.begin(), method.end());
+        auto r = runCli(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(pixelData(readFile(path("out.bmp"))), expected);
+    }
+    EXPECT_EQ(expected[0], 0x22) << "grey goes to red";
+    // rgb is the default, byte for byte.
+    ASSERT_EQ(runCli({"remap", path("direct.bmp"), "--palette", path("bw.pal"), "--method",
+                      "nearest", "--distance", "rgb", "-o", path("rgb.bmp")})
+                  .status,
+              0);
+    ASSERT_EQ(runCli({"remap", path("direct.bmp"), "--palette", path("bw.pal"), "--method",
+                      "nearest", "-o", path("default.bmp")})
+                  .status,
+              0);
+    EXPECT_EQ(readFile(path("rgb.bmp")), readFile(path("default.bmp")));
+}
+
 TEST_F(RemapCommandTest, EveryThreadCountWritesTheSameFile) {
     // Rows of many colours, so that the dither carries error across rows and threads.
     std::vector<Bytes> rows;
@@ -222,6 +268,10 @@ TEST_F(RemapCommandTest, RefusalsLeaveTheOutputAlone) {
         {{"--method", "nearest", "--protect-color", "1"},
          "direct.bmp",
          "--protect-color and --grid apply to --method dither only.\n",
+         2},
+        {{"--method", "nearest", "--distance", "lab"},
+         "direct.bmp",
+         "Unknown distance \"lab\": use rgb or oklab.\n",
          2},
         {{"--method", "dither", "--threads", "0"},
          "direct.bmp",
