@@ -26,11 +26,11 @@
 #include "bench/UiBench.h"
 #include "formats/ui/FileFlows.h"
 #include "model/RegistryKey.h"
+#include "pagekit/Prompter.h"
 #include "remap/ImageFiles.h"
 #include "remap/ui/UseTab.h"
 #include "shell/MainWindow.h"
 #include "shell/Process.h"
-#include "shell/Prompter.h"
 #include "shell/TabsUI.h"
 
 namespace {
@@ -128,7 +128,7 @@ UseTab* openPage() {
     window = std::make_unique<MainWindow>(96, WindowSize{1920, 1080});
     window->show();
     QCoreApplication::processEvents();
-    loadPaletteFile(palettePath);
+    loadPaletteFile(pageContext(), palettePath);
     auto* tabs = dynamic_cast<TabsUI*>(p.currentScreen.get());
     if (!tabs) return nullptr;
     tabs->selectTab(2);

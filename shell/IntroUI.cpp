@@ -5,10 +5,10 @@
 #include "formats/ui/FileFlows.h"
 #include "generate/ui/NewCommands.h"
 #include "model/CommandIds.h"
+#include "pagekit/Prompter.h"
 #include "platform/Dpi.h"
 #include "shell/MainWindow.h"
 #include "shell/Process.h"
-#include "shell/Prompter.h"
 
 namespace tintwell {
 
@@ -100,15 +100,15 @@ void IntroUI::contextMenu(int screenX, int screenY) {
 void IntroUI::controlCommand(QObject* control, int) {
     // Each action may install a document and so end this screen: nothing follows it here.
     if (control == buttons_[BlankButton]) {
-        newPaletteCommand(NewPaletteKind::Blank);
+        newPaletteCommand(pageContext(), NewPaletteKind::Blank);
     } else if (control == buttons_[SixteenButton]) {
-        systemPaletteCommand(CommandId::Windows4Bit);
+        systemPaletteCommand(pageContext(), CommandId::Windows4Bit);
     } else if (control == buttons_[GreyButton]) {
-        newPaletteCommand(NewPaletteKind::Greyscale);
+        newPaletteCommand(pageContext(), NewPaletteKind::Greyscale);
     } else if (control == buttons_[RgbButton]) {
-        newPaletteCommand(NewPaletteKind::Rgb);
+        newPaletteCommand(pageContext(), NewPaletteKind::Rgb);
     } else if (control == buttons_[OpenButton]) {
-        openCommand();
+        openCommand(pageContext());
     }
 }
 

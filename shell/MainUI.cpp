@@ -3,9 +3,9 @@
 #include "formats/ui/FileFlows.h"
 #include "generate/ui/NewCommands.h"
 #include "model/CommandIds.h"
+#include "pagekit/Prompter.h"
 #include "shell/MainWindow.h"
 #include "shell/Process.h"
-#include "shell/Prompter.h"
 #include "shell/ReadMe.h"
 
 namespace tintwell {
@@ -13,17 +13,17 @@ namespace tintwell {
 void MainUI::onCommand(int id) {
     switch (id) {
         case CommandId::NewBlank:
-            newPaletteCommand(NewPaletteKind::Blank);
+            newPaletteCommand(pageContext(), NewPaletteKind::Blank);
             break;
         case CommandId::NewGreyscale:
-            newPaletteCommand(NewPaletteKind::Greyscale);
+            newPaletteCommand(pageContext(), NewPaletteKind::Greyscale);
             break;
         case CommandId::NewRgb:
-            newPaletteCommand(NewPaletteKind::Rgb);
+            newPaletteCommand(pageContext(), NewPaletteKind::Rgb);
             break;
         case CommandId::Open:
-            if (currentDocument() && !querySave()) return;
-            openCommand();
+            if (currentDocument() && !querySave(pageContext())) return;
+            openCommand(pageContext());
             break;
         case CommandId::Exit:
             if (processObjects().mainWindow) processObjects().mainWindow->postClose();
@@ -36,7 +36,7 @@ void MainUI::onCommand(int id) {
             break;
         default:
             if (id >= CommandId::FirstSystemPalette && id <= CommandId::LastSystemPalette)
-                systemPaletteCommand(id);
+                systemPaletteCommand(pageContext(), id);
             break;
     }
 }

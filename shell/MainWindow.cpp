@@ -253,8 +253,8 @@ void MainWindow::postClose() {
 }
 
 void MainWindow::openDroppedFile(const std::string& path) {
-    if (currentDocument() && !querySave()) return;
-    loadPaletteFile(path);
+    if (currentDocument() && !querySave(pageContext())) return;
+    loadPaletteFile(pageContext(), path);
 }
 
 void MainWindow::openCommandLine(const QStringList& arguments) {
@@ -265,7 +265,7 @@ void MainWindow::openCommandLine(const QStringList& arguments) {
     // window manager may not have placed it yet, and the message would sit where the window
     // was created. A window that never shows still gets its file.
     if (windowHandle() && windowHandle()->isExposed()) {
-        loadPaletteFile(path);
+        loadPaletteFile(pageContext(), path);
         return;
     }
     pendingFile_ = path;
@@ -276,7 +276,7 @@ void MainWindow::openPendingFile() {
     if (!pendingFile_) return;
     const std::string path = std::move(*pendingFile_);
     pendingFile_.reset();
-    loadPaletteFile(path);
+    loadPaletteFile(pageContext(), path);
 }
 
 void MainWindow::switchToEditor() {
@@ -353,7 +353,7 @@ void MainWindow::clientPaint(Canvas& canvas) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (currentDocument() && !querySave()) {
+    if (currentDocument() && !querySave(pageContext())) {
         event->ignore();
         return;
     }

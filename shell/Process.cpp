@@ -1,13 +1,26 @@
 #include "shell/Process.h"
 
+#include "pagekit/Prompter.h"
 #include "shell/MainWindow.h"
-#include "shell/Prompter.h"
 
 namespace tintwell {
 
 Process& processObjects() {
     static Process instance;
     return instance;
+}
+
+PageContext pageContext() {
+    Process& p = processObjects();
+    PageContext context;
+    context.workspace = &p.workspace;
+    context.prompter = p.prompter;
+    context.menus = p.menus;
+    if (p.mainWindow) context.parent = p.mainWindow->clientArea();
+    context.sink = p.mainWindow;
+    context.dpi = p.dpi;
+    context.font = p.uiFont;
+    return context;
 }
 
 void releaseWindowObjects() {

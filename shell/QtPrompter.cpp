@@ -126,7 +126,7 @@ std::optional<Rgb> QtPrompter::chooseColor(Rgb initial, std::array<Rgb, 16>& cus
 }
 
 NewPaletteResult QtPrompter::newPalette(NewPaletteMode mode, Settings& settings) {
-    NewPaletteDialog dialog(mode, settings, processObjects().dpi, processObjects().uiFont, owner());
+    NewPaletteDialog dialog(mode, settings, pageContext(), owner());
     if (dialog.exec() != QDialog::Accepted) return NewPaletteResult{};
     return dialog.result();
 }

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "shell/Prompter.h"
+#include "pagekit/Prompter.h"
 
 namespace tintwell {
 

@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "pagekit/Prompter.h"
 #include "shell/Process.h"
-#include "shell/Prompter.h"
 
 namespace tintwell {
 

@@ -4,7 +4,7 @@
 
 #include "formats/ui/PaletteClipboard.h"
 #include "model/CommandIds.h"
-#include "shell/Prompter.h"
+#include "pagekit/Prompter.h"
 
 namespace tintwell {
 
@@ -24,7 +24,7 @@ ValuesTab::ValuesTab(const PageContext& context, int x, int y, int width, int he
     const int32_t rowTop = controlRowTop();
     QWidget* parent = context.parent;
     for (size_t c = 0; c < 3; ++c) {
-        auto* upDown = new UpDownEdit(parent, context.sink);
+        auto* upDown = adopt(new UpDownEdit(parent, context.sink));
         upDown->setFont(context.font);
         upDown->setDigitsOnly(true);
         upDown->setGeometry(cx + scaled(EditOffsets[c]), rowTop, scaled(48), scaled(22));
@@ -38,7 +38,7 @@ ValuesTab::ValuesTab(const PageContext& context, int x, int y, int width, int he
     rightUpDown = upDowns_[2];
     if (doc) doc->unlock();
 
-    modeCombo = new DropDownList(parent, context.sink);
+    modeCombo = adopt(new DropDownList(parent, context.sink));
     modeCombo->setFont(context.font);
     for (std::string_view name : ColorModeNames)
         modeCombo->addItem(QString::fromLatin1(name.data(), qsizetype(name.size())));
@@ -53,16 +53,6 @@ ValuesTab::ValuesTab(const PageContext& context, int x, int y, int width, int he
     createColorMode(settings().colorMode, 0, currentMode, *context.workspace);
     currentMode->setIndex(0);
     showEntryIndex(context.workspace->host, 0);
-}
-
-ValuesTab::~ValuesTab() {
-    delete pageWindow;
-    pageWindow = nullptr;
-    for (UpDownEdit*& upDown : upDowns_) {
-        delete upDown;
-        upDown = nullptr;
-    }
-    delete modeCombo;
 }
 
 // ---- Geometry ----

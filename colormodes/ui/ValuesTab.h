@@ -8,8 +8,8 @@
 
 #include "colormodes/ColorMode.h"
 #include "colormodes/SliderGeometry.h"
+#include "pagekit/PaletteTab.h"
 #include "platform/Controls.h"
-#include "shell/PaletteTab.h"
 
 namespace tintwell {
 
@@ -21,7 +21,6 @@ namespace tintwell {
 class ValuesTab : public PaletteTab {
   public:
     ValuesTab(const PageContext& context, int x, int y, int width, int height);
-    ~ValuesTab() override;
 
     void paint(Canvas& canvas) override;
     int upDownDelta(UpDownChange& change) override;

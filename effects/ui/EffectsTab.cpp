@@ -46,7 +46,7 @@ EffectsTab::EffectsTab(const PageContext& context, int x, int y, int width, int 
     QWidget* parent = context.parent;
     ControlSink* sink = context.sink;
     const auto checkBox = [&](const char* text) {
-        auto* box = new CheckBox(parent, QString::fromUtf8(text), sink);
+        auto* box = adopt(new CheckBox(parent, QString::fromUtf8(text), sink));
         box->setChecked(true);
         return box;
     };
@@ -54,16 +54,16 @@ EffectsTab::EffectsTab(const PageContext& context, int x, int y, int width, int 
     greenCheck = checkBox("&Green");
     blueCheck = checkBox("&Blue");
     previewCheck = checkBox("Pre&view");
-    resetButton = new PushButton(parent, QStringLiteral("Re&set"), sink);
-    parameterSpin = new UpDownEdit(parent, sink);
+    resetButton = adopt(new PushButton(parent, QStringLiteral("Re&set"), sink));
+    parameterSpin = adopt(new UpDownEdit(parent, sink));
     parameterSpin->setDigitsOnly(true);
     parameterSpin->setRange32(0, 255);
     parameterSpin->setPosition(0);
-    effectList = new DropDownList(parent, sink);
+    effectList = adopt(new DropDownList(parent, sink));
     for (std::string_view text : EffectListTexts)
         effectList->addItem(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
     effectList->setSelection(settings().effect);
-    applyButton = new PushButton(parent, QStringLiteral("&Apply"), sink);
+    applyButton = adopt(new PushButton(parent, QStringLiteral("&Apply"), sink));
     for (QWidget* control : controls()) {
         control->setFont(context.font);
         control->hide();
@@ -76,10 +76,6 @@ EffectsTab::EffectsTab(const PageContext& context, int x, int y, int width, int 
     }
     createEffect(settings().effect);
     updateSpinner();
-}
-
-EffectsTab::~EffectsTab() {
-    for (QWidget* control : controls()) delete control;
 }
 
 std::array<QWidget*, 8> EffectsTab::controls() const {

@@ -10,8 +10,8 @@
 #include "effects/Effect.h"
 #include "model/Palette.h"
 #include "model/Rgb.h"
+#include "pagekit/PaletteTab.h"
 #include "platform/Controls.h"
-#include "shell/PaletteTab.h"
 
 namespace tintwell {
 
@@ -36,7 +36,6 @@ class EffectsTab : public PaletteTab {
     static constexpr int32_t RangeMode = 2;
 
     EffectsTab(const PageContext& context, int x, int y, int width, int height);
-    ~EffectsTab() override;
 
     void paint(Canvas& canvas) override;
     int upDownDelta(UpDownChange& change) override;

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "shell/Tab.h"
+#include "pagekit/Tab.h"
 
 namespace tintwell {
 

@@ -2,6 +2,7 @@
 // cursors, controls with their notifications, partial repaints.
 
 #include <QPaintEvent>
+#include <QPointer>
 #include <QTest>
 
 #include <algorithm>
@@ -33,7 +34,7 @@ class PageLayerTest : public PageTest {
         PageTest::TearDown();
     }
 
-  private:
+    // The page the probe replaced.
     std::unique_ptr<Tab> replaced_;
 };
 
@@ -240,6 +241,21 @@ TEST_F(PageLayerTest, SwitchingPagesEndsAConfinement) {
     probe->confinePointer(0, 0, 10, 10);
     tabs()->selectTab(0);
     EXPECT_FALSE(probe->pointerConfined());
+}
+
+TEST_F(PageLayerTest, APageTakesItsControlsAndSurfaceAndConfinementAlongWhenItGoes) {
+    ProbePage* probe = openProbe();
+    std::vector<QPointer<QWidget>> parts;
+    for (QWidget* control : probe->controls()) parts.emplace_back(control);
+    parts.emplace_back(probe->window());
+    probe->confinePointer(0, 0, 10, 10);
+    const int children = int(client()->children().size());
+
+    // The page the probe replaced goes back in its place; the probe is handed back and goes.
+    tabs()->replacePage(2, std::move(replaced_)).reset();
+    for (const QPointer<QWidget>& part : parts) EXPECT_TRUE(part.isNull());
+    EXPECT_EQ(int(client()->children().size()), children - int(parts.size()));
+    EXPECT_FALSE(window->clientArea()->confinement().has_value());
 }
 
 TEST_F(PageLayerTest, InvalidateRectRepaintsOnlyThatPart) {

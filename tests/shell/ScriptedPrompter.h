@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/Prompter.h"
+#include "pagekit/Prompter.h"
 
 namespace tintwell::testing {
 

@@ -3,8 +3,8 @@
 #include <QSettings>
 
 #include "formats/ui/FileFlows.h"
+#include "pagekit/PaletteTab.h"
 #include "platform/QtRegistryKey.h"
-#include "shell/PaletteTab.h"
 #include "shell/ShellFixture.h"
 
 namespace tintwell::testing {
@@ -112,7 +112,7 @@ TEST_F(HighDpiTest, LengthsScaleWithTheDpi) {
     EXPECT_EQ(intro()->button(IntroUI::OpenButton)->geometry().topLeft(),
               QPoint(300 - 48, 200 + 24));
 
-    loadPaletteFile(jascFile("p.pal", 16));
+    loadPaletteFile(pageContext(), jascFile("p.pal", 16));
     const QRect r = tabs()->tabControl()->geometry();
     EXPECT_EQ(r.topLeft(), QPoint(6, 6));
     auto* grid = dynamic_cast<PaletteTab*>(tabs()->page(0));

@@ -297,7 +297,7 @@ TEST_F(ValuesPageTest, ANewOrResizedPaletteStartsAtEntryZero) {
 
     click(cellPoint(9));
     ASSERT_EQ(values()->currentEntryIndex(), 9);
-    loadPaletteFile(jascFile("other.pal", 32));
+    loadPaletteFile(pageContext(), jascFile("other.pal", 32));
     EXPECT_EQ(values()->currentEntryIndex(), 0);
     EXPECT_EQ(status(1), "0");
     EXPECT_EQ(values()->mode().index(), 0);

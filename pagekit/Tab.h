@@ -1,38 +1,22 @@
 #pragma once
 
 #include <QCursor>
-#include <QFont>
 #include <QObject>
+#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "model/Workspace.h"
+#include "pagekit/PageContext.h"
 #include "platform/Canvas.h"
 #include "platform/Controls.h"
 #include "platform/MouseInput.h"
 #include "platform/PageWindow.h"
 
 namespace tintwell {
-
-class Menus;
-class Prompter;
-
-// What the editor gives every page: the workspace (settings, current document and the window
-// it reports to), the prompter for modal questions, the menus, the parent and sink of the
-// page's controls, the DPI and the UI font.
-struct PageContext {
-    Workspace* workspace = nullptr;
-    Prompter* prompter = nullptr;
-    Menus* menus = nullptr;
-    // The main window's client area: parent of `pageWindow` and of every control of a page.
-    QWidget* parent = nullptr;
-    // Where the page's controls report; it passes notifications on to the current page.
-    ControlSink* sink = nullptr;
-    int dpi = 96;
-    QFont font;
-};
 
 // A page of the tabbed editor. The editor drives it through these operations; the page owns
 // its drawing surface `pageWindow` (a child of the client area at the page rectangle) and its
@@ -95,6 +79,14 @@ class Tab {
     bool pointerConfined() const;
 
   protected:
+    // Hands the page `control`, made for it as a child of the client area: it goes with the
+    // page.
+    template <class Control>
+    Control* adopt(Control* control) {
+        controls_.emplace_back(control);
+        return control;
+    }
+
     // Makes `pageWindow` at the given rectangle, hidden, painting through `paint`. It sits
     // directly above the tab control and below every control of the page, whenever they were
     // made.
@@ -125,6 +117,8 @@ class Tab {
 
   private:
     PageContext context_;
+    // The page's controls, deleted before its surface (unless something deleted one already).
+    std::vector<QPointer<QWidget>> controls_;
 };
 
 }  // namespace tintwell

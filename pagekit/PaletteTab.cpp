@@ -1,10 +1,10 @@
-#include "shell/PaletteTab.h"
+#include "pagekit/PaletteTab.h"
 
 #include <algorithm>
 #include <cstdlib>
 
 #include "model/CommandIds.h"
-#include "shell/Prompter.h"
+#include "pagekit/Prompter.h"
 
 namespace tintwell {
 

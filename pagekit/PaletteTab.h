@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "model/Palette.h"
-#include "shell/Tab.h"
+#include "pagekit/Tab.h"
 
 namespace tintwell {
 
