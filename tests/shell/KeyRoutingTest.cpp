@@ -115,14 +115,18 @@ TEST_F(KeyRoutingTest, AFocusedNumberBoxKeepsTheKeysThatEditItsText) {
                 box->findChild<QLineEdit*>()->setCursorPosition(k.cursor);
             key(k.key, k.modifiers);
             EXPECT_EQ(box->text(), k.after);
-            if (k.key == Qt::Key_A) EXPECT_EQ(box->findChild<QLineEdit*>()->selectedText(), "123");
+            if (k.key == Qt::Key_A) {
+                EXPECT_EQ(box->findChild<QLineEdit*>()->selectedText(), "123");
+            }
             EXPECT_EQ(QGuiApplication::clipboard()->text(), k.clipboard);
             // Nothing went to the palette or the result, except what the number changed.
             for (int32_t i = 1; i < colors.size(); ++i)
                 EXPECT_EQ(document()->color(i), colors.color(i)) << i;
             for (int32_t i = 0; i < colors.size(); ++i) EXPECT_FALSE(document()->isSelected(i));
             EXPECT_EQ(document()->changeCount(), steps);
-            if (use()) EXPECT_FALSE(use()->result().empty());
+            if (use()) {
+                EXPECT_FALSE(use()->result().empty());
+            }
             stop();
             start(96);
             activate();
