@@ -136,9 +136,10 @@ TEST_F(EffectsPageTest, TheMarkersTrianglesAreMirrorImages) {
                 rows += left > 0;
                 widest = std::max(widest, left);
                 const int fromMiddle = std::abs(2 * (r - y) + 1);
-                if (r >= y - h && r < y + h)
+                if (r >= y - h && r < y + h) {
                     EXPECT_EQ(left, (depth * (2 * h - fromMiddle) + 2 * h - 1) / (2 * h))
                         << "row " << r - y;
+                }
             }
             EXPECT_EQ(rows, 2 * h);
             EXPECT_EQ(widest, depth);
