@@ -320,6 +320,20 @@ void MainWindow::setStatusText(int part, const std::string& text) {
         processObjects().statusBar->setPartText(part, QString::fromStdString(text));
 }
 
+void MainWindow::showEntryLabel(const std::string& text) {
+    StatusBar* bar = processObjects().statusBar;
+    if (!bar || (text.empty() && noticeShown_)) return;
+    noticeShown_ = false;
+    bar->setNoteText(QString::fromStdString(text));
+}
+
+void MainWindow::showNotice(const std::string& text) {
+    StatusBar* bar = processObjects().statusBar;
+    if (!bar) return;
+    noticeShown_ = true;
+    bar->setNoteText(QString::fromStdString(text));
+}
+
 void MainWindow::paletteChanged() {
     if (MainUI* screen = processObjects().currentScreen.get()) screen->paletteChanged();
 }
