@@ -128,7 +128,7 @@ UseTab* openPage() {
     window = std::make_unique<MainWindow>(96, WindowSize{1920, 1080});
     window->show();
     QCoreApplication::processEvents();
-    loadPaletteFile(palettePath);
+    loadPaletteFile(pageContext(), palettePath);
     auto* tabs = dynamic_cast<TabsUI*>(p.currentScreen.get());
     if (!tabs) return nullptr;
     tabs->selectTab(2);

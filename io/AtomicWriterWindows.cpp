@@ -225,6 +225,16 @@ Result<void> writeFileAtomically(const std::string& path, std::span<const ByteSp
     return writeRegular(target, true, info.nNumberOfLinks > 1, pieces);
 }
 
+// On Windows every file is written at `finish`, the ordinary way.
+ProgressiveWriter::ProgressiveWriter(const std::string& path, uint64_t size)
+    : path_(path), size_(size) {}
+ProgressiveWriter::~ProgressiveWriter() = default;
+void ProgressiveWriter::stopFlushing() {}
+void ProgressiveWriter::writeAt(uint64_t, std::span<const ByteSpan>) {}
+Result<void> ProgressiveWriter::finish(std::span<const ByteSpan> pieces) {
+    return writeFileAtomically(path_, pieces);
+}
+
 }  // namespace tintwell
 
 #endif

@@ -1,11 +1,10 @@
 #include "pagekit/Tab.h"
 
-#include "shell/MainWindow.h"
-
 namespace tintwell {
 
 Tab::~Tab() {
     releasePointer();
+    for (const QPointer<QWidget>& control : controls_) delete control.data();
     delete pageWindow;
 }
 
@@ -44,28 +43,27 @@ void Tab::scrollRect(int dx, int dy, int left, int top, int right, int bottom) {
 }
 
 void Tab::confinePointer(int left, int top, int right, int bottom) {
-    auto* client = qobject_cast<ClientArea*>(context_.parent);
-    if (!client || right <= left || bottom <= top) return;
-    client->confinePointer(QRect(pageLeft + left, pageTop + top, right - left, bottom - top));
+    PageHost* host = context_.host;
+    if (!host || right <= left || bottom <= top) return;
+    host->confinePointer(QRect(pageLeft + left, pageTop + top, right - left, bottom - top));
 }
 
 void Tab::releasePointer() {
-    if (auto* client = qobject_cast<ClientArea*>(context_.parent)) client->releasePointer();
+    if (context_.host) context_.host->releasePointer();
 }
 
 bool Tab::pointerConfined() const {
-    auto* client = qobject_cast<ClientArea*>(context_.parent);
-    return client && client->confinement().has_value();
+    return context_.host && context_.host->pointerConfined();
 }
 
 void Tab::createPageWindow(int x, int y, int width, int height) {
     pageWindow = new PageWindow(context_.parent, [this](Canvas& canvas) { paint(canvas); });
     pageWindow->setGeometry(x, y, width, height);
-    // A new child is stacked above its siblings, and pages make their controls first: the
-    // surface goes to the bottom, then the tab control below it.
-    pageWindow->lower();
-    for (QObject* child : context_.parent->children())
-        if (auto* tabs = qobject_cast<TabControl*>(child)) tabs->lower();
+    // A new child is stacked above its siblings, and pages make their controls first.
+    if (context_.host)
+        context_.host->placeSurface(pageWindow);
+    else
+        pageWindow->lower();
 }
 
 }  // namespace tintwell

@@ -2,10 +2,12 @@
 
 #include <QCursor>
 #include <QObject>
+#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "model/Workspace.h"
 #include "pagekit/PageContext.h"
@@ -77,6 +79,14 @@ class Tab {
     bool pointerConfined() const;
 
   protected:
+    // Hands the page `control`, made for it as a child of the client area: it goes with the
+    // page.
+    template <class Control>
+    Control* adopt(Control* control) {
+        controls_.emplace_back(control);
+        return control;
+    }
+
     // Makes `pageWindow` at the given rectangle, hidden, painting through `paint`. It sits
     // directly above the tab control and below every control of the page, whenever they were
     // made.
@@ -107,6 +117,8 @@ class Tab {
 
   private:
     PageContext context_;
+    // The page's controls, deleted before its surface (unless something deleted one already).
+    std::vector<QPointer<QWidget>> controls_;
 };
 
 }  // namespace tintwell

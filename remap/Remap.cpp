@@ -166,8 +166,9 @@ void maintainMapping(const PaletteDocument& document, const Image& image, RemapR
     }
 }
 
-void nearestIndexed(const PaletteDocument& document, const Image& image, RemapResult& result) {
-    NearestSearch search(document);
+void nearestIndexed(const PaletteDocument& document, const Image& image, RemapResult& result,
+                    RemapDistance distance) {
+    NearestSearch search(document, NearestSearch::Prefault::None, distance);
     const SourceColors colors(*image.palette);
     std::array<uint8_t, 256> table{};
     for (int32_t i = 0; i < 256; ++i)
@@ -196,12 +197,12 @@ void nearestRow(NearestSearch& search, const Image& image, RemapResult& result, 
 }
 
 bool nearestDirect(const PaletteDocument& document, const Image& image, RemapResult& result,
-                   const RemapHooks& hooks, int32_t threads) {
+                   const RemapHooks& hooks, int32_t threads, RemapDistance distance) {
     // With a progress step, it runs on this thread beside the workers.
     std::unique_ptr<WorkerPool> pool;
     if (threads > 1) pool = std::make_unique<WorkerPool>(hooks.progress ? threads + 1 : threads);
     if (!pool || pool->size() < 2) {
-        NearestSearch search(document);
+        NearestSearch search(document, NearestSearch::Prefault::None, distance);
         for (int32_t y = 0; y < image.height; ++y) {
             nearestRow(search, image, result, y);
             if (hooks.rowsDone) hooks.rowsDone(y, 1);
@@ -214,7 +215,7 @@ bool nearestDirect(const PaletteDocument& document, const Image& image, RemapRes
     // The document changes only in the progress step, so the rows that see the same colours
     // can be matched in any order and by any thread with the same outcome.
     // One search for all: each cell is built once, by the first worker that needs it.
-    NearestSearch search(document, NearestSearch::Prefault::Fine);
+    NearestSearch search(document, NearestSearch::Prefault::Fine, distance);
     if (hooks.progress) {
         RowSchedule schedule(image.height);
         return runBesideSteps(
@@ -254,11 +255,12 @@ ProcessOutcome remapInto(const PaletteDocument& document, const Image& image, Re
             return ProcessOutcome::Finished;
         case NearestMatch:
             if (image.indexed()) {
-                nearestIndexed(document, image, result);
+                nearestIndexed(document, image, result, settings.distance);
                 if (hooks.rowsDone) hooks.rowsDone(0, image.height);
                 return ProcessOutcome::Finished;
             }
-            return nearestDirect(document, image, result, hooks, threadsFor(settings, image, mode))
+            return nearestDirect(document, image, result, hooks, threadsFor(settings, image, mode),
+                                 settings.distance)
                        ? ProcessOutcome::Finished
                        : ProcessOutcome::Stopped;
         case Dither:

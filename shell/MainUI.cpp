@@ -1,6 +1,7 @@
 #include "shell/MainUI.h"
 
 #include "formats/ui/FileFlows.h"
+#include "formats/ui/RecentFiles.h"
 #include "generate/ui/NewCommands.h"
 #include "model/CommandIds.h"
 #include "pagekit/Prompter.h"
@@ -13,17 +14,17 @@ namespace tintwell {
 void MainUI::onCommand(int id) {
     switch (id) {
         case CommandId::NewBlank:
-            newPaletteCommand(NewPaletteKind::Blank);
+            newPaletteCommand(pageContext(), NewPaletteKind::Blank);
             break;
         case CommandId::NewGreyscale:
-            newPaletteCommand(NewPaletteKind::Greyscale);
+            newPaletteCommand(pageContext(), NewPaletteKind::Greyscale);
             break;
         case CommandId::NewRgb:
-            newPaletteCommand(NewPaletteKind::Rgb);
+            newPaletteCommand(pageContext(), NewPaletteKind::Rgb);
             break;
         case CommandId::Open:
-            if (currentDocument() && !querySave()) return;
-            openCommand();
+            if (currentDocument() && !querySave(pageContext())) return;
+            openCommand(pageContext());
             break;
         case CommandId::Exit:
             if (processObjects().mainWindow) processObjects().mainWindow->postClose();
@@ -36,7 +37,11 @@ void MainUI::onCommand(int id) {
             break;
         default:
             if (id >= CommandId::FirstSystemPalette && id <= CommandId::LastSystemPalette)
-                systemPaletteCommand(id);
+                systemPaletteCommand(pageContext(), id);
+            // A file that opens may end this screen; only one found missing leaves it be.
+            if (id >= CommandId::FirstRecentFile && id <= CommandId::LastRecentFile &&
+                !openRecentFile(pageContext(), size_t(id - CommandId::FirstRecentFile)))
+                recentFilesChanged();
             break;
     }
 }

@@ -10,6 +10,19 @@ Process& processObjects() {
     return instance;
 }
 
+PageContext pageContext() {
+    Process& p = processObjects();
+    PageContext context;
+    context.workspace = &p.workspace;
+    context.prompter = p.prompter;
+    context.menus = p.menus;
+    if (p.mainWindow) context.parent = p.mainWindow->clientArea();
+    context.sink = p.mainWindow;
+    context.dpi = p.dpi;
+    context.font = p.uiFont;
+    return context;
+}
+
 void releaseWindowObjects() {
     Process& p = processObjects();
     p.workspace.host = nullptr;

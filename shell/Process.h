@@ -12,6 +12,7 @@
 #include <string>
 
 #include "model/Workspace.h"
+#include "pagekit/PageContext.h"
 #include "shell/MainUI.h"
 
 namespace tintwell {
@@ -39,6 +40,10 @@ struct Process {
 };
 
 Process& processObjects();
+
+// What the editor hands its pages, dialogs and file commands, made from the process objects as
+// they are now (the client area and the window as parent and sink while there is a window).
+PageContext pageContext();
 
 // After the main window is gone (a test or a benchmark that makes several): nothing of it may
 // stay reachable from the process objects.

@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QUrl>
 
@@ -126,8 +127,19 @@ std::optional<Rgb> QtPrompter::chooseColor(Rgb initial, std::array<Rgb, 16>& cus
     return toRgb(chosen);
 }
 
+std::optional<std::string> QtPrompter::askText(const std::string& title, const std::string& label,
+                                               const std::string& current) {
+    QInputDialog dialog(owner());
+    dialog.setWindowTitle(q(title));
+    dialog.setLabelText(q(label));
+    dialog.setTextValue(q(current));
+    dialog.setFont(processObjects().uiFont);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.textValue().toStdString();
+}
+
 NewPaletteResult QtPrompter::newPalette(NewPaletteMode mode, Settings& settings) {
-    NewPaletteDialog dialog(mode, settings, processObjects().dpi, processObjects().uiFont, owner());
+    NewPaletteDialog dialog(mode, settings, pageContext(), owner());
     if (dialog.exec() != QDialog::Accepted) return NewPaletteResult{};
     return dialog.result();
 }

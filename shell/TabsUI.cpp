@@ -34,14 +34,8 @@ TabsUI::TabsUI() {
     QObject::connect(tabControl_, &TabControl::selectionChanged, tabControl_,
                      [this](int index) { selectTab(index); });
 
-    PageContext context;
-    context.workspace = &p.workspace;
-    context.prompter = p.prompter;
-    context.menus = p.menus;
-    context.parent = p.mainWindow->clientArea();
-    context.sink = p.mainWindow;
-    context.dpi = p.dpi;
-    context.font = p.uiFont;
+    PageContext context = pageContext();
+    context.host = this;
     const QRect r = pageRect();
     valuesTab_ = createValuesTab(context, r.x(), r.y(), r.width(), r.height());
     effectsTab_ = createEffectsTab(context, r.x(), r.y(), r.width(), r.height());
@@ -62,6 +56,23 @@ TabsUI::~TabsUI() {
     effectsTab_.reset();
     useTab_.reset();
     delete tabControl_;
+}
+
+void TabsUI::confinePointer(const QRect& rect) {
+    processObjects().mainWindow->clientArea()->confinePointer(rect);
+}
+
+void TabsUI::releasePointer() {
+    processObjects().mainWindow->clientArea()->releasePointer();
+}
+
+bool TabsUI::pointerConfined() const {
+    return processObjects().mainWindow->clientArea()->confinement().has_value();
+}
+
+void TabsUI::placeSurface(QWidget* surface) {
+    surface->lower();
+    tabControl_->lower();
 }
 
 Tab* TabsUI::page(int index) const {
@@ -112,10 +123,10 @@ void TabsUI::onCommand(int id) {
     PaletteDocument* doc = currentDocument();
     switch (id) {
         case CommandId::Save:
-            saveDocument();
+            saveDocument(pageContext());
             break;
         case CommandId::SaveAs:
-            saveDocumentAs();
+            saveDocumentAs(pageContext());
             break;
         case CommandId::Undo:
             undoOrRedo(true);
@@ -137,7 +148,7 @@ void TabsUI::onCommand(int id) {
             currentTab_->clear();
             break;
         case CommandId::Resize:
-            resizeCommand();
+            resizeCommand(pageContext());
             break;
         case CommandId::CountColors:
             if (doc) showInfo(countColors(*doc));

@@ -13,8 +13,8 @@ namespace tintwell {
 // The tabbed editor: a tab control with the pages "Edit Values", "Apply Effects" and "Use
 // Palette", of which one is current. It carries the document commands the welcome screen
 // lacks (Save, Save As, Undo, Redo, Cut, Copy, Paste, Clear, Resize, the two reports) and
-// passes everything else to the current page.
-class TabsUI : public MainUI {
+// passes everything else to the current page, and hosts the pages in the client area.
+class TabsUI : public MainUI, public PageHost {
   public:
     TabsUI();
     ~TabsUI() override;
@@ -29,6 +29,12 @@ class TabsUI : public MainUI {
     void controlCommand(QObject* control, int code) override;
     void paint(Canvas& canvas, const ClientRect& rect) override;
     void paletteChanged() override;
+
+    // PageHost
+    void confinePointer(const QRect& rect) override;
+    void releasePointer() override;
+    bool pointerConfined() const override;
+    void placeSurface(QWidget* surface) override;
 
     // Switching pages as a tab click does.
     void selectTab(int index);

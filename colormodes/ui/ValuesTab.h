@@ -21,7 +21,6 @@ namespace tintwell {
 class ValuesTab : public PaletteTab {
   public:
     ValuesTab(const PageContext& context, int x, int y, int width, int height);
-    ~ValuesTab() override;
 
     void paint(Canvas& canvas) override;
     int upDownDelta(UpDownChange& change) override;
@@ -75,6 +74,7 @@ class ValuesTab : public PaletteTab {
     void invalidateCurrentMove(int32_t newEntry);
     void invalidateCell(int32_t entry, int grow);
     void chooseEntryColor(int32_t entry);
+    void renameEntry(int32_t entry);
     bool isEntry(int32_t entry) const;
 
     UpDownEdit* leftUpDown = nullptr;
@@ -87,6 +87,9 @@ class ValuesTab : public PaletteTab {
     int32_t pressedEntry = -1;
     int32_t currentEntry = 0;
     bool recordPending = true;
+    // While the page sets its arrows to the mode's values, document locked: the notifications
+    // that follow rebuild the strips even where the number did not change.
+    bool rewritingControls_ = false;
     QImage bars_;
 };
 

@@ -46,7 +46,7 @@ EffectsTab::EffectsTab(const PageContext& context, int x, int y, int width, int 
     QWidget* parent = context.parent;
     ControlSink* sink = context.sink;
     const auto checkBox = [&](const char* text) {
-        auto* box = new CheckBox(parent, QString::fromUtf8(text), sink);
+        auto* box = adopt(new CheckBox(parent, QString::fromUtf8(text), sink));
         box->setChecked(true);
         return box;
     };
@@ -54,16 +54,16 @@ EffectsTab::EffectsTab(const PageContext& context, int x, int y, int width, int 
     greenCheck = checkBox("&Green");
     blueCheck = checkBox("&Blue");
     previewCheck = checkBox("Pre&view");
-    resetButton = new PushButton(parent, QStringLiteral("Re&set"), sink);
-    parameterSpin = new UpDownEdit(parent, sink);
+    resetButton = adopt(new PushButton(parent, QStringLiteral("Re&set"), sink));
+    parameterSpin = adopt(new UpDownEdit(parent, sink));
     parameterSpin->setDigitsOnly(true);
     parameterSpin->setRange32(0, 255);
     parameterSpin->setPosition(0);
-    effectList = new DropDownList(parent, sink);
+    effectList = adopt(new DropDownList(parent, sink));
     for (std::string_view text : EffectListTexts)
         effectList->addItem(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
     effectList->setSelection(settings().effect);
-    applyButton = new PushButton(parent, QStringLiteral("&Apply"), sink);
+    applyButton = adopt(new PushButton(parent, QStringLiteral("&Apply"), sink));
     for (QWidget* control : controls()) {
         control->setFont(context.font);
         control->hide();
@@ -76,10 +76,6 @@ EffectsTab::EffectsTab(const PageContext& context, int x, int y, int width, int 
     }
     createEffect(settings().effect);
     updateSpinner();
-}
-
-EffectsTab::~EffectsTab() {
-    for (QWidget* control : controls()) delete control;
 }
 
 std::array<QWidget*, 8> EffectsTab::controls() const {
@@ -334,9 +330,13 @@ void EffectsTab::copy() {
     const PaletteDocument* doc = document();
     if (!doc) return;
     std::vector<Rgb> colors;
-    for (int32_t i = 0; i < doc->size(); ++i)
-        if (doc->isSelected(i)) colors.push_back(doc->color(i));
-    putPaletteOnClipboard(colors);
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < doc->size(); ++i) {
+        if (!doc->isSelected(i)) continue;
+        colors.push_back(doc->color(i));
+        names.push_back(doc->name(i));
+    }
+    putPaletteOnClipboard(colors, names);
 }
 
 void EffectsTab::paste() {
@@ -344,16 +344,16 @@ void EffectsTab::paste() {
     if (!doc) return;
     const std::optional<std::vector<Rgb>> colors = paletteFromClipboard();
     if (!colors) return;
-    doc->recordColors();
-    const ChannelMask mask = channelMask();
-    size_t k = 0;
-    for (int32_t i = 0; i < doc->size() && k < colors->size(); ++i) {
-        if (!doc->isSelected(i)) continue;
-        const Rgb c = (*colors)[k++];
-        if (mask & RedChannel) doc->setRed(i, c.red);
-        if (mask & GreenChannel) doc->setGreen(i, c.green);
-        if (mask & BlueChannel) doc->setBlue(i, c.blue);
+    // Entries copied inside the editor come with their names, and like every move of whole
+    // entries they take them along (setSelectedColors).
+    const std::vector<std::string> names = namesFromClipboard(colors->size());
+    Palette list(static_cast<int32_t>(colors->size()));
+    for (size_t k = 0; k < colors->size(); ++k) {
+        list.setColor(static_cast<int32_t>(k), (*colors)[k]);
+        if (!names.empty()) list.setName(static_cast<int32_t>(k), names[k]);
     }
+    doc->recordColors();
+    setSelectedColors(*doc, channelMask(), list);
     invalidateGrid();
 }
 
@@ -460,7 +460,7 @@ void EffectsTab::leftGesture(int32_t e, bool pressed, bool released) {
     if (released) {
         finishGesture(true);
     } else {
-        showEntryIndex(context().workspace->host, e);
+        showEntryIndex(context().workspace->host, document(), e);
         invalidateGrid();
     }
 }

@@ -36,7 +36,6 @@ class EffectsTab : public PaletteTab {
     static constexpr int32_t RangeMode = 2;
 
     EffectsTab(const PageContext& context, int x, int y, int width, int height);
-    ~EffectsTab() override;
 
     void paint(Canvas& canvas) override;
     int upDownDelta(UpDownChange& change) override;

@@ -7,26 +7,27 @@
 #include "formats/PaletteLoader.h"
 #include "formats/Saving.h"
 #include "formats/TrueColor.h"
-#include "shell/Process.h"
+#include "formats/ui/RecentFiles.h"
 
 namespace tintwell {
 
-void loadPaletteFile(const std::string& path) {
-    Process& p = processObjects();
-    const Rgb blank = p.workspace.settings.blank;
+void loadPaletteFile(const PageContext& context, const std::string& path) {
+    Workspace& workspace = *context.workspace;
+    const Rgb blank = workspace.settings.blank;
     LoadOutcome outcome = readPaletteFile(path, blank);
     if (!outcome) {
-        showError(outcome.error());
+        context.showError(outcome.error());
         return;
     }
     if (auto* loaded = std::get_if<LoadedPalette>(&*outcome)) {
-        replaceDocument(p.workspace, std::move(loaded->palette), false, path, loaded->format);
+        replaceDocument(workspace, std::move(loaded->palette), false, path, loaded->format);
+        rememberFile(context, path);
         return;
     }
     auto& image = std::get<TrueColorPixels>(*outcome);
     const int32_t count = countImageColors(image.pixels);
     const int32_t choice =
-        p.prompter ? p.prompter->createFromImage(count, p.workspace.settings) : 0;
+        context.prompter ? context.prompter->createFromImage(count, workspace.settings) : 0;
     if (choice == 0) return;
     std::unique_ptr<Palette> palette;
     try {
@@ -34,12 +35,13 @@ void loadPaletteFile(const std::string& path) {
                              : reduceColors(-choice, image.pixels, blank);
     } catch (const std::bad_alloc&) {
         // The median cut needs working memory per different colour; the document stays.
-        showError(read_messages::NoMemory);
+        context.showError(read_messages::NoMemory);
         return;
     }
     image.pixels.clear();
     image.pixels.shrink_to_fit();
-    replaceDocument(p.workspace, std::move(palette), true, std::nullopt, 0);
+    replaceDocument(workspace, std::move(palette), true, std::nullopt, 0);
+    rememberFile(context, path);
 }
 
 std::vector<FileFilter> openFilters() {
@@ -63,27 +65,42 @@ std::vector<FileFilter> saveFilterList() {
     return list;
 }
 
-void openCommand() {
-    Prompter* prompter = processObjects().prompter;
+void openCommand(const PageContext& context) {
+    Prompter* prompter = context.prompter;
     if (!prompter) return;
-    if (auto path = prompter->openFile(openFilters(), 1)) loadPaletteFile(*path);
+    if (auto path = prompter->openFile(openFilters(), 1)) loadPaletteFile(context, *path);
 }
 
-bool saveDocument() {
-    PaletteDocument* doc = currentDocument();
+namespace {
+
+// A save to a kind that cannot hold names drops them without a question, as other editors
+// do; the status bar says what was left out.
+void noteWhatWasDropped(const PageContext& context, const PaletteDocument& doc, uint32_t format) {
+    const std::string dropped = droppedOnSave(doc.palette(), format);
+    if (!dropped.empty() && context.workspace->host) context.workspace->host->showNotice(dropped);
+}
+
+}  // namespace
+
+bool saveDocument(const PageContext& context) {
+    PaletteDocument* doc = context.workspace->document.get();
     if (!doc) return false;
-    if (!saveWritesInPlace(doc->saveFormat())) return saveDocumentAs();
-    if (auto saved = savePaletteFile(*doc, doc->fileName(), doc->saveFormat(), settings().blank);
+    if (!saveWritesInPlace(doc->saveFormat())) return saveDocumentAs(context);
+    const uint32_t format = doc->saveFormat();
+    if (auto saved =
+            savePaletteFile(*doc, doc->fileName(), format, context.workspace->settings.blank);
         !saved) {
-        showError(saved.error());
+        context.showError(saved.error());
         return false;
     }
+    rememberFile(context, doc->fileName());
+    noteWhatWasDropped(context, *doc, format);
     return true;
 }
 
-bool saveDocumentAs() {
-    PaletteDocument* doc = currentDocument();
-    Prompter* prompter = processObjects().prompter;
+bool saveDocumentAs(const PageContext& context) {
+    PaletteDocument* doc = context.workspace->document.get();
+    Prompter* prompter = context.prompter;
     if (!doc || !prompter) return false;
     auto choice = prompter->saveFile(saveFilterList(),
                                      static_cast<int>(proposedSaveFilter(doc->saveFormat())));
@@ -93,21 +110,24 @@ bool saveDocumentAs() {
     if (overwriteQuestionNeeded(name) &&
         !prompter->askYesNo(OverwriteQuestionTitle, OverwriteQuestion))
         return false;
-    if (auto saved = savePaletteFile(*doc, name, filter, settings().blank); !saved) {
-        showError(saved.error());
+    if (auto saved = savePaletteFile(*doc, name, filter, context.workspace->settings.blank);
+        !saved) {
+        context.showError(saved.error());
         return false;
     }
+    rememberFile(context, name);
+    noteWhatWasDropped(context, *doc, filter);
     return true;
 }
 
-bool querySave() {
-    PaletteDocument* doc = currentDocument();
+bool querySave(const PageContext& context) {
+    PaletteDocument* doc = context.workspace->document.get();
     if (!doc || doc->changeCount() == 0) return true;
-    Prompter* prompter = processObjects().prompter;
+    Prompter* prompter = context.prompter;
     if (!prompter) return false;
     switch (prompter->askYesNoCancel(SaveChangesCaption, SaveChangesQuestion)) {
         case Answer::Yes:
-            return saveDocument();
+            return saveDocument(context);
         case Answer::No:
             return true;
         case Answer::Cancel:

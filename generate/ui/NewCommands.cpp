@@ -3,32 +3,31 @@
 #include "formats/ui/FileFlows.h"
 #include "generate/SystemPalettes.h"
 #include "pagekit/Prompter.h"
-#include "shell/Process.h"
 
 namespace tintwell {
 
-void newPaletteCommand(NewPaletteKind kind) {
-    Process& p = processObjects();
-    if (currentDocument() && !querySave()) return;
-    if (!p.prompter) return;
+void newPaletteCommand(const PageContext& context, NewPaletteKind kind) {
+    Workspace& workspace = *context.workspace;
+    if (workspace.document && !querySave(context)) return;
+    if (!context.prompter) return;
     const NewPaletteResult result =
-        p.prompter->newPalette(dialogModeFor(kind), p.workspace.settings);
+        context.prompter->newPalette(dialogModeFor(kind), workspace.settings);
     if (result.size == 0) return;
-    installNewPalette(p.workspace, kind, result);
+    installNewPalette(workspace, kind, result);
 }
 
-void systemPaletteCommand(int id) {
-    if (currentDocument() && !querySave()) return;
-    installSystemPalette(processObjects().workspace, id);
+void systemPaletteCommand(const PageContext& context, int id) {
+    if (context.workspace->document && !querySave(context)) return;
+    installSystemPalette(*context.workspace, id);
 }
 
-void resizeCommand() {
-    Process& p = processObjects();
-    if (!currentDocument() || !p.prompter) return;
+void resizeCommand(const PageContext& context) {
+    Workspace& workspace = *context.workspace;
+    if (!workspace.document || !context.prompter) return;
     const NewPaletteResult result =
-        p.prompter->newPalette(NewPaletteMode::SizeOnly, p.workspace.settings);
+        context.prompter->newPalette(NewPaletteMode::SizeOnly, workspace.settings);
     if (result.size == 0) return;
-    resizeDocument(p.workspace, result);
+    resizeDocument(workspace, result);
 }
 
 }  // namespace tintwell

@@ -8,13 +8,13 @@
 #include "platform/Canvas.h"
 #include "platform/DialogUnits.h"
 #include "platform/Dpi.h"
-#include "shell/Process.h"
 
 namespace tintwell {
 
-NewPaletteDialog::NewPaletteDialog(NewPaletteMode mode, Settings& settings, int dpi,
-                                   const QFont& uiFont, QWidget* parent)
-    : QDialog(parent), mode_(mode), settings_(settings), dpi_(dpi), uiFont_(uiFont) {
+NewPaletteDialog::NewPaletteDialog(NewPaletteMode mode, Settings& settings,
+                                   const PageContext& context, QWidget* parent)
+    : QDialog(parent), mode_(mode), settings_(settings), context_(context) {
+    const int dpi = context.dpi;
     setFont(dialogFont(dpi));
     const DialogUnits du(font());
     setWindowTitle(QString::fromStdString(newPaletteCaption(mode)));
@@ -33,7 +33,7 @@ NewPaletteDialog::NewPaletteDialog(NewPaletteMode mode, Settings& settings, int 
     size_ = makeField(60, 22, MinPaletteSize, MaxPaletteSize, start.size);
     if (hasWindowsColorsOption(mode)) {
         windowsColors_ = new QCheckBox(QStringLiteral("Include Windows colors"), this);
-        windowsColors_->setFont(uiFont_);
+        windowsColors_->setFont(context_.font);
         // Wide enough for its text where the UI font is wider than the one it was sized for.
         const int boxWidth = std::max(scaled(144, dpi), windowsColors_->sizeHint().width());
         windowsColors_->setGeometry(scaled(28, dpi), scaled(58, dpi), boxWidth, scaled(20, dpi));
@@ -48,7 +48,7 @@ NewPaletteDialog::NewPaletteDialog(NewPaletteMode mode, Settings& settings, int 
             levels_[c] = makeField(104, tops[c], MinLevels, MaxLevels, values[c]);
             // Where the UI font is wider than the one the layout was made for, the fields
             // move right so the painted labels stay readable.
-            const QFontMetrics metrics(uiFont_);
+            const QFontMetrics metrics(context_.font);
             const int labelsRight = scaled(28, dpi) +
                                     metrics.horizontalAdvance(QStringLiteral("Green levels:")) +
                                     scaled(4, dpi);
@@ -71,15 +71,16 @@ NewPaletteDialog::NewPaletteDialog(NewPaletteMode mode, Settings& settings, int 
 }
 
 QSpinBox* NewPaletteDialog::makeField(int x, int y, int low, int high, int value) {
+    const int dpi = context_.dpi;
     auto* field = new QSpinBox(this);
-    field->setFont(uiFont_);
+    field->setFont(context_.font);
     // The up-down starts from the stored value even when it is outside its range (a level
     // stored as 0); the range only limits what the arrows reach.
     field->setRange(std::min(low, value), high);
     field->setValue(value);
     field->setAlignment(Qt::AlignRight);
     field->setGroupSeparatorShown(false);
-    field->setGeometry(scaled(x, dpi_), scaled(y, dpi_), scaled(64, dpi_), scaled(22, dpi_));
+    field->setGeometry(scaled(x, dpi), scaled(y, dpi), scaled(64, dpi), scaled(22, dpi));
     connect(field, &QSpinBox::valueChanged, this, [this] { update(); });
     return field;
 }
@@ -100,7 +101,7 @@ void NewPaletteDialog::pressOk() {
     const auto pressed = tintwell::pressOk(mode_, fields(), settings_);
     if (!pressed) {
         result_ = NewPaletteResult{};
-        showError(pressed.error());
+        context_.showError(pressed.error());
         return;
     }
     result_ = *pressed;
@@ -108,21 +109,22 @@ void NewPaletteDialog::pressOk() {
 }
 
 void NewPaletteDialog::paintEvent(QPaintEvent*) {
+    const int dpi = context_.dpi;
     QPainter painter(this);
     Canvas canvas(painter);
-    canvas.setFont(uiFont_);
+    canvas.setFont(context_.font);
     canvas.setBackColor(SystemColor::ButtonFace);
     canvas.setTextColor(SystemColor::WindowText);
-    canvas.textOut(scaled(26, dpi_), dpi_ / 4, QStringLiteral("Size:"));
+    canvas.textOut(scaled(26, dpi), dpi / 4, QStringLiteral("Size:"));
     if (auto m = minimum()) {
         canvas.setTextColor(m->aboveSize ? Rgb{255, 0, 0} : systemColor(SystemColor::WindowText));
-        canvas.textOut(scaled(132, dpi_), dpi_ / 4, QString::fromStdString(m->text));
+        canvas.textOut(scaled(132, dpi), dpi / 4, QString::fromStdString(m->text));
         canvas.setTextColor(SystemColor::WindowText);
     }
     if (hasLevelFields(mode_)) {
-        canvas.textOut(scaled(28, dpi_), scaled(94, dpi_), QStringLiteral("Red levels:"));
-        canvas.textOut(scaled(28, dpi_), scaled(118, dpi_), QStringLiteral("Green levels:"));
-        canvas.textOut(scaled(28, dpi_), scaled(142, dpi_), QStringLiteral("Blue levels:"));
+        canvas.textOut(scaled(28, dpi), scaled(94, dpi), QStringLiteral("Red levels:"));
+        canvas.textOut(scaled(28, dpi), scaled(118, dpi), QStringLiteral("Green levels:"));
+        canvas.textOut(scaled(28, dpi), scaled(142, dpi), QStringLiteral("Blue levels:"));
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "generate/NewPalette.h"
 #include "model/Settings.h"
+#include "pagekit/PageContext.h"
 
 namespace tintwell {
 
@@ -16,7 +17,9 @@ namespace tintwell {
 class NewPaletteDialog : public QDialog {
     Q_OBJECT
   public:
-    NewPaletteDialog(NewPaletteMode mode, Settings& settings, int dpi, const QFont& uiFont,
+    // Laid out at the context's DPI in its UI font; a refused OK is reported through its
+    // prompter.
+    NewPaletteDialog(NewPaletteMode mode, Settings& settings, const PageContext& context,
                      QWidget* parent);
 
     // Read after the dialog closed: size 0 when cancelled.
@@ -40,8 +43,7 @@ class NewPaletteDialog : public QDialog {
 
     NewPaletteMode mode_;
     Settings& settings_;
-    int dpi_;
-    QFont uiFont_;
+    PageContext context_;
     NewPaletteResult result_;
     QSpinBox* size_ = nullptr;
     QCheckBox* windowsColors_ = nullptr;

@@ -21,17 +21,16 @@ class DialogTest : public ShellTest {};
 
 TEST_F(DialogTest, NewPaletteCaptionsAndMinimumPerMode) {
     Settings& s = settings();
-    NewPaletteDialog sizeOnly(NewPaletteMode::SizeOnly, s, 96, processObjects().uiFont, nullptr);
+    NewPaletteDialog sizeOnly(NewPaletteMode::SizeOnly, s, pageContext(), nullptr);
     EXPECT_EQ(sizeOnly.windowTitle(), "Palette size");
     EXPECT_EQ(sizeOnly.windowsColorsBox(), nullptr);
     EXPECT_FALSE(sizeOnly.minimum().has_value());
 
-    NewPaletteDialog blank(NewPaletteMode::WithWindowsColors, s, 96, processObjects().uiFont,
-                           nullptr);
+    NewPaletteDialog blank(NewPaletteMode::WithWindowsColors, s, pageContext(), nullptr);
     EXPECT_EQ(blank.windowTitle(), "New palette properties");
     EXPECT_EQ(blank.levelField(0), nullptr);
 
-    NewPaletteDialog rgb(NewPaletteMode::WithLevels, s, 96, processObjects().uiFont, nullptr);
+    NewPaletteDialog rgb(NewPaletteMode::WithLevels, s, pageContext(), nullptr);
     EXPECT_EQ(rgb.height(), blank.height() + 80);
     EXPECT_EQ(rgb.levelField(0)->value(), 6);
     EXPECT_EQ(rgb.levelField(1)->value(), 7);
@@ -43,8 +42,7 @@ TEST_F(DialogTest, NewPaletteCaptionsAndMinimumPerMode) {
 
 TEST_F(DialogTest, NewPaletteOkRefusesTooSmallASizeAndStaysOpen) {
     Settings& s = settings();
-    NewPaletteDialog dialog(NewPaletteMode::WithWindowsColors, s, 96, processObjects().uiFont,
-                            nullptr);
+    NewPaletteDialog dialog(NewPaletteMode::WithWindowsColors, s, pageContext(), nullptr);
     dialog.show();
     dialog.sizeField()->setValue(16);
     dialog.windowsColorsBox()->setChecked(true);
@@ -66,8 +64,7 @@ TEST_F(DialogTest, NewPaletteOkRefusesTooSmallASizeAndStaysOpen) {
 }
 
 TEST_F(DialogTest, NewPaletteCancelLeavesSizeZero) {
-    NewPaletteDialog dialog(NewPaletteMode::SizeOnly, settings(), 96, processObjects().uiFont,
-                            nullptr);
+    NewPaletteDialog dialog(NewPaletteMode::SizeOnly, settings(), pageContext(), nullptr);
     dialog.show();
     dialog.sizeField()->setValue(40);
     dialog.cancelButton()->click();
@@ -115,12 +112,12 @@ TEST_F(DialogTest, TrueColourBitmapAsksAndBuildsAModifiedUntitledPalette) {
     const std::string path = dir.file("photo.bmp");
     writeFile(path, trueColorBitmap());
     prompter.answerFromImage(0);
-    loadPaletteFile(path);
+    loadPaletteFile(pageContext(), path);
     EXPECT_EQ(prompter.last().number, 2);
     EXPECT_EQ(document(), nullptr);
 
     prompter.answerFromImage(4);
-    loadPaletteFile(path);
+    loadPaletteFile(pageContext(), path);
     ASSERT_NE(document(), nullptr);
     EXPECT_EQ(document()->size(), 4);
     EXPECT_TRUE(document()->isModified());
@@ -172,7 +169,7 @@ TEST_F(DialogTest, MenusCarryEveryCommandAndAcceleratorsRespectGreyItems) {
     EXPECT_EQ(accel(Qt::Key_Delete, Qt::NoModifier), 25);
     EXPECT_EQ(accel(Qt::Key_S, Qt::ControlModifier), std::nullopt);  // Save is greyed here
     EXPECT_EQ(accel(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier), std::nullopt);
-    loadPaletteFile(jascFile("p.pal", 4));
+    loadPaletteFile(pageContext(), jascFile("p.pal", 4));
     EXPECT_EQ(accel(Qt::Key_S, Qt::ControlModifier), 14);
     EXPECT_EQ(accel(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier), 15);
     EXPECT_EQ(accel(Qt::Key_Z, Qt::ControlModifier), std::nullopt);  // nothing to undo

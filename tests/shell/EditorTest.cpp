@@ -104,17 +104,17 @@ TEST_F(EditorTest, QuerySaveYesOnAnUntitledPaletteCancelledKeepsTheDocument) {
     newBlank(16);
     PaletteDocument* doc = document();
     prompter.answerYesNoCancel(Answer::Yes).answerSave(std::nullopt);
-    EXPECT_FALSE(querySave());
+    EXPECT_FALSE(querySave(pageContext()));
     EXPECT_EQ(document(), doc);
 
     prompter.answerYesNoCancel(Answer::Yes).answerSave(SaveChoice{dir.file("saved"), 10});
-    EXPECT_TRUE(querySave());
+    EXPECT_TRUE(querySave(pageContext()));
     EXPECT_TRUE(std::filesystem::exists(dir.file("saved.pal")));
-    EXPECT_TRUE(querySave());  // nothing changed since: no question
+    EXPECT_TRUE(querySave(pageContext()));  // nothing changed since: no question
 }
 
 TEST_F(EditorTest, UndoAndRedoItemsFollowTheHistoryInAllThreeMenus) {
-    loadPaletteFile(jascFile("p.pal", 16));
+    loadPaletteFile(pageContext(), jascFile("p.pal", 16));
     for (MenuScope s : AllUndoMenus) {
         EXPECT_FALSE(undoEnabled(s));
         EXPECT_FALSE(redoEnabled(s));
@@ -138,7 +138,7 @@ TEST_F(EditorTest, UndoAndRedoItemsFollowTheHistoryInAllThreeMenus) {
         EXPECT_FALSE(redoEnabled(s));
     }
     // A new document starts with an empty history.
-    loadPaletteFile(jascFile("q.pal", 4));
+    loadPaletteFile(pageContext(), jascFile("q.pal", 4));
     for (MenuScope s : AllUndoMenus) EXPECT_FALSE(undoEnabled(s));
 }
 
@@ -158,7 +158,7 @@ TEST_F(EditorTest, UndoOfAResizeRebuildsEveryPage) {
 }
 
 TEST_F(EditorTest, ReportsAreShownAsInformation) {
-    loadPaletteFile(jascFile("two.pal", 2));
+    loadPaletteFile(pageContext(), jascFile("two.pal", 2));
     prompter.expectInfo().expectInfo();
     command(27);
     EXPECT_EQ(prompter.last().caption, "Tintwell");
@@ -212,7 +212,7 @@ TEST_F(EditorTest, GridChoosesPowerOfTwoColumnsAndRowsWithSquareCells) {
         {1024, 1600, 100, 128, 8, 12}, {1, 300, 200, 1, 1, 200},
     };
     for (const GridCase& c : cases) {
-        loadPaletteFile(jascFile("g.pal", c.entries));
+        loadPaletteFile(pageContext(), jascFile("g.pal", c.entries));
         PaletteTab* page = grid(0);
         page->layoutGrid(0, 0, c.areaWidth + 160, c.areaHeight + 20);
         EXPECT_EQ(page->columns(), c.cols) << c.entries;
@@ -222,7 +222,7 @@ TEST_F(EditorTest, GridChoosesPowerOfTwoColumnsAndRowsWithSquareCells) {
 }
 
 TEST_F(EditorTest, LayoutGridReportsWhetherAnythingChanged) {
-    loadPaletteFile(jascFile("g.pal", 16));
+    loadPaletteFile(pageContext(), jascFile("g.pal", 16));
     PaletteTab* page = grid(0);
     EXPECT_TRUE(page->layoutGrid(5, 6, 480, 340));
     EXPECT_FALSE(page->layoutGrid(5, 6, 480, 340));
@@ -230,7 +230,7 @@ TEST_F(EditorTest, LayoutGridReportsWhetherAnythingChanged) {
 }
 
 TEST_F(EditorTest, EntryAtMapsPointsToEntriesAndMarginsToNoEntry) {
-    loadPaletteFile(jascFile("g.pal", 20));
+    loadPaletteFile(pageContext(), jascFile("g.pal", 20));
     PaletteTab* page = grid(0);
     page->layoutGrid(0, 0, 640 + 160, 320 + 20);  // 8 x 4 cells of 80
     struct Probe {
@@ -251,7 +251,7 @@ TEST_F(EditorTest, EntryAtMapsPointsToEntriesAndMarginsToNoEntry) {
 }
 
 TEST_F(EditorTest, DrawCellsPaintsSwatchesAndEmptyCellsInTheWindowColour) {
-    loadPaletteFile(jascFile("g.pal", 20));
+    loadPaletteFile(pageContext(), jascFile("g.pal", 20));
     PaletteTab* page = grid(0);
     page->layoutGrid(0, 0, 640 + 160, 320 + 20);
     QImage image(800, 340, QImage::Format_RGB32);
@@ -282,7 +282,7 @@ TEST_F(EditorTest, DrawCellsPaintsSwatchesAndEmptyCellsInTheWindowColour) {
 }
 
 TEST_F(EditorTest, RightClickOverAnEntryOpensItsMenuAndUseAsBlankTakesItsColour) {
-    loadPaletteFile(jascFile("g.pal", 20));
+    loadPaletteFile(pageContext(), jascFile("g.pal", 20));
     PaletteTab* page = grid(0);
     QWidget* client = window->clientArea();
     const int m = page->margin();

@@ -17,7 +17,7 @@ namespace tintwell::testing {
 namespace {
 
 TEST_F(ShellTest, ArrowKeysSwitchPagesWithoutATabPressFirst) {
-    loadPaletteFile(jascFile("keys.pal", 8));
+    loadPaletteFile(pageContext(), jascFile("keys.pal", 8));
     ASSERT_NE(tabs(), nullptr);
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));

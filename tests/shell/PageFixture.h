@@ -33,7 +33,7 @@ class PageTest : public ShellTest {
     // Opens an `entries`-entry palette (entry i = (i, 2i, 3i) modulo 256, from a JASC file)
     // and makes page `index` current: 0 "Edit Values", 1 "Apply Effects", 2 "Use Palette".
     void openPage(int index, int entries = 256) {
-        loadPaletteFile(jascFile("page.pal", entries));
+        loadPaletteFile(pageContext(), jascFile("page.pal", entries));
         ASSERT_NE(tabs(), nullptr) << "the tabbed editor did not start";
         tabs()->selectTab(index);
         QCoreApplication::processEvents();

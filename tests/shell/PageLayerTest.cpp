@@ -2,6 +2,7 @@
 // cursors, controls with their notifications, partial repaints.
 
 #include <QPaintEvent>
+#include <QPointer>
 #include <QTest>
 
 #include <algorithm>
@@ -33,7 +34,7 @@ class PageLayerTest : public PageTest {
         PageTest::TearDown();
     }
 
-  private:
+    // The page the probe replaced.
     std::unique_ptr<Tab> replaced_;
 };
 
@@ -82,15 +83,30 @@ TEST_F(PageLayerTest, EditBoxesNotifyFocusAndKeepToTheirKindOfText) {
     EXPECT_NE(std::find(codes.begin(), codes.end(), Notify::EditSetFocus), codes.end())
         << "clicking into the box gave no focus notification";
 
-    // Digits only: the minus sign and letters are refused, digits go in.
+    // Digits only, after a minus where the range is negative: letters are refused, and so is
+    // a minus where no number below zero can be.
     digits->setPosition(5);
     digits->selectAll();
     type(digits, "-7x");
-    EXPECT_EQ(digits->position(), 7);
-    EXPECT_EQ(digits->text(), "7");
-    // The arrows may still show a negative position.
+    EXPECT_EQ(digits->position(), -7);
+    EXPECT_EQ(digits->text(), "-7");
+    // A negative number shown is edited as any other, from where the cursor is.
     digits->setPosition(-3);
     EXPECT_EQ(digits->text(), "-3");
+    QTest::keyClick(digits, Qt::Key_End);
+    QTest::keyClick(digits, Qt::Key_Backspace);
+    EXPECT_EQ(digits->text(), "-");
+    type(digits, "9");
+    EXPECT_EQ(digits->text(), "-9");
+    EXPECT_EQ(digits->position(), -9);
+    QTest::keyClick(digits, Qt::Key_Home);
+    type(digits, "1");
+    EXPECT_EQ(digits->text(), "-9") << "a digit before the minus";
+    digits->setRange32(0, 255);
+    digits->selectAll();
+    type(digits, "-7x");
+    EXPECT_EQ(digits->text(), "7");
+    EXPECT_EQ(digits->position(), 7);
 
     // Any text: letters stay in the box and leave the position; numbers are limited.
     UpDownEdit* any = probe->anyText;
@@ -229,6 +245,21 @@ TEST_F(PageLayerTest, SwitchingPagesEndsAConfinement) {
     probe->confinePointer(0, 0, 10, 10);
     tabs()->selectTab(0);
     EXPECT_FALSE(probe->pointerConfined());
+}
+
+TEST_F(PageLayerTest, APageTakesItsControlsAndSurfaceAndConfinementAlongWhenItGoes) {
+    ProbePage* probe = openProbe();
+    std::vector<QPointer<QWidget>> parts;
+    for (QWidget* control : probe->controls()) parts.emplace_back(control);
+    parts.emplace_back(probe->window());
+    probe->confinePointer(0, 0, 10, 10);
+    const int children = int(client()->children().size());
+
+    // The page the probe replaced goes back in its place; the probe is handed back and goes.
+    tabs()->replacePage(2, std::move(replaced_)).reset();
+    for (const QPointer<QWidget>& part : parts) EXPECT_TRUE(part.isNull());
+    EXPECT_EQ(int(client()->children().size()), children - int(parts.size()));
+    EXPECT_FALSE(window->clientArea()->confinement().has_value());
 }
 
 TEST_F(PageLayerTest, InvalidateRectRepaintsOnlyThatPart) {

@@ -129,7 +129,7 @@ TEST(UpDownEdit, StepsGoThroughTheHookAndSetPositionNotifies) {
 class GridDrawingTest : public ShellTest {};
 
 TEST_F(GridDrawingTest, MarkerTrianglesPointAtTheValue) {
-    loadPaletteFile(jascFile("p.pal", 4));
+    loadPaletteFile(pageContext(), jascFile("p.pal", 4));
     auto* grid = dynamic_cast<PaletteTab*>(tabs()->page(0));
     ASSERT_NE(grid, nullptr);
     const QImage image = drawn(100, 60, [grid](Canvas& c) {

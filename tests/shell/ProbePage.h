@@ -20,29 +20,25 @@ class ProbePage : public Tab {
         setPageRect(x, y, width, height);
         QWidget* parent = context.parent;
         ControlSink* sink = context.sink;
-        button = new PushButton(parent, QStringLiteral("&Apply"), sink);
-        check = new CheckBox(parent, QStringLiteral("&Red"), sink);
-        radio = new RadioButton(parent, QStringLiteral("&Dither"), sink);
-        label = new Label(parent, QStringLiteral("Width:"));
-        upDown = new UpDownEdit(parent, sink);
+        button = adopt(new PushButton(parent, QStringLiteral("&Apply"), sink));
+        check = adopt(new CheckBox(parent, QStringLiteral("&Red"), sink));
+        radio = adopt(new RadioButton(parent, QStringLiteral("&Dither"), sink));
+        label = adopt(new Label(parent, QStringLiteral("Width:")));
+        upDown = adopt(new UpDownEdit(parent, sink));
         upDown->setRange32(-10, 255);
         upDown->setDigitsOnly(true);
-        anyText = new UpDownEdit(parent, sink);
+        anyText = adopt(new UpDownEdit(parent, sink));
         anyText->setRange32(1, 1000);
         anyText->setPosition(32);
-        list = new DropDownList(parent, sink);
+        list = adopt(new DropDownList(parent, sink));
         for (const char* name : {"CMY", "HSI", "HSL", "HSV", "RGB"}) list->addItem(name);
         list->setSelection(4);
-        horizontal = new ScrollBar(Qt::Horizontal, parent, sink);
-        vertical = new ScrollBar(Qt::Vertical, parent, sink);
+        horizontal = adopt(new ScrollBar(Qt::Horizontal, parent, sink));
+        vertical = adopt(new ScrollBar(Qt::Vertical, parent, sink));
         for (QWidget* w : controls()) w->setFont(context.font);
         createPageWindow(x, y, width, height);
         place();
     }
-    ~ProbePage() override {
-        for (QWidget* w : controls()) delete w;
-    }
-
     std::vector<QWidget*> controls() const {
         return {button, check, radio, label, upDown, anyText, list, horizontal, vertical};
     }

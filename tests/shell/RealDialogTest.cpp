@@ -87,7 +87,7 @@ TEST_F(RealDialogTest, SaveAsWritesTheTypeChosenInTheDialog) {
             dialog->setDirectory(where);
             chooseTypeAndName(dialog, c.chosen - 1, QString::fromLatin1(c.typed));
         });
-        ASSERT_TRUE(saveDocumentAs());
+        ASSERT_TRUE(saveDocumentAs(pageContext()));
         EXPECT_EQ(uint32_t(proposed), proposedSaveFilter(c.startFormat));
         const std::string path = (folder / c.written).string();
         EXPECT_EQ(filesIn(folder), std::vector<std::string>{c.written});
@@ -102,7 +102,7 @@ TEST_F(RealDialogTest, SaveAsWritesTheTypeChosenInTheDialog) {
 TEST_F(RealDialogTest, SaveAsCancelWritesNothing) {
     newDocument(0);
     whenShown<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
-    EXPECT_FALSE(saveDocumentAs());
+    EXPECT_FALSE(saveDocumentAs(pageContext()));
     EXPECT_TRUE(document()->isModified());
     EXPECT_TRUE(filesIn(dir.path()).empty());
 }

@@ -124,7 +124,7 @@ TEST_F(HighDpiTest, LengthsScaleWithTheDpi) {
     EXPECT_EQ(intro()->button(IntroUI::OpenButton)->geometry().topLeft(),
               QPoint(300 - 48, 200 + 24));
 
-    loadPaletteFile(jascFile("p.pal", 16));
+    loadPaletteFile(pageContext(), jascFile("p.pal", 16));
     const QRect r = tabs()->tabControl()->geometry();
     EXPECT_EQ(r.topLeft(), QPoint(6, 6));
     auto* grid = dynamic_cast<PaletteTab*>(tabs()->page(0));

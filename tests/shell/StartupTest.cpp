@@ -76,7 +76,7 @@ TEST_F(ShellTest, WelcomePaintCoversAllButTheButtonsAndTheTopRows) {
 
 TEST_F(ShellTest, OpeningAFileSwitchesToTheEditor) {
     const std::string path = jascFile("sunset.pal", 20);
-    loadPaletteFile(path);
+    loadPaletteFile(pageContext(), path);
     ASSERT_NE(tabs(), nullptr);
     EXPECT_EQ(title(), "Tintwell - sunset.pal");
     EXPECT_EQ(status(0), "20 entries");
@@ -133,7 +133,7 @@ TEST(ReadMe, FoundBesideTheProgramOrInTheSharedDataFolder) {
 }
 
 TEST_F(ShellTest, OneEntryIsCountedInTheSingular) {
-    loadPaletteFile(jascFile("one.pal", 1));
+    loadPaletteFile(pageContext(), jascFile("one.pal", 1));
     EXPECT_EQ(status(0), "1 entry");
 }
 
@@ -141,17 +141,17 @@ TEST_F(ShellTest, FailedOpenLeavesEverythingAsItWas) {
     const std::string junk = dir.file("junk.xyz");
     writeFile(junk, std::string("not a palette at all"));
     prompter.expectError();
-    loadPaletteFile(junk);
+    loadPaletteFile(pageContext(), junk);
     EXPECT_EQ(prompter.last().text, "Tintwell could not recognise this file type.");
     EXPECT_EQ(prompter.last().caption, "Error");
     ASSERT_NE(intro(), nullptr);
     EXPECT_EQ(title(), "Tintwell - Welcome");
 
-    loadPaletteFile(jascFile("kept.pal", 4));
+    loadPaletteFile(pageContext(), jascFile("kept.pal", 4));
     PaletteDocument* before = document();
     before->recordColors();
     prompter.expectError();
-    loadPaletteFile(dir.file("missing.pal"));
+    loadPaletteFile(pageContext(), dir.file("missing.pal"));
     EXPECT_EQ(document(), before);
     EXPECT_TRUE(document()->canUndo());
     EXPECT_EQ(title(), "Tintwell - kept.pal");

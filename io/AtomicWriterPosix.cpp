@@ -1,0 +1,478 @@
+#if !defined(_WIN32)
+
+// The POSIX writer; AtomicWriterWindows.cpp is the one on the wide-character file API, and
+// AtomicWriter.cpp holds what both share.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "io/AtomicWriter.h"
+#include "io/FileLayer.h"
+#include "io/Pieces.h"
+
+namespace tintwell {
+
+namespace {
+
+// Writes the pieces in order through put(iovecs, count, done), which writes from the first
+// of `count` iovecs on, `done` bytes into the whole, and returns what the call returns; as
+// many pieces at a time as one call takes, following short writes.
+template <class Put>
+bool writeGathered(int fd, std::span<const ByteSpan> pieces, Put put) {
+    PiecesProgress at;
+    uint64_t done = 0;
+    for (at.advance(pieces, 0); at.next < pieces.size();) {
+        iovec batch[256];
+        int count = 0;
+        for (size_t p = at.next; p < pieces.size() && count < 256; ++p, ++count) {
+            const size_t skip = p == at.next ? at.within : 0;
+            batch[count].iov_base = const_cast<uint8_t*>(pieces[p].data() + skip);
+            batch[count].iov_len = pieces[p].size() - skip;
+        }
+        const ssize_t n = put(batch, count, done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // A pipe or terminal some other program left non-blocking: wait for room.
+            pollfd p{fd, POLLOUT, 0};
+            if (::poll(&p, 1, -1) < 0 && errno != EINTR) return false;
+            continue;
+        }
+        if (n <= 0) return false;
+        at.advance(pieces, static_cast<size_t>(n));
+        done += static_cast<uint64_t>(n);
+    }
+    return true;
+}
+
+bool writeAll(int fd, std::span<const ByteSpan> pieces) {
+    return writeGathered(
+        fd, pieces, [fd](iovec* batch, int count, uint64_t) { return ::writev(fd, batch, count); });
+}
+
+// Termination signals that can be caught are held back while this lives, so that no
+// temporary name and no half-written file outlasts the program; they take effect as soon
+// as the file is whole again. (Only SIGKILL cannot be held; against it the temporary file
+// has no name while it is being written.)
+class HeldSignals {
+  public:
+    HeldSignals() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGTSTP})
+            sigaddset(&held, s);
+        ::pthread_sigmask(SIG_BLOCK, &held, &previous_);
+    }
+    ~HeldSignals() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+    HeldSignals(const HeldSignals&) = delete;
+    HeldSignals& operator=(const HeldSignals&) = delete;
+
+  private:
+    sigset_t previous_;
+};
+
+// By default a write past the file-size limit (RLIMIT_FSIZE) ends the program with SIGXFSZ,
+// leaving the user without a message. Ignored, the write fails with EFBIG and is reported
+// like a full disk. A handler the program installed itself is left alone.
+void reportFileSizeLimitAsError() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction current {};
+        if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+            struct sigaction ignore {};
+            ignore.sa_handler = SIG_IGN;
+            sigemptyset(&ignore.sa_mask);
+            ::sigaction(SIGXFSZ, &ignore, nullptr);
+        }
+    });
+}
+
+class Descriptor {
+  public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(Descriptor&& o) noexcept {
+        std::swap(fd_, o.fd_);
+        return *this;
+    }
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+    // Closes now, reporting what close reports (a delayed write error on some systems).
+    bool close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd < 0 || ::close(fd) == 0;
+    }
+
+  private:
+    int fd_;
+};
+
+std::string folderOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string baseOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A short temporary name for the folder, so that even a target of the longest name the
+// system allows has a temporary companion.
+std::string temporaryName(const std::string& folder) {
+    static constexpr char Letters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937 random{std::random_device{}()};
+    std::uniform_int_distribution<size_t> pick(0, sizeof Letters - 2);
+    std::string name = folder + "/.tw";
+    for (int i = 0; i < 6; ++i) name += Letters[pick(random)];
+    return name;
+}
+
+// Follows symbolic links by their text, as opening would, to the name that is to be
+// created when the last link dangles. Nothing when the links go round in a loop.
+std::optional<std::string> danglingLinkTarget(std::string path) {
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        std::vector<char> text(static_cast<size_t>(std::max<off_t>(st.st_size, 0)) + PATH_MAX);
+        const ssize_t n = ::readlink(path.c_str(), text.data(), text.size() - 1);
+        if (n <= 0) return std::nullopt;
+        const std::string link(text.data(), static_cast<size_t>(n));
+        path = link[0] == '/' ? link : folderOf(path) + "/" + link;
+    }
+    return std::nullopt;
+}
+
+// The file an existing regular target really is: renaming over a link would replace the
+// link with a plain file.
+std::string linkTarget(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        char resolved[PATH_MAX];
+        if (::realpath(path.c_str(), resolved) != nullptr) return resolved;
+    }
+    return path;
+}
+
+// The temporary file is given the old file's owner, group and mode (or, for a new file,
+// the mode a redirection would give it) before anything is written to it, so that the
+// target never has other rights, not even for a moment.
+bool takeOwnerAndMode(int fd, const struct stat* old) {
+    if (!old) return true;
+    if (::fchown(fd, old->st_uid, old->st_gid) != 0) {
+        // Another owner is not ours to give; the group may be, where we belong to it.
+        (void)::fchown(fd, static_cast<uid_t>(-1), old->st_gid);
+    }
+    return ::fchmod(fd, old->st_mode & 07777) == 0;
+}
+
+TempOutcome nameAndReplace(Descriptor& fd, const std::string& folder, const std::string& target);
+TempOutcome replaceByName(Descriptor& fd, const std::string& name, const std::string& folder,
+                          const std::string& target);
+
+// Writes, flushes and names a temporary file in `folder`, then renames it over `target`.
+TempOutcome replaceThroughTemporary(const std::string& target, const struct stat* old,
+                                    std::span<const ByteSpan> pieces, bool unnamed) {
+    const std::string folder = folderOf(target);
+    std::optional<HeldSignals> held;
+    std::string name;
+    Descriptor fd;
+    if (unnamed) {
+#if defined(O_TMPFILE)
+        fd = Descriptor(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+#endif
+        if (!fd) return TempOutcome::NoTemporaryFile;
+    } else {
+        // A named file exists from the start, so from its creation to its rename no caught
+        // signal may end the program.
+        held.emplace();
+        for (int attempt = 0; attempt < 100 && !fd; ++attempt) {
+            name = temporaryName(folder);
+            fd = Descriptor(
+                ::open(name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0666));
+            if (!fd && errno != EEXIST) break;
+        }
+        if (!fd) return TempOutcome::NoTemporaryFile;
+    }
+    auto discard = [&](TempOutcome outcome) {
+        if (!name.empty()) ::unlink(name.c_str());
+        return outcome;
+    };
+
+    if (!takeOwnerAndMode(fd.get(), old) || !writeAll(fd.get(), pieces) || ::fsync(fd.get()) != 0)
+        return discard(TempOutcome::Failed);
+    if (unnamed) return nameAndReplace(fd, folder, target);
+    return replaceByName(fd, name, folder, target);
+}
+
+// Gives the flushed unnamed temporary file `fd` a name in `folder`, for the moment until the
+// rename over `target`.
+TempOutcome nameAndReplace(Descriptor& fd, const std::string& folder, const std::string& target) {
+    HeldSignals held;
+    const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
+    std::string name;
+    bool linked = false;
+    for (int attempt = 0; attempt < 100 && !linked; ++attempt) {
+        name = temporaryName(folder);
+        linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+        if (!linked && errno != EEXIST) break;
+    }
+    if (!linked) return TempOutcome::NoTemporaryFile;  // no /proc: a named file does it instead
+    return replaceByName(fd, name, folder, target);
+}
+
+// Renames the flushed temporary file `name` (open as `fd`) over `target`; caught signals are
+// held by the caller.
+TempOutcome replaceByName(Descriptor& fd, const std::string& name, const std::string& folder,
+                          const std::string& target) {
+    auto discard = [&](TempOutcome outcome) {
+        ::unlink(name.c_str());
+        return outcome;
+    };
+    if (!fd.close()) return discard(TempOutcome::Failed);
+    if (::rename(name.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        discard(TempOutcome::Failed);
+        // A file mounted on its own, or one in a sticky folder that is someone else's, can be
+        // written but not renamed over.
+        const bool refused = error == EBUSY || error == EXDEV || error == EPERM || error == EACCES;
+        return refused ? TempOutcome::RenameRefused : TempOutcome::Failed;
+    }
+    // The rename is only lasting once the folder is.
+    Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir) (void)::fsync(dir.get());
+    return TempOutcome::Ok;
+}
+
+bool readWhole(int fd, std::vector<uint8_t>& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n =
+            ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool writeInPlace(int fd, std::span<const ByteSpan> pieces) {
+    uint64_t total = 0;
+    for (const ByteSpan& p : pieces) total += p.size();
+    return ::lseek(fd, 0, SEEK_SET) == 0 && writeAll(fd, pieces) &&
+           ::ftruncate(fd, static_cast<off_t>(total)) == 0 && ::fsync(fd) == 0;
+}
+
+// Overwrites the file itself: its folder takes no new names, or a rename would cut it off
+// from its other names. The old bytes are kept aside and put back if the write fails.
+Result<void> overwriteInPlace(const std::string& target, int writable,
+                              std::span<const ByteSpan> pieces) {
+    struct stat st {};
+    if (::fstat(writable, &st) != 0) return writeFailed();
+    std::vector<uint8_t> old;
+    bool haveOld = false;
+    Descriptor readable(::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (readable) {
+        try {
+            old.resize(static_cast<size_t>(st.st_size));
+            haveOld = readWhole(readable.get(), old);
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    // A write that may not be undone is not begun.
+    if (!haveOld) return writeFailed();
+    HeldSignals held;
+    return writeOrRestore(old, pieces, [writable](std::span<const ByteSpan> bytes) {
+        return writeInPlace(writable, bytes);
+    });
+}
+
+// A target that exists and is not a regular file: a device, a FIFO, a terminal, or standard
+// output. It is written into as it is.
+Result<void> writeInto(int fd, std::span<const ByteSpan> pieces) {
+    if (!writeAll(fd, pieces)) return writeFailed();
+    // A device that buffers reports its errors on flushing; pipes and terminals cannot be
+    // flushed, which is no error.
+    if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS && errno != ENOTSUP)
+        return writeFailed();
+    return {};
+}
+
+Result<void> writeRegular(const std::string& target, const struct stat* old,
+                          std::span<const ByteSpan> pieces) {
+    if (baseOf(target).empty()) return createFailed();
+    Descriptor writable;
+    if (old) {
+        // Whether the file may be written is asked of the file itself, as a redirection
+        // does; that its folder allows replacing it is not enough.
+        writable = Descriptor(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+        if (!writable) return createFailed();
+        if (old->st_nlink > 1) return overwriteInPlace(target, writable.get(), pieces);
+    }
+    TempOutcome outcome = replaceThroughTemporary(target, old, pieces, true);
+    if (outcome == TempOutcome::NoTemporaryFile)
+        outcome = replaceThroughTemporary(target, old, pieces, false);
+    if (const auto result = settled(outcome)) return *result;
+    if (!old) return createFailed();
+    return overwriteInPlace(target, writable.get(), pieces);
+}
+
+}  // namespace
+
+Result<void> writeFileAtomically(const std::string& path, std::span<const ByteSpan> pieces) {
+    reportFileSizeLimitAsError();
+    if (path.empty()) return createFailed();
+    if (path == StandardStreamPath) {
+        // Whatever the program printed before comes first.
+        std::fflush(stdout);
+        return writeInto(STDOUT_FILENO, pieces);
+    }
+
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return createFailed();
+        if (S_ISREG(st.st_mode)) return writeRegular(linkTarget(path), &st, pieces);
+        // Opened by its own name, a link such as /proc/self/fd/1 reaches the open pipe or
+        // terminal behind it. A FIFO waits for its reader here, as a redirection does.
+        Descriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+        if (!fd) return createFailed();
+        return writeInto(fd.get(), pieces);
+    }
+    if (errno != ENOENT) return createFailed();  // a loop of links, no access ...
+    // Missing: create it, or the file a dangling link names.
+    const auto target = danglingLinkTarget(path);
+    if (!target) return createFailed();
+    return writeRegular(*target, nullptr, pieces);
+}
+
+ProgressiveWriter::ProgressiveWriter(const std::string& path, uint64_t size)
+    : path_(path), size_(size) {
+    reportFileSizeLimitAsError();
+#if defined(O_TMPFILE)
+    // Only the common case is written early: a regular file that may be written and has no
+    // other names, or a new one, with room for an unnamed temporary file beside it. Every
+    // other case is left to the ordinary write at the end, which knows them all.
+    if (path.empty() || path == StandardStreamPath) return;
+    struct stat st {};
+    const struct stat* old = nullptr;
+    if (::stat(path.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode) || st.st_nlink > 1) return;
+        target_ = linkTarget(path);
+        // Whether it may be written is asked of the file, as the ordinary write does.
+        Descriptor writable(::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+        if (!writable) return;
+        old = &st;
+    } else {
+        if (errno != ENOENT) return;
+        const auto target = danglingLinkTarget(path);
+        if (!target) return;
+        target_ = *target;
+    }
+    if (baseOf(target_).empty()) return;
+    fd_ = ::open(folderOf(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd_ >= 0 && !takeOwnerAndMode(fd_, old)) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (fd_ < 0) return;
+    try {
+        flusher_ = std::thread([this] {
+            for (uint32_t seen = 0;;) {
+                wakeups_.wait(seen, std::memory_order_acquire);
+                seen = wakeups_.load(std::memory_order_acquire);
+                if (stopping_.load(std::memory_order_acquire)) return;
+                // What is lasting now need not be waited for at the end. A failure shows again
+                // in the final flush.
+                (void)::fdatasync(fd_);
+            }
+        });
+    } catch (const std::system_error&) {
+        // Without the thread everything is flushed at the end.
+    }
+#endif
+}
+
+ProgressiveWriter::~ProgressiveWriter() {
+    stopFlushing();
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void ProgressiveWriter::stopFlushing() {
+    if (!flusher_.joinable()) return;
+    stopping_.store(true, std::memory_order_release);
+    wakeups_.fetch_add(1, std::memory_order_release);
+    wakeups_.notify_one();
+    flusher_.join();
+}
+
+void ProgressiveWriter::writeAt(uint64_t offset, std::span<const ByteSpan> pieces) {
+    if (fd_ < 0 || failed_.load(std::memory_order_relaxed)) return;
+    uint64_t bytes = 0;
+    for (const ByteSpan& p : pieces) bytes += p.size();
+    if (offset > size_ || bytes > size_ - offset) {
+        failed_.store(true, std::memory_order_relaxed);
+        return;
+    }
+    const int fd = fd_;
+    const bool wrote =
+        writeGathered(fd, pieces, [fd, offset](iovec* batch, int count, uint64_t done) {
+            return ::pwritev(fd, batch, count, static_cast<off_t>(offset + done));
+        });
+    if (!wrote) {
+        failed_.store(true, std::memory_order_relaxed);
+        return;
+    }
+    // Every few megabytes the flusher is woken.
+    constexpr uint64_t Step = uint64_t(4) << 20;
+    const uint64_t total = written_.fetch_add(bytes, std::memory_order_relaxed) + bytes;
+    if (total / Step != (total - bytes) / Step) {
+        wakeups_.fetch_add(1, std::memory_order_release);
+        wakeups_.notify_one();
+    }
+}
+
+Result<void> ProgressiveWriter::finish(std::span<const ByteSpan> pieces) {
+    uint64_t bytes = 0;
+    for (const ByteSpan& p : pieces) bytes += p.size();
+    stopFlushing();
+    Descriptor fd(fd_);
+    fd_ = -1;
+    // The early bytes are the file only when they covered it exactly, and all were written.
+    const bool whole = fd && !failed_.load(std::memory_order_acquire) && bytes == size_ &&
+                       written_.load(std::memory_order_acquire) == size_;
+    if (whole) {
+        if (::fsync(fd.get()) != 0) return writeFailed();
+        // Otherwise the ordinary write knows the other ways.
+        if (const auto result = settled(nameAndReplace(fd, folderOf(target_), target_)))
+            return *result;
+    }
+    (void)fd.close();
+    return writeFileAtomically(path_, pieces);
+}
+
+}  // namespace tintwell
+
+#endif
