@@ -155,6 +155,7 @@ TEST(CliUnix, KindsKnownByNameComeThroughStandardInputWithInFormat) {
 #endif
 }
 
+#if !defined(_WIN32)
 // The address space of the child that runs a script, in megabytes.
 std::function<bool()> memoryLimit(rlim_t megabytes) {
     return [megabytes] {
@@ -168,6 +169,7 @@ std::function<bool()> memoryLimit(rlim_t megabytes) {
 bool startsWithin(const Folder& f, rlim_t megabytes) {
     return f.run("\"$CLI\" --version", memoryLimit(megabytes)).status == 0;
 }
+#endif
 
 TEST(CliUnix, AStreamThatDoesNotFitInMemoryIsAFailureOnItsFile) {
 #if defined(_WIN32)
