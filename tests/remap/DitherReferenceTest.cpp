@@ -94,21 +94,22 @@ TEST_P(DitherReferenceTest, SameBytesAsTheRules) {
     RemapSettings s = testing::remapSettings(Dither, c.protect, 2, c.cellWidth, c.cellHeight);
     s.threads = c.threads;
     const std::vector<uint8_t> expected = referenceDither(*doc, image, s);
-    // The rows this processor runs, and the plain ones, which an AVX2 machine would otherwise
-    // never run.
-    struct PlainRows {
-        explicit PlainRows(bool plain) { forcePlainDither(plain); }
-        ~PlainRows() { forcePlainDither(false); }
-    };
-    for (const bool plain : {false, true}) {
-        SCOPED_TRACE(plain ? "plain rows" : "this processor's rows");
-        const PlainRows level(plain);
-        EXPECT_EQ(ditherVectorLevel() == VectorLevel::Plain,
-                  plain || vectorLevel() == VectorLevel::Plain);
-        RemapResult result;
-        ASSERT_EQ(process(*doc, image, result, s), ProcessOutcome::Finished);
-        EXPECT_EQ(resultPixels(result), expected);
+    // The rows this processor runs, the plain ones, which an AVX2 machine would otherwise
+    // never run, and the wide rows, which all but the tallest images would never run.
+    for (const VectorLevel level : {vectorLevel(), VectorLevel::Plain}) {
+        for (const bool wide : {false, true}) {
+            SCOPED_TRACE(std::string(level == VectorLevel::Plain ? "plain" : "this processor's") +
+                         (wide ? " wide rows" : " rows"));
+            RemapResult result = testing::blankResult(image);
+            ASSERT_EQ(ditherImage(*doc, image, result, s, {}, c.threads, {level, wide}),
+                      ProcessOutcome::Finished);
+            EXPECT_EQ(resultPixels(result), expected);
+        }
     }
+    // And process, which picks its own.
+    RemapResult result;
+    ASSERT_EQ(process(*doc, image, result, s), ProcessOutcome::Finished);
+    EXPECT_EQ(resultPixels(result), expected);
 }
 
 // White under a palette that cannot come near it, so errors grow row after row. Images of up
