@@ -10,6 +10,7 @@
 #include "remap/Dither.h"
 #include "remap/Remap.h"
 #include "remap/RemapTestSupport.h"
+#include "support/CaseNames.h"
 
 namespace tintwell {
 namespace {
@@ -143,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
              8},
         Case{"TallNarrowErrors", [] { return tallWhite(32768); }, 2},
         Case{"TallWideErrors", [] { return tallWhite(40000); }, 2}),
-    [](const ::testing::TestParamInfo<Case>& test) { return test.param.name; });
+    testing::CaseName());
 
 }  // namespace
 }  // namespace tintwell

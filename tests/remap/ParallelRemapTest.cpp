@@ -11,6 +11,7 @@
 
 #include "remap/Remap.h"
 #include "remap/RemapTestSupport.h"
+#include "support/CaseNames.h"
 
 namespace tintwell {
 namespace {
@@ -123,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"TwoRowsDither", [] { return randomImage(35001, 2, 13); }, Dither},
         // A dither far from the palette piles errors up beyond the colour cube.
         Case{"DitherOneEntry", [] { return gradientImage(400, 170); }, Dither, false, 0, 0, 1}),
-    [](const ::testing::TestParamInfo<Case>& test) { return test.param.name; });
+    testing::CaseName());
 
 // rowsDone must not throw; one that runs out of memory all the same ends the run as out of
 // memory, on every path the rows take, and no worker is left waiting on rows that will not come.

@@ -68,7 +68,9 @@ TEST_P(ValuesPageAtDpi, ShowsItsControlsBesideTheGrid) {
     EXPECT_EQ(surface.pixelColor(cx - v->left() - s(76), rowTop - v->top() + s(10)), windowColor);
 }
 
-INSTANTIATE_TEST_SUITE_P(Densities, ValuesPageAtDpi, ::testing::Values(96, 144));
+// Named by the density: /96, /144.
+INSTANTIATE_TEST_SUITE_P(Densities, ValuesPageAtDpi, ::testing::Values(96, 144),
+                         ::testing::PrintToStringParamName());
 
 TEST_F(ValuesPageTest, RingsTheCurrentEntryFourPixelsWide) {
     openValues(256);
