@@ -9,8 +9,8 @@
 #include "formats/PaletteFixtures.h"
 #include "formats/PaletteFormat.h"
 #include "formats/TextFormats.h"
-#include "support/TestFiles.h"
 #include "support/CaseNames.h"
+#include "support/TestFiles.h"
 
 namespace tintwell {
 namespace {
