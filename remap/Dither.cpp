@@ -364,7 +364,8 @@ class DitherRun {
             }
             // One search for all workers: each cell is built once, by the first that needs it.
             search_.emplace(document_,
-                            pool_ ? NearestSearch::Prefault::All : NearestSearch::Prefault::None);
+                            pool_ ? NearestSearch::Prefault::All : NearestSearch::Prefault::None,
+                            settings_.distance);
         } catch (const std::bad_alloc&) {
             return false;
         }

@@ -172,8 +172,9 @@ void maintainMapping(const PaletteDocument& document, const Image& image, RemapR
     }
 }
 
-void nearestIndexed(const PaletteDocument& document, const Image& image, RemapResult& result) {
-    NearestSearch search(document);
+void nearestIndexed(const PaletteDocument& document, const Image& image, RemapResult& result,
+                    RemapDistance distance) {
+    NearestSearch search(document, NearestSearch::Prefault::None, distance);
     const SourceColors colors(*image.palette);
     std::array<uint8_t, 256> table{};
     for (int32_t i = 0; i < 256; ++i)
@@ -202,13 +203,14 @@ void nearestRow(NearestSearch& search, const Image& image, RemapResult& result, 
 }
 
 ProcessOutcome nearestDirect(const PaletteDocument& document, const Image& image,
-                             RemapResult& result, const RemapHooks& hooks, int32_t threads) {
+                             RemapResult& result, const RemapHooks& hooks, int32_t threads,
+                             RemapDistance distance) {
     RowsReport report(hooks);
     // With a progress step, it runs on this thread beside the workers.
     std::unique_ptr<WorkerPool> pool;
     if (threads > 1) pool = std::make_unique<WorkerPool>(hooks.progress ? threads + 1 : threads);
     if (!pool || pool->size() < 2) {
-        NearestSearch search(document);
+        NearestSearch search(document, NearestSearch::Prefault::None, distance);
         for (int32_t y = 0; y < image.height; ++y) {
             nearestRow(search, image, result, y);
             report.done(y, 1);
@@ -221,7 +223,7 @@ ProcessOutcome nearestDirect(const PaletteDocument& document, const Image& image
     // The document changes only in the progress step, so the rows that see the same colours
     // can be matched in any order and by any thread with the same outcome.
     // One search for all: each cell is built once, by the first worker that needs it.
-    NearestSearch search(document, NearestSearch::Prefault::Fine);
+    NearestSearch search(document, NearestSearch::Prefault::Fine, distance);
     ProcessOutcome outcome = ProcessOutcome::Finished;
     if (hooks.progress) {
         RowSchedule schedule(image.height);
@@ -258,11 +260,12 @@ ProcessOutcome remapInto(const PaletteDocument& document, const Image& image, Re
             return ProcessOutcome::Finished;
         case NearestMatch:
             if (image.indexed()) {
-                nearestIndexed(document, image, result);
+                nearestIndexed(document, image, result, settings.distance);
                 if (hooks.rowsDone) hooks.rowsDone(0, image.height);
                 return ProcessOutcome::Finished;
             }
-            return nearestDirect(document, image, result, hooks, threadsFor(settings, image, mode));
+            return nearestDirect(document, image, result, hooks, threadsFor(settings, image, mode),
+                                 settings.distance);
         case Dither:
             return ditherImage(document, image, result, settings, hooks,
                                threadsFor(settings, image, mode));
