@@ -71,6 +71,7 @@ inline constexpr int About = 61;
 inline constexpr int EditColor = 70;   // "&Edit..."
 inline constexpr int Fill = 71;        // "&Fill"
 inline constexpr int UseAsBlank = 72;  // "Use as &blank color"
+inline constexpr int Rename = 73;      // "Re&name...", the entry's colour name
 }  // namespace CommandId
 
 }  // namespace tintwell

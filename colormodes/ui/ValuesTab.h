@@ -74,6 +74,7 @@ class ValuesTab : public PaletteTab {
     void invalidateCurrentMove(int32_t newEntry);
     void invalidateCell(int32_t entry, int grow);
     void chooseEntryColor(int32_t entry);
+    void renameEntry(int32_t entry);
     bool isEntry(int32_t entry) const;
 
     UpDownEdit* leftUpDown = nullptr;
@@ -86,6 +87,9 @@ class ValuesTab : public PaletteTab {
     int32_t pressedEntry = -1;
     int32_t currentEntry = 0;
     bool recordPending = true;
+    // While the page sets its arrows to the mode's values, document locked: the notifications
+    // that follow rebuild the strips even where the number did not change.
+    bool rewritingControls_ = false;
     QImage bars_;
 };
 

@@ -68,16 +68,29 @@ void openCommand(const PageContext& context) {
     if (auto path = prompter->openFile(openFilters(), 1)) loadPaletteFile(context, *path);
 }
 
+namespace {
+
+// A save to a kind that cannot hold names drops them without a question, as other editors
+// do; the status bar says what was left out.
+void noteWhatWasDropped(const PageContext& context, const PaletteDocument& doc, uint32_t format) {
+    const std::string dropped = droppedOnSave(doc.palette(), format);
+    if (!dropped.empty() && context.workspace->host) context.workspace->host->showNotice(dropped);
+}
+
+}  // namespace
+
 bool saveDocument(const PageContext& context) {
     PaletteDocument* doc = context.workspace->document.get();
     if (!doc) return false;
     if (!saveWritesInPlace(doc->saveFormat())) return saveDocumentAs(context);
-    if (auto saved = savePaletteFile(*doc, doc->fileName(), doc->saveFormat(),
-                                     context.workspace->settings.blank);
+    const uint32_t format = doc->saveFormat();
+    if (auto saved =
+            savePaletteFile(*doc, doc->fileName(), format, context.workspace->settings.blank);
         !saved) {
         context.showError(saved.error());
         return false;
     }
+    noteWhatWasDropped(context, *doc, format);
     return true;
 }
 
@@ -98,6 +111,7 @@ bool saveDocumentAs(const PageContext& context) {
         context.showError(saved.error());
         return false;
     }
+    noteWhatWasDropped(context, *doc, filter);
     return true;
 }
 
