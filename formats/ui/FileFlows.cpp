@@ -7,6 +7,7 @@
 #include "formats/PaletteLoader.h"
 #include "formats/Saving.h"
 #include "formats/TrueColor.h"
+#include "formats/ui/RecentFiles.h"
 
 namespace tintwell {
 
@@ -20,6 +21,7 @@ void loadPaletteFile(const PageContext& context, const std::string& path) {
     }
     if (auto* loaded = std::get_if<LoadedPalette>(&*outcome)) {
         replaceDocument(workspace, std::move(loaded->palette), false, path, loaded->format);
+        rememberFile(context, path);
         return;
     }
     auto& image = std::get<TrueColorPixels>(*outcome);
@@ -39,6 +41,7 @@ void loadPaletteFile(const PageContext& context, const std::string& path) {
     image.pixels.clear();
     image.pixels.shrink_to_fit();
     replaceDocument(workspace, std::move(palette), true, std::nullopt, 0);
+    rememberFile(context, path);
 }
 
 std::vector<FileFilter> openFilters() {
@@ -90,6 +93,7 @@ bool saveDocument(const PageContext& context) {
         context.showError(saved.error());
         return false;
     }
+    rememberFile(context, doc->fileName());
     noteWhatWasDropped(context, *doc, format);
     return true;
 }
@@ -112,6 +116,7 @@ bool saveDocumentAs(const PageContext& context) {
         context.showError(saved.error());
         return false;
     }
+    rememberFile(context, name);
     noteWhatWasDropped(context, *doc, format);
     return true;
 }
