@@ -53,6 +53,8 @@ constexpr const char* OpUsage =
     "Applies one palette operation to the selected entries and writes the result.\n"
     "  NAME  gradient, bright-gradient, swap-red-green, swap-green-blue, swap-blue-red,\n"
     "        reverse, sort-intensity, sort-red, sort-green, sort-blue, sort-deviation,\n"
+    "        sort-hue, sort-saturation, sort-lightness (OKLab L), sort-similarity (a chain\n"
+    "        of nearest colours from the first selected entry),\n"
     "        fill (takes its colour from entry E, given with --entry)\n"
     "  --channels C   the channels the operation may change: a subset of rgb, or none\n"
     "                 (default rgb)\n"
@@ -113,7 +115,7 @@ struct Operation {
     int commandId;
 };
 
-constexpr std::array<Operation, 12> Operations = {{
+constexpr std::array<Operation, 16> Operations = {{
     {"gradient", CommandId::Gradient},
     {"bright-gradient", CommandId::BrightGradient},
     {"swap-red-green", CommandId::SwapRedGreen},
@@ -125,6 +127,10 @@ constexpr std::array<Operation, 12> Operations = {{
     {"sort-green", CommandId::SortByGreen},
     {"sort-blue", CommandId::SortByBlue},
     {"sort-deviation", CommandId::SortByDeviation},
+    {"sort-hue", CommandId::SortByHue},
+    {"sort-saturation", CommandId::SortBySaturation},
+    {"sort-lightness", CommandId::SortByLightness},
+    {"sort-similarity", CommandId::SortBySimilarity},
     {"fill", CommandId::Fill},
 }};
 

@@ -42,8 +42,8 @@ std::string infoUsage() {
 }
 
 constexpr const char* ConvertUsage =
-    "Usage: tintwell-cli convert IN OUT [--format FMT] [--all N | --reduce N] [--blank R,G,B]\n"
-    "                            [--in-format FMT]\n"
+    "Usage: tintwell-cli convert IN OUT [--format FMT] [--all N | --reduce N [--method M]]\n"
+    "                            [--blank R,G,B] [--in-format FMT]\n"
     "\n"
     "Reads IN as the editor's Open does and writes OUT as Save As does.\n"
     "\n"
@@ -54,6 +54,9 @@ constexpr const char* ConvertUsage =
     "  --all N        true-colour bitmap: a palette of N entries holding every colour\n"
     "                 (N at least the number of colours)\n"
     "  --reduce N     true-colour bitmap: N entries chosen by median cut\n"
+    "  --method M     how --reduce chooses them: median-cut (the default) or best (the\n"
+    "                 median cut refined by k-means in CIELAB, for the least visible error;\n"
+    "                 slower)\n"
     "  --blank R,G,B  colour of entries nothing else fills (default 0,0,0)\n"
     "  --in-format FMT  read IN as this kind (a name of --format) rather than by its bytes\n"
     "                 and name\n";
@@ -183,6 +186,15 @@ int convert(const Args& args) {
     const auto reduceOption = paletteSizeOption(args, "--reduce");
     if (!reduceOption) return wrongUsage(reduceOption.error());
     const std::optional<int32_t> all = *allOption, reduce = *reduceOption;
+    ReduceMethod method = ReduceMethod::MedianCut;
+    if (const auto name = args.value("--method")) {
+        if (!reduce) return wrongUsage("--method applies to --reduce only.");
+        if (*name == "best") {
+            method = ReduceMethod::Best;
+        } else if (*name != "median-cut") {
+            return wrongUsage("Unknown method \"" + *name + "\": use median-cut or best.");
+        }
+    }
 
     const std::string& in = args.positional[0];
     const std::string& out = args.positional[1];
@@ -209,7 +221,7 @@ int convert(const Args& args) {
                               std::to_string(count) + "; use --reduce for a smaller palette.");
         palette = useAllColors(*all, image.pixels, blank);
     } else {
-        palette = reduceColors(*reduce, image.pixels, blank);
+        palette = reduceColors(*reduce, image.pixels, blank, method);
     }
     image.pixels = {};
     return writeOutputPalette(*palette, in, out, *format, PaletteFormat::None, blank);
@@ -228,12 +240,13 @@ const Command& infoCommand() {
 }
 
 const Command& convertCommand() {
-    static const Command command{"convert",
-                                 {{"--format", "--all", "--reduce", "--blank", "--in-format"}, {}},
-                                 ConvertUsage,
-                                 2,
-                                 "Expected an input and an output file.\n",
-                                 [](const Args& args) { return reportingMemory(convert, args); }};
+    static const Command command{
+        "convert",
+        {{"--format", "--all", "--reduce", "--method", "--blank", "--in-format"}, {}},
+        ConvertUsage,
+        2,
+        "Expected an input and an output file.\n",
+        [](const Args& args) { return reportingMemory(convert, args); }};
     return command;
 }
 

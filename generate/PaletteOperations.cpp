@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
+#include "model/ColorDifference.h"
 #include "model/CommandIds.h"
 
 namespace tintwell {
@@ -157,6 +159,80 @@ void sortSelected(PaletteDocument& document, ChannelMask keyChannels, ChannelMas
     std::vector<int32_t> sources;
     sources.reserve(order.size());
     for (const Keyed& k : order) sources.push_back(k.entry);
+    setSelectedColors(document, mask, entriesAt(document, sources));
+}
+
+namespace {
+
+// Hue in sixths of the wheel (0 <= h < 6), from the four basic operations alone so that every
+// machine orders alike; -1 for a grey, which has none.
+double hueOf(Rgb c) {
+    const int max = std::max({c.red, c.green, c.blue});
+    const int min = std::min({c.red, c.green, c.blue});
+    if (max == min) return -1;
+    const double span = max - min;
+    if (max == c.red) {
+        const double h = (c.green - c.blue) / span;
+        return h < 0 ? h + 6 : h;
+    }
+    if (max == c.green) return 2 + (c.blue - c.red) / span;
+    return 4 + (c.red - c.green) / span;
+}
+
+double lookKey(Rgb c, LookKey key) {
+    switch (key) {
+        case LookKey::Hue:
+            return hueOf(c);
+        case LookKey::Saturation: {
+            const int max = std::max({c.red, c.green, c.blue});
+            const int min = std::min({c.red, c.green, c.blue});
+            return max == 0 ? 0 : double(max - min) / max;
+        }
+        case LookKey::Lightness:
+            return oklab(c).l;
+    }
+    return 0;
+}
+
+}  // namespace
+
+void sortByLook(PaletteDocument& document, LookKey key, ChannelMask mask) {
+    const std::vector<int32_t> entries = selectedEntries(document);
+    if (mask == 0 || entries.size() < 2) return;
+    document.recordColors();
+    std::vector<std::pair<double, int32_t>> keyed;
+    keyed.reserve(entries.size());
+    for (int32_t i : entries) keyed.emplace_back(lookKey(document.color(i), key), i);
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& x, const auto& y) { return x.first < y.first; });
+    std::vector<int32_t> sources;
+    sources.reserve(keyed.size());
+    for (const auto& k : keyed) sources.push_back(k.second);
+    setSelectedColors(document, mask, entriesAt(document, sources));
+}
+
+void sortBySimilarity(PaletteDocument& document, ChannelMask mask) {
+    const std::vector<int32_t> entries = selectedEntries(document);
+    if (mask == 0 || entries.size() < 2) return;
+    document.recordColors();
+    std::vector<LabColor> lab;
+    lab.reserve(entries.size());
+    for (int32_t i : entries) lab.push_back(oklab(document.color(i)));
+    // Positions into `entries` not yet placed, in index order, so the first nearest wins.
+    std::vector<size_t> left(entries.size() - 1);
+    for (size_t k = 0; k < left.size(); ++k) left[k] = k + 1;
+    std::vector<int32_t> sources = {entries.front()};
+    size_t last = 0;
+    while (!left.empty()) {
+        size_t best = 0;
+        for (size_t k = 1; k < left.size(); ++k)
+            if (squaredDifference(lab[left[k]], lab[last]) <
+                squaredDifference(lab[left[best]], lab[last]))
+                best = k;
+        last = left[best];
+        sources.push_back(entries[last]);
+        left.erase(left.begin() + static_cast<std::ptrdiff_t>(best));
+    }
     setSelectedColors(document, mask, entriesAt(document, sources));
 }
 
@@ -366,6 +442,18 @@ bool runPaletteCommand(PaletteDocument& document, int id, ChannelMask mask, int3
             break;
         case CommandId::SortByDeviation:
             sortByDeviation(document, mask);
+            break;
+        case CommandId::SortByHue:
+            sortByLook(document, LookKey::Hue, mask);
+            break;
+        case CommandId::SortBySaturation:
+            sortByLook(document, LookKey::Saturation, mask);
+            break;
+        case CommandId::SortByLightness:
+            sortByLook(document, LookKey::Lightness, mask);
+            break;
+        case CommandId::SortBySimilarity:
+            sortBySimilarity(document, mask);
             break;
         case CommandId::Fill:
             fillSelected(document, mask, popupEntry);
