@@ -34,7 +34,7 @@ constexpr const char* NewUsage =
     "  --windows-colors    include the twenty Windows colours; blank, rgb\n"
     "  --blank R,G,B       colour of the entries no other rule fills (default 0,0,0)\n"
     "  --format FMT        act, cmp, colortable, csv, drhalo, gimp, jasc, map, msdraw,\n"
-    "                      riff, clp, hex, paintnet, aco, ase (or 1 to 15); needed unless\n"
+    "                      riff, clp, hex, paintnet, aco, ase, kpl (or 1 to 15); needed unless\n"
     "                      OUT's extension belongs to one kind alone (.gpl, .act, .hex, ...)\n";
 
 constexpr const char* ResizeUsage =

@@ -48,7 +48,7 @@ constexpr const char* ConvertUsage =
     "Reads IN as the editor's Open does and writes OUT as Save As does.\n"
     "\n"
     "  --format FMT   act, cmp, colortable, csv, drhalo, gimp, jasc, map, msdraw, riff, clp\n"
-    "                 hex, paintnet, aco, ase (or 1 to 15); without it the kind OUT's\n"
+    "                 hex, paintnet, aco, ase, kpl (or 1 to 15); without it the kind OUT's\n"
     "                 extension belongs to alone (.act, .cmp, .csv, .gpl, .map, .clp, .hex,\n"
     "                 .txt, .aco, .ase), else the input's own format, when it has one\n"
     "  --all N        true-colour bitmap: a palette of N entries holding every colour\n"
