@@ -62,10 +62,19 @@ inline constexpr int SortByRed = 47;
 inline constexpr int SortByGreen = 48;
 inline constexpr int SortByBlue = 49;
 inline constexpr int SortByDeviation = 50;
+// The sorts people ask for today, after the ones above in "S&ort".
+inline constexpr int SortByHue = 90;
+inline constexpr int SortBySaturation = 91;
+inline constexpr int SortByLightness = 92;
+inline constexpr int SortBySimilarity = 93;
 
 // "&Help"
 inline constexpr int ReadMe = 60;
 inline constexpr int About = 61;
+
+// Accelerators only: Ctrl+plus and Ctrl+minus zoom the Use page's preview.
+inline constexpr int ZoomIn = 94;
+inline constexpr int ZoomOut = 95;
 
 // "&File": the recent files, listed above "E&xit" once there are any; the first is the most
 // recent.

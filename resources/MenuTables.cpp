@@ -93,6 +93,10 @@ const MenuEntry mainMenu[] = {
             item(C::SortByGreen, "By &green value"),
             item(C::SortByBlue, "By &blue value"),
             item(C::SortByDeviation, "By &deviation"),
+            item(C::SortByHue, "By &hue"),
+            item(C::SortBySaturation, "By &saturation"),
+            item(C::SortByLightness, "By &lightness"),
+            item(C::SortBySimilarity, "By si&milarity"),
         end(),
     end(),
     sub("&Help"),
@@ -169,6 +173,11 @@ const Accelerator accelerators[] = {
     {Qt::Key_Z, CtrlShift, C::Redo},
     {Qt::Key_Q, Ctrl, C::Exit},
     {Qt::Key_F1, 0, C::ReadMe},
+    // "+" is a shifted key on many layouts, "=" beside it an unshifted one.
+    {Qt::Key_Plus, Ctrl, C::ZoomIn},
+    {Qt::Key_Plus, CtrlShift, C::ZoomIn},
+    {Qt::Key_Equal, Ctrl, C::ZoomIn},
+    {Qt::Key_Minus, Ctrl, C::ZoomOut},
 };
 
 }  // namespace
