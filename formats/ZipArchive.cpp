@@ -63,7 +63,9 @@ std::vector<uint8_t> deflated(const std::vector<uint8_t>& bytes) {
     z.next_out = out.data();
     z.avail_out = static_cast<uInt>(out.size());
     deflate(&z, Z_FINISH);
-    out.resize(out.size() - z.avail_out);
+    // What was written, counted by zlib; "size less what is left" reads to g++ for Windows
+    // (32-bit uInt) as a possible growth by nearly 2^64 bytes, a warning that stops the build.
+    out.resize(static_cast<size_t>(z.total_out));
     deflateEnd(&z);
     return out;
 }
