@@ -43,10 +43,12 @@ Result<void> writeFileAtomically(const std::string& path, std::span<const ByteSp
 // the end has little left to wait for: flushing 16 MB at once takes some 20 ms, the last few
 // kilobytes well under one. `finish` then puts the file in place as writeFileAtomically
 // would; until then the target is untouched. Where the target is written another way
-// (standard output, a device, a file with other names, one that may not be written, a folder
-// where no unnamed temporary file can be made), nothing is written early and `finish` writes
-// the whole bytes as writeFileAtomically does. Dropped without `finish`, the early bytes are
-// thrown away.
+// (standard output, a device, a file with other names, one that may not be written, one whose
+// owner or group the process may not give, a folder where no unnamed temporary file can be
+// made), nothing is written early and `finish` writes the whole bytes as writeFileAtomically
+// does. So does `finish` when the target has changed meanwhile (another mode, owner or group,
+// a second name, another file or something else in its place): the early bytes were made for
+// a file that is no longer there. Dropped without `finish`, the early bytes are thrown away.
 class ProgressiveWriter {
   public:
     ProgressiveWriter(const std::string& path, uint64_t size);
@@ -67,8 +69,17 @@ class ProgressiveWriter {
   private:
     void stopFlushing();
 
+    // What the target was when writing began, for `finish` to compare with what it is then.
+    struct Seen {
+        bool exists = false;
+        uint64_t device = 0, inode = 0;
+        uint32_t mode = 0, owner = 0, group = 0;
+        bool operator==(const Seen&) const = default;
+    };
+
     std::string path_;
     std::string target_;
+    Seen seen_;
     uint64_t size_;
     int fd_ = -1;
     std::atomic<uint64_t> written_{0};

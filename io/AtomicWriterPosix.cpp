@@ -179,14 +179,21 @@ std::string linkTarget(const std::string& path) {
 
 // The temporary file is given the old file's owner, group and mode (or, for a new file,
 // the mode a redirection would give it) before anything is written to it, so that the
-// target never has other rights, not even for a moment.
-bool takeOwnerAndMode(int fd, const struct stat* old) {
-    if (!old) return true;
+// target never has other rights, not even for a moment. A user who may not give files away
+// cannot give it another's owner, nor a group they are not in: then OwnerNotKept, and the
+// old file is written in place instead, as a redirection or cp would, which keeps both.
+TempOutcome takeOwnerAndMode(int fd, const struct stat* old) {
+    if (!old) return TempOutcome::Ok;
     if (::fchown(fd, old->st_uid, old->st_gid) != 0) {
-        // Another owner is not ours to give; the group may be, where we belong to it.
+        // The group alone may be ours to give, where we belong to it.
         (void)::fchown(fd, static_cast<uid_t>(-1), old->st_gid);
     }
-    return ::fchmod(fd, old->st_mode & 07777) == 0;
+    // What the file now has decides, not what fchown said: a file system without owners
+    // refuses the call but gives every file the same ones.
+    struct stat now {};
+    if (::fstat(fd, &now) != 0) return TempOutcome::Failed;
+    if (now.st_uid != old->st_uid || now.st_gid != old->st_gid) return TempOutcome::OwnerNotKept;
+    return ::fchmod(fd, old->st_mode & 07777) == 0 ? TempOutcome::Ok : TempOutcome::Failed;
 }
 
 TempOutcome nameAndReplace(Descriptor& fd, const std::string& folder, const std::string& target);
@@ -222,8 +229,9 @@ TempOutcome replaceThroughTemporary(const std::string& target, const struct stat
         return outcome;
     };
 
-    if (!takeOwnerAndMode(fd.get(), old) || !writeAll(fd.get(), pieces) || ::fsync(fd.get()) != 0)
-        return discard(TempOutcome::Failed);
+    if (const TempOutcome owner = takeOwnerAndMode(fd.get(), old); owner != TempOutcome::Ok)
+        return discard(owner);
+    if (!writeAll(fd.get(), pieces) || ::fsync(fd.get()) != 0) return discard(TempOutcome::Failed);
     if (unnamed) return nameAndReplace(fd, folder, target);
     return replaceByName(fd, name, folder, target);
 }
@@ -368,32 +376,64 @@ Result<void> writeFileAtomically(const std::string& path, std::span<const ByteSp
     return writeRegular(*target, nullptr, pieces);
 }
 
+namespace {
+
+// The target as far as early writing goes: only the common case is written early, a regular
+// file that may be written and has no other names (its name past any links), or a new one
+// (the name a dangling link gives). Nothing for every other case, which is left to the
+// ordinary write at the end, since that knows them all.
+struct EarlyTarget {
+    std::string name;
+    std::optional<struct stat> old;  // nothing for a new file
+};
+
+std::optional<EarlyTarget> earlyTarget(const std::string& path) {
+    if (path.empty() || path == StandardStreamPath) return std::nullopt;
+    EarlyTarget target;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode) || st.st_nlink > 1) return std::nullopt;
+        target.name = linkTarget(path);
+        // Whether it may be written is asked of the file, as the ordinary write does.
+        Descriptor writable(::open(target.name.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+        if (!writable) return std::nullopt;
+        target.old = st;
+    } else {
+        if (errno != ENOENT) return std::nullopt;
+        auto name = danglingLinkTarget(path);
+        if (!name) return std::nullopt;
+        target.name = std::move(*name);
+    }
+    if (baseOf(target.name).empty()) return std::nullopt;
+    return target;
+}
+
+// What finish compares (ProgressiveWriter::Seen): the same file, with the same rights.
+template <class Seen>
+Seen seenOf(const EarlyTarget& target) {
+    if (!target.old) return Seen{};
+    const struct stat& st = *target.old;
+    return Seen{true,
+                static_cast<uint64_t>(st.st_dev),
+                static_cast<uint64_t>(st.st_ino),
+                static_cast<uint32_t>(st.st_mode),
+                static_cast<uint32_t>(st.st_uid),
+                static_cast<uint32_t>(st.st_gid)};
+}
+
+}  // namespace
+
 ProgressiveWriter::ProgressiveWriter(const std::string& path, uint64_t size)
     : path_(path), size_(size) {
     reportFileSizeLimitAsError();
 #if defined(O_TMPFILE)
-    // Only the common case is written early: a regular file that may be written and has no
-    // other names, or a new one, with room for an unnamed temporary file beside it. Every
-    // other case is left to the ordinary write at the end, which knows them all.
-    if (path.empty() || path == StandardStreamPath) return;
-    struct stat st {};
-    const struct stat* old = nullptr;
-    if (::stat(path.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode) || st.st_nlink > 1) return;
-        target_ = linkTarget(path);
-        // Whether it may be written is asked of the file, as the ordinary write does.
-        Descriptor writable(::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
-        if (!writable) return;
-        old = &st;
-    } else {
-        if (errno != ENOENT) return;
-        const auto target = danglingLinkTarget(path);
-        if (!target) return;
-        target_ = *target;
-    }
-    if (baseOf(target_).empty()) return;
+    const auto target = earlyTarget(path);
+    if (!target) return;
+    target_ = target->name;
+    seen_ = seenOf<Seen>(*target);
+    const struct stat* old = target->old ? &*target->old : nullptr;
     fd_ = ::open(folderOf(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    if (fd_ >= 0 && !takeOwnerAndMode(fd_, old)) {
+    if (fd_ >= 0 && takeOwnerAndMode(fd_, old) != TempOutcome::Ok) {
         ::close(fd_);
         fd_ = -1;
     }
@@ -463,7 +503,11 @@ Result<void> ProgressiveWriter::finish(std::span<const ByteSpan> pieces) {
     // The early bytes are the file only when they covered it exactly, and all were written.
     const bool whole = fd && !failed_.load(std::memory_order_acquire) && bytes == size_ &&
                        written_.load(std::memory_order_acquire) == size_;
-    if (whole) {
+    // The target is looked at again: made read-only meanwhile, given another mode or owner, a
+    // second name, or swapped for another file or a FIFO, it is written as the ordinary write
+    // writes what it finds now.
+    const auto now = whole ? earlyTarget(path_) : std::nullopt;
+    if (now && now->name == target_ && seenOf<Seen>(*now) == seen_) {
         if (::fsync(fd.get()) != 0) return writeFailed();
         // Otherwise the ordinary write knows the other ways.
         if (const auto result = settled(nameAndReplace(fd, folderOf(target_), target_)))
