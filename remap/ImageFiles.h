@@ -92,8 +92,8 @@ class ResultBitmapSaver {
 
 // The result as an indexed PNG: a colour table of the palette's first 256 entries (or fewer),
 // and 1, 2, 4 or 8 bits a pixel, the fewest that hold every index the palette allows. Rows are
-// compressed in bands on up to `threads` threads (0: as many as the cores); the message on
-// failure.
+// compressed in bands of 256 rows or more, on up to `threads` threads (0: as many as the
+// cores); the bytes are the same for every thread count. The message on failure.
 Result<void> saveResultPng(const std::string& path, const Palette& palette,
                            const RemapResult& result, int32_t threads = 0);
 
