@@ -2,13 +2,16 @@
 
 #include <cctype>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <optional>
+#include <vector>
 
 #include "cli/Args.h"
 #include "cli/Commands.h"
 #include "remap/ImageFiles.h"
 #include "remap/Remap.h"
+#include "remap/StreamRemap.h"
 
 namespace tintwell::cli {
 
@@ -47,12 +50,66 @@ bool parseGrid(const std::string& text, int32_t& width, int32_t& height) {
     return true;
 }
 
+// The progress line on a terminal: the row reached, over and over in one line.
+std::function<bool(int32_t)> progressLine(int32_t height) {
+    return [height](int32_t row) {
+        std::fprintf(stderr, "\rRe-mapping: row %d of %d", row + 1, height);
+        std::fflush(stderr);
+        return true;
+    };
+}
+
 // The output's kind by its name: PNG for ".png" in any case, a bitmap otherwise.
 bool wantsPng(const std::string& path) {
     if (path.size() < 4) return false;
     std::string end = path.substr(path.size() - 4);
     for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return end == ".png";
+}
+
+// Nearest match and maintain mapping of a BMP into a BMP written early go as a stream: the
+// rows are read from the end of the file up (the top row last in the file), re-mapped and
+// written to their places while the next are read, and neither the image nor the result is
+// held whole. Nothing when the case is another: the whole image is read then, as ever.
+// Checks and messages come in the order the whole-image path gives them.
+std::optional<int> remapStreamed(const Args& args, const RemapSettings& settings,
+                                 const std::string& palettePath, const std::string& outPath,
+                                 Rgb blank) {
+    if (!streamsMode(settings.mode) || wantsPng(outPath)) return std::nullopt;
+    const auto file = PositionedReader::open(args.positional[0]);
+    if (!file || file->read(0, 2) != std::vector<uint8_t>{'B', 'M'}) return std::nullopt;
+    auto image = openBitmapRows(*file);
+    if (!image) return fail(image.error());
+    if (settings.mode == MaintainMapping && !image->palette) return std::nullopt;
+    auto input = readInputPalette(palettePath, blank);
+    if (!input) return std::nullopt;
+    PaletteDocument document(std::move(input->palette), false, palettePath, input->format);
+    StreamedBitmap out(outPath, document.palette(), image->width, image->height);
+    if (!out.early()) return std::nullopt;
+
+    RowSource source;
+    source.width = image->width;
+    source.height = image->height;
+    source.palette = image->palette.get();
+    source.read = [&image](int32_t first, int32_t count, uint8_t* rows) -> Result<void> {
+        if (!image->rows.read(first, count, rows)) return Failure{image_messages::NoMemory};
+        return {};
+    };
+    const auto sink = [&out](int32_t first, int32_t count, const uint8_t* rows, size_t stride) {
+        return out.write(first, count, rows, stride);
+    };
+    RemapHooks hooks;
+    const int32_t height = image->height;
+    if (::isatty(STDERR_FILENO) == 1) hooks.progress = progressLine(height);
+    const auto outcome = remapStream(document, source, sink, settings, hooks);
+    if (hooks.progress) std::fprintf(stderr, "\rRe-mapping: row %d of %d\n", height, height);
+    if (!outcome) return fail(outcome.error());
+    if (*outcome == ProcessOutcome::OutOfMemory)
+        return fail("There is not enough free memory to re-map this image.");
+    if (*outcome != ProcessOutcome::Finished) return fail("The image could not be re-mapped.");
+    const auto saved = out.finish(document.palette(), blank);
+    if (!saved) return fail(saved.error());
+    return 0;
 }
 
 int remap(const Args& args) {
@@ -78,6 +135,10 @@ int remap(const Args& args) {
             return fail("--grid takes WxH with both sizes from 1 to 1000.");
     }
 
+    // The protected colour is a dither's, so a stream needs nothing of it.
+    if (auto streamed = remapStreamed(args, settings, *palettePath, *outPath, *blank))
+        return *streamed;
+
     ImageRead image = readImageFile(args.positional[0]);
     if (!image) return fail(image.error());
     if (*method == MaintainMapping && !image->indexed())
@@ -101,13 +162,7 @@ int remap(const Args& args) {
     RemapHooks hooks;
     const bool showProgress = ::isatty(STDERR_FILENO) == 1;
     const int32_t height = image->height;
-    if (showProgress) {
-        hooks.progress = [height](int32_t row) {
-            std::fprintf(stderr, "\rRe-mapping: row %d of %d", row + 1, height);
-            std::fflush(stderr);
-            return true;
-        };
-    }
+    if (showProgress) hooks.progress = progressLine(height);
     // A bitmap's rows go to the file as they are finished, so that its last flush has little
     // left to wait for.
     RemapResult result;

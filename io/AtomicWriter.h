@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
@@ -65,9 +66,17 @@ class ProgressiveWriter {
     // early bytes did not cover the file exactly, or a write of them failed, they are written
     // again the ordinary way.
     Result<void> finish(std::span<const ByteSpan> pieces);
+    // The same where the early bytes are the whole file and no copy of it is at hand (the
+    // rows of a stream, gone once written): where the target must be written the ordinary way
+    // after all, the early bytes are read back for it. Early bytes that did not cover the file
+    // exactly, or a write of them that failed: WriteFailedMessage, and the target is untouched.
+    Result<void> finishEarly();
 
   private:
     void stopFlushing();
+    // Puts the flushed early bytes in place when they are the whole file and the target is
+    // as it was; nothing when the ordinary write must do it.
+    std::optional<Result<void>> placeEarly(bool whole);
 
     // What the target was when writing began, for `finish` to compare with what it is then.
     struct Seen {

@@ -8,6 +8,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
 #include <optional>
@@ -115,6 +117,7 @@ class Descriptor {
         return *this;
     }
     int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
     explicit operator bool() const { return fd_ >= 0; }
     // Closes now, reporting what close reports (a delayed write error on some systems).
     bool close() {
@@ -432,7 +435,8 @@ ProgressiveWriter::ProgressiveWriter(const std::string& path, uint64_t size)
     target_ = target->name;
     seen_ = seenOf<Seen>(*target);
     const struct stat* old = target->old ? &*target->old : nullptr;
-    fd_ = ::open(folderOf(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    // Readable as well, for finishEarly to read the bytes back.
+    fd_ = ::open(folderOf(target_).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     if (fd_ >= 0 && takeOwnerAndMode(fd_, old) != TempOutcome::Ok) {
         ::close(fd_);
         fd_ = -1;
@@ -494,27 +498,49 @@ void ProgressiveWriter::writeAt(uint64_t offset, std::span<const ByteSpan> piece
     }
 }
 
-Result<void> ProgressiveWriter::finish(std::span<const ByteSpan> pieces) {
-    uint64_t bytes = 0;
-    for (const ByteSpan& p : pieces) bytes += p.size();
+std::optional<Result<void>> ProgressiveWriter::placeEarly(bool whole) {
     stopFlushing();
     Descriptor fd(fd_);
     fd_ = -1;
-    // The early bytes are the file only when they covered it exactly, and all were written.
-    const bool whole = fd && !failed_.load(std::memory_order_acquire) && bytes == size_ &&
-                       written_.load(std::memory_order_acquire) == size_;
+    if (!whole || !fd || failed_.load(std::memory_order_acquire) ||
+        written_.load(std::memory_order_acquire) != size_)
+        return std::nullopt;
     // The target is looked at again: made read-only meanwhile, given another mode or owner, a
     // second name, or swapped for another file or a FIFO, it is written as the ordinary write
     // writes what it finds now.
-    const auto now = whole ? earlyTarget(path_) : std::nullopt;
-    if (now && now->name == target_ && seenOf<Seen>(*now) == seen_) {
-        if (::fsync(fd.get()) != 0) return writeFailed();
-        // Otherwise the ordinary write knows the other ways.
-        if (const auto result = settled(nameAndReplace(fd, folderOf(target_), target_)))
-            return *result;
+    const auto now = earlyTarget(path_);
+    if (!now || now->name != target_ || seenOf<Seen>(*now) != seen_) {
+        fd_ = fd.release();  // for finishEarly to read back
+        return std::nullopt;
     }
-    (void)fd.close();
+    if (::fsync(fd.get()) != 0) return Result<void>{writeFailed()};
+    // Otherwise the ordinary write knows the other ways.
+    return settled(nameAndReplace(fd, folderOf(target_), target_));
+}
+
+Result<void> ProgressiveWriter::finish(std::span<const ByteSpan> pieces) {
+    uint64_t bytes = 0;
+    for (const ByteSpan& p : pieces) bytes += p.size();
+    // The early bytes are the file only when they covered it exactly, and all were written.
+    if (auto placed = placeEarly(bytes == size_)) return *placed;
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
     return writeFileAtomically(path_, pieces);
+}
+
+Result<void> ProgressiveWriter::finishEarly() {
+    if (auto placed = placeEarly(true)) return *placed;
+    Descriptor fd(fd_);
+    fd_ = -1;
+    // Whole, but for a target that changed: the early file is this process's alone and
+    // unnamed, so no other program can shorten it under the mapping.
+    if (!fd || size_ == 0 || size_ > SIZE_MAX) return writeFailed();
+    void* bytes = ::mmap(nullptr, static_cast<size_t>(size_), PROT_READ, MAP_SHARED, fd.get(), 0);
+    if (bytes == MAP_FAILED) return writeFailed();
+    const ByteSpan whole[1] = {ByteSpan(static_cast<const uint8_t*>(bytes), size_)};
+    Result<void> result = writeFileAtomically(path_, whole);
+    ::munmap(bytes, static_cast<size_t>(size_));
+    return result;
 }
 
 }  // namespace tintwell

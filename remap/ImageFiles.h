@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -40,6 +41,37 @@ using ImageRead = Result<Image>;
 // The "&Load..." readers. The kind is chosen by the first bytes, not by the name.
 ImageRead readImageFile(const std::string& path);
 ImageRead readImage(const PositionedReader& file);
+
+// A bitmap's pixels (a BMP, DIB or clipboard file's: uncompressed, rows bottom up), read a
+// stretch of rows at a time by positioned reads, top row first, as Image holds them. The
+// whole-image readers read them all at once; the re-map's stream a few rows at a time in the
+// image's order, from the end of the file up.
+class DibRows {
+  public:
+    DibRows(const PositionedReader& file, int32_t bits, int32_t width, int32_t height,
+            uint64_t pixelOffset);
+    bool indexed() const { return bits_ == 4 || bits_ == 8; }
+    // The bytes of a row as Image holds it: one index, or blue, green, red, a pixel.
+    size_t rowBytes() const { return static_cast<size_t>(width_) * (indexed() ? 1 : 3); }
+    // Rows first .. first + count - 1 from the top into `out`, rowBytes() apart; what the file
+    // does not hold reads as zero. False when the memory to read them with cannot be had.
+    bool read(int32_t first, int32_t count, uint8_t* out) const;
+
+  private:
+    const PositionedReader* file_;
+    int32_t bits_, width_, height_;
+    uint64_t pixelOffset_;
+    uint64_t fileRowBytes_ = 0, fileStride_ = 0;
+};
+
+// A BMP file ("BM") as rows to be read in turn: its size and colour table, after the checks
+// readBitmapImage makes, with its messages. The file must outlive it.
+struct BitmapRows {
+    DibRows rows;
+    std::unique_ptr<Palette> palette;  // for an indexed image only
+    int32_t width = 0, height = 0;
+};
+Result<BitmapRows> openBitmapRows(const PositionedReader& file);
 
 // One reader per kind, over a file or bytes at hand.
 ImageRead readBitmapImage(const PositionedReader& file);     // "BM": BMP and DIB files
@@ -88,6 +120,29 @@ class ResultBitmapSaver {
     std::vector<bool> finished_;  // under lock_
     int32_t prefix_ = 0;          // under lock_: rows finished from the top
     int32_t handed_ = 0;          // under lock_: rows from the top given to the writer
+};
+
+// The same bitmap written from a stream of result rows that is never held whole: each
+// stretch of rows goes to its place in the file as it comes (see ProgressiveWriter), and
+// `finish` adds the headers and puts the file in place. Only for a target written early:
+// where early() is false, the whole result is to be saved another way.
+class StreamedBitmap {
+  public:
+    StreamedBitmap(const std::string& path, const Palette& palette, int32_t width, int32_t height);
+    bool early() const;
+    // Result rows first .. first + count - 1, `stride` bytes apart with zero padding to a
+    // multiple of 4; one thread at a time.
+    Result<void> write(int32_t first, int32_t count, const uint8_t* rows, size_t stride);
+    // Once every row is written; the target is untouched until then.
+    Result<void> finish(const Palette& palette, Rgb blank);
+
+  private:
+    bool eightBit_;
+    int32_t width_, height_;
+    size_t head_, fileRow_;
+    std::optional<ProgressiveWriter> writer_;
+    std::vector<ByteSpan> pieces_;
+    std::vector<uint8_t> packed_;
 };
 
 // The result as an indexed PNG: a colour table of the palette's first 256 entries (or fewer),

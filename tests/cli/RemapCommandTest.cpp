@@ -68,6 +68,51 @@ TEST_F(RemapCommandTest, NearestMatchWritesAFourBitBitmap) {
     EXPECT_EQ(pixelData(out), (Bytes{0x00, 0x20, 0, 0, 0x10, 0x20, 0, 0}));
 }
 
+// A bitmap written to a file goes as a stream (read from the end of the file up, written row
+// by row); one written to standard output is made whole. Both give the same bytes, for every
+// kind of bitmap written and read, and over an existing file.
+TEST_F(RemapCommandTest, StreamedBitmapEqualsTheWholeOne) {
+    std::string vga = "JASC-PAL\r\n0100\r\n256\r\n";
+    for (int i = 0; i < 256; ++i)
+        vga += std::to_string(i) + " " + std::to_string(255 - i) + " " +
+               std::to_string(i * 7 % 256) + "\r\n";
+    writeFile(path("vga.pal"), vga);
+    // Tall enough for several stretches of rows, with padded rows.
+    const int32_t width = 601, height = 1500;
+    std::vector<Bytes> direct, indexed;
+    for (int32_t y = 0; y < height; ++y) {
+        Bytes d, i;
+        for (int32_t x = 0; x < width; ++x) {
+            d.insert(d.end(), {uint8_t(x * y), uint8_t(x + y), uint8_t(x ^ y)});
+            i.push_back(uint8_t(x + 3 * y));
+        }
+        direct.push_back(d);
+        indexed.push_back(i);
+    }
+    Bytes table(1024);
+    for (size_t k = 0; k < table.size(); ++k) table[k] = uint8_t(k * 13);
+    writeFile(path("big24.bmp"), bitmap(24, width, direct));
+    writeFile(path("big8.bmp"), bitmap(8, width, indexed, table));
+    const struct {
+        const char *image, *palette, *method;
+    } cases[] = {
+        {"big24.bmp", "vga.pal", "nearest"}, {"big24.bmp", "bw.pal", "nearest"},
+        {"big8.bmp", "vga.pal", "nearest"},  {"big8.bmp", "vga.pal", "maintain"},
+        {"big8.bmp", "bw.pal", "maintain"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.image) + " " + c.palette + " " + c.method);
+        const auto whole = runCli({"remap", path(c.image), "--palette", path(c.palette), "--method",
+                                   c.method, "-o", "-"});
+        ASSERT_EQ(whole.status, 0) << whole.err;
+        writeFile(path("out.bmp"), std::string("old"));
+        const auto streamed = runCli({"remap", path(c.image), "--palette", path(c.palette),
+                                      "--method", c.method, "-o", path("out.bmp")});
+        ASSERT_EQ(streamed.status, 0) << streamed.err;
+        EXPECT_TRUE(readFile(path("out.bmp")) == Bytes(whole.out.begin(), whole.out.end()));
+    }
+}
+
 TEST_F(RemapCommandTest, PngOutputByItsName) {
     for (const char* name : {"out.png", "OUT.PNG"}) {
         auto r = runCli({"remap", path("direct.bmp"), "--palette", path("bw.pal"), "--method",

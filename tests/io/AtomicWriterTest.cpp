@@ -745,6 +745,37 @@ TEST(ProgressiveWriterTest, OtherTargetsAreWrittenTheOrdinaryWay) {
     }
 }
 
+// finishEarly has only the early bytes: whole, they are the file, read back for the ordinary
+// write where the target changed meanwhile; short of the file, nothing is written.
+TEST(ProgressiveWriterTest, FinishEarlyWritesTheEarlyBytesOrNothing) {
+    const std::vector<uint8_t> bytes = counting(5000);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<size_t, size_t>> stretches;
+        bool tighten;  // the mode changes meanwhile
+        Written outcome;
+    };
+    for (const Case& c : {Case{"whole", {{2000, 5000}, {0, 2000}}, false, Written::Ok},
+                          Case{"whole, the target changed", {{0, 5000}}, true, Written::Ok},
+                          Case{"a stretch missing", {{0, 4000}}, false, Written::WriteFailed}}) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string target = dir.file("p.bmp");
+        writeFile(target, OldBytes);
+        ::chmod(target.c_str(), 0644);
+        {
+            ProgressiveWriter writer(target, bytes.size());
+            ASSERT_TRUE(writer.early());
+            writeStretches(writer, bytes, c.stretches);
+            if (c.tighten) ::chmod(target.c_str(), 0600);
+            EXPECT_EQ(outcomeOf(writer.finishEarly()), c.outcome);
+        }
+        EXPECT_EQ(readFile(target), c.outcome == Written::Ok ? bytes : OldBytes);
+        EXPECT_EQ(statOf(target).st_mode & 0777, c.tighten ? 0600u : 0644u);
+        EXPECT_EQ(filesIn(dir.path()), 1u);
+    }
+}
+
 // The target changed between the start and finish (while a large re-map ran): finish writes
 // what it finds then as the ordinary write would, not the file it saw at the start.
 TEST(ProgressiveWriterTest, TargetChangedMeanwhileIsWrittenAsItIsNow) {
