@@ -24,7 +24,7 @@
 #
 # Indexed PNGs: their compressed bytes may depend on the thread count, so a PNG is kept as it
 # is only in t1 (and the single-thread cases), and every PNG also gets OUT.png.pixels beside
-# it: its header fields, palette, transparency and unfiltered rows, which must agree at
+# it: its mode, size, palette, transparency and pixel indices, which must agree at
 # every count. KEEP_PNG=1 keeps the PNGs of every count too.
 #
 # The outputs take about 650 MB and a run some 45 seconds.
@@ -32,6 +32,7 @@
 # A case that fails is listed in OUTDIR/FAILED (with its exit status), so that a case
 # which starts or stops failing shows in the diff; messages are not kept.
 set -euo pipefail
+trap 'echo "$0: line $LINENO failed (status $?)" >&2' ERR
 
 if [ $# -ne 2 ]; then
     echo "usage: $0 CLI OUTDIR" >&2
@@ -61,7 +62,8 @@ IN="$WORK/in"
 mkdir -p "$IN"
 
 THREADS_OPTION=0
-"$CLI" remap --help 2>&1 | grep -q -- '--threads' && THREADS_OPTION=1
+help="$("$CLI" remap --help 2>&1 || true)"
+[[ "$help" == *--threads* ]] && THREADS_OPTION=1
 
 # The cores this script may use, in order; a count beyond them is left out.
 read -r -a CORES < <("$PYTHON" -c 'import os; print(*sorted(os.sched_getaffinity(0)))')
@@ -115,7 +117,7 @@ colours_of "$WORK/q16.bmp" | jasc "$P/p16.pal"
 colours_of "$IN/i64.bmp" | jasc "$P/p64.pal"
 # Twelve of the 16 and four of the indexed image's own colours, which the direct copy of that
 # image holds exactly: entry 13 is one of them, the one protected.
-{ colours_of "$WORK/q16.bmp" | head -12; colours_of "$IN/i64.bmp" | sed -n '10p;20p;30p;40p'; } |
+{ colours_of "$WORK/q16.bmp" | sed -n 1,12p; colours_of "$IN/i64.bmp" | sed -n '10p;20p;30p;40p'; } |
     jasc "$P/pmix.pal"
 printf '0 0 0\n255 255 255\n' | jasc "$P/p2.pal"
 printf '128 128 128\n' | jasc "$P/p1.pal"

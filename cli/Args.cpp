@@ -203,4 +203,13 @@ int writeOutputPalette(const Palette& palette, const std::string& path, const Ar
     return 0;
 }
 
+Result<int32_t> boundedInteger(const std::string& text, const std::string& what, long long low,
+                               long long high) {
+    const auto v = parseInteger(text);
+    if (!v || *v < low || *v > high)
+        return Failure{"Invalid " + what + " \"" + text + "\": use a whole number from " +
+                       std::to_string(low) + " to " + std::to_string(high) + "."};
+    return static_cast<int32_t>(*v);
+}
+
 }  // namespace tintwell::cli

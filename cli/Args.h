@@ -79,6 +79,9 @@ Result<std::array<int32_t, 3>> tripleOption(const std::string& text, const char*
                                             long long low, long long high);
 // A decimal integer with nothing after it.
 std::optional<long long> parseInteger(const std::string& text);
+// A whole number within [low, high]; the message naming `what` otherwise.
+Result<int32_t> boundedInteger(const std::string& text, const std::string& what, long long low,
+                               long long high);
 
 // The blank colour of --blank (default black); the message when malformed.
 Result<Rgb> blankOption(const Args& args);

@@ -62,16 +62,6 @@ std::string wrongArguments(const char* command) {
     return "Wrong arguments for \"" + std::string(command) + "\".\n";
 }
 
-// A whole number within [low, high]; the message otherwise.
-Result<int32_t> boundedInteger(const std::string& text, const std::string& what, long long low,
-                               long long high) {
-    const auto v = parseInteger(text);
-    if (!v || *v < low || *v > high)
-        return Failure{"Invalid " + what + " \"" + text + "\": use a whole number from " +
-                       std::to_string(low) + " to " + std::to_string(high) + "."};
-    return static_cast<int32_t>(*v);
-}
-
 Result<int32_t> sizeOption(const Args& args) {
     const auto text = args.value("--size");
     if (!text) return initialFields(Settings{}).size;

@@ -28,7 +28,8 @@ std::string infoUsage() {
     return "Usage: tintwell-cli info FILE [--model NAME]\n"
            "\n"
            "Tells what kind of file FILE is and lists its palette, one line per entry:\n"
-           "\"<index> <a> <b> <c>\", red green blue or the three channels of the colour model.\n"
+           "\"<index> <a> <b> <c>\", red green blue or the three channels of the colour model,\n"
+           "then the colour's name if it has one; a palette's name and columns come first.\n"
            "A true-colour bitmap gives the number of different colours instead.\n"
            "\n"
            "  --model NAME   " +
@@ -67,6 +68,15 @@ int reportingMemory(int (*command)(const Args&), const Args& args) {
     }
 }
 
+// The palette's own name and its columns, a line each before the entries, when it has them.
+std::string paletteInfoLines(const Palette& palette) {
+    std::string text;
+    if (!palette.info().name.empty()) text += "name: " + palette.info().name + "\n";
+    if (palette.info().columns > 0)
+        text += "columns: " + std::to_string(palette.info().columns) + "\n";
+    return text;
+}
+
 int info(const Args& args) {
     int32_t model = *colorModeNumber(DefaultModel);
     if (const auto name = args.value("--model")) {
@@ -87,12 +97,17 @@ int info(const Args& args) {
     auto& loaded = std::get<LoadedPalette>(*outcome);
     const auto values = modelValues(model, *loaded.palette);
 
+    const Palette& palette = *loaded.palette;
     std::string text = "kind: " + loaded.kind + "\nformat: " + std::to_string(loaded.format) +
-                       "\nentries: " + std::to_string(loaded.palette->size()) + "\n";
+                       "\nentries: " + std::to_string(palette.size()) + "\n";
+    text += paletteInfoLines(palette);
     for (size_t i = 0; i < values.size(); ++i) {
         const auto& v = values[i];
         text += std::to_string(i) + " " + std::to_string(v[0]) + " " + std::to_string(v[1]) + " " +
-                std::to_string(v[2]) + "\n";
+                std::to_string(v[2]);
+        const std::string& name = palette.name(static_cast<int32_t>(i));
+        if (!name.empty()) text += " " + name;
+        text += "\n";
     }
     std::cout << text;
     return 0;

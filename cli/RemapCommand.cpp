@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <functional>
@@ -12,6 +13,7 @@
 #include "remap/ImageFiles.h"
 #include "remap/Remap.h"
 #include "remap/StreamRemap.h"
+#include "remap/Transparency.h"
 
 namespace tintwell::cli {
 
@@ -20,6 +22,7 @@ namespace {
 constexpr const char* RemapUsage =
     "Usage: tintwell-cli remap IMAGE --palette PAL --method maintain|nearest|dither\n"
     "                          [--protect-color INDEX] [--grid WxH] -o OUT [--blank R,G,B]\n"
+    "                          [--transparent N|auto] [--threads N]\n"
     "\n"
     "Re-maps a BMP, DIB, CLP, LBM, PCX, PNG, JPEG or GIF (first frame) image onto the palette\n"
     "in PAL and writes the result as a 4-bit (palettes of up to 16 entries) or 8-bit Windows\n"
@@ -29,7 +32,12 @@ constexpr const char* RemapUsage =
     "  --method dither     Floyd-Steinberg error diffusion\n"
     "  --protect-color I   (dither) pixels of entry I's exact colour get I and spread no error\n"
     "  --grid WxH          (dither) cells of W by H pixels (1 to 1000) that no error leaves\n"
-    "  --blank R,G,B       colour of the bitmap's table entries the palette lacks\n";
+    "  --blank R,G,B       colour of the bitmap's table entries the palette lacks\n"
+    "  --transparent N     (PNG) pixels below half opacity get entry N, which no opaque\n"
+    "                      pixel gets, and the PNG's transparency table makes it clear\n"
+    "  --transparent auto  the same with an entry appended after the palette's own\n"
+    "  --threads N         threads to share the work, 1 to 8 (by default as many as pay on\n"
+    "                      this image and this machine); the result is the same for each\n";
 
 std::optional<RemapMode> parseMethod(const std::string& name) {
     if (name == "maintain") return MaintainMapping;
@@ -135,9 +143,19 @@ int remap(const Args& args) {
             return fail("--grid takes WxH with both sizes from 1 to 1000.");
     }
 
-    // The protected colour is a dither's, so a stream needs nothing of it.
-    if (auto streamed = remapStreamed(args, settings, *palettePath, *outPath, *blank))
-        return *streamed;
+    if (auto threads = args.value("--threads")) {
+        auto n = parseInteger(*threads);
+        if (!n || *n < 1 || *n > MaxRemapThreads)
+            return fail("--threads takes a number from 1 to " + std::to_string(MaxRemapThreads) +
+                        ".");
+        settings.threads = static_cast<int32_t>(*n);
+    }
+
+    // The protected colour is a dither's, and transparency a PNG's, so a stream needs neither.
+    if (!args.has("--transparent")) {
+        if (auto streamed = remapStreamed(args, settings, *palettePath, *outPath, *blank))
+            return *streamed;
+    }
 
     ImageRead image = readImageFile(args.positional[0]);
     if (!image) return fail(image.error());
@@ -159,6 +177,34 @@ int remap(const Args& args) {
         settings.protectIndex = static_cast<int32_t>(*index);
     }
 
+    // Transparent pixels get an entry of their own; the opaque ones are matched against the
+    // palette without it, so that none of them turns transparent.
+    std::optional<TransparentEntry> transparent;
+    std::unique_ptr<PaletteDocument> opaqueDocument;
+    if (auto text = args.value("--transparent")) {
+        if (!wantsPng(*outPath))
+            return fail("A Windows bitmap cannot hold transparency: write a .png file to keep it.");
+        std::optional<int32_t> entry;
+        if (*text != "auto") {
+            auto index = parseInteger(*text);
+            if (!index) return fail("--transparent takes an entry of the palette or auto.");
+            entry = static_cast<int32_t>(std::clamp<int64_t>(*index, -1, PngTableEntries));
+        }
+        auto chosen =
+            chooseTransparentEntry(document.palette(), entry, hasTransparentPixels(image->alpha));
+        if (!chosen) return fail(chosen.error());
+        transparent = *chosen;
+    }
+    const bool excludeEntry = transparent && !transparent->appended && *method != MaintainMapping;
+    if (excludeEntry) {
+        if (settings.protectColor && settings.protectIndex == transparent->index)
+            return fail("The protected colour cannot be the transparent entry.");
+        if (settings.protectColor && settings.protectIndex > transparent->index)
+            --settings.protectIndex;
+        opaqueDocument = std::make_unique<PaletteDocument>(
+            paletteWithout(document.palette(), transparent->index), false, std::nullopt, 0);
+    }
+
     RemapHooks hooks;
     const bool showProgress = ::isatty(STDERR_FILENO) == 1;
     const int32_t height = image->height;
@@ -173,7 +219,8 @@ int remap(const Args& args) {
             saver->rows(result, first, count);
         };
     }
-    const ProcessOutcome outcome = process(document, *image, result, settings, hooks);
+    const ProcessOutcome outcome =
+        process(opaqueDocument ? *opaqueDocument : document, *image, result, settings, hooks);
     if (showProgress && hooks.progress) {
         std::fprintf(stderr, "\rRe-mapping: row %d of %d\n", height, height);
     }
@@ -185,6 +232,14 @@ int remap(const Args& args) {
     // and the result, not the image, the result and the file's bytes.
     image->pixels = {};
     image->pixels.shrink_to_fit();
+    if (transparent) {
+        placeTransparentPixels(result, image->alpha, *transparent, excludeEntry);
+        image->alpha = {};
+        const auto written = paletteForTransparency(document.palette(), *transparent, *blank);
+        const auto saved = saveResultPng(*outPath, *written, result, 0, transparent->index);
+        if (!saved) return fail(saved.error());
+        return 0;
+    }
     const auto saved = saver ? saver->finish(document.palette(), result, *blank)
                              : saveResultPng(*outPath, document.palette(), result);
     if (!saved) return fail(saved.error());
@@ -194,13 +249,14 @@ int remap(const Args& args) {
 }  // namespace
 
 const Command& remapCommand() {
-    static const Command command{
-        "remap",
-        {{"--palette", "--method", "--protect-color", "--grid", "-o", "--blank"}, {}},
-        RemapUsage,
-        1,
-        "remap needs exactly one IMAGE.\n",
-        remap};
+    static const Command command{"remap",
+                                 {{"--palette", "--method", "--protect-color", "--grid", "-o",
+                                   "--blank", "--transparent", "--threads"},
+                                  {}},
+                                 RemapUsage,
+                                 1,
+                                 "remap needs exactly one IMAGE.\n",
+                                 remap};
     return command;
 }
 

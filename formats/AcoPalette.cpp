@@ -3,6 +3,7 @@
 
 #include "formats/PaletteFormat.h"
 #include "formats/SwatchFormats.h"
+#include "formats/SwatchNames.h"
 #include "io/ByteOrder.h"
 
 namespace tintwell {
@@ -113,6 +114,16 @@ void appendEntry(std::vector<uint8_t>& out, Rgb c) {
     appendU16be(out, 0);
 }
 
+// The name at `at`: a 32-bit count of UTF-16 units (its terminator included), then those.
+// Moves `at` past it; false when it runs past the end of the file.
+bool readName(const PositionedReader& file, uint64_t& at, Palette& palette, int32_t entry) {
+    const uint64_t units = file.u32be(at);
+    if (at + 4 + 2 * units > file.size()) return false;
+    palette.setName(entry, nameUnlessPlaceholder(readUtf16beName(file, at + 4, units), entry));
+    at += 4 + 2 * units;
+    return true;
+}
+
 }  // namespace
 
 // Version 1 holds the colours; a version 2 block may follow with the same colours and their
@@ -135,15 +146,25 @@ ReaderResult readAcoPalette(const PositionedReader& file, const ReadContext&) {
         palette->setColor(static_cast<int32_t>(i), c);
         at += EntrySize;
         if (version == 2) {
-            // The name: a 32-bit count of UTF-16 units (its terminator included), then those.
-            const uint64_t units = file.u32be(at);
-            at += 4 + 2 * units;
-            if (at > file.size()) return Failure{Incomplete};
+            if (at + 4 > file.size()) return Failure{Incomplete};
+            if (!readName(file, at, *palette, static_cast<int32_t>(i))) return Failure{Incomplete};
         }
     }
     bool names = version == 2;
-    if (version == 1 && at + 4 <= file.size() && file.u16be(at) == 2) names = true;
-    // Names are dropped; saving in place would lose them.
+    if (version == 1 && at + 4 <= file.size() && file.u16be(at) == 2) {
+        names = true;
+        // The names of the version 2 block that follows; its colours are the same ones. A
+        // block that breaks off or counts otherwise leaves the colours as they are, unnamed.
+        Palette named(*palette);
+        uint64_t next = at + 4;
+        bool whole = file.u16be(at + 2) == count;
+        for (uint32_t i = 0; whole && i < count; ++i) {
+            next += EntrySize;
+            whole = next + 4 <= file.size() && readName(file, next, named, static_cast<int32_t>(i));
+        }
+        if (whole) *palette = std::move(named);
+    }
+    // Saving in place would lose the colour spaces other than RGB.
     return FilePalette{std::move(palette),
                        PaletteFormat::Aco | (names ? PaletteFormat::ExtraDataFlag : 0)};
 }
@@ -158,11 +179,11 @@ std::vector<uint8_t> writeAcoPalette(const Palette& palette) {
     appendU16be(out, 2);
     appendU16be(out, n);
     for (uint32_t i = 0; i < n; ++i) {
-        appendEntry(out, palette.color(static_cast<int32_t>(i)));
-        const std::string name = "Color " + std::to_string(i + 1);
-        appendU32be(out, static_cast<uint32_t>(name.size() + 1));
-        for (char ch : name) appendU16be(out, static_cast<uint8_t>(ch));
-        appendU16be(out, 0);
+        const auto entry = static_cast<int32_t>(i);
+        appendEntry(out, palette.color(entry));
+        const std::string name = nameOrPlaceholder(palette.name(entry), entry);
+        appendU32be(out, utf16beNameUnits(name));
+        appendUtf16beName(out, name);
     }
     return out;
 }

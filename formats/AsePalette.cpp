@@ -5,6 +5,7 @@
 
 #include "formats/PaletteFormat.h"
 #include "formats/SwatchFormats.h"
+#include "formats/SwatchNames.h"
 #include "io/ByteOrder.h"
 
 namespace tintwell {
@@ -13,6 +14,8 @@ namespace {
 
 constexpr uint32_t MaxEntries = 1024;
 constexpr uint32_t ColorBlock = 0x0001;
+constexpr uint32_t GroupStart = 0xC001;
+constexpr uint32_t GroupEnd = 0xC002;
 
 const char* const Incomplete = "This Adobe Swatch Exchange file is incomplete.";
 
@@ -105,13 +108,15 @@ void appendFloat(std::vector<uint8_t>& out, float v) {
 
 }  // namespace
 
-// "ASEF", version, a block count, then blocks of a type and a length: colours, and the starts
-// and ends of groups, which are flattened into one list.
+// "ASEF", version, a block count, then blocks of a type and a length: colours with their
+// names, and the starts and ends of groups, which become the entries' group labels.
 ReaderResult readAsePalette(const PositionedReader& file, const ReadContext&) {
     if (file.size() < 12 || file.u16be(4) != 1)
         return Failure{"This is not a valid Adobe Swatch Exchange file."};
     const uint32_t blocks = file.u32be(8);
     std::vector<Rgb> colors;
+    std::vector<EntryLabel> labels;
+    EntryLabel group;  // the group the next colours belong to, if any
     uint64_t at = 12;
     std::string error;
     for (uint32_t i = 0; i < blocks; ++i) {
@@ -120,44 +125,89 @@ ReaderResult readAsePalette(const PositionedReader& file, const ReadContext&) {
         const uint32_t type = file.u16be(at);
         const uint64_t end = at + 6 + file.u32be(at + 2);
         if (end > file.size()) return Failure{Incomplete};
+        // A name's units stay inside their block; a longer count is cut at the block's end.
+        const auto nameIn = [&]() {
+            if (end < at + 8) return std::string();
+            const uint64_t units = std::min<uint64_t>(file.u16be(at + 6), (end - at - 8) / 2);
+            return readUtf16beName(file, at + 8, units);
+        };
         if (type == ColorBlock) {
             const uint64_t nameUnits = file.u16be(at + 6);
             Rgb c;
             if (!blockColor(file, at + 8 + 2 * nameUnits, end, c, error)) return Failure{error};
             if (colors.size() == MaxEntries)
                 return Failure{"This Adobe Swatch Exchange file is too large."};
+            EntryLabel label = group;
+            label.name = nameUnlessPlaceholder(nameIn(), static_cast<int32_t>(colors.size()));
             colors.push_back(c);
+            labels.push_back(std::move(label));
+        } else if (type == GroupStart) {
+            group = EntryLabel{{}, nameIn(), true};
+        } else if (type == GroupEnd) {
+            group = EntryLabel{};
         }
         at = end;
     }
     if (colors.empty()) return Failure{"This Adobe Swatch Exchange file holds no colours."};
     auto palette = std::make_unique<Palette>(static_cast<int32_t>(colors.size()));
-    for (size_t i = 0; i < colors.size(); ++i)
+    for (size_t i = 0; i < colors.size(); ++i) {
         palette->setColor(static_cast<int32_t>(i), colors[i]);
-    // Names, groups and colour types are dropped; saving in place would lose them.
+        palette->setLabel(static_cast<int32_t>(i), std::move(labels[i]));
+    }
+    // Colour types (global, spot) and models other than RGB are not kept; saving in place
+    // would lose them.
     return FilePalette{std::move(palette), PaletteFormat::Ase | PaletteFormat::ExtraDataFlag};
 }
 
+namespace {
+
+// A block with a name: its type, length, the name's unit count and the name.
+void appendNamedBlockStart(std::vector<uint8_t>& out, uint32_t type, const std::string& name,
+                           uint32_t lengthAfterName) {
+    const uint32_t nameUnits = utf16beNameUnits(name);
+    appendU16be(out, type);
+    appendU32be(out, 2 + 2 * nameUnits + lengthAfterName);
+    appendU16be(out, nameUnits);
+    appendUtf16beName(out, name);
+}
+
+}  // namespace
+
+// Entries without a name get "Color N"; each run of entries of one group is written as a
+// group of its own.
 std::vector<uint8_t> writeAsePalette(const Palette& palette) {
     std::vector<uint8_t> out = {'A', 'S', 'E', 'F'};
     appendU16be(out, 1);
     appendU16be(out, 0);
-    appendU32be(out, static_cast<uint32_t>(palette.size()));
+    const size_t countAt = out.size();
+    appendU32be(out, 0);
+    uint32_t blocks = 0;
+    const auto groupAt = [&](int32_t i) {
+        return i >= 0 && i < palette.size() && palette.label(i).grouped;
+    };
+    const auto sameGroup = [&](int32_t a, int32_t b) {
+        return groupAt(a) && groupAt(b) && palette.label(a).group == palette.label(b).group;
+    };
     for (int32_t i = 0; i < palette.size(); ++i) {
-        const std::string name = "Color " + std::to_string(i + 1);
-        const uint32_t nameUnits = static_cast<uint32_t>(name.size() + 1);
-        appendU16be(out, ColorBlock);
-        appendU32be(out, 2 + 2 * nameUnits + 4 + 12 + 2);
-        appendU16be(out, nameUnits);
-        for (char ch : name) appendU16be(out, static_cast<uint8_t>(ch));
-        appendU16be(out, 0);
+        if (groupAt(i) && !sameGroup(i - 1, i)) {
+            appendNamedBlockStart(out, GroupStart, palette.label(i).group, 0);
+            ++blocks;
+        }
+        appendNamedBlockStart(out, ColorBlock, nameOrPlaceholder(palette.name(i), i), 4 + 12 + 2);
+        ++blocks;
         out.insert(out.end(), {'R', 'G', 'B', ' '});
         const Rgb c = palette.color(i);
         appendFloat(out, c.red / 255.0f);
         appendFloat(out, c.green / 255.0f);
         appendFloat(out, c.blue / 255.0f);
         appendU16be(out, 2);  // a normal (not global, not spot) colour
+        if (groupAt(i) && !sameGroup(i, i + 1)) {
+            appendU16be(out, GroupEnd);
+            appendU32be(out, 0);
+            ++blocks;
+        }
     }
+    putU32be(out, countAt, blocks);
     return out;
 }
 

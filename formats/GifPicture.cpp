@@ -1,5 +1,6 @@
 #include <gif_lib.h>
 
+#include <algorithm>
 #include <new>
 
 #include "formats/PictureFiles.h"
@@ -15,10 +16,17 @@ int readData(GifFileType* gif, GifByteType* out, int n) {
     return n <= 0 ? 0 : static_cast<int>(in->take(out, static_cast<size_t>(n)));
 }
 
-bool skipExtension(GifFileType* gif) {
+constexpr int GraphicControl = 0xF9;
+
+// Steps over an extension; a graphic control block's transparent index (-1 for none) is noted,
+// since it applies to the frame that follows.
+bool skipExtension(GifFileType* gif, int& transparent) {
     int code = 0;
     GifByteType* data = nullptr;
     if (DGifGetExtension(gif, &code, &data) == GIF_ERROR) return false;
+    // The block: its length (4), flags (bit 0: a transparent index is given), delay, index.
+    if (code == GraphicControl && data != nullptr && data[0] >= 4)
+        transparent = (data[1] & 1) != 0 ? data[4] : -1;
     while (data != nullptr)
         if (DGifGetExtensionNext(gif, &data) == GIF_ERROR) return false;
     return true;
@@ -55,16 +63,28 @@ const char* readFrame(GifFileType* gif, DecodedPicture& picture) {
     return nullptr;
 }
 
-const char* firstFrame(GifFileType* gif, DecodedPicture& picture) {
+const char* firstFrame(GifFileType* gif, DecodedPicture& picture, Alpha alpha) {
+    int transparent = -1;
     for (;;) {
         GifRecordType type = UNDEFINED_RECORD_TYPE;
         if (DGifGetRecordType(gif, &type) == GIF_ERROR) return m::DamagedGif;
         switch (type) {
-            case IMAGE_DESC_RECORD_TYPE:
+            case IMAGE_DESC_RECORD_TYPE: {
                 if (DGifGetImageDesc(gif) == GIF_ERROR) return m::DamagedGif;
-                return readFrame(gif, picture);
+                const char* failure = readFrame(gif, picture);
+                if (failure || alpha == Alpha::Drop || transparent < 0) return failure;
+                const auto index = static_cast<uint8_t>(transparent);
+                if (std::find(picture.pixels.begin(), picture.pixels.end(), index) !=
+                    picture.pixels.end()) {
+                    picture.alpha.resize(picture.pixels.size());
+                    std::transform(picture.pixels.begin(), picture.pixels.end(),
+                                   picture.alpha.begin(),
+                                   [index](uint8_t p) { return p == index ? 0 : 255; });
+                }
+                return nullptr;
+            }
             case EXTENSION_RECORD_TYPE:
-                if (!skipExtension(gif)) return m::DamagedGif;
+                if (!skipExtension(gif, transparent)) return m::DamagedGif;
                 break;
             case TERMINATE_RECORD_TYPE:
                 return m::GifWithoutImage;
@@ -76,7 +96,7 @@ const char* firstFrame(GifFileType* gif, DecodedPicture& picture) {
 
 }  // namespace
 
-Result<DecodedPicture> decodeGif(const PositionedReader& file) {
+Result<DecodedPicture> decodeGif(const PositionedReader& file, Alpha alpha) {
     DecodedPicture picture;
     StreamReader in(file);
     int error = 0;
@@ -84,7 +104,7 @@ Result<DecodedPicture> decodeGif(const PositionedReader& file) {
     const char* failure = m::DamagedGif;
     if (gif != nullptr) {
         try {
-            failure = firstFrame(gif, picture);
+            failure = firstFrame(gif, picture, alpha);
         } catch (const std::bad_alloc&) {
             failure = m::NoMemory;
         }

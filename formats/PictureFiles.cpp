@@ -20,16 +20,16 @@ PictureKind pictureKind(const uint8_t b[4]) {
     return PictureKind::None;
 }
 
-Result<DecodedPicture> decodePicture(const PositionedReader& file) {
+Result<DecodedPicture> decodePicture(const PositionedReader& file, Alpha alpha) {
     uint8_t first[4];
     file.read(0, first, 4);
     switch (pictureKind(first)) {
         case PictureKind::Png:
-            return decodePng(file);
+            return decodePng(file, alpha);
         case PictureKind::Jpeg:
             return decodeJpeg(file);
         case PictureKind::Gif:
-            return decodeGif(file);
+            return decodeGif(file, alpha);
         case PictureKind::None:
             break;
     }

@@ -22,25 +22,33 @@ struct DecodedPicture {
     int32_t height = 0;
     std::vector<uint8_t> pixels;
     std::vector<Rgb> palette;
+    // One opacity a pixel (0 transparent to 255 opaque), when asked for and the file has any
+    // transparency; empty otherwise.
+    std::vector<uint8_t> alpha;
 
     bool indexed() const { return !palette.empty(); }
 };
+
+// Whether a decoder also gives each pixel's opacity (the re-mapping page keeps it for a PNG
+// result), or drops it as the palette paths always have.
+enum class Alpha { Drop, Keep };
 
 enum class PictureKind { None, Png, Jpeg, Gif };
 
 // The kind by the first bytes of the file.
 PictureKind pictureKind(const uint8_t first[4]);
 
-// PNG of every colour type and depth, interlaced or not: palette images stay indexed (their
-// transparency dropped); 16-bit samples are scaled to 8; alpha is dropped as a bitmap's
-// fourth byte is.
-Result<DecodedPicture> decodePng(const PositionedReader& file);
+// PNG of every colour type and depth, interlaced or not: palette images stay indexed; 16-bit
+// samples are scaled to 8; alpha (an alpha channel or the transparency chunk) is dropped as a
+// bitmap's fourth byte is, unless it is to be kept.
+Result<DecodedPicture> decodePng(const PositionedReader& file, Alpha alpha = Alpha::Drop);
 // JPEG, baseline or progressive, colour or greyscale; CMYK and YCCK are converted to RGB.
 Result<DecodedPicture> decodeJpeg(const PositionedReader& file);
-// The first frame of a GIF, indexed by its own colour table (local, else global).
-Result<DecodedPicture> decodeGif(const PositionedReader& file);
+// The first frame of a GIF, indexed by its own colour table (local, else global); its
+// transparent index, when kept, as the alpha of the pixels that hold it.
+Result<DecodedPicture> decodeGif(const PositionedReader& file, Alpha alpha = Alpha::Drop);
 // By pictureKind; "Tintwell could not recognise this file type." for other files.
-Result<DecodedPicture> decodePicture(const PositionedReader& file);
+Result<DecodedPicture> decodePicture(const PositionedReader& file, Alpha alpha = Alpha::Drop);
 
 namespace picture_messages {
 inline constexpr const char* DamagedPng = "This PNG file is damaged or incomplete.";

@@ -1,5 +1,7 @@
 #include <png.h>
 
+#include <algorithm>
+#include <array>
 #include <csetjmp>
 #include <new>
 
@@ -17,6 +19,10 @@ struct PngRead {
     StreamReader in;
     DecodedPicture& picture;
     std::vector<png_bytep> rows;
+    bool keepAlpha = false;
+    bool fourBytes = false;  // the pixels were read as blue, green, red, alpha
+    std::array<uint8_t, 256> entryAlpha{};
+    int alphaEntries = 0;  // of an indexed image's transparency chunk
 };
 
 void readData(png_structp png, png_bytep out, size_t n) {
@@ -60,22 +66,36 @@ const char* decode(png_structp png, png_infop info, PngRead& read) {
     const int depth = png_get_bit_depth(png, info);
 
     const bool indexed = type == PNG_COLOR_TYPE_PALETTE;
-    if (const char* refusal = allocatePicture(read.picture, width, height, indexed ? 1 : 3))
+    const bool transparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    read.fourBytes =
+        read.keepAlpha && !indexed && ((type & PNG_COLOR_MASK_ALPHA) != 0 || transparency);
+    const size_t bytesPerPixel = indexed ? 1 : read.fourBytes ? 4 : 3;
+    if (const char* refusal = allocatePicture(read.picture, width, height, bytesPerPixel))
         return refusal;
     if (indexed) {
-        // One index a byte, whatever the stored depth; the transparency chunk is not applied.
+        // One index a byte, whatever the stored depth; the transparency chunk stays a table.
         png_set_packing(png);
+        png_bytep alpha = nullptr;
+        int count = 0;
+        if (read.keepAlpha && transparency &&
+            png_get_tRNS(png, info, &alpha, &count, nullptr) != 0 && alpha != nullptr) {
+            read.alphaEntries = std::clamp(count, 0, 256);
+            std::copy_n(alpha, read.alphaEntries, read.entryAlpha.begin());
+        }
     } else {
         if (depth == 16) png_set_scale_16(png);
         if (depth < 8) png_set_expand_gray_1_2_4_to_8(png);
         if ((type & PNG_COLOR_MASK_COLOR) == 0) png_set_gray_to_rgb(png);
-        png_set_strip_alpha(png);
+        if (!read.fourBytes)
+            png_set_strip_alpha(png);
+        else if (transparency)
+            png_set_tRNS_to_alpha(png);  // the one transparent colour of a grey or RGB image
         png_set_bgr(png);
     }
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != size_t(width) * (indexed ? 1 : 3)) return m::DamagedPng;
-    if (!makeRows(read, size_t(width) * (indexed ? 1 : 3))) return m::NoMemory;
+    if (png_get_rowbytes(png, info) != size_t(width) * bytesPerPixel) return m::DamagedPng;
+    if (!makeRows(read, size_t(width) * bytesPerPixel)) return m::NoMemory;
     if (indexed) {
         copyPalette(png, info, read.picture);
         if (read.picture.palette.empty()) return m::DamagedPng;
@@ -84,11 +104,41 @@ const char* decode(png_structp png, png_infop info, PngRead& read) {
     return nullptr;
 }
 
+// The opacity read with the pixels as a plane of its own, the pixels back to three bytes; or
+// from the indexed image's table. An image that turns out wholly opaque keeps no plane, so
+// it goes the way of every opaque image.
+void separateAlpha(PngRead& read) {
+    DecodedPicture& picture = read.picture;
+    const size_t count = size_t(picture.width) * size_t(picture.height);
+    if (read.fourBytes) {
+        picture.alpha.resize(count);
+        uint8_t* p = picture.pixels.data();
+        for (size_t i = 0; i < count; ++i) {
+            // Forward in place: pixel i's three bytes go where pixel i's four started or earlier.
+            picture.alpha[i] = p[4 * i + 3];
+            p[3 * i] = p[4 * i];
+            p[3 * i + 1] = p[4 * i + 1];
+            p[3 * i + 2] = p[4 * i + 2];
+        }
+        picture.pixels.resize(3 * count);
+        picture.pixels.shrink_to_fit();
+    } else if (read.alphaEntries > 0) {
+        picture.alpha.resize(count);
+        for (size_t i = 0; i < count; ++i) {
+            const uint8_t index = picture.pixels[i];
+            picture.alpha[i] = index < read.alphaEntries ? read.entryAlpha[index] : 255;
+        }
+    }
+    if (std::all_of(picture.alpha.begin(), picture.alpha.end(), [](uint8_t a) { return a == 255; }))
+        picture.alpha = {};
+}
+
 }  // namespace
 
-Result<DecodedPicture> decodePng(const PositionedReader& file) {
+Result<DecodedPicture> decodePng(const PositionedReader& file, Alpha alpha) {
     DecodedPicture picture;
     PngRead read{StreamReader(file), picture, {}};
+    read.keepAlpha = alpha == Alpha::Keep;
     png_structp png =
         png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, quietError, ignoreWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -99,6 +149,11 @@ Result<DecodedPicture> decodePng(const PositionedReader& file) {
     }
     png_destroy_read_struct(png ? &png : nullptr, info ? &info : nullptr, nullptr);
     if (failure) return Failure{failure};
+    try {
+        separateAlpha(read);
+    } catch (const std::bad_alloc&) {
+        return Failure{m::NoMemory};
+    }
     return picture;
 }
 

@@ -64,10 +64,24 @@ std::string entryCountText(int32_t count, const char* where) {
 }  // namespace
 
 void setSelectedColors(PaletteDocument& document, ChannelMask mask, const Palette& list) {
+    const bool whole = (mask & AllChannels) == AllChannels;
+    const bool labels = whole && (list.hasLabels() || document.palette().hasLabels());
     int32_t k = 0;
     for (int32_t i = 0; i < document.size() && k < list.size(); ++i) {
-        if (document.isSelected(i)) writeMasked(document, i, mask, list.color(k++));
+        if (!document.isSelected(i)) continue;
+        if (labels) document.setLabel(i, list.label(k));
+        writeMasked(document, i, mask, list.color(k++));
     }
+}
+
+Palette entriesAt(const PaletteDocument& document, std::span<const int32_t> sources) {
+    Palette list(static_cast<int32_t>(sources.size()));
+    for (size_t k = 0; k < sources.size(); ++k) {
+        const auto at = static_cast<int32_t>(k);
+        list.setColor(at, document.color(sources[k]));
+        list.setLabel(at, document.label(sources[k]));
+    }
+    return list;
 }
 
 void swapChannels(PaletteDocument& document, ChannelPair pair) {
@@ -115,10 +129,8 @@ void reverseSelected(PaletteDocument& document, ChannelMask mask) {
     const std::vector<int32_t> entries = selectedEntries(document);
     if (mask == 0 || entries.size() < 2) return;
     document.recordColors();
-    const auto c = static_cast<int32_t>(entries.size());
-    Palette list(c);
-    for (int32_t k = 0; k < c; ++k) list.setColor(k, document.color(entries[c - 1 - k]));
-    setSelectedColors(document, mask, list);
+    const std::vector<int32_t> backwards(entries.rbegin(), entries.rend());
+    setSelectedColors(document, mask, entriesAt(document, backwards));
 }
 
 void sortSelected(PaletteDocument& document, ChannelMask keyChannels, ChannelMask mask) {
@@ -130,21 +142,20 @@ void sortSelected(PaletteDocument& document, ChannelMask keyChannels, ChannelMas
     // order.
     struct Keyed {
         int32_t key;
-        Rgb color;
+        int32_t entry;
     };
     std::vector<Keyed> order;
     order.reserve(entries.size());
     for (int32_t i : entries) {
-        const Rgb color = document.color(i);
-        const int32_t key = channelSum(color, keyChannels);
+        const int32_t key = channelSum(document.color(i), keyChannels);
         auto at = std::upper_bound(order.begin(), order.end(), key,
                                    [](int32_t k, const Keyed& placed) { return k < placed.key; });
-        order.insert(at, {key, color});
+        order.insert(at, {key, i});
     }
-    Palette list(static_cast<int32_t>(order.size()));
-    for (size_t k = 0; k < order.size(); ++k)
-        list.setColor(static_cast<int32_t>(k), order[k].color);
-    setSelectedColors(document, mask, list);
+    std::vector<int32_t> sources;
+    sources.reserve(order.size());
+    for (const Keyed& k : order) sources.push_back(k.entry);
+    setSelectedColors(document, mask, entriesAt(document, sources));
 }
 
 void sortByDeviation(PaletteDocument& document, ChannelMask mask) {
@@ -174,8 +185,10 @@ void sortByDeviation(PaletteDocument& document, ChannelMask mask) {
     // takes the first slot that is strictly closer to the mean, pushing the rest down; the
     // last slot falls off. An entry at the mean finds none and takes the last slot, which
     // then can only hold the mean colour anyway.
+    // Each slot also notes the entry it came from (-1: still the mean), for the labels.
     Palette slots(c, mean);
     std::vector<int32_t> slotDeviation(static_cast<size_t>(c), 0);
+    std::vector<int32_t> slotEntry(static_cast<size_t>(c), -1);
     for (int32_t i : entries) {
         const Rgb color = document.color(i);
         const int32_t d = deviation(color);
@@ -187,14 +200,29 @@ void sortByDeviation(PaletteDocument& document, ChannelMask mask) {
             for (int32_t s = c - 1; s > at; --s) {
                 slots.setColor(s, slots.color(s - 1));
                 slotDeviation[s] = slotDeviation[s - 1];
+                slotEntry[s] = slotEntry[s - 1];
             }
         }
         slots.setColor(at, color);
         slotDeviation[at] = d;
+        slotEntry[at] = i;
     }
 
+    // The slots still holding the mean stand for the entries at the mean that were
+    // overwritten or pushed off; with every channel measured those have the mean's colour,
+    // so they take those entries' labels, in index order, and no name is lost.
+    std::vector<int32_t> unplaced;
+    for (int32_t i : entries)
+        if (std::find(slotEntry.begin(), slotEntry.end(), i) == slotEntry.end())
+            unplaced.push_back(i);
     Palette list(c);
-    for (int32_t k = 0; k < c; ++k) list.setColor(k, slots.color(c - 1 - k));
+    size_t next = 0;
+    for (int32_t k = 0; k < c; ++k) {
+        const int32_t s = c - 1 - k;
+        list.setColor(k, slots.color(s));
+        const int32_t from = slotEntry[s] >= 0 ? slotEntry[s] : unplaced[next++];
+        list.setLabel(k, document.label(from));
+    }
     setSelectedColors(document, mask, list);
 }
 

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "model/Palette.h"
@@ -23,8 +24,14 @@
 namespace tintwell {
 
 // For each selected entry, the k-th receives in each channel of `mask` the value of entry k
-// of `list` (which has at least as many entries as are selected).
+// of `list` (which has at least as many entries as are selected). When every channel moves,
+// the entry moves whole: it takes list entry k's label (name and group) too. Every command
+// that moves or copies entries goes through here, so labels follow their colours.
 void setSelectedColors(PaletteDocument& document, ChannelMask mask, const Palette& list);
+
+// The document's entries `sources`, in that order, with their colours and labels: the list a
+// command that rearranges entries hands to setSelectedColors.
+Palette entriesAt(const PaletteDocument& document, std::span<const int32_t> sources);
 
 enum class ChannelPair {
     RedGreen,   // command 42: (r, g, b) -> (g, r, b)

@@ -1,6 +1,40 @@
 #pragma once
 
-// What the POSIX and the Windows file layers share inside io/.
+// Reading and saving files, for the engine and both programs: what io/ holds, and where.
+//
+// Where things are:
+//   PositionedReader.h   a file (or a block of bytes in memory) read by explicit offsets, the
+//                        size taken once and zeros past the end; every reader in formats/ and
+//                        remap/ takes one. Pipes and standard input ("-") are read whole first.
+//                        PositionedReader.cpp holds what does not touch the system;
+//                        PositionedReaderPosix.cpp (pread) and PositionedReaderWindows.cpp
+//                        (ReadFile at an offset) the rest.
+//   AtomicWriter.h       saving: writeFileAtomically (a file replaced whole or not at all,
+//                        with the rules for links, devices, read-only folders and "-") and
+//                        ProgressiveWriter (an image's rows written and flushed while the
+//                        re-map still runs, put in place at the end). AtomicWriterPosix.cpp
+//                        (an unnamed temporary file, fsync, rename; termination signals held
+//                        while a name is half done) and AtomicWriterWindows.cpp (a temporary
+//                        file marked delete-on-close, FlushFileBuffers, ReplaceFileW) each do
+//                        it their system's way; AtomicWriter.cpp holds what both share.
+//   this file            what the two systems' layers share: reading a pipe whole, the two
+//                        messages of a failed save, the in-place write that puts the old bytes
+//                        back, how a save through a temporary file went.
+//   Pieces.h             how far a gathered read or write over a list of pieces has got.
+//   ByteOrder.h          little- and big-endian numbers in byte buffers, for readers and
+//                        writers alike.
+//   LargeBuffer.h        image-sized buffers on large pages, where the system has them.
+//   Utf16.h, WindowsFiles.h
+//                        the Windows border: names are UTF-8 inside and UTF-16 at the wide
+//                        file API; handles that close themselves.
+//
+// Only the *Posix.cpp and *Windows.cpp files (and LargeBuffer.cpp) call the system; the
+// build takes one of each pair. A save that fails gives a Result with the message the user
+// sees (model/Result.h); a file that cannot be opened gives no reader, and the caller shows
+// OpenFailedMessage. What cannot be read inside an open file reads as zeros, so the readers
+// above judge a short file by its contents.
+//
+// What the POSIX and the Windows file layers share inside io/:
 
 #include <algorithm>
 #include <cstdint>

@@ -16,6 +16,10 @@ class DocumentHost {
     virtual void setUndoRedoEnabled(bool canUndo, bool canRedo) = 0;
     // Status bar part 0 (entry count), 1 (entry index) or 2 (version).
     virtual void setStatusText(int part, const std::string& text) = 0;
+    // The name of the entry under the mouse ("" for none), and a notice that stays until the
+    // next name is shown, both beside the version. Hosts without that place ignore them.
+    virtual void showEntryLabel(const std::string&) {}
+    virtual void showNotice(const std::string&) {}
     // The current screen's paletteChanged(); nothing while there is no screen.
     virtual void paletteChanged() = 0;
 };

@@ -18,7 +18,50 @@ std::unique_ptr<Palette> Palette::resized(int32_t n, Rgb fill) const {
     std::copy_n(green_.begin(), kept, out->green_.begin());
     std::copy_n(blue_.begin(), kept, out->blue_.begin());
     std::copy_n(selected_.begin(), kept, out->selected_.begin());
+    if (!labels_.empty()) {
+        out->labels_.resize(static_cast<size_t>(out->size_));
+        std::copy_n(labels_.begin(), kept, out->labels_.begin());
+    }
+    out->info_ = info_;
     return out;
+}
+
+const EntryLabel& Palette::label(int32_t i) const {
+    static const EntryLabel none;
+    return labels_.empty() ? none : labels_[static_cast<size_t>(i)];
+}
+
+void Palette::setLabel(int32_t i, EntryLabel label) {
+    if (labels_.empty()) {
+        if (label.empty()) return;
+        labels_.resize(static_cast<size_t>(size_));
+    }
+    labels_[static_cast<size_t>(i)] = std::move(label);
+}
+
+void Palette::setName(int32_t i, std::string name) {
+    EntryLabel changed = label(i);
+    changed.name = std::move(name);
+    setLabel(i, std::move(changed));
+}
+
+bool Palette::hasLabels() const {
+    return std::any_of(labels_.begin(), labels_.end(),
+                       [](const EntryLabel& l) { return !l.empty(); });
+}
+
+bool Palette::hasNames() const {
+    return std::any_of(labels_.begin(), labels_.end(),
+                       [](const EntryLabel& l) { return !l.name.empty(); });
+}
+
+bool operator==(const Palette& a, const Palette& b) {
+    if (a.size_ != b.size_ || a.red_ != b.red_ || a.green_ != b.green_ || a.blue_ != b.blue_ ||
+        a.selected_ != b.selected_ || a.info_ != b.info_)
+        return false;
+    for (int32_t i = 0; i < a.size_; ++i)
+        if (a.label(i) != b.label(i)) return false;
+    return true;
 }
 
 const std::array<Rgb, 10> WindowsColors::first = {{

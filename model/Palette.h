@@ -4,11 +4,33 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "model/Rgb.h"
 
 namespace tintwell {
+
+// What a file may carry beside an entry's colour: its name, and the named group (a swatch
+// exchange group) it belongs to. A group is a run of consecutive entries with one group name.
+struct EntryLabel {
+    std::string name;
+    std::string group;
+    bool grouped = false;
+
+    bool empty() const { return name.empty() && !grouped; }
+    friend bool operator==(const EntryLabel&, const EntryLabel&) = default;
+};
+
+// What a file may carry about the palette as a whole: its name, and the number of columns it
+// is shown in (0: none given).
+struct PaletteInfo {
+    std::string name;
+    int32_t columns = 0;
+
+    bool empty() const { return name.empty() && columns == 0; }
+    friend bool operator==(const PaletteInfo&, const PaletteInfo&) = default;
+};
 
 // Entries of one palette as four separate arrays, so that a channel can be copied or compared
 // on its own. The size is fixed for the object's life; another size is a new object.
@@ -39,11 +61,31 @@ class Palette {
     }
     bool isSelected(int32_t i) const { return selected_[i] != 0; }
 
+    // Labels are kept only once an entry has one, so the palettes of the older kinds, the
+    // generators and the scratch lists carry no strings at all.
+    const EntryLabel& label(int32_t i) const;
+    const std::string& name(int32_t i) const { return label(i).name; }
+    void setLabel(int32_t i, EntryLabel label);
+    void setName(int32_t i, std::string name);
+    // Whether any entry has a name or a group.
+    bool hasLabels() const;
+    bool hasNames() const;
+    // Empty, or one label per entry; for the undo records that exchange them as a whole.
+    std::vector<EntryLabel>& labelStore() { return labels_; }
+    const std::vector<EntryLabel>& labelStore() const { return labels_; }
+
+    PaletteInfo& info() { return info_; }
+    const PaletteInfo& info() const { return info_; }
+    // Whether the palette holds anything beyond colours that a file kind may fail to keep.
+    bool carriesMoreThanColors() const { return hasLabels() || !info_.empty(); }
+
     // A new palette of max(1, n) entries: the first entries copied (colour and selection),
     // the rest `fill` and not selected. The receiver is unchanged.
     std::unique_ptr<Palette> resized(int32_t n, Rgb fill) const;
 
-    friend bool operator==(const Palette&, const Palette&) = default;
+    // Labels compare by content: a palette whose labels were all cleared equals one that
+    // never had any.
+    friend bool operator==(const Palette& a, const Palette& b);
 
   private:
     int32_t size_;
@@ -51,6 +93,8 @@ class Palette {
     std::vector<uint8_t> green_;
     std::vector<uint8_t> blue_;
     std::vector<uint8_t> selected_;
+    std::vector<EntryLabel> labels_;
+    PaletteInfo info_;
 };
 
 // The twenty fixed Windows system colours: ten for the start of a palette, ten for its end.

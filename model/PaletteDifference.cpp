@@ -27,7 +27,9 @@ PaletteDifferenceColors::PaletteDifferenceColors(PaletteDifference* successor,
     : PaletteDifference(successor),
       red(palette.red().begin(), palette.red().end()),
       green(palette.green().begin(), palette.green().end()),
-      blue(palette.blue().begin(), palette.blue().end()) {}
+      blue(palette.blue().begin(), palette.blue().end()) {
+    if (palette.hasLabels()) labels = palette.labelStore();
+}
 
 namespace {
 // Exchanges the overlap of a stored array and a palette channel. The chain invariant makes
@@ -44,6 +46,22 @@ PaletteDifference* PaletteDifferenceColors::swap(std::unique_ptr<Palette>& palet
     swapOverlap(red, palette->red());
     swapOverlap(green, palette->green());
     swapOverlap(blue, palette->blue());
+    // Either side may hold no labels at all; a stored list of another length (a broken chain
+    // invariant) is fitted to the palette first, so the palette's own list keeps its length.
+    std::vector<EntryLabel>& current = palette->labelStore();
+    if (!labels.empty()) labels.resize(static_cast<size_t>(palette->size()));
+    std::swap(labels, current);
+    return previous;
+}
+
+PaletteDifference* PaletteDifferenceLabel::swap(std::unique_ptr<Palette>& palette,
+                                                PaletteDifference* newNext) {
+    PaletteDifference* previous = PaletteDifference::swap(palette, newNext);
+    if (index >= 0 && index < palette->size()) {
+        EntryLabel current = palette->label(index);
+        palette->setLabel(index, std::move(label));
+        label = std::move(current);
+    }
     return previous;
 }
 

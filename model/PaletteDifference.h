@@ -36,12 +36,26 @@ class PaletteDifferenceColor final : public PaletteDifference {
     uint8_t red, green, blue;
 };
 
+// The colours of every entry, and their labels: the edits that record colours are also the
+// ones that move entries (sorts, reversal, paste), and an entry's name moves with it.
 class PaletteDifferenceColors final : public PaletteDifference {
   public:
     PaletteDifferenceColors(PaletteDifference* successor, const Palette& palette);
     PaletteDifference* swap(std::unique_ptr<Palette>& palette, PaletteDifference* newNext) override;
 
     std::vector<uint8_t> red, green, blue;
+    std::vector<EntryLabel> labels;  // empty when the palette had none
+};
+
+// One entry's label, before a rename.
+class PaletteDifferenceLabel final : public PaletteDifference {
+  public:
+    PaletteDifferenceLabel(PaletteDifference* successor, int32_t at, EntryLabel stored)
+        : PaletteDifference(successor), index(at), label(std::move(stored)) {}
+    PaletteDifference* swap(std::unique_ptr<Palette>& palette, PaletteDifference* newNext) override;
+
+    int32_t index;
+    EntryLabel label;
 };
 
 class PaletteDifferenceSelection final : public PaletteDifference {

@@ -64,6 +64,12 @@ void PaletteDocument::setGreen(int32_t i, uint8_t v) {
 void PaletteDocument::setBlue(int32_t i, uint8_t v) {
     if (!locked_ && inside(i)) palette_->blue()[i] = v;
 }
+void PaletteDocument::setLabel(int32_t i, EntryLabel label) {
+    if (!locked_ && inside(i)) palette_->setLabel(i, std::move(label));
+}
+void PaletteDocument::setName(int32_t i, std::string name) {
+    if (!locked_ && inside(i)) palette_->setName(i, std::move(name));
+}
 // An index outside the palette would write past the flags; it is ignored like other writes.
 void PaletteDocument::select(int32_t i) {
     if (inside(i)) palette_->selected()[i] = 1;
@@ -91,6 +97,12 @@ void PaletteDocument::recordColor(int32_t i) {
 void PaletteDocument::recordColors() {
     discardChain(redoChain_, palette_->size());
     pushRecord(new PaletteDifferenceColors(undoChain_, *palette_));
+}
+
+void PaletteDocument::recordLabel(int32_t i) {
+    if (!inside(i)) return;
+    discardChain(redoChain_, palette_->size());
+    pushRecord(new PaletteDifferenceLabel(undoChain_, i, palette_->label(i)));
 }
 
 void PaletteDocument::recordSelection() {
@@ -133,6 +145,23 @@ void showEntryCount(DocumentHost* host, int32_t n) {
 void showEntryIndex(DocumentHost* host, int32_t i) {
     if (!host) return;
     host->setStatusText(1, i == -1 ? std::string() : std::to_string(i));
+}
+
+std::string entryLabelText(const Palette& palette, int32_t i) {
+    if (i < 0 || i >= palette.size() || palette.name(i).empty()) return {};
+    static const char* const digits = "0123456789ABCDEF";
+    const Rgb c = palette.color(i);
+    std::string hex = "#";
+    for (uint8_t v : {c.red, c.green, c.blue}) {
+        hex += digits[v >> 4];
+        hex += digits[v & 15];
+    }
+    return palette.name(i) + " (" + hex + ")";
+}
+
+void showEntryIndex(DocumentHost* host, const PaletteDocument* document, int32_t i) {
+    showEntryIndex(host, i);
+    if (host) host->showEntryLabel(document ? entryLabelText(document->palette(), i) : "");
 }
 
 }  // namespace tintwell

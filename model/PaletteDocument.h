@@ -35,6 +35,8 @@ class PaletteDocument {
     uint8_t blue(int32_t i) const { return palette_->blue()[i]; }
     Rgb color(int32_t i) const { return palette_->color(i); }
     bool isSelected(int32_t i) const { return palette_->isSelected(i); }
+    const EntryLabel& label(int32_t i) const { return palette_->label(i); }
+    const std::string& name(int32_t i) const { return palette_->name(i); }
     int32_t selectedCount() const;
     const Palette& palette() const { return *palette_; }
 
@@ -58,6 +60,8 @@ class PaletteDocument {
     void setRed(int32_t i, uint8_t v);
     void setGreen(int32_t i, uint8_t v);
     void setBlue(int32_t i, uint8_t v);
+    void setLabel(int32_t i, EntryLabel label);
+    void setName(int32_t i, std::string name);
     // Selection ignores the lock (mouse selection runs while the Values page holds it).
     void select(int32_t i);
     void deselect(int32_t i);
@@ -66,7 +70,9 @@ class PaletteDocument {
 
     // History. The record calls come just before the caller makes its change.
     void recordColor(int32_t i);
+    // Also keeps every entry's label, for the edits that move entries.
     void recordColors();
+    void recordLabel(int32_t i);  // before a rename of entry i
     void recordSelection();
     void resize(int32_t n, Rgb fill);  // records and performs the change of size
     void undo();
@@ -90,5 +96,11 @@ class PaletteDocument {
 void updateUndoMenus(DocumentHost* host, bool canUndo, bool canRedo);
 void showEntryCount(DocumentHost* host, int32_t n);
 void showEntryIndex(DocumentHost* host, int32_t i);
+// The same, and the entry's name and colour when it has a name (nothing otherwise, so the
+// palettes of the older kinds show what they always showed).
+void showEntryIndex(DocumentHost* host, const PaletteDocument* document, int32_t i);
+// The text that names entry i: its name and colour as "Name (#RRGGBB)", or "" for an entry
+// without a name.
+std::string entryLabelText(const Palette& palette, int32_t i);
 
 }  // namespace tintwell

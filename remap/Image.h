@@ -17,6 +17,9 @@ struct Image {
     std::unique_ptr<Palette> palette;
     int32_t width = 0;
     int32_t height = 0;
+    // One opacity a pixel (0 to 255), only for a file with transparent pixels; the re-map
+    // itself never reads it, so it changes no entry an opaque pixel gets.
+    std::vector<uint8_t> alpha;
 
     bool indexed() const { return palette != nullptr; }
     bool empty() const { return pixels.empty(); }

@@ -148,9 +148,11 @@ class StreamedBitmap {
 // The result as an indexed PNG: a colour table of the palette's first 256 entries (or fewer),
 // and 1, 2, 4 or 8 bits a pixel, the fewest that hold every index the palette allows. Rows are
 // compressed in bands of 256 rows or more, on up to `threads` threads (0: as many as the
-// cores); the bytes are the same for every thread count. The message on failure.
+// cores); the bytes are the same for every thread count. The message on failure. With a
+// `transparent` entry, a transparency table makes that entry's pixels clear.
 Result<void> saveResultPng(const std::string& path, const Palette& palette,
-                           const RemapResult& result, int32_t threads = 0);
+                           const RemapResult& result, int32_t threads = 0,
+                           std::optional<int32_t> transparent = std::nullopt);
 
 // The block the page's Copy hands to the clipboard: 8 bits, 256 table entries of which the
 // first colorCount are the palette's, rows bottom up at offset 1064.

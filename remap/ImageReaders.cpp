@@ -125,7 +125,7 @@ namespace {
 
 ImageRead success(std::vector<uint8_t> pixels, std::unique_ptr<Palette> palette, int32_t width,
                   int32_t height) {
-    return Image{std::move(pixels), std::move(palette), width, height};
+    return Image{std::move(pixels), std::move(palette), width, height, {}};
 }
 
 // Pixels of an uncompressed bitmap: rows bottom up, each padded to 4 bytes.
@@ -407,7 +407,7 @@ ImageRead readPcxImage(const PositionedReader& file) {
 }
 
 ImageRead readPictureImage(const PositionedReader& file) {
-    auto picture = decodePicture(file);
+    auto picture = decodePicture(file, Alpha::Keep);
     if (!picture) return picture.failure();
     std::unique_ptr<Palette> palette;
     if (picture->indexed()) {
@@ -415,7 +415,8 @@ ImageRead readPictureImage(const PositionedReader& file) {
         for (size_t i = 0; i < picture->palette.size(); ++i)
             palette->setColor(static_cast<int32_t>(i), picture->palette[i]);
     }
-    return success(std::move(picture->pixels), std::move(palette), picture->width, picture->height);
+    return Image{std::move(picture->pixels), std::move(palette), picture->width, picture->height,
+                 std::move(picture->alpha)};
 }
 
 ImageRead readImage(const PositionedReader& file) {

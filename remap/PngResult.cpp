@@ -100,7 +100,8 @@ void compressBand(const RemapResult& result, int depth, size_t rowBytes, bool fi
 }  // namespace
 
 Result<void> saveResultPng(const std::string& path, const Palette& palette,
-                           const RemapResult& result, int32_t threads) {
+                           const RemapResult& result, int32_t threads,
+                           std::optional<int32_t> transparent) {
     if (result.empty()) return Failure{image_messages::CannotWrite};
     const int32_t entries = palette.size() < 256 ? palette.size() : 256;
     const int depth = pngDepth(entries);
@@ -120,6 +121,12 @@ Result<void> saveResultPng(const std::string& path, const Palette& palette,
         plte.insert(plte.end(), {c.red, c.green, c.blue});
     }
     appendChunk(head, "PLTE", plte.data(), plte.size());
+    if (transparent && *transparent >= 0 && *transparent < entries) {
+        // Opaque entries after the transparent one need no place in the table.
+        std::vector<uint8_t> trns(static_cast<size_t>(*transparent) + 1, 255);
+        trns.back() = 0;
+        appendChunk(head, "tRNS", trns.data(), trns.size());
+    }
 
     if (threads <= 0) threads = availableCores();
     const size_t bandCount = std::max<size_t>(height / RowsPerBand, 1);

@@ -1,15 +1,12 @@
 #include "remap/ui/UseTab.h"
 
-#include <QCoreApplication>
 #include <QFontMetrics>
-#include <QPaintEngine>
 #include <QTimer>
 
 #include <algorithm>
 #include <new>
 #include <utility>
 
-#include "io/LargeBuffer.h"
 #include "io/PositionedReader.h"
 #include "pagekit/Prompter.h"
 #include "platform/Clipboard.h"
@@ -18,8 +15,6 @@
 namespace tintwell {
 
 namespace {
-
-constexpr const char* NoMemoryToProcess = "There is not enough free memory to process this image.";
 
 const std::vector<FileFilter>& loadFilters() {
     static const std::vector<FileFilter> filters = {
@@ -258,8 +253,12 @@ void UseTab::enableProtectControls(bool enable) {
     invalidateLabels();
 }
 
+int32_t UseTab::previewRight() const {
+    return geometry().previewRight;
+}
+
 void UseTab::invalidatePreview() {
-    invalidateRect(0, 0, geometry().previewRight, pageHeight);
+    invalidateRect(0, 0, previewRight(), pageHeight);
 }
 
 void UseTab::invalidateLabels() {
@@ -387,91 +386,6 @@ int UseTab::upDownDelta(UpDownChange& change) {
     return 0;
 }
 
-void UseTab::takeDisplayColors() {
-    displayColors.fill(0xFF000000u);
-    const PaletteDocument* doc = document();
-    if (!doc) return;
-    const int32_t count = std::min<int32_t>(doc->size(), 256);
-    for (int32_t i = 0; i < count; ++i)
-        displayColors[size_t(i)] =
-            0xFF000000u | uint32_t(doc->red(i)) << 16 | uint32_t(doc->green(i)) << 8 | doc->blue(i);
-}
-
-void UseTab::makeResultBitmap() {
-    resultBitmap = {};
-    freshColumns = {};
-    const size_t pixels = size_t(result_.width) * size_t(result_.height);
-    if (pixels == 0 || pixels > bitmapLimit) return;
-    try {
-        assignLarge(resultBitmap, pixels, displayColors[0]);
-        freshColumns.assign(size_t(result_.height), FreshColumns{});
-    } catch (const std::bad_alloc&) {
-        resultBitmap = {};
-        freshColumns = {};
-    }
-}
-
-void UseTab::staleRows(int32_t first, int32_t end) {
-    const int32_t rows = int32_t(freshColumns.size());
-    for (int32_t y = std::max(first, 0); y < std::min(end, rows); ++y)
-        freshColumns[size_t(y)] = FreshColumns{};
-}
-
-void UseTab::freshen(int32_t y, int32_t from, int32_t to) {
-    FreshColumns& fresh = freshColumns[size_t(y)];
-    if (fresh.from <= from && to <= fresh.to) return;
-    // One span a row: what was up to date and what is wanted, and anything between.
-    if (fresh.from < fresh.to) {
-        from = std::min(from, fresh.from);
-        to = std::max(to, fresh.to);
-    }
-    const uint8_t* in = result_.pixels.data() + size_t(y) * size_t(result_.stride);
-    uint32_t* out = resultBitmap.data() + size_t(y) * size_t(result_.width);
-    for (int32_t x = from; x < to; ++x) out[x] = displayColors[in[x]];
-    fresh = {from, to};
-}
-
-void UseTab::drawResult(Canvas& canvas, const QRect& target) {
-    // Only the part of the block that this paint covers is turned into screen pixels.
-    QRect area = target;
-    QPainter& painter = canvas.painter();
-    if (QPaintEngine* engine = painter.paintEngine()) {
-        // The part being repainted, which the engine holds in device coordinates.
-        const QRect dirty =
-            painter.deviceTransform().inverted().mapRect(engine->systemClip().boundingRect());
-        if (!dirty.isEmpty()) area = area.intersected(dirty);
-    }
-    if (area.isEmpty()) return;
-    const int w = area.width();
-    const int h = area.height();
-    const int32_t sx = scrollX + (area.left() - target.left());
-    const int32_t sy = scrollY + (area.top() - target.top());
-    const int32_t finished = rowsFinished();
-    const size_t width = size_t(result_.width);
-    if (resultBitmap.size() == width * size_t(result_.height)) {
-        for (int32_t y = sy; y < std::min(sy + h, finished); ++y) freshen(y, sx, sx + w);
-        const uint32_t* from = resultBitmap.data() + size_t(sy) * width + size_t(sx);
-        const QImage view(reinterpret_cast<const uchar*>(from), w, h, qsizetype(width * 4),
-                          QImage::Format_RGB32);
-        canvas.drawImage(area.left(), area.top(), view);
-        return;
-    }
-    blockPixels.resize(size_t(w) * size_t(h));
-    for (int y = 0; y < h; ++y) {
-        uint32_t* out = blockPixels.data() + size_t(y) * size_t(w);
-        // A row not finished yet may be being written: shown as the cleared result would be.
-        if (sy + y >= finished) {
-            std::fill(out, out + w, displayColors[0]);
-            continue;
-        }
-        const uint8_t* in = result_.pixels.data() + size_t(sy + y) * size_t(result_.stride) + sx;
-        for (int x = 0; x < w; ++x) out[x] = displayColors[in[x]];
-    }
-    const QImage block(reinterpret_cast<const uchar*>(blockPixels.data()), w, h, w * 4,
-                       QImage::Format_RGB32);
-    canvas.drawImage(area.left(), area.top(), block);
-}
-
 void UseTab::paint(Canvas& canvas) {
     const Geometry g = geometry();
     const QRect& v = g.view;
@@ -479,7 +393,8 @@ void UseTab::paint(Canvas& canvas) {
     if (!result_.empty()) {
         const int bw = std::min(result_.width, v.width());
         const int bh = std::min(result_.height, v.height());
-        drawResult(canvas, QRect(v.left(), v.top(), bw, bh));
+        screenCopy_.drawResult(canvas, QRect(v.left(), v.top(), bw, bh), result_, scrollX, scrollY,
+                               rowsFinished());
         canvas.fillRect(v.left() + bw, v.top(), v.right() + 1, v.bottom() + 1, face);
         canvas.fillRect(v.left(), v.top() + bh, v.left() + bw, v.bottom() + 1, face);
     } else {
@@ -512,8 +427,8 @@ void UseTab::paint(Canvas& canvas) {
 }
 
 void UseTab::colorsChanged() {
-    takeDisplayColors();
-    staleRows(0, result_.height);
+    screenCopy_.takeDisplayColors(document());
+    screenCopy_.staleRows(0, result_.height);
     invalidatePreview();
 }
 
@@ -556,8 +471,7 @@ void UseTab::hide() {
 void UseTab::clear() {
     if (processing) return;
     result_.clear();
-    resultBitmap = {};
-    freshColumns = {};
+    screenCopy_.drop();
     scrollX = 0;
     scrollY = 0;
     // Nothing is left to scroll.
@@ -640,107 +554,6 @@ void UseTab::saveResult() {
     if (auto saved = saveResultBitmap(choice->path, doc->palette(), result_, settings().blank);
         !saved)
         prompter()->showError(saved.error());
-}
-
-bool UseTab::pumpMessages(const std::weak_ptr<const bool>& alive, const PaletteDocument* started,
-                          uint64_t serial) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    // Nothing of the page may be touched before this test: the page may be gone.
-    if (alive.expired()) return false;
-    const Workspace& workspace = *context().workspace;
-    if (workspace.document.get() != started || workspace.documentSerial != serial) return false;
-    // A message handled in between, such as a change of pages, may have enabled them; the
-    // labels, whose grey follows them, are drawn again then (the same pixels otherwise).
-    if (setWorkingControlsEnabled(false)) invalidateLabels();
-    return true;
-}
-
-void UseTab::process() {
-    if (image_.empty() || processing) return;
-    const PaletteDocument* doc = document();
-    if (!doc) return;
-    processing = true;
-    takeDisplayColors();
-    const bool pumping = !image_.indexed() || mode == Dither;
-    if (pumping) {
-        setWorkingControlsEnabled(false);
-        invalidateLabels();
-    }
-
-    RemapSettings settings;
-    settings.mode = mode;
-    settings.protectColor = protectColorCheck->isChecked();
-    settings.protectIndex = protectColorEdit->position();
-    settings.protectGrid = protectGridCheck->isChecked();
-    settings.cellWidth = cellWidthEdit->position();
-    settings.cellHeight = cellHeightEdit->position();
-    settings.threads = threads_;
-
-    const std::weak_ptr<const bool> alive = alive_;
-    const uint64_t serial = context().workspace->documentSerial;
-    RemapHooks hooks;
-    // The engine's threads go on with later rows while a step pumps messages and redraws.
-    hooks.stepsAlongside = true;
-    RemapStopper stopper;
-    hooks.stopper = &stopper;
-    stopper_ = &stopper;
-    hooks.resultReplaced = [this] {
-        makeResultBitmap();
-        scrollX = 0;
-        scrollY = 0;
-        updateScrollBars();
-        horizontalScrollBar->update();
-        verticalScrollBar->update();
-    };
-    if (resultBitmap.empty() && !result_.empty()) makeResultBitmap();
-    rowsDone = 0;
-    hooks.progress = [this, &alive, doc, serial](int32_t y) {
-        // Rows up to y are finished; rows below may still be in the making.
-        const int32_t first = rowsDone;
-        rowsDone = y + 1;
-        staleRows(first, rowsDone);
-        if (progressRedrawsRows(first, y, scrollY, pageHeight, dpi())) {
-            // Only the rows done since the last step have changed on screen.
-            const QRect v = viewRect();
-            invalidateRect(0, std::max(v.top(), v.top() + first - scrollY), geometry().previewRight,
-                           std::min(v.bottom() + 1, v.top() + y + 1 - scrollY));
-        }
-        return pumpMessages(alive, doc, serial);
-    };
-    const ProcessOutcome outcome = tintwell::process(*doc, image_, result_, settings, hooks);
-    // The page may have been destroyed by a message pumped on the way: then nothing of it
-    // is left to touch.
-    if (alive.expired()) return;
-    stopper_ = nullptr;
-
-    if (pumping) {
-        loadButton->setEnabled(true);
-        updateMethodButtons();
-        enableProtectControls(ditherButton->isChecked());
-    }
-    processing = false;
-    switch (outcome) {
-        case ProcessOutcome::Finished: {
-            // Rows finished after the last step have not been shown; all rows, if the
-            // colours changed meanwhile.
-            const auto before = displayColors;
-            takeDisplayColors();
-            staleRows(displayColors == before ? rowsDone : 0, result_.height);
-            invalidatePreview();
-            saveButton->setEnabled(true);
-            break;
-        }
-        case ProcessOutcome::Stopped:
-            // The document it was made for is gone: the unfinished result means nothing.
-            clear();
-            break;
-        case ProcessOutcome::OutOfMemory:
-            clear();
-            if (prompter()) prompter()->showError(NoMemoryToProcess);
-            break;
-        case ProcessOutcome::NoImage:
-            break;
-    }
 }
 
 }  // namespace tintwell

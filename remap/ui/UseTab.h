@@ -11,6 +11,7 @@
 #include "pagekit/Tab.h"
 #include "remap/Image.h"
 #include "remap/Remap.h"
+#include "remap/ui/ResultScreenCopy.h"
 
 namespace tintwell {
 
@@ -59,7 +60,7 @@ class UseTab : public Tab {
     // The view the result is shown in, in pageWindow coordinates.
     QRect viewRect() const;
     // Results of more pixels than this are painted without a screen copy of their own.
-    void setBitmapLimit(size_t pixels) { bitmapLimit = pixels; }
+    void setBitmapLimit(size_t pixels) { screenCopy_.setBitmapLimit(pixels); }
     // Threads for the re-map: 0, as the editor has it, lets the engine choose by the idle
     // processors; a benchmark fixes a count to compare runs on a busy machine.
     void setThreads(int32_t threads) { threads_ = threads; }
@@ -91,16 +92,16 @@ class UseTab : public Tab {
     // page is gone, or its document was closed or replaced.
     bool pumpMessages(const std::weak_ptr<const bool>& alive, const PaletteDocument* started,
                       uint64_t serial);
-    // The colours the result is shown with: the document's first 256 entries, now.
-    void takeDisplayColors();
-    // A screen copy of the whole result for results small enough, entry 0 throughout, none
-    // of it up to date yet.
-    void makeResultBitmap();
-    // Rows [first, end) of the screen copy no longer show the result as it is.
-    void staleRows(int32_t first, int32_t end);
-    // Columns [from, to) of row y of the screen copy brought up to date.
-    void freshen(int32_t y, int32_t from, int32_t to);
-    void drawResult(Canvas& canvas, const QRect& target);
+    // What the controls choose for the re-map.
+    RemapSettings remapSettings() const;
+    // The progress step with rows up to y finished: repaints those of them in view since the
+    // last step, then pumps messages. False when processing must stop.
+    bool progressStep(int32_t y, const std::weak_ptr<const bool>& alive,
+                      const PaletteDocument* started, uint64_t serial);
+    // After the re-map, with the page still there: the controls back, the result shown.
+    void processingEnded(ProcessOutcome outcome, bool pumping);
+    // The preview area is [0, previewRight) x [0, pageHeight).
+    int32_t previewRight() const;
     void scrollTo(ScrollBar* bar, int32_t position);
     void replaceImage(Image image);
 
@@ -125,25 +126,11 @@ class UseTab : public Tab {
     PushButton* processButton = nullptr;
     PushButton* saveButton = nullptr;
 
-    // The result is shown through a colour table: the document's first 256 entries, taken
-    // when processing starts and ends and when the colours change.
-    std::array<uint32_t, 256> displayColors{};
     // While processing runs: the rows of the result finished so far, as far as the page
     // knows; rows below may be in the making on other threads and are not read.
     int32_t rowsDone = 0;
-    // A result small enough has a screen copy, brought up to date where it is painted: each
-    // row knows which of its columns show the result in the display colours. So a scroll,
-    // which paints only the strip it uncovers, or a re-map, which repaints only rows in view,
-    // converts only those. Rows that processing has not finished keep what they showed.
-    struct FreshColumns {
-        int32_t from = 0, to = 0;
-    };
-    std::vector<uint32_t> resultBitmap;
-    std::vector<FreshColumns> freshColumns;
-    // Four bytes a pixel: 256 MB at most.
-    size_t bitmapLimit = size_t(64) << 20;
-    // Screen pixels of the part of a result without a screen copy being painted.
-    std::vector<uint32_t> blockPixels;
+    // What is on screen of the result, and the colours it is shown in.
+    ResultScreenCopy screenCopy_;
     Image image_;
     RemapResult result_;
     bool processing = false;

@@ -205,6 +205,32 @@ TEST_F(RemapCommandTest, DitherWithAUnitGridEqualsNearestMatch) {
     EXPECT_EQ(pixelData(readFile(path("dither.bmp"))), (Bytes{0x01, 0x20, 0, 0, 0x10, 0x20, 0, 0}));
 }
 
+TEST_F(RemapCommandTest, EveryThreadCountWritesTheSameFile) {
+    // Rows of many colours, so that the dither carries error across rows and threads.
+    std::vector<Bytes> rows;
+    for (int y = 0; y < 40; ++y) {
+        Bytes row;
+        for (int x = 0; x < 70; ++x)
+            row.insert(row.end(), {uint8_t(x * 3 + y), uint8_t(y * 5), uint8_t(255 - x * 2)});
+        rows.push_back(row);
+    }
+    writeFile(path("wide.bmp"), bitmap(24, 70, rows));
+    for (const char* method : {"nearest", "dither"}) {
+        SCOPED_TRACE(method);
+        Bytes one;
+        for (const char* threads : {"1", "2", "3", "8"}) {
+            auto r = runCli({"remap", path("wide.bmp"), "--palette", path("bw.pal"), "--method",
+                             method, "--threads", threads, "-o", path("out.bmp")});
+            ASSERT_EQ(r.status, 0) << r.err;
+            if (one.empty()) {
+                one = readFile(path("out.bmp"));
+            } else {
+                EXPECT_EQ(readFile(path("out.bmp")), one) << threads << " threads";
+            }
+        }
+    }
+}
+
 TEST_F(RemapCommandTest, RefusalsLeaveTheOutputAlone) {
     writeFile(path("out.bmp"), std::string("keep"));
     writeFile(path("text.txt"), std::string("hello"));
@@ -233,6 +259,12 @@ TEST_F(RemapCommandTest, RefusalsLeaveTheOutputAlone) {
         {{"--method", "nearest", "--protect-color", "1"},
          "direct.bmp",
          "--protect-color and --grid apply to --method dither only.\n"},
+        {{"--method", "dither", "--threads", "0"},
+         "direct.bmp",
+         "--threads takes a number from 1 to 8.\n"},
+        {{"--method", "nearest", "--threads", "9"},
+         "direct.bmp",
+         "--threads takes a number from 1 to 8.\n"},
         {{"--method", "nearest"}, "text.txt", "Tintwell could not recognise this file type.\n"},
         {{"--method", "nearest"}, "missing.bmp", "Could not open the file.\n"},
     };

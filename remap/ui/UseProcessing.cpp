@@ -1,0 +1,135 @@
+// The Use page's processing driver: the re-map with the progress step beside the engine's
+// threads. A step marks the rows finished since the last one, repaints those in view and pumps
+// the message queue, with the page's working controls disabled meanwhile; anything pumped may
+// close the document or destroy the page, which the step looks for before it touches the page
+// again.
+
+#include <QCoreApplication>
+
+#include <algorithm>
+
+#include "pagekit/Prompter.h"
+#include "remap/ui/UseTab.h"
+
+namespace tintwell {
+
+namespace {
+
+constexpr const char* NoMemoryToProcess = "There is not enough free memory to process this image.";
+
+}  // namespace
+
+bool UseTab::pumpMessages(const std::weak_ptr<const bool>& alive, const PaletteDocument* started,
+                          uint64_t serial) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    // Nothing of the page may be touched before this test: the page may be gone.
+    if (alive.expired()) return false;
+    const Workspace& workspace = *context().workspace;
+    if (workspace.document.get() != started || workspace.documentSerial != serial) return false;
+    // A message handled in between, such as a change of pages, may have enabled them; the
+    // labels, whose grey follows them, are drawn again then (the same pixels otherwise).
+    if (setWorkingControlsEnabled(false)) invalidateLabels();
+    return true;
+}
+
+void UseTab::process() {
+    if (image_.empty() || processing) return;
+    const PaletteDocument* doc = document();
+    if (!doc) return;
+    processing = true;
+    screenCopy_.takeDisplayColors(doc);
+    const bool pumping = !image_.indexed() || mode == Dither;
+    if (pumping) {
+        setWorkingControlsEnabled(false);
+        invalidateLabels();
+    }
+
+    const RemapSettings settings = remapSettings();
+    const std::weak_ptr<const bool> alive = alive_;
+    const uint64_t serial = context().workspace->documentSerial;
+    RemapHooks hooks;
+    // The engine's threads go on with later rows while a step pumps messages and redraws.
+    hooks.stepsAlongside = true;
+    RemapStopper stopper;
+    hooks.stopper = &stopper;
+    stopper_ = &stopper;
+    hooks.resultReplaced = [this] {
+        screenCopy_.makeResultBitmap(result_);
+        scrollX = 0;
+        scrollY = 0;
+        updateScrollBars();
+        horizontalScrollBar->update();
+        verticalScrollBar->update();
+    };
+    if (!screenCopy_.hasBitmap() && !result_.empty()) screenCopy_.makeResultBitmap(result_);
+    rowsDone = 0;
+    hooks.progress = [this, &alive, doc, serial](int32_t y) {
+        return progressStep(y, alive, doc, serial);
+    };
+    const ProcessOutcome outcome = tintwell::process(*doc, image_, result_, settings, hooks);
+    // The page may have been destroyed by a message pumped on the way: then nothing of it
+    // is left to touch.
+    if (alive.expired()) return;
+    stopper_ = nullptr;
+    processingEnded(outcome, pumping);
+}
+
+RemapSettings UseTab::remapSettings() const {
+    RemapSettings settings;
+    settings.mode = mode;
+    settings.protectColor = protectColorCheck->isChecked();
+    settings.protectIndex = protectColorEdit->position();
+    settings.protectGrid = protectGridCheck->isChecked();
+    settings.cellWidth = cellWidthEdit->position();
+    settings.cellHeight = cellHeightEdit->position();
+    settings.threads = threads_;
+    return settings;
+}
+
+bool UseTab::progressStep(int32_t y, const std::weak_ptr<const bool>& alive,
+                          const PaletteDocument* started, uint64_t serial) {
+    // Rows up to y are finished; rows below may still be in the making.
+    const int32_t first = rowsDone;
+    rowsDone = y + 1;
+    screenCopy_.staleRows(first, rowsDone);
+    if (progressRedrawsRows(first, y, scrollY, pageHeight, dpi())) {
+        // Only the rows done since the last step have changed on screen.
+        const QRect v = viewRect();
+        invalidateRect(0, std::max(v.top(), v.top() + first - scrollY), previewRight(),
+                       std::min(v.bottom() + 1, v.top() + y + 1 - scrollY));
+    }
+    return pumpMessages(alive, started, serial);
+}
+
+void UseTab::processingEnded(ProcessOutcome outcome, bool pumping) {
+    if (pumping) {
+        loadButton->setEnabled(true);
+        updateMethodButtons();
+        enableProtectControls(ditherButton->isChecked());
+    }
+    processing = false;
+    switch (outcome) {
+        case ProcessOutcome::Finished: {
+            // Rows finished after the last step have not been shown; all rows, if the
+            // colours changed meanwhile.
+            const auto before = screenCopy_.colors();
+            screenCopy_.takeDisplayColors(document());
+            screenCopy_.staleRows(screenCopy_.colors() == before ? rowsDone : 0, result_.height);
+            invalidatePreview();
+            saveButton->setEnabled(true);
+            break;
+        }
+        case ProcessOutcome::Stopped:
+            // The document it was made for is gone: the unfinished result means nothing.
+            clear();
+            break;
+        case ProcessOutcome::OutOfMemory:
+            clear();
+            if (prompter()) prompter()->showError(NoMemoryToProcess);
+            break;
+        case ProcessOutcome::NoImage:
+            break;
+    }
+}
+
+}  // namespace tintwell
