@@ -80,15 +80,14 @@ bool wantsPng(const std::string& path) {
 // written to their places while the next are read, and neither the image nor the result is
 // held whole. Nothing when the case is another: the whole image is read then, as ever.
 // Checks and messages come in the order the whole-image path gives them.
-std::optional<int> remapStreamed(const Args& args, const RemapSettings& settings,
+std::optional<int> remapStreamed(const PositionedReader& file, const RemapSettings& settings,
                                  const std::string& palettePath, const std::string& outPath,
                                  Rgb blank) {
     if (!streamsMode(settings.mode) || wantsPng(outPath)) return std::nullopt;
-    const auto file = PositionedReader::open(args.positional[0]);
-    if (!file || file->read(0, 2) != std::vector<uint8_t>{'B', 'M'}) return std::nullopt;
-    auto image = openBitmapRows(*file);
-    if (!image) return fail(image.error());
-    if (settings.mode == MaintainMapping && !image->palette) return std::nullopt;
+    auto opened = openImageRows(file);
+    if (!opened) return fail(opened.error());
+    std::unique_ptr<ImageRowFile> image = std::move(*opened);
+    if (!image || (settings.mode == MaintainMapping && !image->palette)) return std::nullopt;
     auto input = readInputPalette(palettePath, blank);
     if (!input) return std::nullopt;
     PaletteDocument document(std::move(input->palette), false, palettePath, input->format);
@@ -99,9 +98,8 @@ std::optional<int> remapStreamed(const Args& args, const RemapSettings& settings
     source.width = image->width;
     source.height = image->height;
     source.palette = image->palette.get();
-    source.read = [&image](int32_t first, int32_t count, uint8_t* rows) -> Result<void> {
-        if (!image->rows.read(first, count, rows)) return Failure{image_messages::NoMemory};
-        return {};
+    source.read = [&image](int32_t first, int32_t count, uint8_t* rows) {
+        return image->read(first, count, rows);
     };
     const auto sink = [&out](int32_t first, int32_t count, const uint8_t* rows, size_t stride) {
         return out.write(first, count, rows, stride);
@@ -151,13 +149,16 @@ int remap(const Args& args) {
         settings.threads = static_cast<int32_t>(*n);
     }
 
+    // Opened once: standard input can only be read once.
+    const auto file = PositionedReader::open(args.positional[0]);
+    if (!file) return fail(image_messages::CannotOpen);
     // The protected colour is a dither's, and transparency a PNG's, so a stream needs neither.
     if (!args.has("--transparent")) {
-        if (auto streamed = remapStreamed(args, settings, *palettePath, *outPath, *blank))
+        if (auto streamed = remapStreamed(*file, settings, *palettePath, *outPath, *blank))
             return *streamed;
     }
 
-    ImageRead image = readImageFile(args.positional[0]);
+    ImageRead image = readImage(*file);
     if (!image) return fail(image.error());
     if (*method == MaintainMapping && !image->indexed())
         return fail(

@@ -73,6 +73,21 @@ struct BitmapRows {
 };
 Result<BitmapRows> openBitmapRows(const PositionedReader& file);
 
+// An image file as rows read in turn from the top, for the re-map's stream: a BMP (from the
+// end of the file up) or a PNG that is not interlaced. The file must outlive it.
+class ImageRowFile {
+  public:
+    virtual ~ImageRowFile() = default;
+    int32_t width = 0, height = 0;
+    std::unique_ptr<Palette> palette;  // for an indexed image only
+    // Rows first .. first + count - 1, as Image holds them, asked for in turn from the top;
+    // the message when they cannot be read.
+    virtual Result<void> read(int32_t first, int32_t count, uint8_t* out) = 0;
+};
+// The message readImage gives where it refuses the file before its pixels; nothing (a null
+// pointer) for a file of a kind that is read whole.
+Result<std::unique_ptr<ImageRowFile>> openImageRows(const PositionedReader& file);
+
 // One reader per kind, over a file or bytes at hand.
 ImageRead readBitmapImage(const PositionedReader& file);     // "BM": BMP and DIB files
 ImageRead readClipboardImage(const PositionedReader& file);  // Windows Clipboard files

@@ -123,6 +123,14 @@ bool DibRows::read(int32_t first, int32_t count, uint8_t* out) const {
 
 namespace {
 
+// A picture's colour table as the image's palette.
+std::unique_ptr<Palette> paletteOf(const std::vector<Rgb>& colors) {
+    auto palette = std::make_unique<Palette>(static_cast<int32_t>(colors.size()));
+    for (size_t i = 0; i < colors.size(); ++i)
+        palette->setColor(static_cast<int32_t>(i), colors[i]);
+    return palette;
+}
+
 ImageRead success(std::vector<uint8_t> pixels, std::unique_ptr<Palette> palette, int32_t width,
                   int32_t height) {
     return Image{std::move(pixels), std::move(palette), width, height, {}};
@@ -284,6 +292,57 @@ Result<BitmapRows> openBitmapRows(const PositionedReader& file) {
     return BitmapRows{rows, std::move(palette), dib->width, dib->height};
 }
 
+namespace {
+
+class BitmapRowFile : public ImageRowFile {
+  public:
+    explicit BitmapRowFile(BitmapRows image) : rows_(image.rows) {
+        width = image.width;
+        height = image.height;
+        palette = std::move(image.palette);
+    }
+    Result<void> read(int32_t first, int32_t count, uint8_t* out) override {
+        if (!rows_.read(first, count, out)) return Failure{m::NoMemory};
+        return {};
+    }
+
+  private:
+    DibRows rows_;
+};
+
+class PngRowFile : public ImageRowFile {
+  public:
+    explicit PngRowFile(std::unique_ptr<PngRows> rows) : rows_(std::move(rows)) {
+        width = rows_->width();
+        height = rows_->height();
+        if (!rows_->palette().empty()) palette = paletteOf(rows_->palette());
+    }
+    Result<void> read(int32_t, int32_t count, uint8_t* out) override {
+        return rows_->read(count, out);
+    }
+
+  private:
+    std::unique_ptr<PngRows> rows_;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<ImageRowFile>> openImageRows(const PositionedReader& file) {
+    const std::vector<uint8_t> head = file.read(0, 4);
+    const PictureKind kind = pictureKind(head.data());
+    if (kind == PictureKind::Png) {
+        auto rows = PngRows::open(file);
+        if (!rows) return rows.failure();
+        if (!*rows) return std::unique_ptr<ImageRowFile>();
+        return std::unique_ptr<ImageRowFile>(std::make_unique<PngRowFile>(std::move(*rows)));
+    }
+    if (kind != PictureKind::None || head[0] != 'B' || head[1] != 'M')
+        return std::unique_ptr<ImageRowFile>();
+    auto image = openBitmapRows(file);
+    if (!image) return image.failure();
+    return std::unique_ptr<ImageRowFile>(std::make_unique<BitmapRowFile>(std::move(*image)));
+}
+
 ImageRead readClipboardImage(const PositionedReader& file) {
     namespace c = clipboard_file;
     const uint32_t entries = file.u16le(2);
@@ -410,11 +469,7 @@ ImageRead readPictureImage(const PositionedReader& file) {
     auto picture = decodePicture(file, Alpha::Keep);
     if (!picture) return picture.failure();
     std::unique_ptr<Palette> palette;
-    if (picture->indexed()) {
-        palette = std::make_unique<Palette>(static_cast<int32_t>(picture->palette.size()));
-        for (size_t i = 0; i < picture->palette.size(); ++i)
-            palette->setColor(static_cast<int32_t>(i), picture->palette[i]);
-    }
+    if (picture->indexed()) palette = paletteOf(picture->palette);
     return Image{std::move(picture->pixels), std::move(palette), picture->width, picture->height,
                  std::move(picture->alpha)};
 }

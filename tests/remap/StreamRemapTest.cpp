@@ -116,6 +116,9 @@ TEST(StreamRemapTest, TopDownBitmapIsRefusedAsTooSmall) {
 // A source that fails half-way, or a progress step that stops, ends the stream: the bitmap
 // being written early is dropped, and the target keeps its old bytes.
 TEST(StreamRemapTest, AFailedReadOrAStopLeavesTheTargetAsItWas) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "bytes are written early on POSIX systems only; elsewhere nothing streams";
+#endif
     const auto document = documentOf(randomColors(64, 5));
     const auto bytes = randomBitmap(24, 1200, 4000, 3);
     const PositionedReader file = PositionedReader::fromBytes(bytes);
