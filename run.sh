@@ -7,5 +7,6 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLAT
   echo "run.sh: no display to show the editor on (DISPLAY and WAYLAND_DISPLAY are unset; set QT_QPA_PLATFORM to choose a platform yourself)" >&2
   exit 1
 fi
-"$here/scripts/setup.sh" "$here/build"
+# The editor alone: the tests and benchmarks are ./test.sh's to build.
+"$here/scripts/setup.sh" "$here/build" --target tintwell
 exec "$here/build/shell/tintwell" "$@"

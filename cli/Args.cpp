@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <new>
 #include <variant>
 
 #include "formats/PaletteFormat.h"
 #include "formats/PaletteLoader.h"
 #include "formats/Saving.h"
+#include "io/PositionedReader.h"
 
 namespace tintwell::cli {
 
@@ -37,21 +39,51 @@ Result<Args> parseArgs(int argc, char** argv, int first, const ArgSpec& accepted
     return args;
 }
 
+namespace {
+
+constexpr const char* Program = "tintwell-cli: ";
+
+// What a file is called in a message: its path as given, or the stream "-" stands for.
+std::string nameOf(const std::string& path, const char* stream) {
+    return path == "-" ? stream : path;
+}
+
+}  // namespace
+
 int fail(const std::string& message) {
-    std::cerr << message << "\n";
-    return 1;
+    std::cerr << Program << message << "\n";
+    return FileFailed;
+}
+
+int failReading(const std::string& path, const std::string& message) {
+    return fail(nameOf(path, "standard input") + ": " + message);
+}
+
+int failWriting(const std::string& path, const std::string& message) {
+    return fail(nameOf(path, "standard output") + ": " + message);
+}
+
+int wrongUsage(const std::string& message) {
+    std::cerr << Program << message << "\n";
+    return WrongCommandLine;
 }
 
 int runCommand(const Command& command, int argc, char** argv) {
     const auto args = parseArgs(argc, argv, 1, command.accepted);
-    if (!args) return fail(args.error());
+    if (!args) return wrongUsage(args.error());
     if (args->has("--help")) {
         std::cout << command.usage;
         return 0;
     }
-    if (args->positional.size() != command.positionals)
-        return fail(command.wrongCount + command.usage);
-    return command.body(*args);
+    if (args->positional.size() != command.positionals) {
+        std::cerr << Program << command.wrongCount << command.usage;
+        return WrongCommandLine;
+    }
+    try {
+        return command.body(*args);
+    } catch (const std::bad_alloc&) {
+        return fail("There is not enough free memory to finish this command.");
+    }
 }
 
 std::optional<long long> parseInteger(const std::string& text) {
@@ -121,15 +153,11 @@ std::optional<ChannelMask> parseChannels(const std::string& text) {
     return mask;
 }
 
-// "all", "none" or a comma list of indices and ranges ("0-15,20"), for a palette of `size`
-// entries: one flag per entry. Indices outside the palette are refused.
-Result<std::vector<uint8_t>> parseSelection(const std::string& text, int32_t size) {
-    std::vector<uint8_t> flags(static_cast<size_t>(size), 0);
-    if (text == "all") {
-        std::fill(flags.begin(), flags.end(), 1);
-        return flags;
-    }
-    if (text == "none") return flags;
+// "all", "none" or a comma list of indices and ranges ("0-15,20").
+Result<Selection> parseSelection(const std::string& text) {
+    if (text == "all") return Selection{};
+    Selection selection{false, {}};
+    if (text == "none") return selection;
     size_t start = 0;
     while (start <= text.size()) {
         size_t comma = text.find(',', start);
@@ -140,15 +168,11 @@ Result<std::vector<uint8_t>> parseSelection(const std::string& text, int32_t siz
         auto to = dash == std::string::npos ? from : parseInteger(item.substr(dash + 1));
         if (!from || !to || *from < 0 || *to < *from)
             return Failure{"Invalid selection \"" + text + "\"."};
-        if (*to >= size)
-            return Failure{"The selection names entry " + std::to_string(*to) +
-                           ", but the palette has " + std::to_string(size) +
-                           (size == 1 ? " entry." : " entries.")};
-        for (long long i = *from; i <= *to; ++i) flags[static_cast<size_t>(i)] = 1;
+        selection.ranges.emplace_back(*from, *to);
         if (comma == std::string::npos) break;
         start = comma + 1;
     }
-    return flags;
+    return selection;
 }
 
 }  // namespace
@@ -168,8 +192,49 @@ Result<ChannelMask> channelsOption(const Args& args) {
     return *mask;
 }
 
-Result<InputPalette> readInputPalette(const std::string& path, Rgb blank) {
-    LoadOutcome outcome = readPaletteFile(path, blank);
+Result<Selection> selectionOption(const Args& args) {
+    return parseSelection(args.value("--select").value_or("all"));
+}
+
+Result<void> applySelection(const Selection& selection, Palette& palette) {
+    const int32_t size = palette.size();
+    auto flags = palette.selected();
+    std::fill(flags.begin(), flags.end(), selection.all ? 1 : 0);
+    for (const auto& [from, to] : selection.ranges) {
+        if (to >= size)
+            return Failure{"The selection names entry " + std::to_string(to) +
+                           ", but the palette has " + std::to_string(size) +
+                           (size == 1 ? " entry." : " entries.")};
+        for (long long i = from; i <= to; ++i) flags[static_cast<size_t>(i)] = 1;
+    }
+    return {};
+}
+
+Result<std::optional<uint32_t>> formatOption(const Args& args, const char* option) {
+    const auto name = args.value(option);
+    if (!name) return std::optional<uint32_t>();
+    const auto format = parseFormatName(*name);
+    if (!format) return Failure{"Unknown format \"" + *name + "\"."};
+    return std::optional<uint32_t>(*format);
+}
+
+Result<ReadOptions> readOptions(const Args& args) {
+    const auto blank = blankOption(args);
+    if (!blank) return blank.failure();
+    const auto format = formatOption(args, "--in-format");
+    if (!format) return format.failure();
+    return ReadOptions{*blank, *format};
+}
+
+LoadOutcome readInput(const std::string& path, const ReadOptions& options) {
+    auto file = PositionedReader::open(path);
+    if (!file) return Failure{OpenFailedMessage};
+    if (options.format) return readPaletteAs(*file, *options.format, path, options.blank);
+    return readPaletteFrom(*file, path, options.blank);
+}
+
+Result<InputPalette> readInputPalette(const std::string& path, const ReadOptions& options) {
+    LoadOutcome outcome = readInput(path, options);
     if (!outcome) return outcome.failure();
     if (auto* loaded = std::get_if<LoadedPalette>(&*outcome))
         return InputPalette{std::move(loaded->palette), loaded->format};
@@ -178,28 +243,38 @@ Result<InputPalette> readInputPalette(const std::string& path, Rgb blank) {
         "--reduce N to make one from its colours."};
 }
 
-Result<InputPalette> readSelectedPalette(const std::string& path, const Args& args, Rgb blank) {
-    auto input = readInputPalette(path, blank);
-    if (!input) return input;
-    const auto flags =
-        parseSelection(args.value("--select").value_or("all"), input->palette->size());
-    if (!flags) return flags.failure();
-    std::copy(flags->begin(), flags->end(), input->palette->selected().begin());
-    return input;
+std::optional<uint32_t> formatOfName(const std::string& path) {
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || path.find_first_of("/\\", dot) != std::string::npos)
+        return std::nullopt;
+    std::string extension;
+    for (char c : path.substr(dot + 1))
+        extension += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::optional<uint32_t> found;
+    const auto& filters = saveFilters();
+    for (uint32_t format = 1; format <= filters.size(); ++format) {
+        // Save As adds no extension to a GIMP palette, but .gpl is what the GIMP gives one.
+        const std::string own =
+            format == PaletteFormat::Gimp ? "gpl" : filters[format - 1].extension;
+        if (own != extension) continue;
+        if (found) return std::nullopt;
+        found = format;
+    }
+    return found;
 }
 
-int writeOutputPalette(const Palette& palette, const std::string& path, const Args& args,
-                       uint32_t inputFormat, Rgb blank) {
+int writeOutputPalette(const Palette& palette, const std::string& in, const std::string& out,
+                       std::optional<uint32_t> chosen, uint32_t inputFormat, Rgb blank) {
     uint32_t format = inputFormat & 0x0F;
-    if (auto name = args.value("--format")) {
-        auto parsed = parseFormatName(*name);
-        if (!parsed) return fail("Unknown format \"" + *name + "\".");
-        format = *parsed;
-    }
+    if (chosen)
+        format = *chosen;
+    else if (const auto named = formatOfName(out))
+        format = *named;
     if (format == PaletteFormat::None || format > PaletteFormat::LastFormat)
-        return fail("The input has no palette format of its own: choose one with --format.");
-    if (auto written = writePaletteFile(palette, path, format, blank); !written)
-        return fail(written.error());
+        return failReading(in,
+                           "The input has no palette format of its own: choose one with --format.");
+    if (auto written = writePaletteFile(palette, out, format, blank); !written)
+        return failWriting(out, written.error());
     return 0;
 }
 

@@ -3,11 +3,14 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "formats/PaletteLoader.h"
 #include "model/Palette.h"
 #include "model/Result.h"
 #include "model/Rgb.h"
@@ -41,13 +44,26 @@ struct ArgSpec {
 // output). The message on a bad argument.
 Result<Args> parseArgs(int argc, char** argv, int first, const ArgSpec& accepted);
 
-// Prints the message on standard error; returns the failure status 1.
+// The exit statuses beside 0: a file could not be read or written, or does not suit the
+// command; the command line is wrong (an unknown command or option, a missing or malformed
+// argument, a value outside its range, even where the range is the palette's).
+inline constexpr int FileFailed = 1;
+inline constexpr int WrongCommandLine = 2;
+
+// "tintwell-cli: MESSAGE" on standard error, as other tools name themselves; returns 1.
 int fail(const std::string& message);
+// The same naming the file the message is about, read from or written to `path` ("-" being
+// standard input or output): "tintwell-cli: nope.pal: Could not open the file."; returns 1.
+int failReading(const std::string& path, const std::string& message);
+int failWriting(const std::string& path, const std::string& message);
+// A wrong command line: "tintwell-cli: MESSAGE"; returns 2.
+int wrongUsage(const std::string& message);
 
 // One command of the program and the start every command shares: its options parsed,
 // --help answered with `usage` on standard output, and the number of positional words
 // checked (`wrongCount` and the usage on standard error when it is not `positionals`).
-// Only then does `body` run, with the arguments; it returns the exit status.
+// Only then does `body` run, with the arguments; it returns the exit status. Memory running
+// out anywhere in it ends the command with a message and status 1.
 struct Command {
     const char* name;
     ArgSpec accepted;
@@ -90,20 +106,51 @@ Result<Rgb> blankOption(const Args& args);
 // message when malformed.
 Result<ChannelMask> channelsOption(const Args& args);
 
-// Reads a palette file as the editor's Open does. A true-colour bitmap is refused here (only
+// The entries --select names: "all" (the default), "none", or indices and ranges such as
+// "0-15,20". Parsed before any file is read; whether they lie inside the palette is checked
+// once it is (`applySelection`).
+struct Selection {
+    bool all = true;
+    std::vector<std::pair<long long, long long>> ranges;  // from, to, both inclusive
+};
+Result<Selection> selectionOption(const Args& args);
+// Sets the palette's selection flags; the message when an index lies outside the palette.
+Result<void> applySelection(const Selection& selection, Palette& palette);
+
+// The kind named by --format (or by `option`, such as --in-format), when given; the message
+// for an unknown name.
+Result<std::optional<uint32_t>> formatOption(const Args& args, const char* option = "--format");
+
+// How a command reads its palette: the blank colour of --blank, and the kind of --in-format,
+// which replaces the detection (so that kinds known only by their names come through "-").
+struct ReadOptions {
+    Rgb blank{0, 0, 0};
+    std::optional<uint32_t> format;
+};
+Result<ReadOptions> readOptions(const Args& args);
+
+// Reads `path` as the editor's Open does, or as the kind of --in-format: its palette, or a
+// true-colour image's pixels.
+LoadOutcome readInput(const std::string& path, const ReadOptions& options);
+
+// Reads a palette file as readInput does. A true-colour bitmap is refused here (only
 // `convert` turns one into a palette). The message on failure.
 struct InputPalette {
     std::unique_ptr<Palette> palette;
     uint32_t format = 0;
 };
-Result<InputPalette> readInputPalette(const std::string& path, Rgb blank);
-// The same with --select (default all) applied to the palette's selection flags; the message
-// when the selection is malformed too.
-Result<InputPalette> readSelectedPalette(const std::string& path, const Args& args, Rgb blank);
+Result<InputPalette> readInputPalette(const std::string& path, const ReadOptions& options);
 
-// Writes the palette as Save As does, in --format or else the input's own format without its
-// extra-data flag. Returns the exit status (message printed on failure).
-int writeOutputPalette(const Palette& palette, const std::string& path, const Args& args,
-                       uint32_t inputFormat, Rgb blank);
+// The kind a file name asks for by itself: its extension (in any case) when exactly one kind
+// that can be written uses it, as .gpl, .hex or .aco do; nothing for ".pal", which five
+// kinds share, for any other extension, and for none.
+std::optional<uint32_t> formatOfName(const std::string& path);
+
+// Writes the palette to `out` as Save As does, in the kind `chosen` (--format), else the one
+// its name asks for, else the input's own format without its extra-data flag; an input
+// without one is refused with a message naming `in`. Returns the exit status, the message
+// printed on failure.
+int writeOutputPalette(const Palette& palette, const std::string& in, const std::string& out,
+                       std::optional<uint32_t> chosen, uint32_t inputFormat, Rgb blank);
 
 }  // namespace tintwell::cli

@@ -13,6 +13,7 @@ namespace {
 constexpr const char* EffectUsage =
     "Usage: tintwell-cli effect IN OUT --effect NAME --value V [--channels C] [--select LIST]\n"
     "                           [--paste PALETTE_FILE] [--format FMT] [--blank R,G,B]\n"
+    "                           [--in-format FMT]\n"
     "\n"
     "Applies one effect of the Apply Effects page to the selected entries of IN and writes\n"
     "the result to OUT.\n"
@@ -24,8 +25,11 @@ constexpr const char* EffectUsage =
     "  --select LIST   entries to change: all (default), none, or a list such as 0-15,20\n"
     "  --paste FILE    translucent-paste: the palette to blend in\n"
     "  --format FMT    act, cmp, colortable, csv, drhalo, gimp, jasc, map, msdraw, riff, clp\n"
-    "                  hex, paintnet, aco, ase (or 1 to 15); without it the input's own format\n"
-    "  --blank R,G,B   colour of entries nothing else fills when reading (default 0,0,0)\n";
+    "                  hex, paintnet, aco, ase (or 1 to 15); without it the kind OUT's\n"
+    "                  extension belongs to alone, else the input's own format\n"
+    "  --blank R,G,B   colour of entries nothing else fills when reading (default 0,0,0)\n"
+    "  --in-format FMT read IN as this kind (a name of --format) rather than by its bytes\n"
+    "                  and name\n";
 
 constexpr int32_t TranslucentPaste = 13;
 
@@ -36,76 +40,80 @@ std::string effectNameList() {
 // The palette of --paste, offered to "Translucent paste" as the clipboard would offer it.
 class FilePaletteSource : public PaletteSource {
   public:
-    explicit FilePaletteSource(std::optional<std::vector<Rgb>> colors)
-        : colors_(std::move(colors)) {}
-    std::optional<std::vector<Rgb>> palette() override { return colors_; }
-
-  private:
-    std::optional<std::vector<Rgb>> colors_;
+    std::optional<std::vector<Rgb>> palette() override { return colors; }
+    std::optional<std::vector<Rgb>> colors;
 };
 
 int applyEffect(const Args& args) {
     const auto name = args.value("--effect");
-    if (!name) return fail("Choose an effect with --effect: " + effectNameList() + ".");
+    if (!name) return wrongUsage("Choose an effect with --effect: " + effectNameList() + ".");
     const auto number = effectNumber(*name);
     if (!number)
-        return fail("Unknown effect \"" + *name + "\": use one of " + effectNameList() + ".");
+        return wrongUsage("Unknown effect \"" + *name + "\": use one of " + effectNameList() + ".");
 
     const auto valueText = args.value("--value");
-    if (!valueText) return fail("Give the effect's value with --value.");
+    if (!valueText) return wrongUsage("Give the effect's value with --value.");
     const auto value = parseInteger(*valueText);
-    if (!value) return fail("Invalid value \"" + *valueText + "\": use a whole number.");
+    if (!value) return wrongUsage("Invalid value \"" + *valueText + "\": use a whole number.");
 
     const auto mask = channelsOption(args);
-    if (!mask) return fail(mask.error());
+    if (!mask) return wrongUsage(mask.error());
 
     if (args.has("--paste") && *number != TranslucentPaste)
-        return fail("--paste is used only by the translucent-paste effect.");
+        return wrongUsage("--paste is used only by the translucent-paste effect.");
 
-    const auto blank = blankOption(args);
-    if (!blank) return fail(blank.error());
+    const auto options = readOptions(args);
+    if (!options) return wrongUsage(options.error());
+    const auto selection = selectionOption(args);
+    if (!selection) return wrongUsage(selection.error());
+    const auto format = formatOption(args);
+    if (!format) return wrongUsage(format.error());
 
-    auto input = readSelectedPalette(args.positional[0], args, *blank);
-    if (!input) return fail(input.error());
+    const std::string& in = args.positional[0];
+    auto input = readInputPalette(in, *options);
+    if (!input) return failReading(in, input.error());
+    if (auto selected = applySelection(*selection, *input->palette); !selected)
+        return wrongUsage(selected.error());
 
-    std::optional<std::vector<Rgb>> pasted;
+    FilePaletteSource source;
     if (const auto pastePath = args.value("--paste")) {
-        auto pasteInput = readInputPalette(*pastePath, *blank);
-        if (!pasteInput) return fail(pasteInput.error());
+        // The pasted palette is told by its own bytes and name; --in-format is IN's.
+        auto pasteInput = readInputPalette(*pastePath, ReadOptions{options->blank, {}});
+        if (!pasteInput) return failReading(*pastePath, pasteInput.error());
         std::vector<Rgb> colors;
         for (int32_t i = 0; i < pasteInput->palette->size(); ++i)
             colors.push_back(pasteInput->palette->color(i));
-        pasted = std::move(colors);
+        source.colors = std::move(colors);
     }
-    FilePaletteSource source(std::move(pasted));
 
     Workspace workspace;
     const int32_t size = input->palette->size();
     workspace.document = std::make_unique<PaletteDocument>(std::move(input->palette), false,
                                                            std::nullopt, input->format);
+    // Some ranges follow the palette (rotate's is its size), so the value is checked now.
     std::unique_ptr<Effect> effect;
     createEffect(*number, effect, workspace, &source);
     if (*value < effect->minimum() || *value > effect->maximum())
-        return fail("The value of " + *name + " must be from " + std::to_string(effect->minimum()) +
-                    " to " + std::to_string(effect->maximum()) + "; " + *valueText +
-                    " is outside.");
+        return wrongUsage("The value of " + *name + " must be from " +
+                          std::to_string(effect->minimum()) + " to " +
+                          std::to_string(effect->maximum()) + "; " + *valueText + " is outside.");
     effect->setValue(static_cast<int32_t>(*value));
-
     Palette out(size);
     effect->apply(*mask, out);
-    return writeOutputPalette(out, args.positional[1], args, input->format, *blank);
+    return writeOutputPalette(out, in, args.positional[1], *format, input->format, options->blank);
 }
 
 }  // namespace
 
 const Command& effectCommand() {
-    static const Command command{
-        "effect",
-        {{"--effect", "--value", "--channels", "--select", "--paste", "--format", "--blank"}, {}},
-        EffectUsage,
-        2,
-        "Expected an input and an output file.\n",
-        applyEffect};
+    static const Command command{"effect",
+                                 {{"--effect", "--value", "--channels", "--select", "--paste",
+                                   "--format", "--blank", "--in-format"},
+                                  {}},
+                                 EffectUsage,
+                                 2,
+                                 "Expected an input and an output file.\n",
+                                 applyEffect};
     return command;
 }
 

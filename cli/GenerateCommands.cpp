@@ -4,9 +4,11 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "cli/Args.h"
 #include "cli/Commands.h"
+#include "formats/PaletteFormat.h"
 #include "generate/NewPalette.h"
 #include "generate/PaletteOperations.h"
 #include "generate/SystemPalettes.h"
@@ -19,7 +21,7 @@ namespace tintwell::cli {
 namespace {
 
 constexpr const char* NewUsage =
-    "Usage: tintwell-cli new KIND -o OUT --format FMT [--size N] [--levels R,G,B]\n"
+    "Usage: tintwell-cli new KIND -o OUT [--format FMT] [--size N] [--levels R,G,B]\n"
     "                        [--windows-colors] [--blank R,G,B]\n"
     "\n"
     "Makes a new palette and writes it to OUT.\n"
@@ -31,17 +33,21 @@ constexpr const char* NewUsage =
     "  --windows-colors    include the twenty Windows colours; blank, rgb\n"
     "  --blank R,G,B       colour of the entries no other rule fills (default 0,0,0)\n"
     "  --format FMT        act, cmp, colortable, csv, drhalo, gimp, jasc, map, msdraw,\n"
-    "                      riff, clp, hex, paintnet, aco, ase (or 1 to 15)\n";
+    "                      riff, clp, hex, paintnet, aco, ase (or 1 to 15); needed unless\n"
+    "                      OUT's extension belongs to one kind alone (.gpl, .act, .hex, ...)\n";
 
 constexpr const char* ResizeUsage =
     "Usage: tintwell-cli resize IN OUT --size N [--blank R,G,B] [--format FMT]\n"
+    "                          [--in-format FMT]\n"
     "\n"
     "Changes the number of entries to N (1 to 1024). New entries take the blank colour\n"
-    "(default 0,0,0). OUT is written in IN's format unless --format names another.\n";
+    "(default 0,0,0). OUT is written in the kind --format names, else the one its extension\n"
+    "belongs to alone, else IN's format. --in-format FMT reads IN as that kind rather than\n"
+    "by its bytes and name.\n";
 
 constexpr const char* OpUsage =
     "Usage: tintwell-cli op IN OUT --op NAME [--entry E] [--channels C] [--select LIST]\n"
-    "                       [--format FMT] [--blank R,G,B]\n"
+    "                       [--format FMT] [--blank R,G,B] [--in-format FMT]\n"
     "\n"
     "Applies one palette operation to the selected entries and writes the result.\n"
     "  NAME  gradient, bright-gradient, swap-red-green, swap-green-blue, swap-blue-red,\n"
@@ -49,13 +55,18 @@ constexpr const char* OpUsage =
     "        fill (takes its colour from entry E, given with --entry)\n"
     "  --channels C   the channels the operation may change: a subset of rgb, or none\n"
     "                 (default rgb)\n"
-    "  --select LIST  indices and ranges such as 0-15,20, or all (default), or none\n";
+    "  --select LIST  indices and ranges such as 0-15,20, or all (default), or none\n"
+    "  --format FMT   the kind OUT is written in, as for convert; without it the kind OUT's\n"
+    "                 extension belongs to alone, else IN's format\n"
+    "  --in-format FMT  read IN as this kind rather than by its bytes and name\n";
 
 constexpr const char* ReportUsage =
     "Usage: tintwell-cli report IN (--count | --average) [--select LIST] [--blank R,G,B]\n"
+    "                          [--in-format FMT]\n"
     "\n"
     "Prints what \"Count colors\" (--count) or \"Average color\" (--average) shows.\n"
-    "  --select LIST  indices and ranges such as 0-15,20, or all (default), or none\n";
+    "  --select LIST  indices and ranges such as 0-15,20, or all (default), or none\n"
+    "  --in-format FMT  read IN as this kind rather than by its bytes and name\n";
 
 // This family's message for a wrong number of files.
 std::string wrongArguments(const char* command) {
@@ -115,16 +126,21 @@ constexpr std::array<Operation, 12> Operations = {{
     {"fill", CommandId::Fill},
 }};
 
-// Reads IN with --blank and --select applied and wraps it in a document, as the editor holds
-// an opened file.
+// IN read with --blank, --in-format and --select applied and wrapped in a document, as the
+// editor holds an opened file; or the exit status of the failure, its message printed.
 struct OpenedDocument {
     std::unique_ptr<PaletteDocument> document;
     uint32_t format = 0;
 };
 
-Result<OpenedDocument> openDocument(const std::string& path, const Args& args, Rgb blank) {
-    auto input = readSelectedPalette(path, args, blank);
-    if (!input) return input.failure();
+std::variant<OpenedDocument, int> openDocument(const std::string& path, const Args& args,
+                                               const ReadOptions& options) {
+    const auto selection = selectionOption(args);
+    if (!selection) return wrongUsage(selection.error());
+    auto input = readInputPalette(path, options);
+    if (!input) return failReading(path, input.error());
+    if (auto selected = applySelection(*selection, *input->palette); !selected)
+        return wrongUsage(selected.error());
     OpenedDocument opened;
     opened.format = input->format;
     opened.document =
@@ -135,21 +151,24 @@ Result<OpenedDocument> openDocument(const std::string& path, const Args& args, R
 int newPalette(const Args& args) {
     const PaletteKind* kind = findKind(args.positional[0]);
     if (!kind)
-        return fail("Unknown palette kind \"" + args.positional[0] + "\". Kinds: " +
-                    joinedNames(Kinds, [](const PaletteKind& k) { return k.name; }) + ".");
+        return wrongUsage("Unknown palette kind \"" + args.positional[0] + "\". Kinds: " +
+                          joinedNames(Kinds, [](const PaletteKind& k) { return k.name; }) + ".");
     auto out = args.value("-o");
-    if (!out) return fail("Name the output file with -o OUT.");
-    if (!args.has("--format")) return fail("Choose the output format with --format.");
+    if (!out) return wrongUsage("Name the output file with -o OUT.");
+    const auto format = formatOption(args);
+    if (!format) return wrongUsage(format.error());
+    if (!*format && !formatOfName(*out))
+        return wrongUsage("Choose the output format with --format.");
     auto blank = blankOption(args);
-    if (!blank) return fail(blank.error());
+    if (!blank) return wrongUsage(blank.error());
 
     const bool isRgb = kind->sized == NewPaletteKind::Rgb;
     const bool takesWindowsColors = isRgb || kind->sized == NewPaletteKind::Blank;
     if (!kind->sized && args.has("--size"))
-        return fail("--size applies only to blank, greyscale and rgb palettes.");
+        return wrongUsage("--size applies only to blank, greyscale and rgb palettes.");
     if (!takesWindowsColors && args.has("--windows-colors"))
-        return fail("--windows-colors applies only to blank and rgb palettes.");
-    if (!isRgb && args.has("--levels")) return fail("--levels applies only to rgb palettes.");
+        return wrongUsage("--windows-colors applies only to blank and rgb palettes.");
+    if (!isRgb && args.has("--levels")) return wrongUsage("--levels applies only to rgb palettes.");
 
     std::unique_ptr<Palette> palette;
     if (kind->sized) {
@@ -157,85 +176,99 @@ int newPalette(const Args& args) {
         settings.blank = *blank;
         NewPaletteFields fields = initialFields(settings);
         auto size = sizeOption(args);
-        if (!size) return fail(size.error());
+        if (!size) return wrongUsage(size.error());
         fields.size = *size;
         fields.windowsColors = args.has("--windows-colors");
         if (auto text = args.value("--levels")) {
             const auto levels = tripleOption(*text, "levels", MinLevels, MaxLevels);
-            if (!levels) return fail(levels.error());
+            if (!levels) return wrongUsage(levels.error());
             fields.redLevels = (*levels)[0];
             fields.greenLevels = (*levels)[1];
             fields.blueLevels = (*levels)[2];
         }
         const auto pressed = pressOk(dialogModeFor(*kind->sized), fields, settings);
-        if (!pressed) return fail(pressed.error());
+        if (!pressed) return wrongUsage(pressed.error());
         palette = buildNewPalette(*kind->sized, *pressed, settings);
     } else {
         palette = systemPalette(kind->systemId);
     }
-    return writeOutputPalette(*palette, *out, args, 0, *blank);
+    return writeOutputPalette(*palette, "", *out, *format, PaletteFormat::None, *blank);
 }
 
 int resize(const Args& args) {
     auto sizeText = args.value("--size");
-    if (!sizeText) return fail("Give the new number of entries with --size N.");
+    if (!sizeText) return wrongUsage("Give the new number of entries with --size N.");
     auto size = boundedInteger(*sizeText, "size", MinPaletteSize, MaxPaletteSize);
-    if (!size) return fail(size.error());
-    auto blank = blankOption(args);
-    if (!blank) return fail(blank.error());
+    if (!size) return wrongUsage(size.error());
+    const auto options = readOptions(args);
+    if (!options) return wrongUsage(options.error());
+    const auto format = formatOption(args);
+    if (!format) return wrongUsage(format.error());
 
-    auto input = readInputPalette(args.positional[0], *blank);
-    if (!input) return fail(input.error());
-    PaletteDocument document(std::move(input->palette), false, args.positional[0], input->format);
+    const std::string& in = args.positional[0];
+    auto input = readInputPalette(in, *options);
+    if (!input) return failReading(in, input.error());
+    PaletteDocument document(std::move(input->palette), false, in, input->format);
     Settings settings;
     const auto pressed = pressOk(NewPaletteMode::SizeOnly, {*size}, settings);
-    document.resize(pressed->size, *blank);
-    return writeOutputPalette(document.palette(), args.positional[1], args, input->format, *blank);
+    document.resize(pressed->size, options->blank);
+    return writeOutputPalette(document.palette(), in, args.positional[1], *format, input->format,
+                              options->blank);
 }
 
 int operation(const Args& args) {
     auto name = args.value("--op");
-    if (!name) return fail("Name the operation with --op NAME.");
+    if (!name) return wrongUsage("Name the operation with --op NAME.");
     const Operation* op = nullptr;
     for (const Operation& o : Operations)
         if (*name == o.name) op = &o;
     if (!op)
-        return fail("Unknown operation \"" + *name + "\". Operations: " +
-                    joinedNames(Operations, [](const Operation& o) { return o.name; }) + ".");
+        return wrongUsage("Unknown operation \"" + *name + "\". Operations: " +
+                          joinedNames(Operations, [](const Operation& o) { return o.name; }) + ".");
     const auto mask = channelsOption(args);
-    if (!mask) return fail(mask.error());
+    if (!mask) return wrongUsage(mask.error());
     if (op->commandId == CommandId::Fill && !args.has("--entry"))
-        return fail("Fill takes its colour from an entry: give it with --entry E.");
+        return wrongUsage("Fill takes its colour from an entry: give it with --entry E.");
     if (op->commandId != CommandId::Fill && args.has("--entry"))
-        return fail("--entry applies only to --op fill.");
-    auto blank = blankOption(args);
-    if (!blank) return fail(blank.error());
-
-    auto opened = openDocument(args.positional[0], args, *blank);
-    if (!opened) return fail(opened.error());
-    PaletteDocument& document = *opened->document;
-
-    int32_t entry = 0;
-    if (auto text = args.value("--entry")) {
-        const int32_t last = document.size() - 1;
-        auto parsed = boundedInteger(*text, "entry", 0, last);
-        if (!parsed) return fail(parsed.error());
-        entry = *parsed;
+        return wrongUsage("--entry applies only to --op fill.");
+    // The entry's range is the palette's, checked once it is read.
+    const auto entryText = args.value("--entry");
+    long long entry = 0;
+    if (entryText) {
+        const auto number = parseInteger(*entryText);
+        if (!number || *number < 0)
+            return wrongUsage("Invalid entry \"" + *entryText + "\": use a whole number from 0.");
+        entry = *number;
     }
-    runPaletteCommand(document, op->commandId, *mask, entry);
-    return writeOutputPalette(document.palette(), args.positional[1], args, opened->format, *blank);
+    const auto options = readOptions(args);
+    if (!options) return wrongUsage(options.error());
+    const auto format = formatOption(args);
+    if (!format) return wrongUsage(format.error());
+
+    const std::string& in = args.positional[0];
+    auto opened = openDocument(in, args, *options);
+    if (const int* status = std::get_if<int>(&opened)) return *status;
+    PaletteDocument& document = *std::get<OpenedDocument>(opened).document;
+
+    if (entry >= document.size())
+        return wrongUsage("Invalid entry \"" + *entryText + "\": use a whole number from 0 to " +
+                          std::to_string(document.size() - 1) + ".");
+    runPaletteCommand(document, op->commandId, *mask, static_cast<int32_t>(entry));
+    return writeOutputPalette(document.palette(), in, args.positional[1], *format,
+                              std::get<OpenedDocument>(opened).format, options->blank);
 }
 
 int report(const Args& args) {
     if (args.has("--count") == args.has("--average"))
-        return fail("Choose one of --count and --average.");
-    auto blank = blankOption(args);
-    if (!blank) return fail(blank.error());
+        return wrongUsage("Choose one of --count and --average.");
+    const auto options = readOptions(args);
+    if (!options) return wrongUsage(options.error());
 
-    auto opened = openDocument(args.positional[0], args, *blank);
-    if (!opened) return fail(opened.error());
-    std::cout << paletteReport(*opened->document, args.has("--count") ? CommandId::CountColors
-                                                                      : CommandId::AverageColor)
+    auto opened = openDocument(args.positional[0], args, *options);
+    if (const int* status = std::get_if<int>(&opened)) return *status;
+    std::cout << paletteReport(
+                     *std::get<OpenedDocument>(opened).document,
+                     args.has("--count") ? CommandId::CountColors : CommandId::AverageColor)
                      .value_or("")
               << "\n";
     return 0;
@@ -255,16 +288,19 @@ const Command& newCommand() {
 }
 
 const Command& resizeCommand() {
-    static const Command command{
-        "resize", {{"--size", "--blank", "--format"}, {}}, ResizeUsage, 2, wrongArguments("resize"),
-        resize};
+    static const Command command{"resize",
+                                 {{"--size", "--blank", "--format", "--in-format"}, {}},
+                                 ResizeUsage,
+                                 2,
+                                 wrongArguments("resize"),
+                                 resize};
     return command;
 }
 
 const Command& opCommand() {
     static const Command command{
         "op",
-        {{"--op", "--entry", "--channels", "--select", "--format", "--blank"}, {}},
+        {{"--op", "--entry", "--channels", "--select", "--format", "--blank", "--in-format"}, {}},
         OpUsage,
         2,
         wrongArguments("op"),
@@ -274,7 +310,7 @@ const Command& opCommand() {
 
 const Command& reportCommand() {
     static const Command command{"report",
-                                 {{"--select", "--blank"}, {"--count", "--average"}},
+                                 {{"--select", "--blank", "--in-format"}, {"--count", "--average"}},
                                  ReportUsage,
                                  1,
                                  wrongArguments("report"),

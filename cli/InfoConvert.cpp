@@ -25,29 +25,36 @@ std::string infoUsage() {
         models += ColorModeNames[i];
         if (ColorModeNames[i] == DefaultModel) models += " (default)";
     }
-    return "Usage: tintwell-cli info FILE [--model NAME]\n"
+    return "Usage: tintwell-cli info FILE [--model NAME] [--in-format FMT]\n"
            "\n"
            "Tells what kind of file FILE is and lists its palette, one line per entry:\n"
            "\"<index> <a> <b> <c>\", red green blue or the three channels of the colour model,\n"
            "then the colour's name if it has one; a palette's name and columns come first.\n"
            "A true-colour bitmap gives the number of different colours instead.\n"
            "\n"
-           "  --model NAME   " +
-           models + "\n";
+           "  --model NAME       " +
+           models +
+           "\n"
+           "  --in-format FMT    read FILE as this kind (a name of convert's --format) rather\n"
+           "                     than by its bytes and name\n";
 }
 
 constexpr const char* ConvertUsage =
-    "Usage: tintwell-cli convert IN OUT --format FMT [--all N | --reduce N] [--blank R,G,B]\n"
+    "Usage: tintwell-cli convert IN OUT [--format FMT] [--all N | --reduce N] [--blank R,G,B]\n"
+    "                            [--in-format FMT]\n"
     "\n"
     "Reads IN as the editor's Open does and writes OUT as Save As does.\n"
     "\n"
     "  --format FMT   act, cmp, colortable, csv, drhalo, gimp, jasc, map, msdraw, riff, clp\n"
-    "                 hex, paintnet, aco, ase (or 1 to 15); without it the input's own\n"
-    "                 format, when it has one\n"
+    "                 hex, paintnet, aco, ase (or 1 to 15); without it the kind OUT's\n"
+    "                 extension belongs to alone (.act, .cmp, .csv, .gpl, .map, .clp, .hex,\n"
+    "                 .txt, .aco, .ase), else the input's own format, when it has one\n"
     "  --all N        true-colour bitmap: a palette of N entries holding every colour\n"
     "                 (N at least the number of colours)\n"
     "  --reduce N     true-colour bitmap: N entries chosen by median cut\n"
-    "  --blank R,G,B  colour of entries nothing else fills (default 0,0,0)\n";
+    "  --blank R,G,B  colour of entries nothing else fills (default 0,0,0)\n"
+    "  --in-format FMT  read IN as this kind (a name of --format) rather than by its bytes\n"
+    "                 and name\n";
 
 // --all / --reduce N: the palette size of the bitmap path, when the option is given.
 Result<std::optional<int32_t>> paletteSizeOption(const Args& args, const std::string& option) {
@@ -64,7 +71,7 @@ int reportingMemory(int (*command)(const Args&), const Args& args) {
     try {
         return command(args);
     } catch (const std::bad_alloc&) {
-        return fail(read_messages::NoMemory);
+        return failReading(args.positional[0], read_messages::NoMemory);
     }
 }
 
@@ -82,13 +89,17 @@ int info(const Args& args) {
     if (const auto name = args.value("--model")) {
         const auto number = colorModeNumber(*name);
         if (!number)
-            return fail("Unknown colour model \"" + *name + "\": use one of " +
-                        joinedNames(ColorModeNames, [](std::string_view m) { return m; }) + ".");
+            return wrongUsage("Unknown colour model \"" + *name + "\": use one of " +
+                              joinedNames(ColorModeNames, [](std::string_view m) { return m; }) +
+                              ".");
         model = *number;
     }
+    const auto options = readOptions(args);
+    if (!options) return wrongUsage(options.error());
 
-    LoadOutcome outcome = readPaletteFile(args.positional[0], Rgb{0, 0, 0});
-    if (!outcome) return fail(outcome.error());
+    const std::string& path = args.positional[0];
+    LoadOutcome outcome = readInput(path, *options);
+    if (!outcome) return failReading(path, outcome.error());
     if (auto* image = std::get_if<TrueColorPixels>(&*outcome)) {
         const int32_t count = countImageColors(image->pixels);
         std::cout << "kind: " << image->kind << "\ncolors: " << count << "\n";
@@ -114,55 +125,56 @@ int info(const Args& args) {
 }
 
 int convert(const Args& args) {
-    const auto blank = blankOption(args);
-    if (!blank) return fail(blank.error());
+    const auto options = readOptions(args);
+    if (!options) return wrongUsage(options.error());
+    const Rgb blank = options->blank;
     // A bad format name is refused before a large image is read and counted for nothing.
-    if (const auto name = args.value("--format"); name && !parseFormatName(*name))
-        return fail("Unknown format \"" + *name + "\".");
+    const auto format = formatOption(args);
+    if (!format) return wrongUsage(format.error());
     if (args.has("--all") && args.has("--reduce"))
-        return fail("Use either --all or --reduce, not both.");
+        return wrongUsage("Use either --all or --reduce, not both.");
     const auto allOption = paletteSizeOption(args, "--all");
-    if (!allOption) return fail(allOption.error());
+    if (!allOption) return wrongUsage(allOption.error());
     const auto reduceOption = paletteSizeOption(args, "--reduce");
-    if (!reduceOption) return fail(reduceOption.error());
+    if (!reduceOption) return wrongUsage(reduceOption.error());
     const std::optional<int32_t> all = *allOption, reduce = *reduceOption;
 
     const std::string& in = args.positional[0];
     const std::string& out = args.positional[1];
-    LoadOutcome outcome = readPaletteFile(in, *blank);
-    if (!outcome) return fail(outcome.error());
+    LoadOutcome outcome = readInput(in, *options);
+    if (!outcome) return failReading(in, outcome.error());
     if (auto* loaded = std::get_if<LoadedPalette>(&*outcome)) {
         if (all || reduce)
-            return fail(
-                "--all and --reduce apply only to true-color bitmaps; this file has a "
-                "palette of its own.");
-        return writeOutputPalette(*loaded->palette, out, args, loaded->format, *blank);
+            return failReading(in,
+                               "--all and --reduce apply only to true-color bitmaps; this file "
+                               "has a palette of its own.");
+        return writeOutputPalette(*loaded->palette, in, out, *format, loaded->format, blank);
     }
 
     auto& image = std::get<TrueColorPixels>(*outcome);
     if (!all && !reduce)
-        return fail(
-            "This image does not have a palette: make one from its colors with --all N "
-            "(use all colors) or --reduce N (reduce colors).");
+        return failReading(in,
+                           "This image does not have a palette: make one from its colors with "
+                           "--all N (use all colors) or --reduce N (reduce colors).");
     const int32_t count = countImageColors(image.pixels);
     std::unique_ptr<Palette> palette;
     if (all) {
         if (*all < count)
-            return fail(colorCountLine(count) + " Use all colors needs a size of at least " +
-                        std::to_string(count) + "; use --reduce for a smaller palette.");
-        palette = useAllColors(*all, image.pixels, *blank);
+            return wrongUsage(colorCountLine(count) + " Use all colors needs a size of at least " +
+                              std::to_string(count) + "; use --reduce for a smaller palette.");
+        palette = useAllColors(*all, image.pixels, blank);
     } else {
-        palette = reduceColors(*reduce, image.pixels, *blank);
+        palette = reduceColors(*reduce, image.pixels, blank);
     }
     image.pixels = {};
-    return writeOutputPalette(*palette, out, args, PaletteFormat::None, *blank);
+    return writeOutputPalette(*palette, in, out, *format, PaletteFormat::None, blank);
 }
 
 }  // namespace
 
 const Command& infoCommand() {
     static const Command command{"info",
-                                 {{"--model"}, {}},
+                                 {{"--model", "--in-format"}, {}},
                                  infoUsage(),
                                  1,
                                  "Expected one file.\n",
@@ -172,7 +184,7 @@ const Command& infoCommand() {
 
 const Command& convertCommand() {
     static const Command command{"convert",
-                                 {{"--format", "--all", "--reduce", "--blank"}, {}},
+                                 {{"--format", "--all", "--reduce", "--blank", "--in-format"}, {}},
                                  ConvertUsage,
                                  2,
                                  "Expected an input and an output file.\n",

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <optional>
-#include <vector>
 
 #include "cli/Args.h"
 #include "cli/Commands.h"
@@ -21,23 +21,31 @@ namespace {
 
 constexpr const char* RemapUsage =
     "Usage: tintwell-cli remap IMAGE --palette PAL --method maintain|nearest|dither\n"
-    "                          [--protect-color INDEX] [--grid WxH] -o OUT [--blank R,G,B]\n"
-    "                          [--transparent N|auto] [--threads N]\n"
+    "                          [--protect-color INDEX] [--grid WxH] [--distance rgb|oklab]\n"
+    "                          -o OUT [--blank R,G,B] [--transparent N|auto] [--threads N]\n"
+    "                          [--in-format FMT]\n"
     "\n"
     "Re-maps a BMP, DIB, CLP, LBM, PCX, PNG, JPEG or GIF (first frame) image onto the palette\n"
     "in PAL and writes the result as a 4-bit (palettes of up to 16 entries) or 8-bit Windows\n"
-    "bitmap, or, when OUT ends in .png, as an indexed PNG of 1, 2, 4 or 8 bits a pixel.\n"
+    "bitmap, or, when OUT ends in .png, as an indexed PNG of 1, 2, 4 or 8 bits a pixel; an\n"
+    "OUT with any other extension is refused (OUT may also have none, or be -).\n"
     "  --method maintain   keep the image's own indices (images with a palette only)\n"
     "  --method nearest    the nearest palette entry for every colour\n"
     "  --method dither     Floyd-Steinberg error diffusion\n"
     "  --protect-color I   (dither) pixels of entry I's exact colour get I and spread no error\n"
     "  --grid WxH          (dither) cells of W by H pixels (1 to 1000) that no error leaves\n"
+    "  --distance rgb      (nearest, dither) the entry nearest by red, green and blue\n"
+    "                      differences, each weighing the same (the default)\n"
+    "  --distance oklab    (nearest, dither) the entry nearest in OKLab, closer to what the\n"
+    "                      eye sees; a dither still passes on red, green and blue errors\n"
     "  --blank R,G,B       colour of the bitmap's table entries the palette lacks\n"
     "  --transparent N     (PNG) pixels below half opacity get entry N, which no opaque\n"
     "                      pixel gets, and the PNG's transparency table makes it clear\n"
     "  --transparent auto  the same with an entry appended after the palette's own\n"
     "  --threads N         threads to share the work, 1 to 8 (by default as many as pay on\n"
-    "                      this image and this machine); the result is the same for each\n";
+    "                      this image and this machine); the result is the same for each\n"
+    "  --in-format FMT     read PAL as this kind (a name of convert's --format) rather than\n"
+    "                      by its bytes and name\n";
 
 std::optional<RemapMode> parseMethod(const std::string& name) {
     if (name == "maintain") return MaintainMapping;
@@ -58,6 +66,22 @@ bool parseGrid(const std::string& text, int32_t& width, int32_t& height) {
     return true;
 }
 
+enum class OutputKind { Bitmap, Png };
+
+// The output's kind by its name: PNG for ".png" in any case, a bitmap for ".bmp" or a name
+// without an extension ("-" too); nothing for any other extension, which would otherwise
+// name a file whose bytes are not what it says.
+std::optional<OutputKind> outputKind(const std::string& path) {
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || path.find_first_of("/\\", dot) != std::string::npos)
+        return OutputKind::Bitmap;
+    std::string extension = path.substr(dot + 1);
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension == "png") return OutputKind::Png;
+    if (extension == "bmp") return OutputKind::Bitmap;
+    return std::nullopt;
+}
+
 // The progress line on a terminal: the row reached, over and over in one line.
 std::function<bool(int32_t)> progressLine(int32_t height) {
     return [height](int32_t row) {
@@ -67,30 +91,26 @@ std::function<bool(int32_t)> progressLine(int32_t height) {
     };
 }
 
-// The output's kind by its name: PNG for ".png" in any case, a bitmap otherwise.
-bool wantsPng(const std::string& path) {
-    if (path.size() < 4) return false;
-    std::string end = path.substr(path.size() - 4);
-    for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return end == ".png";
-}
-
-// Nearest match and maintain mapping of a BMP into a BMP written early go as a stream: the
-// rows are read from the end of the file up (the top row last in the file), re-mapped and
-// written to their places while the next are read, and neither the image nor the result is
-// held whole. Nothing when the case is another: the whole image is read then, as ever.
-// Checks and messages come in the order the whole-image path gives them.
-std::optional<int> remapStreamed(const PositionedReader& file, const RemapSettings& settings,
-                                 const std::string& palettePath, const std::string& outPath,
-                                 Rgb blank) {
-    if (!streamsMode(settings.mode) || wantsPng(outPath)) return std::nullopt;
+// Nearest match and maintain mapping of a BMP or PNG into a bitmap written early go as a
+// stream: the rows are read in the image's order (a bitmap's from the end of the file up),
+// re-mapped and written to their places while the next are read, and neither the image nor
+// the result is held whole. Nothing when the case is another: the whole image is read then,
+// as ever. Checks and messages come in the order the whole-image path gives them.
+// The palette read (from standard input, say) is kept in `palette` for the whole-image path.
+std::optional<int> remapStreamed(const std::string& imagePath, const PositionedReader& file,
+                                 const RemapSettings& settings, const std::string& palettePath,
+                                 const std::string& outPath, const ReadOptions& options,
+                                 std::optional<Result<InputPalette>>& palette) {
+    if (!streamsMode(settings.mode)) return std::nullopt;
     auto opened = openImageRows(file);
-    if (!opened) return fail(opened.error());
+    if (!opened) return failReading(imagePath, opened.error());
     std::unique_ptr<ImageRowFile> image = std::move(*opened);
     if (!image || (settings.mode == MaintainMapping && !image->palette)) return std::nullopt;
-    auto input = readInputPalette(palettePath, blank);
-    if (!input) return std::nullopt;
-    PaletteDocument document(std::move(input->palette), false, palettePath, input->format);
+    palette = readInputPalette(palettePath, options);
+    if (!*palette) return std::nullopt;
+    const InputPalette& input = **palette;
+    PaletteDocument document(std::make_unique<Palette>(*input.palette), false, palettePath,
+                             input.format);
     StreamedBitmap out(outPath, document.palette(), image->width, image->height);
     if (!out.early()) return std::nullopt;
 
@@ -109,12 +129,13 @@ std::optional<int> remapStreamed(const PositionedReader& file, const RemapSettin
     if (::isatty(STDERR_FILENO) == 1) hooks.progress = progressLine(height);
     const auto outcome = remapStream(document, source, sink, settings, hooks);
     if (hooks.progress) std::fprintf(stderr, "\rRe-mapping: row %d of %d\n", height, height);
-    if (!outcome) return fail(outcome.error());
+    if (!outcome) return failReading(imagePath, outcome.error());
     if (*outcome == ProcessOutcome::OutOfMemory)
-        return fail("There is not enough free memory to re-map this image.");
-    if (*outcome != ProcessOutcome::Finished) return fail("The image could not be re-mapped.");
-    const auto saved = out.finish(document.palette(), blank);
-    if (!saved) return fail(saved.error());
+        return failReading(imagePath, "There is not enough free memory to re-map this image.");
+    if (*outcome != ProcessOutcome::Finished)
+        return failReading(imagePath, "The image could not be re-mapped.");
+    const auto saved = out.finish(document.palette(), options.blank);
+    if (!saved) return failWriting(outPath, saved.error());
     return 0;
 }
 
@@ -122,60 +143,82 @@ int remap(const Args& args) {
     auto palettePath = args.value("--palette");
     auto methodName = args.value("--method");
     auto outPath = args.value("-o");
-    if (!palettePath) return fail("remap needs --palette PAL.");
-    if (!methodName) return fail("remap needs --method maintain, nearest or dither.");
-    if (!outPath) return fail("remap needs -o OUT (a .bmp or .png file).");
+    if (!palettePath) return wrongUsage("remap needs --palette PAL.");
+    if (!methodName) return wrongUsage("remap needs --method maintain, nearest or dither.");
+    if (!outPath) return wrongUsage("remap needs -o OUT (a .bmp or .png file).");
+    const auto kind = outputKind(*outPath);
+    if (!kind)
+        return wrongUsage(*outPath +
+                          ": remap writes a Windows bitmap (.bmp) or an indexed PNG (.png); "
+                          "name OUT with one of these extensions.");
     auto method = parseMethod(*methodName);
     if (!method)
-        return fail("Unknown method \"" + *methodName + "\": use maintain, nearest or dither.");
-    auto blank = blankOption(args);
-    if (!blank) return fail(blank.error());
+        return wrongUsage("Unknown method \"" + *methodName +
+                          "\": use maintain, nearest or dither.");
+    const auto options = readOptions(args);
+    if (!options) return wrongUsage(options.error());
 
     RemapSettings settings;
     settings.mode = *method;
     if ((args.has("--protect-color") || args.has("--grid")) && *method != Dither)
-        return fail("--protect-color and --grid apply to --method dither only.");
+        return wrongUsage("--protect-color and --grid apply to --method dither only.");
     if (auto grid = args.value("--grid")) {
         settings.protectGrid = true;
         if (!parseGrid(*grid, settings.cellWidth, settings.cellHeight))
-            return fail("--grid takes WxH with both sizes from 1 to 1000.");
+            return wrongUsage("--grid takes WxH with both sizes from 1 to 1000.");
+    }
+    // Whether the entry lies in the palette is checked once the palette is read.
+    long long protect = -1;
+    if (const auto text = args.value("--protect-color")) {
+        const auto index = parseInteger(*text);
+        if (!index || *index < 0)
+            return wrongUsage("--protect-color must be an entry of the palette, from 0.");
+        protect = *index;
     }
 
+    if (auto distance = args.value("--distance")) {
+        if (*distance == "oklab") {
+            settings.distance = RemapDistance::Oklab;
+        } else if (*distance != "rgb") {
+            return wrongUsage("Unknown distance \"" + *distance + "\": use rgb or oklab.");
+        }
+    }
     if (auto threads = args.value("--threads")) {
         auto n = parseInteger(*threads);
         if (!n || *n < 1 || *n > MaxRemapThreads)
-            return fail("--threads takes a number from 1 to " + std::to_string(MaxRemapThreads) +
-                        ".");
+            return wrongUsage("--threads takes a number from 1 to " +
+                              std::to_string(MaxRemapThreads) + ".");
         settings.threads = static_cast<int32_t>(*n);
     }
 
+    const std::string& imagePath = args.positional[0];
     // Opened once: standard input can only be read once.
-    const auto file = PositionedReader::open(args.positional[0]);
-    if (!file) return fail(image_messages::CannotOpen);
+    const auto file = PositionedReader::open(imagePath);
+    if (!file) return failReading(imagePath, image_messages::CannotOpen);
     // The protected colour is a dither's, and transparency a PNG's, so a stream needs neither.
-    if (!args.has("--transparent")) {
-        if (auto streamed = remapStreamed(*file, settings, *palettePath, *outPath, *blank))
+    std::optional<Result<InputPalette>> palette;
+    if (*kind == OutputKind::Bitmap && !args.has("--transparent")) {
+        if (auto streamed = remapStreamed(imagePath, *file, settings, *palettePath, *outPath,
+                                          *options, palette))
             return *streamed;
     }
-
     ImageRead image = readImage(*file);
-    if (!image) return fail(image.error());
+    if (!image) return failReading(imagePath, image.error());
     if (*method == MaintainMapping && !image->indexed())
-        return fail(
-            "Maintain mapping needs an image with a palette (4-bit or 8-bit): use "
-            "--method nearest or dither.");
+        return failReading(imagePath,
+                           "Maintain mapping needs an image with a palette (4-bit or 8-bit): "
+                           "use --method nearest or dither.");
 
-    auto input = readInputPalette(*palettePath, *blank);
-    if (!input) return fail(input.error());
+    auto input = palette ? std::move(*palette) : readInputPalette(*palettePath, *options);
+    if (!input) return failReading(*palettePath, input.error());
     PaletteDocument document(std::move(input->palette), false, *palettePath, input->format);
 
-    if (auto protect = args.value("--protect-color")) {
-        auto index = parseInteger(*protect);
-        if (!index || *index < 0 || *index >= document.size())
-            return fail("--protect-color must be an entry of the palette, 0 to " +
-                        std::to_string(document.size() - 1) + ".");
+    if (protect >= 0) {
+        if (protect >= document.size())
+            return wrongUsage("--protect-color must be an entry of the palette, 0 to " +
+                              std::to_string(document.size() - 1) + ".");
         settings.protectColor = true;
-        settings.protectIndex = static_cast<int32_t>(*index);
+        settings.protectIndex = static_cast<int32_t>(protect);
     }
 
     // Transparent pixels get an entry of their own; the opaque ones are matched against the
@@ -183,23 +226,24 @@ int remap(const Args& args) {
     std::optional<TransparentEntry> transparent;
     std::unique_ptr<PaletteDocument> opaqueDocument;
     if (auto text = args.value("--transparent")) {
-        if (!wantsPng(*outPath))
-            return fail("A Windows bitmap cannot hold transparency: write a .png file to keep it.");
+        if (*kind != OutputKind::Png)
+            return wrongUsage(
+                "A Windows bitmap cannot hold transparency: write a .png file to keep it.");
         std::optional<int32_t> entry;
         if (*text != "auto") {
             auto index = parseInteger(*text);
-            if (!index) return fail("--transparent takes an entry of the palette or auto.");
+            if (!index) return wrongUsage("--transparent takes an entry of the palette or auto.");
             entry = static_cast<int32_t>(std::clamp<int64_t>(*index, -1, PngTableEntries));
         }
         auto chosen =
             chooseTransparentEntry(document.palette(), entry, hasTransparentPixels(image->alpha));
-        if (!chosen) return fail(chosen.error());
+        if (!chosen) return wrongUsage(chosen.error());
         transparent = *chosen;
     }
     const bool excludeEntry = transparent && !transparent->appended && *method != MaintainMapping;
     if (excludeEntry) {
         if (settings.protectColor && settings.protectIndex == transparent->index)
-            return fail("The protected colour cannot be the transparent entry.");
+            return wrongUsage("The protected colour cannot be the transparent entry.");
         if (settings.protectColor && settings.protectIndex > transparent->index)
             --settings.protectIndex;
         opaqueDocument = std::make_unique<PaletteDocument>(
@@ -214,7 +258,7 @@ int remap(const Args& args) {
     // left to wait for.
     RemapResult result;
     std::optional<ResultBitmapSaver> saver;
-    if (!wantsPng(*outPath)) {
+    if (*kind == OutputKind::Bitmap) {
         saver.emplace(*outPath, document.palette(), image->width, height);
         hooks.rowsDone = [&saver, &result](int32_t first, int32_t count) {
             saver->rows(result, first, count);
@@ -226,8 +270,9 @@ int remap(const Args& args) {
         std::fprintf(stderr, "\rRe-mapping: row %d of %d\n", height, height);
     }
     if (outcome == ProcessOutcome::OutOfMemory)
-        return fail("There is not enough free memory to re-map this image.");
-    if (outcome != ProcessOutcome::Finished) return fail("The image could not be re-mapped.");
+        return failReading(imagePath, "There is not enough free memory to re-map this image.");
+    if (outcome != ProcessOutcome::Finished)
+        return failReading(imagePath, "The image could not be re-mapped.");
 
     // The image is no longer needed; letting it go first keeps the peak memory at the image
     // and the result, not the image, the result and the file's bytes.
@@ -236,28 +281,30 @@ int remap(const Args& args) {
     if (transparent) {
         placeTransparentPixels(result, image->alpha, *transparent, excludeEntry);
         image->alpha = {};
-        const auto written = paletteForTransparency(document.palette(), *transparent, *blank);
+        const auto written =
+            paletteForTransparency(document.palette(), *transparent, options->blank);
         const auto saved = saveResultPng(*outPath, *written, result, 0, transparent->index);
-        if (!saved) return fail(saved.error());
+        if (!saved) return failWriting(*outPath, saved.error());
         return 0;
     }
-    const auto saved = saver ? saver->finish(document.palette(), result, *blank)
+    const auto saved = saver ? saver->finish(document.palette(), result, options->blank)
                              : saveResultPng(*outPath, document.palette(), result);
-    if (!saved) return fail(saved.error());
+    if (!saved) return failWriting(*outPath, saved.error());
     return 0;
 }
 
 }  // namespace
 
 const Command& remapCommand() {
-    static const Command command{"remap",
-                                 {{"--palette", "--method", "--protect-color", "--grid", "-o",
-                                   "--blank", "--transparent", "--threads"},
-                                  {}},
-                                 RemapUsage,
-                                 1,
-                                 "remap needs exactly one IMAGE.\n",
-                                 remap};
+    static const Command command{
+        "remap",
+        {{"--palette", "--method", "--protect-color", "--grid", "--distance", "-o", "--blank",
+          "--transparent", "--threads", "--in-format"},
+         {}},
+        RemapUsage,
+        1,
+        "remap needs exactly one IMAGE.\n",
+        remap};
     return command;
 }
 

@@ -44,8 +44,17 @@ constexpr const char* Usage =
     "\n"
     "An input named - is standard input, an output named - standard output; -- ends the\n"
     "options, so that a file may be named -x.pal.\n"
+    "A command that writes a palette writes the kind --format names; without it, the kind\n"
+    "OUT's extension belongs to (.gpl, .act, .hex, ...), else the input's own.\n"
+    "A command that reads a palette takes --in-format FMT (the names of --format) to read it\n"
+    "as that kind instead of telling its kind from its bytes and name, as - needs for kinds\n"
+    "known only by their names.\n"
     "Run \"tintwell-cli COMMAND --help\" for a command's options.\n"
-    "Options: --help, --version\n";
+    "Options: --help, --version\n"
+    "\n"
+    "Exit status: 0 done; 1 a file could not be read or written, or does not suit the\n"
+    "command (the message names it); 2 a wrong command line: an unknown command or option,\n"
+    "a missing or malformed argument, or a value outside its range.\n";
 
 // Whatever a command printed must have reached standard output: a full disk or a closed
 // pipe behind it is an error like any other, not a silent success.
@@ -53,14 +62,15 @@ int checkedOutput(int status) {
     std::cout.flush();
     const bool written = std::cout.good() && std::fflush(stdout) == 0 && !std::ferror(stdout);
     if (written) return status;
-    std::cerr << "Could not write to standard output.\n";
-    return 1;
+    std::cerr << "tintwell-cli: Could not write to standard output.\n";
+    return tintwell::cli::FileFailed;
 }
 
 int run(int argc, char** argv) {
+    using namespace tintwell::cli;
     if (argc < 2) {
         std::cerr << Usage;
-        return 1;
+        return WrongCommandLine;
     }
     const char* first = argv[1];
     if (std::strcmp(first, "--help") == 0 || std::strcmp(first, "-h") == 0) {
@@ -71,7 +81,6 @@ int run(int argc, char** argv) {
         std::cout << Version << "\n";
         return 0;
     }
-    using namespace tintwell::cli;
     const Command* const commands[] = {
         &infoCommand(),   &convertCommand(), &newCommand(),   &resizeCommand(), &opCommand(),
         &reportCommand(), &effectCommand(),  &remapCommand(), &nameCommand(),
@@ -79,8 +88,8 @@ int run(int argc, char** argv) {
     for (const Command* c : commands) {
         if (std::strcmp(first, c->name) == 0) return runCommand(*c, argc - 1, argv + 1);
     }
-    std::cerr << "Unknown command \"" << first << "\".\n" << Usage;
-    return 1;
+    std::cerr << "tintwell-cli: Unknown command \"" << first << "\".\n" << Usage;
+    return WrongCommandLine;
 }
 
 #if defined(_WIN32)

@@ -41,49 +41,71 @@ bool pngWithoutPalette(const PositionedReader& file) {
     return file.u8(25) != 3;
 }
 
+// The reader of every format code, 1 to 15, and what it is called.
+const Detected& ofFormat(uint32_t format) {
+    static const Detected kinds[PaletteFormat::LastFormat] = {
+        {readAct, "Adobe Color Table"},
+        {readCmp, "CMP palette"},
+        {readColorTable, "Color Table"},
+        {readCsv, "CSV palette"},
+        {readDrHalo, "Dr. Halo palette"},
+        {readGimp, "GIMP palette"},
+        {readJasc, "JASC palette"},
+        {readMap, "MAP palette"},
+        {readMsDraw, "MS Draw palette"},
+        {readRiff, "RIFF palette"},
+        {readClipboardFile, "Windows Clipboard file"},
+        {readHexPalette, "hex palette"},
+        {readPaintNetPalette, "Paint.NET palette"},
+        {readAcoPalette, "Adobe swatches"},
+        {readAsePalette, "Adobe Swatch Exchange"},
+    };
+    return kinds[format - 1];
+}
+
 // The detection table. Signatures come first and are never overruled by the name; the name
 // tests apply only to files that carry no signature at all.
 Detected detect(const PositionedReader& file, const uint8_t b[4], uint64_t size,
                 const std::string& path) {
     const auto is = [&](const char* four) { return std::memcmp(b, four, 4) == 0; };
-    if (is("JASC")) return {readJasc, "JASC palette"};
-    if (is("GIMP")) return {readGimp, "GIMP palette"};
+    if (is("JASC")) return ofFormat(PaletteFormat::Jasc);
+    if (is("GIMP")) return ofFormat(PaletteFormat::Gimp);
     if (is("gimp")) return {readXcf, "GIMP image (XCF)"};
-    if (is("RIFF")) return {readRiff, "RIFF palette"};
+    if (is("RIFF")) return ofFormat(PaletteFormat::Riff);
     if (b[0] == 0x00 && b[1] == 0x03 && b[2] == 0x00 && b[3] == 0x01)
-        return {readColorTable, "Color Table"};
-    if (is("ALCH")) return {readCmp, "CMP palette"};
+        return ofFormat(PaletteFormat::ColorTable);
+    if (is("ALCH")) return ofFormat(PaletteFormat::Cmp);
     if (b[0] == 'B' && b[1] == 'M') return {nullptr, "Windows bitmap", Pixels::Bitmap};
     if (is("GIF8")) return {readGif, "GIF image"};
-    if (b[0] == 0x50 && b[1] == 0xC3) return {readClipboardFile, "Windows Clipboard file"};
+    if (b[0] == 0x50 && b[1] == 0xC3) return ofFormat(PaletteFormat::Clipboard);
     if (b[0] == 0x89 && b[1] == 'P' && b[2] == 'N' && b[3] == 'G') {
         if (pngWithoutPalette(file)) return {nullptr, "true-color PNG image", Pixels::Png};
         return {readPng, "PNG image"};
     }
-    if (b[0] == 'C' && b[2] == 0 && b[3] == 0) return {readMsDraw, "MS Draw palette"};
+    if (b[0] == 'C' && b[2] == 0 && b[3] == 0) return ofFormat(PaletteFormat::MsDraw);
     if (is("FORM")) return {readIlbm, "IFF ILBM image"};
     if (b[0] == 'A' && b[1] == 'H' && b[2] == 0xE3 && b[3] == 0x00)
-        return {readDrHalo, "Dr. Halo palette"};
+        return ofFormat(PaletteFormat::DrHalo);
     if (b[0] == 0x0A && (b[1] == 2 || b[1] == 5) && b[2] == 1) return {readPcx, "PCX image"};
     if (is("II*\0") || is("MM\0*")) return {readTiff, "TIFF image"};
     if (is("LPF ")) return {readLpf, "LPF animation"};
     const uint32_t first = getU32le(b);
     if (size > 8 && first == size) return {readAaPro, "AA Pro palette"};
 
-    if (fileNameEndsWith(path, "MAP")) return {readMap, "MAP palette"};
-    if (fileNameEndsWith(path, "CSV")) return {readCsv, "CSV palette"};
+    if (fileNameEndsWith(path, "MAP")) return ofFormat(PaletteFormat::Map);
+    if (fileNameEndsWith(path, "CSV")) return ofFormat(PaletteFormat::Csv);
     if (fileNameEndsWith(path, "TGA") && b[0] == 0) return {readTga, "Targa image"};
-    if (fileNameEndsWith(path, "ACT")) return {readAct, "Adobe Color Table"};
+    if (fileNameEndsWith(path, "ACT")) return ofFormat(PaletteFormat::Act);
     if (fileNameEndsWith(path, "PAL") || fileNameEndsWith(path, "COL"))
         return {readRawPalette, "raw RGB palette"};
 
     // Kinds added later come after every older test, so no file that opened before changes
     // its meaning: a file named x.pal that starts with "ASEF" is still a raw palette.
-    if (is("ASEF")) return {readAsePalette, "Adobe Swatch Exchange"};
+    if (is("ASEF")) return ofFormat(PaletteFormat::Ase);
     if (b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) return {nullptr, "JPEG image", Pixels::Jpeg};
-    if (fileNameEndsWith(path, "HEX")) return {readHexPalette, "hex palette"};
-    if (fileNameEndsWith(path, "TXT")) return {readPaintNetPalette, "Paint.NET palette"};
-    if (fileNameEndsWith(path, "ACO")) return {readAcoPalette, "Adobe swatches"};
+    if (fileNameEndsWith(path, "HEX")) return ofFormat(PaletteFormat::Hex);
+    if (fileNameEndsWith(path, "TXT")) return ofFormat(PaletteFormat::PaintNet);
+    if (fileNameEndsWith(path, "ACO")) return ofFormat(PaletteFormat::Aco);
     return {};
 }
 
@@ -128,6 +150,12 @@ LoadOutcome readPaletteFrom(const PositionedReader& file, const std::string& pat
     }
     if (!d.reader) return Failure{read_messages::Unrecognised};
     return finish(d.reader(file, context), d.kind);
+}
+
+LoadOutcome readPaletteAs(const PositionedReader& file, uint32_t format, const std::string& path,
+                          Rgb blank) {
+    const Detected& d = ofFormat(format);
+    return finish(d.reader(file, ReadContext{path, blank}), d.kind);
 }
 
 LoadOutcome readPaletteFile(const std::string& path, Rgb blank) {

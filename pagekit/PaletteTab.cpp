@@ -1,6 +1,7 @@
 #include "pagekit/PaletteTab.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "model/CommandIds.h"
 #include "pagekit/Prompter.h"
@@ -116,12 +117,19 @@ int PaletteTab::drawCells(Canvas& canvas, const Palette& palette) {
 }
 
 void PaletteTab::drawMarker(Canvas& canvas, int x, int y) {
+    // Filled polygons would come out a pixel apart on the two sides, so the triangles are laid
+    // down row by row, the right one the mirror image of the left about x. Row y + r reaches
+    // from the base as far as the triangle's outline at the row's middle, rounded up.
     const int h = dpi() / 24;
-    const auto s = [this](int n) { return scaled(n); };
-    const Point left[] = {{x - s(17), y}, {x - s(21), y + h}, {x - s(21), y - h}};
-    const Point right[] = {{x + s(21), y - h}, {x + s(21), y + h}, {x + s(17), y}};
-    canvas.polygon(left);
-    canvas.polygon(right);
+    const int base = scaled(21);
+    const int depth = base - scaled(17);
+    if (h <= 0) return;
+    for (int r = -h; r < h; ++r) {
+        const int fromMiddle = std::abs(2 * r + 1);  // in half pixels
+        const int reach = (depth * (2 * h - fromMiddle) + 2 * h - 1) / (2 * h);
+        canvas.fillRect(x - base, y + r, x - base + reach, y + r + 1, canvas.brush());
+        canvas.fillRect(x + base - reach, y + r, x + base, y + r + 1, canvas.brush());
+    }
 }
 
 }  // namespace tintwell

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QPalette>
-#include <QPolygon>
 
 #include <vector>
 
@@ -50,16 +49,6 @@ void Canvas::frameRect(int left, int top, int right, int bottom, Rgb color) {
     fillRect(left, bottom - 1, right, bottom, color);
     fillRect(left, top, left + 1, bottom, color);
     fillRect(right - 1, top, right, bottom, color);
-}
-
-void Canvas::polygon(std::span<const Point> points) {
-    QPolygon poly;
-    for (const Point& p : points) poly << QPoint(p.x, p.y);
-    painter_.save();
-    painter_.setPen(Qt::NoPen);
-    painter_.setBrush(toQColor(brush_));
-    painter_.drawPolygon(poly);
-    painter_.restore();
 }
 
 void Canvas::setFont(const QFont& font) {

@@ -6,7 +6,6 @@
 #include <QString>
 
 #include <optional>
-#include <span>
 #include <string>
 
 #include "model/Rgb.h"
@@ -18,15 +17,10 @@ enum class SystemColor { Window, WindowText, ButtonFace, GrayText, ButtonText, M
 
 Rgb systemColor(SystemColor which);
 
-struct Point {
-    int x = 0;
-    int y = 0;
-};
-
 // Drawing with the rules the page code was written for: a rectangle drawn with the null pen
 // covers [left, right - 1) x [top, bottom - 1), a frame is one pixel wide inside its
-// rectangle, fills cover [left, right) x [top, bottom), polygons are filled without outline,
-// and text is drawn with its top-left corner at the given point on an opaque background.
+// rectangle, fills cover [left, right) x [top, bottom), and text is drawn with its top-left
+// corner at the given point on an opaque background.
 class Canvas {
   public:
     explicit Canvas(QPainter& painter);
@@ -54,8 +48,6 @@ class Canvas {
     }
     // FrameRect: a one-pixel border just inside the half-open rectangle.
     void frameRect(int left, int top, int right, int bottom, Rgb color);
-    // A filled polygon in the current brush, no outline.
-    void polygon(std::span<const Point> points);
 
     void setFont(const QFont& font);
     void setTextColor(Rgb color) { text_ = color; }

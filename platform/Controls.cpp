@@ -1,7 +1,11 @@
 #include "platform/Controls.h"
 
+#include <QCoreApplication>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QStyleOptionTabWidgetFrame>
 #include <QWheelEvent>
 
@@ -42,6 +46,29 @@ int scrollRequest(int action) {
     }
 }
 
+// The platform's up-down keeps a gap between its text field and the arrows; the field here
+// reaches up to them.
+class UpDownStyle : public QProxyStyle {
+  public:
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl part,
+                         const QWidget* widget) const override {
+        QRect r = QProxyStyle::subControlRect(control, option, part, widget);
+        if (control != CC_SpinBox || part != SC_SpinBoxEditField) return r;
+        const QRect up = QProxyStyle::subControlRect(control, option, SC_SpinBoxUp, widget);
+        if (up.isValid() && up.left() > r.right() + 1) r.setRight(up.left() - 1);
+        return r;
+    }
+};
+
+QStyle* upDownStyle() {
+    static QPointer<UpDownStyle> style;
+    if (!style) {
+        style = new UpDownStyle;
+        style->setParent(QCoreApplication::instance());
+    }
+    return style;
+}
+
 }  // namespace
 
 void notifyClicks(QAbstractButton* button, ControlSink* sink) {
@@ -55,6 +82,15 @@ PushButton::PushButton(QWidget* parent, const QString& text, ControlSink* sink)
     fillOwnBackground(this);
     setFocusPolicy(Qt::TabFocus);
     notifyClicks(this, sink);
+}
+
+void PushButton::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        click();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
 }
 
 CheckBox::CheckBox(QWidget* parent, const QString& text, ControlSink* sink)
@@ -185,6 +221,11 @@ UpDownEdit::UpDownEdit(QWidget* parent, ControlSink* sink) : QSpinBox(parent), s
     setFocusPolicy(Qt::StrongFocus);
     fillOwnBackground(this);
     setBackgroundRole(QPalette::Window);
+    // The boxes are as narrow as the native ones, whose arrows are narrower than these: the
+    // text has all the room up to the arrows, without the line edit's own two pixels on
+    // either side, so the widest number a box takes ("-128") is seen whole.
+    setStyle(upDownStyle());
+    lineEdit()->setTextMargins(-2, 0, -2, 0);
     // Every change of the text notifies, typed or written by the arrows, number or not.
     connect(lineEdit(), &QLineEdit::textChanged, this,
             [this] { notify(sink_, this, Notify::EditChange); });
@@ -209,10 +250,11 @@ void UpDownEdit::stepBy(int steps) {
 
 QValidator::State UpDownEdit::validate(QString& text, int&) const {
     if (!digitsOnly_) return QValidator::Acceptable;
-    // What the arrows wrote (a negative position) stays; typing adds digits only.
-    if (text == textFromValue(value())) return QValidator::Acceptable;
-    for (const QChar c : text)
-        if (!c.isDigit()) return QValidator::Invalid;
+    // Digits, after a minus where the range reaches below zero, so a negative number can be
+    // edited like any other.
+    const qsizetype first = minimum() < 0 && text.startsWith(QLatin1Char('-')) ? 1 : 0;
+    for (qsizetype i = first; i < text.size(); ++i)
+        if (!text[i].isDigit()) return QValidator::Invalid;
     return QValidator::Acceptable;
 }
 

@@ -71,10 +71,14 @@ void notifyClicks(QAbstractButton* button, ControlSink* sink);
 // rectangle on the menu colour and buttons on the button face, so no pixel of what lies
 // beneath them shows through, whatever the page paints around them.
 
+// Enter, as Space, presses the focused button, as it does in a dialog.
 class PushButton : public QPushButton {
     Q_OBJECT
   public:
     PushButton(QWidget* parent, const QString& text, ControlSink* sink);
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 // An automatic check box: a click toggles it and notifies; setChecked is silent.
@@ -169,7 +173,7 @@ class UpDownEdit : public QSpinBox {
     int32_t position() const { return value(); }
     void setPosition(int32_t position);
     void setRange32(int32_t low, int32_t high) { setRange(low, high); }
-    // Only digits may be typed or pasted (the arrows still show negative positions).
+    // Only digits may be typed or pasted, after a leading minus where the range is negative.
     void setDigitsOnly(bool digitsOnly) { digitsOnly_ = digitsOnly; }
     bool digitsOnly() const { return digitsOnly_; }
 

@@ -295,7 +295,8 @@ ProcessOutcome dither(const PaletteDocument& document, const Image& image, Remap
     const int32_t workers = pool ? pool->size() - (beside ? 1 : 0) : 1;
     // One search for all workers: each cell is built once, by the first that needs it.
     NearestSearch search(document,
-                         pool ? NearestSearch::Prefault::All : NearestSearch::Prefault::None);
+                         pool ? NearestSearch::Prefault::All : NearestSearch::Prefault::None,
+                         settings.distance);
     // finalCount[i].n: which row last wrote buffer i and how many of its values that row has
     // made final, as (row + 1) * 2^32 + values, so that the rows taking turns with a buffer
     // only ever raise it. Each on its own cache line, so that a row polling its neighbour's

@@ -42,6 +42,26 @@ int32_t nearestEntryScan(const PaletteDocument& document, int64_t r, int64_t g, 
     return bestIndex;
 }
 
+int32_t nearestEntryOklabScan(const PaletteDocument& document, int64_t r, int64_t g, int64_t b) {
+    const auto cube = [](int64_t v) {
+        return static_cast<int32_t>(std::clamp<int64_t>(v, 0, 255));
+    };
+    const OklabPoint t = oklabPoint(cube(r), cube(g), cube(b));
+    const int32_t count = colorCount(document);
+    int64_t best = std::numeric_limits<int64_t>::max();
+    int32_t bestIndex = 0;
+    for (int32_t j = 0; j < count; ++j) {
+        const OklabPoint e = oklabPoint(document.red(j), document.green(j), document.blue(j));
+        const int64_t dl = t.l - e.l, da = t.a - e.a, db = t.b - e.b;
+        const int64_t d = dl * dl + da * da + db * db;
+        if (d < best) {
+            best = d;
+            bestIndex = j;
+        }
+    }
+    return bestIndex;
+}
+
 bool NearestSearch::sameColors(const PaletteDocument& document) const {
     const int32_t count = colorCount(document);
     bool same = count == count_;
@@ -74,6 +94,9 @@ void NearestSearch::refresh(const PaletteDocument& document) {
         }
         if (!repeat) distinct[distinctCount++] = static_cast<uint8_t>(i);
     }
+    oklab_.reset();
+    if (distance_ == RemapDistance::Oklab)
+        oklab_ = std::make_unique<OklabSearch>(red_.data(), green_.data(), blue_.data(), count);
     distinct_.clear();
     appendList(distinct_, distinct, distinctCount);
     distinctCount_ = distinctCount;

@@ -20,6 +20,8 @@
 // side over the whole grid, with the entries that can win anywhere in it (buildBlock,
 // candidateKeys, dropDominated).
 //
+// With the OKLab distance every target goes to OklabSearch instead (OklabSearch.h).
+//
 // Threads share one search. A cell is claimed by one thread, built outside any lock and
 // published with release; meanwhile other threads look at every entry. Blocks and far cells
 // are built under buildLock_.
@@ -38,6 +40,7 @@
 
 #include "model/PaletteDocument.h"
 #include "remap/NearestEntry.h"
+#include "remap/OklabSearch.h"
 #include "remap/Waiting.h"
 #include "remap/ZeroedTable.h"
 
@@ -57,8 +60,9 @@ class NearestSearch {
     // matching uses the fine cells only; dithering both.
     enum class Prefault { None, Fine, All };
 
-    explicit NearestSearch(const PaletteDocument& document, Prefault prefault = Prefault::None)
-        : prefault_(prefault) {
+    explicit NearestSearch(const PaletteDocument& document, Prefault prefault = Prefault::None,
+                           RemapDistance distance = RemapDistance::Rgb)
+        : prefault_(prefault), distance_(distance) {
         refresh(document);
     }
 
@@ -70,6 +74,8 @@ class NearestSearch {
     int32_t count() const { return count_; }
 
     int32_t find(int64_t r, int64_t g, int64_t b) {
+        if (oklab_) [[unlikely]]
+            return oklab_->find(r, g, b);
         if (static_cast<uint64_t>(r) < 256 && static_cast<uint64_t>(g) < 256 &&
             static_cast<uint64_t>(b) < 256) {
             const int32_t i = static_cast<int32_t>(
@@ -97,6 +103,10 @@ class NearestSearch {
     // keeps it, which saves taking it apart and putting it together again for the cube.
     // Inlined into the dither step: a call would cost as much as the cube's lookup.
     [[gnu::always_inline]] int32_t find(__m128i bgr0) {
+        if (oklab_) [[unlikely]]
+            return oklab_->find(_mm_cvtsi128_si32(_mm_shuffle_epi32(bgr0, _MM_SHUFFLE(2, 2, 2, 2))),
+                                _mm_cvtsi128_si32(_mm_shuffle_epi32(bgr0, _MM_SHUFFLE(1, 1, 1, 1))),
+                                _mm_cvtsi128_si32(bgr0));
         const __m128i outside = _mm_or_si128(bgr0, _mm_sub_epi32(_mm_set1_epi32(255), bgr0));
         if ((_mm_movemask_ps(_mm_castsi128_ps(outside)) & 7) == 0) {
             const __m128i lanes = _mm_packs_epi32(bgr0, bgr0);
@@ -277,6 +287,9 @@ class NearestSearch {
     int32_t scanNear(int32_t r, int32_t g, int32_t b) const;
 
     Prefault prefault_ = Prefault::None;
+    RemapDistance distance_ = RemapDistance::Rgb;
+    // The search in OKLab, which answers every target when that is the distance.
+    std::unique_ptr<OklabSearch> oklab_;
     int32_t count_ = 0;
     // Slots past `count_` repeat entry 0, so fixed-length scans can run over all 256.
     alignas(32) std::array<int32_t, 256> red_{};

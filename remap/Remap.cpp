@@ -203,8 +203,9 @@ void maintainMapping(const PaletteDocument& document, const Image& image, RemapR
                     count);
 }
 
-void nearestIndexed(const PaletteDocument& document, const Image& image, RemapResult& result) {
-    NearestSearch search(document);
+void nearestIndexed(const PaletteDocument& document, const Image& image, RemapResult& result,
+                    RemapDistance distance) {
+    NearestSearch search(document, NearestSearch::Prefault::None, distance);
     const std::array<uint8_t, 256> table = nearestTable(search, *image.palette);
     for (int32_t y = 0; y < image.height; ++y)
         tableRow(table, image.pixels.data() + static_cast<size_t>(y) * image.width,
@@ -217,12 +218,12 @@ void nearestImageRow(NearestSearch& search, const Image& image, RemapResult& res
 }
 
 bool nearestDirect(const PaletteDocument& document, const Image& image, RemapResult& result,
-                   const RemapHooks& hooks, int32_t threads) {
+                   const RemapHooks& hooks, int32_t threads, RemapDistance distance) {
     // With a progress step, it runs on this thread beside the workers.
     std::unique_ptr<WorkerPool> pool;
     if (threads > 1) pool = std::make_unique<WorkerPool>(hooks.progress ? threads + 1 : threads);
     if (!pool || pool->size() < 2) {
-        NearestSearch search(document);
+        NearestSearch search(document, NearestSearch::Prefault::None, distance);
         for (int32_t y = 0; y < image.height; ++y) {
             nearestImageRow(search, image, result, y);
             if (hooks.rowsDone) hooks.rowsDone(y, 1);
@@ -235,7 +236,7 @@ bool nearestDirect(const PaletteDocument& document, const Image& image, RemapRes
     // The document changes only in the progress step, so the rows that see the same colours
     // can be matched in any order and by any thread with the same outcome.
     // One search for all: each cell is built once, by the first worker that needs it.
-    NearestSearch search(document, NearestSearch::Prefault::Fine);
+    NearestSearch search(document, NearestSearch::Prefault::Fine, distance);
     if (hooks.progress) {
         RowSchedule schedule(image.height);
         return runBesideSteps(
@@ -275,12 +276,12 @@ ProcessOutcome remapInto(const PaletteDocument& document, const Image& image, Re
             return ProcessOutcome::Finished;
         case NearestMatch:
             if (image.indexed()) {
-                nearestIndexed(document, image, result);
+                nearestIndexed(document, image, result, settings.distance);
                 if (hooks.rowsDone) hooks.rowsDone(0, image.height);
                 return ProcessOutcome::Finished;
             }
             return nearestDirect(document, image, result, hooks,
-                                 imageThreads(settings, image, mode))
+                                 imageThreads(settings, image, mode), settings.distance)
                        ? ProcessOutcome::Finished
                        : ProcessOutcome::Stopped;
         case Dither:

@@ -21,6 +21,9 @@ struct RemapSettings {
     bool protectGrid = false;
     int32_t cellWidth = 32;
     int32_t cellHeight = 32;
+    // How nearest match and dither measure the nearest entry; the errors a dither passes on
+    // stay differences of red, green and blue either way.
+    RemapDistance distance = RemapDistance::Rgb;
     // Threads that share a nearest match or a dither of a direct or indexed image: 0 lets
     // process choose (several only for images large enough to pay for them, never more than
     // the cores it may run on), 1 keeps it on the calling thread, more asks for that many (up

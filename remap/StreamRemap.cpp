@@ -87,9 +87,9 @@ Result<ProcessOutcome> remapStream(const PaletteDocument& document, const RowSou
             slot.out.assign(stride * static_cast<size_t>(stretch), 0);
         }
         if (mode == NearestMatch) {
-            search = std::make_unique<NearestSearch>(document, workers > 1
-                                                                   ? NearestSearch::Prefault::Fine
-                                                                   : NearestSearch::Prefault::None);
+            const auto prefault =
+                workers > 1 ? NearestSearch::Prefault::Fine : NearestSearch::Prefault::None;
+            search = std::make_unique<NearestSearch>(document, prefault, settings.distance);
             if (source.palette) table = nearestTable(*search, *source.palette);
         }
     } catch (const std::bad_alloc&) {

@@ -149,13 +149,24 @@ constexpr int Ctrl = Qt::ControlModifier;
 constexpr int CtrlShift = Qt::ControlModifier | Qt::ShiftModifier;
 
 const Accelerator accelerators[] = {
-    {Qt::Key_N, Ctrl, C::NewBlank},     {Qt::Key_O, Ctrl, C::Open},
-    {Qt::Key_S, Ctrl, C::Save},         {Qt::Key_S, CtrlShift, C::SaveAs},
-    {Qt::Key_Z, Ctrl, C::Undo},         {Qt::Key_Y, Ctrl, C::Redo},
-    {Qt::Key_X, Ctrl, C::Cut},          {Qt::Key_C, Ctrl, C::Copy},
-    {Qt::Key_V, Ctrl, C::Paste},        {Qt::Key_Delete, 0, C::Clear},
-    {Qt::Key_A, Ctrl, C::SelectAll},    {Qt::Key_I, Ctrl, C::InvertSelection},
+    {Qt::Key_N, Ctrl, C::NewBlank},
+    {Qt::Key_O, Ctrl, C::Open},
+    {Qt::Key_S, Ctrl, C::Save},
+    {Qt::Key_S, CtrlShift, C::SaveAs},
+    {Qt::Key_Z, Ctrl, C::Undo},
+    {Qt::Key_Y, Ctrl, C::Redo},
+    {Qt::Key_X, Ctrl, C::Cut},
+    {Qt::Key_C, Ctrl, C::Copy},
+    {Qt::Key_V, Ctrl, C::Paste},
+    {Qt::Key_Delete, 0, C::Clear},
+    {Qt::Key_A, Ctrl, C::SelectAll},
+    {Qt::Key_I, Ctrl, C::InvertSelection},
     {Qt::Key_R, Ctrl, C::RowSelection},
+    // The keys today's desktop programs have taught their users, beside the ones above; the
+    // menus keep showing those.
+    {Qt::Key_Z, CtrlShift, C::Redo},
+    {Qt::Key_Q, Ctrl, C::Exit},
+    {Qt::Key_F1, 0, C::ReadMe},
 };
 
 }  // namespace

@@ -1,9 +1,16 @@
 #!/usr/bin/env bash
 # Shared set-up of ./run.sh and ./test.sh: install missing Debian packages, configure, build.
-# Usage: scripts/setup.sh BUILD_DIR [extra cmake arguments...]
+# Usage: scripts/setup.sh BUILD_DIR [--target NAME] [extra cmake arguments...]
+#   --target NAME   build only NAME and what it needs (./run.sh: the editor), not every test
+#                   and benchmark
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="$1"; shift
+targets=()
+if [ "${1:-}" = "--target" ]; then
+  targets=(--target "$2")
+  shift 2
+fi
 
 packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev clang imagemagick netpbm
           libpng-dev libjpeg62-turbo-dev libgif-dev python3-pil)
@@ -26,4 +33,4 @@ fi
 # (CI too) leaves out the debug info.
 cmake -S "$here" -B "$build_dir" -DTINTWELL_WERROR="${TINTWELL_WERROR:-OFF}" \
   -DTINTWELL_LEAN_BUILD="${TINTWELL_LEAN_BUILD:-OFF}" "$@" >/dev/null
-cmake --build "$build_dir" -j "$(nproc)"
+cmake --build "$build_dir" -j "$(nproc)" "${targets[@]}"

@@ -33,6 +33,7 @@
 #include "model/CommandIds.h"
 #include "platform/Canvas.h"
 #include "platform/Dpi.h"
+#include "platform/Keys.h"
 #include "platform/Menus.h"
 #include "platform/Resources.h"
 #include "platform/StatusBar.h"
@@ -436,15 +437,30 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         }
         return QMainWindow::eventFilter(watched, event);
     }
-    // Accelerators come first, before the focused control sees the key, for every key
-    // pressed in this window (not in its dialogs).
-    if (event->type() != QEvent::KeyPress || !processObjects().menus)
+    // Keys pressed in this window (not in its dialogs) go to the accelerators first, then to
+    // the mnemonics of the controls shown, and only then to the focused control and the menu
+    // bar. A focused text box keeps the keys that edit its text.
+    const bool keyPress = event->type() == QEvent::KeyPress;
+    if ((!keyPress && event->type() != QEvent::ShortcutOverride) || !processObjects().menus)
         return QMainWindow::eventFilter(watched, event);
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || widget->window() != this) return QMainWindow::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
+    QAbstractButton* mnemonic = mnemonicButton(client_, *key);
+    if (!keyPress) {
+        // Claimed for the control, the key reaches it as a key press instead of working a
+        // menu of the same letter.
+        if (!mnemonic) return QMainWindow::eventFilter(watched, event);
+        event->accept();
+        return true;
+    }
+    if (editsFocusedText(widget, *key)) return QMainWindow::eventFilter(watched, event);
     if (auto id = processObjects().menus->acceleratorCommand(key->key(), key->modifiers())) {
         command(*id);
+        return true;
+    }
+    if (mnemonic) {
+        pressMnemonic(mnemonic);
         return true;
     }
     return QMainWindow::eventFilter(watched, event);

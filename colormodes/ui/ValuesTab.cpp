@@ -93,11 +93,13 @@ void ValuesTab::loadControls(bool setRanges) {
     doc->lock();
     // What the notifications below do is no change of the user's: nothing is recorded.
     recordPending = false;
+    rewritingControls_ = true;
     for (int c = 0; c < 3; ++c) {
         if (setRanges)
             upDowns_[size_t(c)]->setRange32(currentMode->minimumOf(c), currentMode->maximumOf(c));
         upDowns_[size_t(c)]->setPosition(currentMode->getValue(c));
     }
+    rewritingControls_ = false;
     doc->unlock();
     recordPending = true;
 }
@@ -153,6 +155,7 @@ void ValuesTab::layout(int x, int y, int width, int height, bool visible) {
     // notifications it causes neither write nor begin an undo step.
     const bool pending = recordPending;
     recordPending = false;
+    rewritingControls_ = true;
     if (doc) doc->lock();
     const int32_t cx = controlCentre();
     const int32_t rowTop = controlRowTop();
@@ -165,6 +168,7 @@ void ValuesTab::layout(int x, int y, int width, int height, bool visible) {
         upDown->setVisible(visible);
     }
     if (doc) doc->unlock();
+    rewritingControls_ = false;
     recordPending = pending;
     placeModeList();
     pageWindow->setGeometry(x, y, width, height);
@@ -200,18 +204,25 @@ void ValuesTab::paletteChanged(bool active) {
     recordPending = true;
 }
 
-void ValuesTab::controlCommand(QObject* control, int) {
-    // Every notification of these controls acts, whatever its code: a click into an edit box
-    // applies its value as much as typing does.
+void ValuesTab::controlCommand(QObject* control, int code) {
     if (!currentMode) return;
     const int channel = channelOf(control);
     if (channel >= 0) {
+        // Only a changed number changes the entry. Focus coming or going is none, and
+        // applying the number shown again would round the colour through a model that is not
+        // RGB. The page's own rewrites still go to the setter, which rebuilds the strips
+        // without writing.
+        if (code != Notify::EditChange) return;
+        const int32_t value = upDowns_[size_t(channel)]->position();
+        if (!rewritingControls_ && value == currentMode->getValue(channel)) return;
         recordIfPending();
-        currentMode->setValue(channel, upDowns_[size_t(channel)]->position());
+        currentMode->setValue(channel, value);
         invalidateSliders();
         return;
     }
-    if (control == modeCombo) {
+    // Only a choice in the list makes the model anew; opening it or moving the focus through
+    // it would otherwise begin a new undo step and forget a hue kept through grey.
+    if (control == modeCombo && code == Notify::SelChange) {
         const int chosen = modeCombo->selection();
         if (chosen < 0) return;
         settings().colorMode = static_cast<uint8_t>(chosen & 0xFF);

@@ -86,6 +86,9 @@ class ValuesTab : public PaletteTab {
     int32_t pressedEntry = -1;
     int32_t currentEntry = 0;
     bool recordPending = true;
+    // While the page sets its arrows to the mode's values, document locked: the notifications
+    // that follow rebuild the strips even where the number did not change.
+    bool rewritingControls_ = false;
     QImage bars_;
 };
 

@@ -98,6 +98,7 @@ TEST(EffectCommandTest, RefusesBadArgumentsAndWritesNothing) {
     struct Case {
         std::vector<std::string> args;
         std::string message;  // part of the expected message
+        int status = 2;       // a wrong command line, unless a file fails
     };
     const Case cases[] = {
         {{"--effect", "rotate", "--value", "4"}, "from -3 to 3"},
@@ -112,18 +113,22 @@ TEST(EffectCommandTest, RefusesBadArgumentsAndWritesNothing) {
         {{"--effect", "and", "--value", "99999999999999999999"}, "Invalid value"},
         {{"--effect", "and", "--value", "1", "--channels", "rgba"}, "Invalid channels"},
         {{"--effect", "and", "--value", "1", "--select", "3"}, "names entry 3"},
+        {{"--effect", "and", "--value", "1", "--select", "3-"}, "Invalid selection"},
         {{"--effect", "and", "--value", "1", "--paste", "x.pal"}, "translucent-paste"},
-        {{"--effect", "translucent-paste", "--value", "1", "--paste", "/nonexistent/p.pal"}, ""},
+        {{"--effect", "translucent-paste", "--value", "1", "--paste", "/nonexistent/p.pal"},
+         "tintwell-cli: /nonexistent/p.pal: Could not open the file.\n",
+         1},
         {{"--effect", "and", "--value", "1", "--format", "bmp"}, "Unknown format"},
+        {{"--effect", "and", "--value", "1", "--in-format", "bmp"}, "Unknown format"},
     };
     for (const Case& c : cases) {
         TempDir dir;
         const std::vector<std::string> args = effectOnInput(dir, c.args);
         const CliResult r = runCli(args);
         SCOPED_TRACE(c.message);
-        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err.rfind("tintwell-cli: ", 0), 0u) << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-        EXPECT_FALSE(r.err.empty());
         EXPECT_FALSE(std::filesystem::exists(dir.file("out.pal")));
     }
 }
@@ -133,12 +138,12 @@ TEST(EffectCommandTest, RefusesAMissingInputOrOutput) {
     CliResult r = runCli({"effect", dir.file("missing.pal"), dir.file("out.pal"), "--effect", "and",
                           "--value", "1"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_FALSE(r.err.empty());
+    EXPECT_EQ(r.err, "tintwell-cli: " + dir.file("missing.pal") + ": Could not open the file.\n");
     EXPECT_FALSE(std::filesystem::exists(dir.file("out.pal")));
 
     writeFile(dir.file("in.pal"), jasc(Input));
     r = runCli({"effect", dir.file("in.pal"), "--effect", "and", "--value", "1"});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("Usage"), std::string::npos);
 }
 

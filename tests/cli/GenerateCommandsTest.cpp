@@ -86,6 +86,7 @@ TEST(NewCommandTest, RefusalsWriteNothing) {
     struct Case {
         std::vector<std::string> args;
         std::string message;
+        int status = 2;  // a wrong command line; 1 where the file refuses the palette
     };
     const Case cases[] = {
         {{"rgb", "--windows-colors", "--format", "riff"},
@@ -93,10 +94,13 @@ TEST(NewCommandTest, RefusalsWriteNothing) {
         {{"blank", "--windows-colors", "--size", "16", "--format", "riff"},
          "The chosen palette size is not large enough to contain the Windows colors.\n"},
         {{"blank", "--size", "300", "--format", "jasc"},
-         "The palette is too large for the selected format.\nUse the Gimp, RIFF, or Windows "
-         "Clipboard format instead.\n"},
+         "new.pal: The palette is too large for the selected format.\nUse the Gimp, RIFF, or "
+         "Windows Clipboard format instead.\n",
+         1},
         {{"vga", "--format", "msdraw"},
-         "The palette is too large for the MS Draw format.\nUse another format instead.\n"},
+         "new.pal: The palette is too large for the MS Draw format.\nUse another format "
+         "instead.\n",
+         1},
         {{"plaid", "--format", "riff"}, "Unknown palette kind \"plaid\"."},
         {{"vga", "--size", "16", "--format", "riff"}, "--size applies only"},
         {{"greyscale", "--windows-colors", "--format", "riff"}, "--windows-colors applies only"},
@@ -105,7 +109,8 @@ TEST(NewCommandTest, RefusalsWriteNothing) {
         {{"greyscale", "--size", "1025", "--format", "riff"}, "Invalid size \"1025\""},
         {{"rgb", "--levels", "2,257,2", "--format", "riff"}, "Invalid levels \"2,257,2\""},
         {{"rgb", "--levels", "2,2", "--format", "riff"}, "Invalid levels \"2,2\""},
-        {{"greyscale"}, "--format"},
+        {{"greyscale"}, "Choose the output format with --format."},
+        {{"greyscale", "--format", "png"}, "Unknown format \"png\"."},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -114,7 +119,8 @@ TEST(NewCommandTest, RefusalsWriteNothing) {
         args.insert(args.end(), c.args.begin(), c.args.end());
         args.insert(args.end(), {"-o", out});
         auto result = runCli(args);
-        EXPECT_EQ(result.status, 1) << c.message;
+        EXPECT_EQ(result.status, c.status) << c.message;
+        EXPECT_EQ(result.err.rfind("tintwell-cli: ", 0), 0u) << result.err;
         EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
         EXPECT_FALSE(std::filesystem::exists(out)) << c.message;
     }
@@ -141,10 +147,10 @@ TEST(ResizeCommandTest, GrowsWithTheBlankColourAndKeepsTheFormat) {
     EXPECT_EQ(small.palette->color(0), (Rgb{1, 1, 1}));
 
     auto missing = runCli({"resize", dir.file("in.pal"), dir.file("x.pal")});
-    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.status, 2);
     EXPECT_NE(missing.err.find("--size"), std::string::npos);
     auto tooLarge = runCli({"resize", dir.file("in.pal"), dir.file("x.pal"), "--size", "2000"});
-    EXPECT_EQ(tooLarge.status, 1);
+    EXPECT_EQ(tooLarge.status, 2);
     EXPECT_FALSE(std::filesystem::exists(dir.file("x.pal")));
 }
 
@@ -204,7 +210,8 @@ TEST(OpCommandTest, BadArgumentsAreRefused) {
     };
     const Case cases[] = {
         {{"--op", "fill"}, "--entry"},
-        {{"--op", "fill", "--entry", "2"}, "Invalid entry \"2\""},
+        {{"--op", "fill", "--entry", "2"}, "Invalid entry \"2\": use a whole number from 0 to 1."},
+        {{"--op", "fill", "--entry", "x"}, "Invalid entry \"x\""},
         {{"--op", "reverse", "--entry", "0"}, "--entry applies only"},
         {{"--op", "shuffle"}, "Unknown operation \"shuffle\""},
         {{"--op", "reverse", "--channels", "rx"}, "Invalid channels \"rx\""},
@@ -215,14 +222,15 @@ TEST(OpCommandTest, BadArgumentsAreRefused) {
         std::vector<std::string> args = {"op", dir.file("in.pal"), dir.file("out.pal")};
         args.insert(args.end(), c.args.begin(), c.args.end());
         auto result = runCli(args);
-        EXPECT_EQ(result.status, 1) << c.message;
+        EXPECT_EQ(result.status, 2) << c.message;
         EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
         EXPECT_FALSE(std::filesystem::exists(dir.file("out.pal"))) << c.message;
     }
     auto unreadable =
         runCli({"op", dir.file("absent.pal"), dir.file("out.pal"), "--op", "reverse"});
     EXPECT_EQ(unreadable.status, 1);
-    EXPECT_FALSE(unreadable.err.empty());
+    EXPECT_EQ(unreadable.err,
+              "tintwell-cli: " + dir.file("absent.pal") + ": Could not open the file.\n");
 }
 
 TEST(ReportCommandTest, PrintsTheReportTexts) {
@@ -257,8 +265,8 @@ TEST(ReportCommandTest, PrintsTheReportTexts) {
         std::vector<std::string> args = {"report", dir.file("one.pal")};
         args.insert(args.end(), flags.begin(), flags.end());
         auto result = runCli(args);
-        EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.err, "Choose one of --count and --average.\n");
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err, "tintwell-cli: Choose one of --count and --average.\n");
     }
 }
 

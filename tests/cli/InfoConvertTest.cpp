@@ -70,7 +70,7 @@ TEST(CliInfo, ListsEntriesInTheChosenModel) {
     }
 
     const auto unknown = runCli({"info", path, "--model", "LAB"});
-    EXPECT_EQ(unknown.status, 1);
+    EXPECT_EQ(unknown.status, 2);
     EXPECT_EQ(unknown.out, "");
     EXPECT_NE(unknown.err.find("LAB"), std::string::npos);
     EXPECT_NE(unknown.err.find("CMY, HSI, HSL, HSV, RGB, YCbCr, YDbDr, YIQ, YUV"),
@@ -93,16 +93,22 @@ TEST(CliInfo, FailuresPrintTheMessage) {
     const struct {
         std::vector<std::string> args;
         std::string message;
+        int status;
     } cases[] = {
-        {{"info", dir.file("notes.dat")}, "Tintwell could not recognise this file type.\n"},
-        {{"info", dir.file("missing.pal")}, "Could not open the file.\n"},
-        {{"info", dataFile("four.gif"), dataFile("four.png")}, ""},
-        {{"info"}, ""},
+        {{"info", dir.file("notes.dat")},
+         "tintwell-cli: " + dir.file("notes.dat") +
+             ": Tintwell could not recognise this file type.\n",
+         1},
+        {{"info", dir.file("missing.pal")},
+         "tintwell-cli: " + dir.file("missing.pal") + ": Could not open the file.\n",
+         1},
+        {{"info", dataFile("four.gif"), dataFile("four.png")}, "", 2},
+        {{"info"}, "", 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.size() > 1 ? c.args[1] : "no file");
         const auto r = runCli(c.args);
-        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.out, "");
         if (!c.message.empty())
             EXPECT_EQ(r.err, c.message);
@@ -178,36 +184,61 @@ TEST(CliConvert, RefusalsLeaveNoFile) {
         const char* name;
         std::vector<std::string> args;
         std::string inMessage;
+        int status;  // 1 a file fails or does not suit, 2 the command line is wrong
     } cases[] = {
         {"all below the colour count",
          {"convert", bmp, out, "--format", "riff", "--all", "3"},
-         "4 different colors found in the image."},
-        {"neither all nor reduce", {"convert", bmp, out, "--format", "riff"}, "--all N"},
+         "4 different colors found in the image.",
+         2},
+        {"neither all nor reduce",
+         {"convert", bmp, out, "--format", "riff"},
+         bmp + ": This image does not have a palette",
+         1},
         {"both all and reduce",
          {"convert", bmp, out, "--format", "riff", "--all", "8", "--reduce", "8"},
-         "either --all or --reduce"},
-        {"size zero", {"convert", bmp, out, "--format", "riff", "--reduce", "0"}, "from 1 to 1024"},
-        {"size 1025", {"convert", bmp, out, "--format", "riff", "--all", "1025"}, "from 1 to 1024"},
+         "either --all or --reduce",
+         2},
+        {"size zero",
+         {"convert", bmp, out, "--format", "riff", "--reduce", "0"},
+         "from 1 to 1024",
+         2},
+        {"size 1025",
+         {"convert", bmp, out, "--format", "riff", "--all", "1025"},
+         "from 1 to 1024",
+         2},
         {"size not a number",
          {"convert", bmp, out, "--format", "riff", "--all", "many"},
-         "from 1 to 1024"},
+         "from 1 to 1024",
+         2},
         {"reduce on a palette",
          {"convert", gif, out, "--format", "riff", "--reduce", "2"},
-         "true-color"},
-        {"unknown format", {"convert", gif, out, "--format", "bmp"}, "Unknown format \"bmp\"."},
-        {"bad blank", {"convert", gif, out, "--format", "riff", "--blank", "1,2"}, "R,G,B"},
+         gif + ": --all and --reduce apply only to true-color",
+         1},
+        {"unknown format",
+         {"convert", gif, out, "--format", "bmp"},
+         "tintwell-cli: Unknown format \"bmp\".\n",
+         2},
+        {"bad blank", {"convert", gif, out, "--format", "riff", "--blank", "1,2"}, "R,G,B", 2},
         {"too many entries for the format",
          {"convert", dataFile("four.pcx"), out, "--format", "msdraw"},
-         "The palette is too large for the MS Draw format.\nUse another format instead."},
+         "tintwell-cli: " + out +
+             ": The palette is too large for the MS Draw format.\nUse another format instead.",
+         1},
         {"missing input",
          {"convert", dir.file("none.pal"), out, "--format", "riff"},
-         "Could not open the file."},
-        {"one file only", {"convert", gif}, "Expected an input and an output file."},
+         "tintwell-cli: " + dir.file("none.pal") + ": Could not open the file.\n",
+         1},
+        {"one file only",
+         {"convert", gif},
+         "tintwell-cli: Expected an input and an output file.\n",
+         2},
+        {"unknown option", {"convert", gif, out, "--formats", "riff"}, "--formats", 2},
+        {"option without its value", {"convert", gif, out, "--format"}, "--format", 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto r = runCli(c.args);
-        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.status, c.status);
         EXPECT_NE(r.err.find(c.inMessage), std::string::npos) << r.err;
         EXPECT_FALSE(std::filesystem::exists(out));
     }

@@ -47,7 +47,7 @@ TEST(InfoModelTest, RefusesAnUnknownModel) {
     TempDir dir;
     writeFile(dir.file("p.pal"), std::string(Palette3));
     const CliResult r = runCli({"info", dir.file("p.pal"), "--model", "HSB"});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("HSB"), std::string::npos) << r.err;
     EXPECT_TRUE(r.out.empty());
 }

@@ -63,8 +63,8 @@ TEST(CliNames, NameRefusals) {
         std::vector<std::string> args = {"name", dir.file("shore.gpl"), dir.file("out.gpl")};
         args.insert(args.end(), c.options.begin(), c.options.end());
         const auto r = runCli(args);
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, c.message);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, std::string("tintwell-cli: ") + c.message);
     }
     EXPECT_FALSE(std::filesystem::exists(dir.file("out.gpl")));
 }

@@ -5,6 +5,7 @@
 
 #include "formats/PictureFiles.h"
 #include "io/ByteOrder.h"
+#include "remap/NearestEntry.h"
 #include "support/CliRunner.h"
 #include "support/TestFiles.h"
 
@@ -169,7 +170,8 @@ TEST_F(RemapCommandTest, StreamedBitmapEqualsTheWholeOne) {
     const auto cut = runCli({"remap", path("half.png"), "--palette", path("vga.pal"), "--method",
                              "nearest", "-o", path("out.bmp")});
     EXPECT_EQ(cut.status, 1);
-    EXPECT_EQ(cut.err, "This PNG file is damaged or incomplete.\n");
+    EXPECT_EQ(cut.err,
+              "tintwell-cli: " + path("half.png") + ": This PNG file is damaged or incomplete.\n");
     EXPECT_EQ(readFile(path("out.bmp")), (Bytes{'o', 'l', 'd'}));
     EXPECT_EQ(files(), before);
 }
@@ -246,7 +248,8 @@ TEST_F(RemapCommandTest, ReadsPngJpegAndGifLikeTheirBitmaps) {
     auto r = runCli({"remap", path("cut.png"), "--palette", path("vga.pal"), "--method", "nearest",
                      "-o", path("cut.bmp")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "This PNG file is damaged or incomplete.\n");
+    EXPECT_EQ(r.err,
+              "tintwell-cli: " + path("cut.png") + ": This PNG file is damaged or incomplete.\n");
 }
 
 TEST_F(RemapCommandTest, DitherWithAUnitGridEqualsNearestMatch) {
@@ -264,6 +267,51 @@ TEST_F(RemapCommandTest, DitherWithAUnitGridEqualsNearestMatch) {
                   .status,
               0);
     EXPECT_EQ(pixelData(readFile(path("dither.bmp"))), (Bytes{0x01, 0x20, 0, 0, 0x10, 0x20, 0, 0}));
+}
+
+// Grey 100 is nearest to black by red, green and blue, but to red in OKLab, where it lies
+// half-way between black and white.
+TEST_F(RemapCommandTest, OklabDistancePicksTheEntriesOfTheOklabScan) {
+    const std::vector<Rgb> colours = {{255, 255, 255}, {0, 0, 0},       {240, 10, 10},
+                                      {100, 100, 100}, {100, 100, 100}, {255, 0, 0}};
+    PaletteDocument doc(std::make_unique<Palette>(3), false, "", 0);
+    doc.setColor(0, {0, 0, 0});
+    doc.setColor(1, {255, 255, 255});
+    doc.setColor(2, {255, 0, 0});
+    Bytes expected;
+    for (size_t row = 0; row < 2; ++row) {
+        uint8_t packed[2] = {0, 0};
+        for (size_t x = 0; x < 3; ++x) {
+            const Rgb c = colours[row * 3 + x];
+            const int32_t i = nearestEntryOklabScan(doc, c.red, c.green, c.blue);
+            packed[x / 2] |= static_cast<uint8_t>(i << (x % 2 == 0 ? 4 : 0));
+        }
+        // The bitmap's rows go bottom first.
+        expected.insert(row == 0 ? expected.end() : expected.begin(), {packed[0], packed[1], 0, 0});
+    }
+    // A dither on a grid of single pixels passes no error on: each pixel is its own target.
+    const std::vector<std::string> methods[] = {{"nearest"}, {"dither", "--grid", "1x1"}};
+    for (const auto& method : methods) {
+        SCOPED_TRACE(method[0]);
+        std::vector<std::string> args = {"remap",        path("direct.bmp"), "--palette",
+                                         path("bw.pal"), "--distance",       "oklab",
+                                         "-o",           path("out.bmp"),    "--method"};
+        args.insert(args.end(), method.begin(), method.end());
+        auto r = runCli(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(pixelData(readFile(path("out.bmp"))), expected);
+    }
+    EXPECT_EQ(expected[0], 0x22) << "grey goes to red";
+    // rgb is the default, byte for byte.
+    ASSERT_EQ(runCli({"remap", path("direct.bmp"), "--palette", path("bw.pal"), "--method",
+                      "nearest", "--distance", "rgb", "-o", path("rgb.bmp")})
+                  .status,
+              0);
+    ASSERT_EQ(runCli({"remap", path("direct.bmp"), "--palette", path("bw.pal"), "--method",
+                      "nearest", "-o", path("default.bmp")})
+                  .status,
+              0);
+    EXPECT_EQ(readFile(path("rgb.bmp")), readFile(path("default.bmp")));
 }
 
 TEST_F(RemapCommandTest, EveryThreadCountWritesTheSameFile) {
@@ -298,50 +346,70 @@ TEST_F(RemapCommandTest, RefusalsLeaveTheOutputAlone) {
     struct Case {
         std::vector<std::string> extra;
         std::string image;
-        std::string message;
+        std::string message;  // after "tintwell-cli: "
+        int status;
     };
     const Case cases[] = {
         {{"--method", "fast"},
          "direct.bmp",
-         "Unknown method \"fast\": use maintain, nearest or dither.\n"},
+         "Unknown method \"fast\": use maintain, nearest or dither.\n",
+         2},
         {{"--method", "maintain"},
          "direct.bmp",
-         "Maintain mapping needs an image with a palette (4-bit or 8-bit): use --method nearest or "
-         "dither.\n"},
+         path("direct.bmp") +
+             ": Maintain mapping needs an image with a palette (4-bit or 8-bit): use --method "
+             "nearest or dither.\n",
+         1},
         {{"--method", "dither", "--grid", "0x4"},
          "direct.bmp",
-         "--grid takes WxH with both sizes from 1 to 1000.\n"},
+         "--grid takes WxH with both sizes from 1 to 1000.\n",
+         2},
         {{"--method", "dither", "--grid", "1001x4"},
          "direct.bmp",
-         "--grid takes WxH with both sizes from 1 to 1000.\n"},
+         "--grid takes WxH with both sizes from 1 to 1000.\n",
+         2},
         {{"--method", "dither", "--protect-color", "3"},
          "direct.bmp",
-         "--protect-color must be an entry of the palette, 0 to 2.\n"},
+         "--protect-color must be an entry of the palette, 0 to 2.\n",
+         2},
         {{"--method", "nearest", "--protect-color", "1"},
          "direct.bmp",
-         "--protect-color and --grid apply to --method dither only.\n"},
+         "--protect-color and --grid apply to --method dither only.\n",
+         2},
+        {{"--method", "nearest", "--distance", "lab"},
+         "direct.bmp",
+         "Unknown distance \"lab\": use rgb or oklab.\n",
+         2},
         {{"--method", "dither", "--threads", "0"},
          "direct.bmp",
-         "--threads takes a number from 1 to 8.\n"},
+         "--threads takes a number from 1 to 8.\n",
+         2},
         {{"--method", "nearest", "--threads", "9"},
          "direct.bmp",
-         "--threads takes a number from 1 to 8.\n"},
-        {{"--method", "nearest"}, "text.txt", "Tintwell could not recognise this file type.\n"},
-        {{"--method", "nearest"}, "missing.bmp", "Could not open the file.\n"},
+         "--threads takes a number from 1 to 8.\n",
+         2},
+        {{"--method", "nearest"},
+         "text.txt",
+         path("text.txt") + ": Tintwell could not recognise this file type.\n",
+         1},
+        {{"--method", "nearest"},
+         "missing.bmp",
+         path("missing.bmp") + ": Could not open the file.\n",
+         1},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {
             "remap", path(c.image.c_str()), "--palette", path("bw.pal"), "-o", path("out.bmp")};
         args.insert(args.end(), c.extra.begin(), c.extra.end());
         auto r = runCli(args);
-        EXPECT_EQ(r.status, 1) << c.message;
-        EXPECT_EQ(r.err, c.message);
+        EXPECT_EQ(r.status, c.status) << c.message;
+        EXPECT_EQ(r.err, "tintwell-cli: " + c.message);
         EXPECT_EQ(readText(path("out.bmp")), "keep");
     }
     auto r = runCli({"remap", path("direct.bmp"), "--palette", path("bw.pal"), "--method",
                      "nearest", "-o", path("nowhere/out.bmp")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Could not create the file.\n");
+    EXPECT_EQ(r.err, "tintwell-cli: " + path("nowhere/out.bmp") + ": Could not create the file.\n");
 }
 
 TEST_F(RemapCommandTest, Help) {

@@ -161,13 +161,14 @@ TEST_F(RemapTransparencyTest, Refusals) {
             "-o",    dir.file("out.png")};
         args.insert(args.end(), c.args.begin(), c.args.end());
         const CliResult r = runCli(args);
-        EXPECT_EQ(r.status, 1) << c.message;
-        EXPECT_EQ(r.err, c.message);
+        EXPECT_EQ(r.status, 2) << c.message;
+        EXPECT_EQ(r.err, std::string("tintwell-cli: ") + c.message);
     }
     const CliResult protect =
         runCli({"remap", dir.file("clear.png"), "--palette", dir.file("bw.pal"), "--method",
                 "dither", "--transparent", "1", "--protect-color", "1", "-o", dir.file("out.png")});
-    EXPECT_EQ(protect.err, "The protected colour cannot be the transparent entry.\n");
+    EXPECT_EQ(protect.status, 2);
+    EXPECT_EQ(protect.err, "tintwell-cli: The protected colour cannot be the transparent entry.\n");
     EXPECT_FALSE(std::filesystem::exists(dir.file("out.png")));
 }
 

@@ -104,7 +104,54 @@ TEST(CliUnix, StandardInputAndOutputByDash) {
     // An input from a terminal or device is refused, not waited on.
     const auto fromNull = f.run("\"$CLI\" info -");
     EXPECT_EQ(fromNull.status, 1);
-    EXPECT_EQ(fromNull.err, "Could not open the file.\n");
+    EXPECT_EQ(fromNull.err, "tintwell-cli: standard input: Could not open the file.\n");
+#endif
+}
+
+TEST(CliUnix, KindsKnownByNameComeThroughStandardInputWithInFormat) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "runs shell scripts with a POSIX shell, its pipes, FIFOs, /dev/full, rlimits "
+                    "and other uids";
+#else
+    Folder f;
+    writeFile(f.dir.file("v.hex"), std::string("ff0000\n00ff00\n"));
+    std::filesystem::copy_file(std::string(TINTWELL_TEST_DATA_DIR) + "/four8.bmp",
+                               f.dir.path() / "four8.bmp");
+    const auto named = runCli({"info", f.dir.file("v.hex")});
+    ASSERT_EQ(named.status, 0) << named.err;
+    // Without it the bytes alone tell no kind, as before.
+    const auto plain = f.run("cat v.hex | \"$CLI\" info -");
+    EXPECT_EQ(plain.status, 1);
+    EXPECT_EQ(plain.err,
+              "tintwell-cli: standard input: Tintwell could not recognise this file type.\n");
+    const auto info = f.run("cat v.hex | \"$CLI\" info --in-format hex -");
+    EXPECT_EQ(info.status, 0) << info.err;
+    EXPECT_EQ(info.out, named.out);
+
+    // Every command that reads a palette takes it.
+    struct Case {
+        const char* script;
+        const char* out;  // what standard output holds, when it is the point
+    };
+    for (const Case& c : {
+             Case{"cat v.hex | \"$CLI\" convert --in-format hex - - --format hex",
+                  "ff0000\n00ff00\n"},
+             Case{"cat v.hex | \"$CLI\" resize --in-format hex - - --size 1", "ff0000\n"},
+             Case{"cat v.hex | \"$CLI\" op --in-format hex - - --op reverse", "00ff00\nff0000\n"},
+             Case{"cat v.hex | \"$CLI\" effect --in-format hex - - --effect negative --value 0",
+                  "00ffff\nff00ff\n"},
+             Case{"cat v.hex | \"$CLI\" report --in-format 12 - --count",
+                  "2 different entries found in the palette.\n2 different entries found in the "
+                  "selection.\n"},
+             Case{"cat v.hex | \"$CLI\" remap four8.bmp --palette - --in-format hex --method "
+                  "nearest -o - | head -c 2",
+                  "BM"},
+         }) {
+        SCOPED_TRACE(c.script);
+        const auto r = f.run(c.script);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, c.out);
+    }
 #endif
 }
 
@@ -118,7 +165,7 @@ TEST(CliUnix, FifoInputNeverWaitsToOpen) {
     // Without a writer the old program never returned; the time limit ends it then.
     const auto r = f.run("timeout 20 \"$CLI\" info f.pal");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Could not open the file.\n");
+    EXPECT_EQ(r.err, "tintwell-cli: f.pal: Could not open the file.\n");
 #endif
 }
 
@@ -136,7 +183,9 @@ TEST(CliUnix, DoubleDashEndsTheOptions) {
     EXPECT_EQ(convert.status, 0) << convert.err;
     EXPECT_TRUE(std::filesystem::exists(f.dir.path() / "-out.pal"));
     // Without "--" a leading dash is still an option.
-    EXPECT_EQ(f.run("\"$CLI\" info -dash.pal").status, 1);
+    const auto option = f.run("\"$CLI\" info -dash.pal");
+    EXPECT_EQ(option.status, 2);
+    EXPECT_EQ(option.err, "tintwell-cli: Unknown option -dash.pal.\n");
 #endif
 }
 
@@ -150,12 +199,12 @@ TEST(CliUnix, WriteErrorsOnStandardOutputAreReported) {
         const char* script;
         const char* message;
     };
-    for (const Case& c :
-         {Case{"\"$CLI\" info vga.pal > /dev/full", "Could not write to standard output.\n"},
-          Case{"\"$CLI\" report vga.pal --count > /dev/full",
-               "Could not write to standard output.\n"},
-          Case{"\"$CLI\" convert vga.pal - --format riff > /dev/full",
-               "Could not write the file.\n"}}) {
+    for (const Case& c : {Case{"\"$CLI\" info vga.pal > /dev/full",
+                               "tintwell-cli: Could not write to standard output.\n"},
+                          Case{"\"$CLI\" report vga.pal --count > /dev/full",
+                               "tintwell-cli: Could not write to standard output.\n"},
+                          Case{"\"$CLI\" convert vga.pal - --format riff > /dev/full",
+                               "tintwell-cli: standard output: Could not write the file.\n"}}) {
         SCOPED_TRACE(c.script);
         const auto r = f.run(c.script);
         EXPECT_EQ(r.status, 1);
@@ -178,7 +227,7 @@ TEST(CliUnix, DevicesAndFifosAsOutputsAreWrittenInto) {
         EXPECT_EQ(toNull.status, 0) << toNull.err;
         const auto toFull = runCli({"convert", f.dir.file("vga.pal"), full, "--format", "riff"});
         EXPECT_EQ(toFull.status, 1);
-        EXPECT_EQ(toFull.err, "Could not write the file.\n");
+        EXPECT_EQ(toFull.err, "tintwell-cli: " + full + ": Could not write the file.\n");
         struct stat st {};
         EXPECT_TRUE(::stat(null.c_str(), &st) == 0 && S_ISCHR(st.st_mode));
         EXPECT_TRUE(::stat(full.c_str(), &st) == 0 && S_ISCHR(st.st_mode));
@@ -207,7 +256,7 @@ TEST(CliUnix, FileSizeLimitIsReported) {
         return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
     });
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Could not write the file.\n");
+    EXPECT_EQ(r.err, "tintwell-cli: old.pal: Could not write the file.\n");
     EXPECT_EQ(readText(f.dir.file("old.pal")), "old");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(f.dir.path()),
                             std::filesystem::directory_iterator()),
@@ -231,7 +280,7 @@ TEST(CliUnix, ReadOnlyFileIsRefusedForAnOrdinaryUser) {
     const auto r = runScript(f.dir.path().string(), "\"$CLI\" convert vga.pal ro.pal --format riff",
                              becomeTestUser, cli);
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_EQ(r.err, "Could not create the file.\n");
+    EXPECT_EQ(r.err, "tintwell-cli: ro.pal: Could not create the file.\n");
     EXPECT_EQ(readText(f.dir.file("ro.pal")), f.vga);
 #endif
 }

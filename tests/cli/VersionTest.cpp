@@ -13,10 +13,12 @@ TEST(CliTest, VersionAndHelp) {
     auto help = runCli({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("Usage: tintwell-cli"), std::string::npos);
+    EXPECT_NE(help.out.find("Exit status: 0 done; 1 a file"), std::string::npos);
 
     auto unknown = runCli({"frobnicate"});
-    EXPECT_EQ(unknown.status, 1);
-    EXPECT_NE(unknown.err.find("Unknown command"), std::string::npos);
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_EQ(unknown.err.rfind("tintwell-cli: Unknown command \"frobnicate\".\n", 0), 0u);
+    EXPECT_EQ(runCli({}).status, 2);
 }
 
 }  // namespace

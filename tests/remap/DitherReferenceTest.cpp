@@ -55,8 +55,11 @@ std::vector<uint8_t> referenceDither(const PaletteDocument& doc, const Image& im
                 if (x % cellW != 0) e = carry;
                 if (y % cellH != 0)
                     for (int c = 0; c < 3; ++c) e[c] += above[x][c];
-                index = nearestEntryScan(doc, src[0] + (e[0] >> 4), src[1] + (e[1] >> 4),
-                                         src[2] + (e[2] >> 4));
+                const int64_t t[3] = {src[0] + (e[0] >> 4), src[1] + (e[1] >> 4),
+                                      src[2] + (e[2] >> 4)};
+                index = s.distance == RemapDistance::Oklab
+                            ? nearestEntryOklabScan(doc, t[0], t[1], t[2])
+                            : nearestEntryScan(doc, t[0], t[1], t[2]);
             }
             out[size_t(y) * w + x] = uint8_t(index);
             const Rgb p = doc.color(index);
@@ -81,6 +84,7 @@ struct Case {
     bool protect = false;
     int32_t cellWidth = 0, cellHeight = 0;
     int32_t threads = 1;
+    RemapDistance distance = RemapDistance::Rgb;
 };
 
 class DitherReferenceTest : public ::testing::TestWithParam<Case> {};
@@ -93,6 +97,7 @@ TEST_P(DitherReferenceTest, SameBytesAsTheRules) {
     if (c.protect) image = withColor(std::move(image), colors[2]);
     RemapSettings s = testing::remapSettings(Dither, c.protect, 2, c.cellWidth, c.cellHeight);
     s.threads = c.threads;
+    s.distance = c.distance;
     const std::vector<uint8_t> expected = referenceDither(*doc, image, s);
     // The rows this processor runs, and the plain ones, which an AVX2 machine would otherwise
     // never run.
@@ -141,7 +146,15 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"IndexedThreadsInFours", [] { return indexedRandom(257, 131, 8); }, 256, false, 0, 0,
              8},
         Case{"TallNarrowErrors", [] { return tallWhite(32768); }, 2},
-        Case{"TallWideErrors", [] { return tallWhite(40000); }, 2}),
+        Case{"TallWideErrors", [] { return tallWhite(40000); }, 2},
+        Case{"OklabRandom", [] { return randomImage(67, 45, 1); }, 256, false, 0, 0, 1,
+             RemapDistance::Oklab},
+        Case{"OklabProtectedOnAGrid", [] { return randomImage(71, 53, 6); }, 16, true, 7, 5, 1,
+             RemapDistance::Oklab},
+        Case{"OklabIndexedThreads", [] { return indexedRandom(257, 131, 8); }, 256, false, 0, 0, 3,
+             RemapDistance::Oklab},
+        Case{"OklabFarErrors", [] { return tallWhite(300); }, 2, false, 0, 0, 1,
+             RemapDistance::Oklab}),
     [](const ::testing::TestParamInfo<Case>& test) { return test.param.name; });
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <random>
 #include <thread>
 #include <vector>
 
+#include "model/ColorDifference.h"
 #include "remap/NearestSearch.h"
 #include "remap/Remap.h"
 
@@ -121,6 +123,43 @@ TEST(NearestSearchTest, IdenticalToTheScan) {
                 << "palette of " << colors.size() << " at " << t[0] << "," << t[1] << "," << t[2];
         }
     }
+}
+
+// In OKLab every target is limited to the cube first, so the targets beyond it try that, and
+// the darkest colours, where the cube root's steps are steepest, are all tried.
+TEST(NearestSearchTest, OklabIdenticalToTheOklabScan) {
+    std::vector<std::array<int64_t, 3>> points;
+    const auto all = targets();
+    for (size_t i = 0; i < all.size(); i += 3) points.push_back(all[i]);
+    for (int r = 0; r < 24; ++r)
+        for (int g = 0; g < 24; ++g)
+            for (int b = 0; b < 24; ++b) points.push_back({r, g, b});
+    for (const auto& colors : adversarialPalettes()) {
+        auto doc = documentOf(colors);
+        NearestSearch search(*doc, NearestSearch::Prefault::None, RemapDistance::Oklab);
+        for (const auto& t : points) {
+            ASSERT_EQ(search.find(t[0], t[1], t[2]), nearestEntryOklabScan(*doc, t[0], t[1], t[2]))
+                << "palette of " << colors.size() << " at " << t[0] << "," << t[1] << "," << t[2];
+        }
+    }
+}
+
+// The scan itself against OKLab in doubles: the grid is fine enough that the entry it picks
+// is, in true OKLab, never more than a hair farther than the true nearest.
+TEST(NearestSearchTest, OklabScanPicksTheNearestInTrueOklab) {
+    auto colors = adversarialPalettes()[2];
+    auto doc = documentOf(colors);
+    std::vector<LabColor> entries;
+    for (const Rgb& c : colors) entries.push_back(oklab(c));
+    for (int r = 0; r < 256; r += 15)
+        for (int g = 0; g < 256; g += 17)
+            for (int b = 0; b < 256; b += 13) {
+                const LabColor t = oklab({uint8_t(r), uint8_t(g), uint8_t(b)});
+                double best = 1e9;
+                for (const LabColor& e : entries) best = std::min(best, squaredDifference(t, e));
+                const int32_t picked = nearestEntryOklabScan(*doc, r, g, b);
+                EXPECT_LE(std::sqrt(squaredDifference(t, entries[picked])), std::sqrt(best) + 1e-3);
+            }
 }
 
 TEST(NearestSearchTest, EveryColourOfTheCubeOnACoarseLattice) {

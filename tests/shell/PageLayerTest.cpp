@@ -83,15 +83,30 @@ TEST_F(PageLayerTest, EditBoxesNotifyFocusAndKeepToTheirKindOfText) {
     EXPECT_NE(std::find(codes.begin(), codes.end(), Notify::EditSetFocus), codes.end())
         << "clicking into the box gave no focus notification";
 
-    // Digits only: the minus sign and letters are refused, digits go in.
+    // Digits only, after a minus where the range is negative: letters are refused, and so is
+    // a minus where no number below zero can be.
     digits->setPosition(5);
     digits->selectAll();
     type(digits, "-7x");
-    EXPECT_EQ(digits->position(), 7);
-    EXPECT_EQ(digits->text(), "7");
-    // The arrows may still show a negative position.
+    EXPECT_EQ(digits->position(), -7);
+    EXPECT_EQ(digits->text(), "-7");
+    // A negative number shown is edited as any other, from where the cursor is.
     digits->setPosition(-3);
     EXPECT_EQ(digits->text(), "-3");
+    QTest::keyClick(digits, Qt::Key_End);
+    QTest::keyClick(digits, Qt::Key_Backspace);
+    EXPECT_EQ(digits->text(), "-");
+    type(digits, "9");
+    EXPECT_EQ(digits->text(), "-9");
+    EXPECT_EQ(digits->position(), -9);
+    QTest::keyClick(digits, Qt::Key_Home);
+    type(digits, "1");
+    EXPECT_EQ(digits->text(), "-9") << "a digit before the minus";
+    digits->setRange32(0, 255);
+    digits->selectAll();
+    type(digits, "-7x");
+    EXPECT_EQ(digits->text(), "7");
+    EXPECT_EQ(digits->position(), 7);
 
     // Any text: letters stay in the box and leave the position; numbers are limited.
     UpDownEdit* any = probe->anyText;

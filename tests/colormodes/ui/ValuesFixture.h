@@ -23,6 +23,7 @@ inline constexpr int ModeCMY = 0;
 inline constexpr int ModeHSL = 2;
 inline constexpr int ModeHSV = 3;
 inline constexpr int ModeRGB = 4;
+inline constexpr int ModeYIQ = 7;
 inline constexpr int ModeYUV = 8;
 
 class ValuesPageTest : public PageTest {

@@ -1,6 +1,8 @@
 // Changing the current entry through the page's controls: sliders, wheel, arrows, typing, the
 // model list and the grid, each run of changes one undo step.
 
+#include <functional>
+
 #include "colormodes/ui/ValuesFixture.h"
 
 namespace tintwell::testing {
@@ -125,7 +127,7 @@ TEST_F(ValuesInputTest, ArrowsStopAtTheEndsOfTheRange) {
     EXPECT_EQ(shownValues(), (std::vector<int>{255, 253, 0}));
 }
 
-TEST_F(ValuesInputTest, NegativeChannelsAreReachedWithTheArrows) {
+TEST_F(ValuesInputTest, NegativeChannelsAreReachedWithTheArrowsAndTyped) {
     openValues(256);
     chooseMode(ModeYUV);
     UpDownEdit* u = values()->channelControl(MiddleChannel);
@@ -136,10 +138,24 @@ TEST_F(ValuesInputTest, NegativeChannelsAreReachedWithTheArrows) {
     EXPECT_EQ(u->position(), -1);
     EXPECT_EQ(u->text(), "-1");
     EXPECT_EQ(values()->mode().getMiddleValue(), -1);
-    // The box takes digits only.
+    // The minus may be typed where the channel goes below zero, and a negative number is
+    // edited where the cursor is.
     u->selectAll();
     type(u, "-5");
-    EXPECT_EQ(values()->mode().getMiddleValue(), 5);
+    EXPECT_EQ(values()->mode().getMiddleValue(), -5);
+    QTest::keyClick(u, Qt::Key_Backspace);
+    type(u, "40");
+    EXPECT_EQ(u->text(), "-40");
+    EXPECT_EQ(values()->mode().getMiddleValue(), -40);
+    EXPECT_EQ(entry(0), rgbFromYuv({0, -40, 0}));
+    // The luma never goes below zero: no minus there.
+    UpDownEdit* y = values()->channelControl(LeftChannel);
+    y->setFocus();
+    y->selectAll();
+    type(y, "-9");
+    EXPECT_EQ(y->text(), "9");
+    EXPECT_EQ(values()->mode().getLeftValue(), 9);
+    EXPECT_EQ(document()->changeCount(), 1);
 }
 
 TEST_F(ValuesInputTest, TypingIntoAnEditBoxIsOneStep) {
@@ -157,19 +173,101 @@ TEST_F(ValuesInputTest, TypingIntoAnEditBoxIsOneStep) {
     EXPECT_EQ(blue->text(), "21");
 }
 
-TEST_F(ValuesInputTest, ClickingIntoAnEditBoxBeginsAStepAndAppliesItsValue) {
+// Focus coming and going, and arrows that are refused, are no change: the colour, the numbers
+// shown, the undo history and the modified mark all stay, and closing asks nothing.
+TEST_F(ValuesInputTest, FocusAloneAndRefusedArrowsChangeNothing) {
+    const auto tab = [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); };
+    struct Case {
+        const char* what;
+        int mode;
+        Rgb color;
+        // Moves the channels away from what the colour gives, as one run; none if null.
+        std::function<void()> before;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"a click into the hue box, then Tab",
+         ModeHSL,
+         {200, 90, 30},
+         nullptr,
+         [&] {
+             clickIntoEdit(LeftChannel);
+             tab();
+         }},
+        {"Tab five times, typing nothing",
+         ModeYIQ,
+         {255, 0, 0},
+         nullptr,
+         [&] {
+             clickIntoEdit(LeftChannel);
+             for (int i = 0; i < 5; ++i) tab();
+         }},
+        {"the up arrow at the maximum",
+         ModeRGB,
+         {255, 10, 20},
+         nullptr,
+         [&] { clickArrow(LeftChannel, true); }},
+        {"the down arrow at -128, then Tab",
+         ModeYIQ,
+         {0, 0, 0},
+         [&] {
+             const int y = values()->sliders().topRow() + 50;
+             wheel(sliderPoint(LeftChannel, y), 120 * 70);
+             wheel(sliderPoint(MiddleChannel, y), -120 * 300);
+             wheel(sliderPoint(RightChannel, y), -120 * 300);
+             ASSERT_EQ(shownValues(), (std::vector<int>{70, -128, -128}));
+         },
+         [&] {
+             clickArrow(MiddleChannel, false);
+             tab();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        openValues(256);
+        chooseMode(c.mode);
+        setEntry(0, c.color);
+        if (c.before) c.before();
+        const Rgb color = entry(0);
+        const std::vector<int> shown = shownValues();
+        const int steps = document()->changeCount();
+        c.act();
+        EXPECT_EQ(entry(0), color);
+        EXPECT_EQ(shownValues(), shown);
+        EXPECT_EQ(document()->changeCount(), steps);
+        if (c.before) continue;
+        EXPECT_FALSE(document()->isModified());
+        EXPECT_FALSE(document()->canUndo());
+        // No question on the way out.
+        window->close();
+        EXPECT_FALSE(window->isVisible());
+        stop();
+        start(96);
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+}
+
+// Opening the model list or passing the focus through it is no choice: the model keeps its
+// numbers and the run of changes goes on as one step.
+TEST_F(ValuesInputTest, TheModelListActsOnlyOnAChoice) {
     openValues(256);
-    chooseMode(ModeHSL);
-    setEntry(0, Rgb{200, 90, 30});  // HSL (21, 188, 115)
-    ASSERT_EQ(shownValues(), (std::vector<int>{21, 188, 115}));
-    const int before = document()->changeCount();
-    clickIntoEdit(MiddleChannel);
-    EXPECT_TRUE(values()->channelControl(MiddleChannel)->hasFocus());
-    EXPECT_EQ(entry(0), (Rgb{199, 89, 31}));
-    EXPECT_EQ(document()->changeCount(), before + 1);
-    EXPECT_TRUE(document()->isModified());
-    command(CommandId::Undo);
-    EXPECT_EQ(entry(0), (Rgb{200, 90, 30}));
+    chooseMode(ModeHSV);
+    setEntry(0, Rgb{200, 90, 30});
+    const int hue = shownValues()[0];
+    ASSERT_GT(hue, 0);
+    const int y = values()->sliders().topRow() + 50;
+    // Through grey: the colour has no hue left, the model keeps it.
+    wheel(sliderPoint(MiddleChannel, y), -120 * 300);
+    ASSERT_EQ(entry(0).red, entry(0).blue);
+    QComboBox* list = values()->modeList();
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Tab);
+    EXPECT_FALSE(list->hasFocus());
+    EXPECT_EQ(shownValues()[0], hue);
+    wheel(sliderPoint(MiddleChannel, y), 120 * 255);
+    EXPECT_EQ(entry(0), rgbFromHsv({hue, 255, shownValues()[2]}));
+    EXPECT_EQ(document()->changeCount(), 1);
 }
 
 TEST_F(ValuesInputTest, AnotherModelKeepsTheColourAndIsTheNextStartsModel) {

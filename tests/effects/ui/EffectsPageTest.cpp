@@ -99,6 +99,54 @@ TEST_F(EffectsPageTest, StripRunsFromBlackToWhiteAndTheMarkerPointsAtTheValue) {
     EXPECT_NE(seen(shot, mx - 19, y - 20), ink);
 }
 
+// The marker's two triangles, as the user sees them at both densities and at both ends of the
+// strip: mirror images of each other about the marker's x, [21] - [17] wide and 2 x DPI / 24
+// high, narrowing one column a row from the middle.
+TEST_F(EffectsPageTest, TheMarkersTrianglesAreMirrorImages) {
+    for (const int dpi : {96, 144}) {
+        stop();
+        start(dpi);
+        open(64);
+        const int depth = 21 * dpi / 96 - 17 * dpi / 96;
+        const int h = dpi / 24;
+        for (const double at : {0.0, 0.5, 1.0}) {
+            SCOPED_TRACE(std::to_string(dpi) + " DPI, value at " + std::to_string(at));
+            fx()->parameterControl()->setPosition(static_cast<int32_t>(
+                fx()->effect().maximum() -
+                at * (int64_t(fx()->effect().maximum()) - fx()->effect().minimum())));
+            QCoreApplication::processEvents();
+            const QImage shot = grabClient();
+            const int x = geo().centre + dpi / 2;
+            const int y = fx()->markerY();
+            const Rgb ink = systemColor(SystemColor::WindowText);
+            const int base = 21 * dpi / 96;
+            // Columns from the middle outward, beyond the strip (dark at its bottom).
+            const int outside = geo().stripRight - x;
+            ASSERT_EQ(x - geo().stripLeft, outside);
+            int rows = 0, widest = 0;
+            for (int r = y - h - 2; r < y + h + 2; ++r) {
+                int left = 0, right = 0;
+                for (int i = outside; i < base + 2; ++i) {
+                    const bool l = seen(shot, x - 1 - i, r) == ink;
+                    const bool m = seen(shot, x + i, r) == ink;
+                    EXPECT_EQ(l, m) << "row " << r - y << ", " << i << " from the middle";
+                    left += l;
+                    right += m;
+                }
+                rows += left > 0;
+                widest = std::max(widest, left);
+                const int fromMiddle = std::abs(2 * (r - y) + 1);
+                if (r >= y - h && r < y + h) {
+                    EXPECT_EQ(left, (depth * (2 * h - fromMiddle) + 2 * h - 1) / (2 * h))
+                        << "row " << r - y;
+                }
+            }
+            EXPECT_EQ(rows, 2 * h);
+            EXPECT_EQ(widest, depth);
+        }
+    }
+}
+
 TEST_F(EffectsPageTest, CellsShowTheSelectionInTheirFramesAndThePreviewInTheirSwatches) {
     open(64);
     selectOnly({3, 4});
