@@ -66,8 +66,9 @@ inline constexpr const char* NoMemory = read_messages::NoMemory;
 // asked for are held.
 class PngRows {
   public:
-    // The message decodePng gives where the file is refused before its rows; nothing (a null
-    // pointer) for an interlaced image, whose rows come in passes: it is read whole instead.
+    // The message decodePng gives where the file is refused before its rows, but with the
+    // size rule of a streamed image (checkStreamedImageSize); nothing (a null pointer) for an
+    // interlaced image, whose rows come in passes: it is read whole instead.
     static Result<std::unique_ptr<PngRows>> open(const PositionedReader& file);
     ~PngRows();
     PngRows(const PngRows&) = delete;

@@ -79,7 +79,7 @@ const char* prepare(png_structp png, png_infop info, PngRead& read, bool allocat
         if (const char* refusal = allocatePicture(read.picture, width, height, bytesPerPixel))
             return refusal;
     } else {
-        if (const char* refusal = checkImageSize(width, height)) return refusal;
+        if (const char* refusal = checkStreamedImageSize(width, height)) return refusal;
         read.picture.width = static_cast<int32_t>(width);
         read.picture.height = static_cast<int32_t>(height);
     }

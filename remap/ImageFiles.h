@@ -65,7 +65,8 @@ class DibRows {
 };
 
 // A BMP file ("BM") as rows to be read in turn: its size and colour table, after the checks
-// readBitmapImage makes, with its messages. The file must outlive it.
+// readBitmapImage makes, with its messages, but with the size rule of a streamed image
+// (checkStreamedImageSize). The file must outlive it.
 struct BitmapRows {
     DibRows rows;
     std::unique_ptr<Palette> palette;  // for an indexed image only

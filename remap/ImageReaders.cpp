@@ -161,13 +161,16 @@ struct FileDib {
 };
 
 // The pixels at `pixelOffset`, or, when it is absent, directly after the colour table.
+// `streamed`: the size rule of a streamed image.
 Result<FileDib> readFileDibHeader(const PositionedReader& file, uint64_t header,
-                                  std::optional<uint64_t> pixelOffset) {
+                                  std::optional<uint64_t> pixelOffset, bool streamed = false) {
     const int32_t bits = file.u8(header + 14);
     if (!acceptedFileDepth(bits)) return Failure{m::BitmapDepth};
     const int32_t width = static_cast<int32_t>(file.u32le(header + 4));
     const int32_t height = static_cast<int32_t>(file.u32le(header + 8));
-    if (const char* refusal = checkImageSize(width, height)) return Failure{refusal};
+    const char* refusal =
+        streamed ? checkStreamedImageSize(width, height) : checkImageSize(width, height);
+    if (refusal) return Failure{refusal};
     const uint64_t table = header + 40;
     uint64_t pixels = table;
     if (pixelOffset)
@@ -283,7 +286,7 @@ ImageRead readBitmapImage(const PositionedReader& file) {
 }
 
 Result<BitmapRows> openBitmapRows(const PositionedReader& file) {
-    const auto dib = readFileDibHeader(file, 14, file.u32le(10));
+    const auto dib = readFileDibHeader(file, 14, file.u32le(10), true);
     if (!dib) return dib.failure();
     DibRows rows(file, dib->bits, dib->width, dib->height, dib->pixels);
     std::unique_ptr<Palette> palette;

@@ -113,6 +113,36 @@ TEST(StreamRemapTest, TopDownBitmapIsRefusedAsTooSmall) {
     EXPECT_EQ(readBitmapImage(file).error(), "The image is too small.");
 }
 
+// A stream holds no image, so its size is bounded by the bitmap written (a 32-bit file size),
+// not by the pixels a whole image may have.
+TEST(StreamRemapTest, SizesFollowFromWhatTheStreamCanWrite) {
+    struct Case {
+        int32_t width, height;
+        const char* whole;     // readBitmapImage's refusal, if any
+        const char* streamed;  // openBitmapRows's
+    };
+    const Case cases[] = {
+        {16384, 16384, nullptr, nullptr},
+        {20000, 20000, "The image is too large.", nullptr},
+        {65536, 65535, "The image is too large.", nullptr},
+        {65536, 65536, "The image is too large.", "The image is too large."},
+        {262145, 1, "The image is too large.", "The image is too large."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        // The header alone: the rows past the end of the file read as zero.
+        auto bytes = randomBitmap(24, 1, 1, 1);
+        putU32le(bytes, 14 + 4, uint32_t(c.width));
+        putU32le(bytes, 14 + 8, uint32_t(c.height));
+        const PositionedReader file = PositionedReader::fromBytes(bytes);
+        const auto streamed = openBitmapRows(file);
+        EXPECT_EQ(streamed.ok() ? "" : streamed.error(), c.streamed ? c.streamed : "");
+        if (c.whole) {
+            EXPECT_EQ(readBitmapImage(file).error(), c.whole);
+        }
+    }
+}
+
 // A source that fails half-way, or a progress step that stops, ends the stream: the bitmap
 // being written early is dropped, and the target keeps its old bytes.
 TEST(StreamRemapTest, AFailedReadOrAStopLeavesTheTargetAsItWas) {
