@@ -59,6 +59,16 @@ void copyPalette(png_structp png, png_infop info, DecodedPicture& picture) {
         picture.palette[i] = Rgb{entries[i].red, entries[i].green, entries[i].blue};
 }
 
+// libpng reads a chunk it knows whole, into memory of the size the file declares: one
+// text chunk claiming 2 GB in a file of a hundred bytes took that much. The image needs its
+// header, palette, transparency and pixels (the pixel chunks are read in small steps), so
+// every other chunk is skipped unread, and what is still held whole is kept to the size
+// the largest of them takes (a palette of 256 entries, 768 bytes), with room to spare.
+void limitChunks(png_structp png) {
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    png_set_chunk_malloc_max(png, 65536);
+}
+
 // Everything before the rows: the picture's size (and, with `allocate`, its pixels), its
 // colour table, and the transforms to one index, or blue, green, red (and alpha), a pixel.
 // The message on a refusal. Under the caller's jump buffer, and with nothing of its own to
@@ -176,6 +186,7 @@ Result<DecodedPicture> decodePng(const PositionedReader& file, Alpha alpha) {
     const char* failure = m::NoMemory;
     if (png && info) {
         png_set_read_fn(png, &read, readData);
+        limitChunks(png);
         failure = decode(png, info, read);
     }
     png_destroy_read_struct(png ? &png : nullptr, info ? &info : nullptr, nullptr);
@@ -212,6 +223,7 @@ Result<std::unique_ptr<PngRows>> PngRows::open(const PositionedReader& file) {
     state->info = state->png ? png_create_info_struct(state->png) : nullptr;
     if (!state->png || !state->info) return Failure{m::NoMemory};
     png_set_read_fn(state->png, &state->read, readData);
+    limitChunks(state->png);
     if (const char* refusal = prepareRows(state->png, state->info, state->read))
         return Failure{refusal};
     // An interlaced image's rows come in passes over the whole image.

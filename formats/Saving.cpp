@@ -97,6 +97,28 @@ Result<void> saveAllowed(uint32_t format, int32_t size) {
     return {};
 }
 
+std::string droppedOnSave(const Palette& palette, uint32_t format) {
+    const uint32_t f = format & FormatBits;
+    const bool names =
+        f == PaletteFormat::Gimp || f == PaletteFormat::Aco || f == PaletteFormat::Ase;
+    const bool groups = f == PaletteFormat::Ase;
+    const bool paletteName = f == PaletteFormat::Gimp;
+    std::vector<std::string> dropped;
+    if (!names && palette.hasNames()) dropped.push_back("the colour names");
+    bool grouped = false;
+    for (int32_t i = 0; i < palette.size() && !grouped; ++i) grouped = palette.label(i).grouped;
+    if (!groups && grouped) dropped.push_back("the groups");
+    if (!paletteName && !palette.info().name.empty()) dropped.push_back("the palette's name");
+    if (!paletteName && palette.info().columns > 0) dropped.push_back("the column count");
+    if (dropped.empty()) return {};
+    std::string text = "Saved without ";
+    for (size_t i = 0; i < dropped.size(); ++i) {
+        if (i > 0) text += i + 1 == dropped.size() ? " and " : ", ";
+        text += dropped[i];
+    }
+    return text + ", which this kind of file cannot hold.";
+}
+
 std::vector<uint8_t> encodePalette(const Palette& palette, uint32_t format, Rgb blank) {
     switch (format & FormatBits) {
         case PaletteFormat::Act:

@@ -65,6 +65,10 @@ bool overwriteQuestionNeeded(const std::string& path);
 // Gimp/RIFF/Clipboard), if any.
 Result<void> saveAllowed(uint32_t format, int32_t size);
 
+// What saving `palette` in `format` leaves out because the kind cannot hold it (colour names,
+// groups, the palette's name or columns), as the editor's status bar says it; "" when nothing.
+std::string droppedOnSave(const Palette& palette, uint32_t format);
+
 // The bytes of `palette` in format 1..11 (the flag bits ignored); empty for any other code.
 std::vector<uint8_t> encodePalette(const Palette& palette, uint32_t format, Rgb blank);
 

@@ -65,7 +65,9 @@ std::string entryCountText(int32_t count, const char* where) {
 
 void setSelectedColors(PaletteDocument& document, ChannelMask mask, const Palette& list) {
     const bool whole = (mask & AllChannels) == AllChannels;
-    const bool labels = whole && (list.hasLabels() || document.palette().hasLabels());
+    // A list without labels carries none: entries rearranged among themselves had none to
+    // move, and colours from another program leave the entries' own names in place.
+    const bool labels = whole && list.hasLabels();
     int32_t k = 0;
     for (int32_t i = 0; i < document.size() && k < list.size(); ++i) {
         if (!document.isSelected(i)) continue;

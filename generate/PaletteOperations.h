@@ -24,8 +24,9 @@
 namespace tintwell {
 
 // For each selected entry, the k-th receives in each channel of `mask` the value of entry k
-// of `list` (which has at least as many entries as are selected). When every channel moves,
-// the entry moves whole: it takes list entry k's label (name and group) too. Every command
+// of `list` (which has at least as many entries as are selected). When every channel moves
+// and the list has labels, the entry moves whole: it takes list entry k's label (name and
+// group) too. Every command
 // that moves or copies entries goes through here, so labels follow their colours.
 void setSelectedColors(PaletteDocument& document, ChannelMask mask, const Palette& list);
 

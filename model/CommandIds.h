@@ -67,10 +67,16 @@ inline constexpr int SortByDeviation = 50;
 inline constexpr int ReadMe = 60;
 inline constexpr int About = 61;
 
+// "&File": the recent files, listed above "E&xit" once there are any; the first is the most
+// recent.
+inline constexpr int FirstRecentFile = 80;
+inline constexpr int LastRecentFile = 87;
+
 // The grid popups only.
 inline constexpr int EditColor = 70;   // "&Edit..."
 inline constexpr int Fill = 71;        // "&Fill"
 inline constexpr int UseAsBlank = 72;  // "Use as &blank color"
+inline constexpr int Rename = 73;      // "Re&name...", the entry's colour name
 }  // namespace CommandId
 
 }  // namespace tintwell

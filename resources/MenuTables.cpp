@@ -113,6 +113,8 @@ const MenuEntry mainPopup[] = {
         item(C::Redo, "&Redo\tCtrl+Y", true),
         sep(),
         item(C::UseAsBlank, "Use as &blank color"),
+        sep(),
+        item(C::Rename, "Re&name..."),
     end(),
     sub("EffectsPopup"),
         item(C::Fill, "&Fill"),

@@ -7,6 +7,7 @@
 #include "formats/PaletteLoader.h"
 #include "formats/Saving.h"
 #include "formats/TrueColor.h"
+#include "formats/ui/RecentFiles.h"
 
 namespace tintwell {
 
@@ -20,6 +21,7 @@ void loadPaletteFile(const PageContext& context, const std::string& path) {
     }
     if (auto* loaded = std::get_if<LoadedPalette>(&*outcome)) {
         replaceDocument(workspace, std::move(loaded->palette), false, path, loaded->format);
+        rememberFile(context, path);
         return;
     }
     auto& image = std::get<TrueColorPixels>(*outcome);
@@ -39,6 +41,7 @@ void loadPaletteFile(const PageContext& context, const std::string& path) {
     image.pixels.clear();
     image.pixels.shrink_to_fit();
     replaceDocument(workspace, std::move(palette), true, std::nullopt, 0);
+    rememberFile(context, path);
 }
 
 std::vector<FileFilter> openFilters() {
@@ -68,16 +71,30 @@ void openCommand(const PageContext& context) {
     if (auto path = prompter->openFile(openFilters(), 1)) loadPaletteFile(context, *path);
 }
 
+namespace {
+
+// A save to a kind that cannot hold names drops them without a question, as other editors
+// do; the status bar says what was left out.
+void noteWhatWasDropped(const PageContext& context, const PaletteDocument& doc, uint32_t format) {
+    const std::string dropped = droppedOnSave(doc.palette(), format);
+    if (!dropped.empty() && context.workspace->host) context.workspace->host->showNotice(dropped);
+}
+
+}  // namespace
+
 bool saveDocument(const PageContext& context) {
     PaletteDocument* doc = context.workspace->document.get();
     if (!doc) return false;
     if (!saveWritesInPlace(doc->saveFormat())) return saveDocumentAs(context);
-    if (auto saved = savePaletteFile(*doc, doc->fileName(), doc->saveFormat(),
-                                     context.workspace->settings.blank);
+    const uint32_t format = doc->saveFormat();
+    if (auto saved =
+            savePaletteFile(*doc, doc->fileName(), format, context.workspace->settings.blank);
         !saved) {
         context.showError(saved.error());
         return false;
     }
+    rememberFile(context, doc->fileName());
+    noteWhatWasDropped(context, *doc, format);
     return true;
 }
 
@@ -98,6 +115,8 @@ bool saveDocumentAs(const PageContext& context) {
         context.showError(saved.error());
         return false;
     }
+    rememberFile(context, name);
+    noteWhatWasDropped(context, *doc, filter);
     return true;
 }
 

@@ -155,6 +155,66 @@ TEST(CliUnix, KindsKnownByNameComeThroughStandardInputWithInFormat) {
 #endif
 }
 
+// The address space of the child that runs a script, in megabytes.
+std::function<bool()> memoryLimit(rlim_t megabytes) {
+    return [megabytes] {
+        const struct rlimit limit { megabytes << 20, megabytes << 20 };
+        return ::setrlimit(RLIMIT_AS, &limit) == 0;
+    };
+}
+
+// Whether the program starts at all within the limit: a sanitized build reserves far more
+// address space than any limit that means something here.
+bool startsWithin(const Folder& f, rlim_t megabytes) {
+    return f.run("\"$CLI\" --version", memoryLimit(megabytes)).status == 0;
+}
+
+TEST(CliUnix, AStreamThatDoesNotFitInMemoryIsAFailureOnItsFile) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "runs shell scripts with a POSIX shell, its pipes, FIFOs, /dev/full, rlimits "
+                    "and other uids";
+#else
+    Folder f;
+    if (!startsWithin(f, 100)) GTEST_SKIP() << "the program needs more than 100 MB to start";
+    std::filesystem::copy_file(std::string(TINTWELL_TEST_DATA_DIR) + "/four8.bmp",
+                               f.dir.path() / "four8.bmp");
+    // Every command that reads, from a stream larger than the memory it may have.
+    for (const char* command : {
+             "info -",
+             "convert - out.gpl",
+             "resize - out.gpl --size 4",
+             "op - out.gpl --op reverse",
+             "report - --count",
+             "effect - out.gpl --effect negative --value 0",
+             "remap - --palette vga.pal --method nearest -o out.bmp",
+             "remap four8.bmp --palette - --method nearest -o out.bmp",
+         }) {
+        SCOPED_TRACE(command);
+        const auto r = f.run(std::string("head -c 200000000 /dev/zero | \"$CLI\" ") + command,
+                             memoryLimit(100));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "tintwell-cli: standard input: Could not open the file.\n");
+        EXPECT_FALSE(std::filesystem::exists(f.dir.path() / "out.gpl"));
+        EXPECT_FALSE(std::filesystem::exists(f.dir.path() / "out.bmp"));
+    }
+#endif
+}
+
+TEST(CliUnix, AStreamOverTheSizeLimitIsRefusedWithoutHoldingItTwice) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "runs shell scripts with a POSIX shell, its pipes, FIFOs, /dev/full, rlimits "
+                    "and other uids";
+#else
+    Folder f;
+    if (!startsWithin(f, 1600)) GTEST_SKIP() << "the program needs more than 1600 MB to start";
+    // The limit is 1 GB and 1 MB; read up to it and a byte more, then refused, the stream
+    // fits in 1600 MB only when nothing copies what has come so far.
+    const auto r = f.run("head -c 1100000000 /dev/zero | \"$CLI\" info -", memoryLimit(1600));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "tintwell-cli: standard input: Could not open the file.\n");
+#endif
+}
+
 TEST(CliUnix, FifoInputNeverWaitsToOpen) {
 #if defined(_WIN32)
     GTEST_SKIP() << "runs shell scripts with a POSIX shell, its pipes, FIFOs, /dev/full, rlimits "
