@@ -1,15 +1,13 @@
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
 
 #include "cli/Args.h"
 #include "cli/Commands.h"
+#include "cli/Progress.h"
 #include "remap/ImageFiles.h"
 #include "remap/Remap.h"
 #include "remap/StreamRemap.h"
@@ -23,7 +21,7 @@ constexpr const char* RemapUsage =
     "Usage: tintwell-cli remap IMAGE --palette PAL --method maintain|nearest|dither\n"
     "                          [--protect-color INDEX] [--grid WxH] [--distance rgb|oklab]\n"
     "                          -o OUT [--blank R,G,B] [--transparent N|auto] [--threads N]\n"
-    "                          [--in-format FMT]\n"
+    "                          [--in-format FMT] [--quiet]\n"
     "\n"
     "Re-maps a BMP, DIB, CLP, LBM, PCX, PNG, JPEG or GIF (first frame) image onto the palette\n"
     "in PAL and writes the result as a 4-bit (palettes of up to 16 entries) or 8-bit Windows\n"
@@ -45,7 +43,9 @@ constexpr const char* RemapUsage =
     "  --threads N         threads to share the work, 1 to 8 (by default as many as pay on\n"
     "                      this image and this machine); the result is the same for each\n"
     "  --in-format FMT     read PAL as this kind (a name of convert's --format) rather than\n"
-    "                      by its bytes and name\n";
+    "                      by its bytes and name\n"
+    "  --quiet             no progress bar (one shows on a terminal once the work has taken\n"
+    "                      half a second: rows done, percentage, time left)\n";
 
 std::optional<RemapMode> parseMethod(const std::string& name) {
     if (name == "maintain") return MaintainMapping;
@@ -82,15 +82,6 @@ std::optional<OutputKind> outputKind(const std::string& path) {
     return std::nullopt;
 }
 
-// The progress line on a terminal: the row reached, over and over in one line.
-std::function<bool(int32_t)> progressLine(int32_t height) {
-    return [height](int32_t row) {
-        std::fprintf(stderr, "\rRe-mapping: row %d of %d", row + 1, height);
-        std::fflush(stderr);
-        return true;
-    };
-}
-
 // Nearest match and maintain mapping of a BMP or PNG into a bitmap written early go as a
 // stream: the rows are read in the image's order (a bitmap's from the end of the file up),
 // re-mapped and written to their places while the next are read, and neither the image nor
@@ -99,7 +90,7 @@ std::function<bool(int32_t)> progressLine(int32_t height) {
 // The palette read (from standard input, say) is kept in `palette` for the whole-image path.
 std::optional<int> remapStreamed(const std::string& imagePath, const PositionedReader& file,
                                  const RemapSettings& settings, const std::string& palettePath,
-                                 const std::string& outPath, const ReadOptions& options,
+                                 const std::string& outPath, const ReadOptions& options, bool quiet,
                                  std::optional<Result<InputPalette>>& palette) {
     if (!streamsMode(settings.mode)) return std::nullopt;
     auto opened = openImageRows(file);
@@ -125,10 +116,15 @@ std::optional<int> remapStreamed(const std::string& imagePath, const PositionedR
         return out.write(first, count, rows, stride);
     };
     RemapHooks hooks;
-    const int32_t height = image->height;
-    if (::isatty(STDERR_FILENO) == 1) hooks.progress = progressLine(height);
+    ProgressBar bar("Re-mapping", image->height, quiet);
+    if (bar.wanted()) {
+        hooks.progress = [&bar](int32_t row) {
+            bar.update(row + 1);
+            return true;
+        };
+    }
     const auto outcome = remapStream(document, source, sink, settings, hooks);
-    if (hooks.progress) std::fprintf(stderr, "\rRe-mapping: row %d of %d\n", height, height);
+    bar.erase();
     if (!outcome) return failReading(imagePath, outcome.error());
     if (*outcome == ProcessOutcome::OutOfMemory)
         return failReading(imagePath, "There is not enough free memory to re-map this image.");
@@ -199,7 +195,7 @@ int remap(const Args& args) {
     std::optional<Result<InputPalette>> palette;
     if (*kind == OutputKind::Bitmap && !args.has("--transparent")) {
         if (auto streamed = remapStreamed(imagePath, *file, settings, *palettePath, *outPath,
-                                          *options, palette))
+                                          *options, args.has("--quiet"), palette))
             return *streamed;
     }
     ImageRead image = readImage(*file);
@@ -251,9 +247,16 @@ int remap(const Args& args) {
     }
 
     RemapHooks hooks;
-    const bool showProgress = ::isatty(STDERR_FILENO) == 1;
     const int32_t height = image->height;
-    if (showProgress) hooks.progress = progressLine(height);
+    ProgressBar bar("Re-mapping", height, args.has("--quiet"));
+    if (bar.wanted()) {
+        hooks.progress = [&bar](int32_t row) {
+            bar.update(row + 1);
+            return true;
+        };
+        // The step changes no colour, so the workers need not wait for it.
+        hooks.stepsAlongside = true;
+    }
     // A bitmap's rows go to the file as they are finished, so that its last flush has little
     // left to wait for.
     RemapResult result;
@@ -266,9 +269,7 @@ int remap(const Args& args) {
     }
     const ProcessOutcome outcome =
         process(opaqueDocument ? *opaqueDocument : document, *image, result, settings, hooks);
-    if (showProgress && hooks.progress) {
-        std::fprintf(stderr, "\rRe-mapping: row %d of %d\n", height, height);
-    }
+    bar.erase();
     if (outcome == ProcessOutcome::OutOfMemory)
         return failReading(imagePath, "There is not enough free memory to re-map this image.");
     if (outcome != ProcessOutcome::Finished)
@@ -300,7 +301,7 @@ const Command& remapCommand() {
         "remap",
         {{"--palette", "--method", "--protect-color", "--grid", "--distance", "-o", "--blank",
           "--transparent", "--threads", "--in-format"},
-         {}},
+         {"--quiet"}},
         RemapUsage,
         1,
         "remap needs exactly one IMAGE.\n",

@@ -298,11 +298,16 @@ std::unique_ptr<Palette> useAllColors(int32_t n, const std::vector<uint32_t>& so
 
 std::unique_ptr<Palette> reduceColors(int32_t n, std::vector<uint32_t>& sorted, Rgb blank) {
     auto palette = std::make_unique<Palette>(n, blank);
-    if (sorted.empty()) return palette;
+    reduceInto(*palette, sorted);
+    return palette;
+}
+
+int32_t reduceInto(Palette& palette, std::vector<uint32_t>& sorted) {
+    if (sorted.empty()) return 0;
 
     // Thinning: a colour that covers most of the image would otherwise claim most of the
     // cuts, so each value keeps at most max(1, m / n) of its occurrences.
-    const uint64_t q = sorted.size() / static_cast<uint64_t>(palette->size());
+    const uint64_t q = sorted.size() / static_cast<uint64_t>(palette.size());
     size_t kept = 1;
     uint64_t run = 1;
     uint32_t previous = sorted[0];
@@ -334,8 +339,7 @@ std::unique_ptr<Palette> reduceColors(int32_t n, std::vector<uint32_t>& sorted, 
             colors.push_back({rgb, 1});
         }
     }
-    medianCut(colors, palette->size(), *palette, 0);
-    return palette;
+    return medianCut(colors, palette.size(), palette, 0);
 }
 
 int32_t medianCut(std::vector<WeightedColor>& colors, int32_t target, Palette& palette,

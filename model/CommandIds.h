@@ -62,6 +62,11 @@ inline constexpr int SortByRed = 47;
 inline constexpr int SortByGreen = 48;
 inline constexpr int SortByBlue = 49;
 inline constexpr int SortByDeviation = 50;
+// The sorts people ask for today, after the ones above in "S&ort".
+inline constexpr int SortByHue = 90;
+inline constexpr int SortBySaturation = 91;
+inline constexpr int SortByLightness = 92;
+inline constexpr int SortBySimilarity = 93;
 
 // "&Help"
 inline constexpr int ReadMe = 60;
