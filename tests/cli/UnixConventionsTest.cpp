@@ -220,6 +220,7 @@ TEST(CliUnix, AStreamOverTheSizeLimitIsRefusedWithoutHoldingItTwice) {
 #endif
 }
 
+#if !defined(_WIN32)
 // Runs a script with standard error on a pseudo-terminal of 100 columns, as a user's
 // terminal would take it, and gives what reached the terminal and the exit status.
 CliResult runOnTerminal(const std::string& folder, const std::string& script,
@@ -264,6 +265,7 @@ CliResult runOnTerminal(const std::string& folder, const std::string& script,
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
 }
+#endif
 
 TEST(CliUnix, ProgressBarOnATerminalOnly) {
 #if defined(_WIN32)
