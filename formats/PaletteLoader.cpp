@@ -7,16 +7,20 @@
 #include "formats/BinaryFormats.h"
 #include "formats/ImageReading.h"
 #include "formats/ImageTables.h"
+#include "formats/KritaPalette.h"
 #include "formats/PaletteFormat.h"
 #include "formats/PictureFiles.h"
 #include "formats/SwatchFormats.h"
 #include "formats/TextFormats.h"
+#include "formats/TrueColor.h"
 #include "io/ByteOrder.h"
 
 namespace tintwell {
 namespace {
 
 using Reader = ReaderResult (*)(const PositionedReader&, const ReadContext&);
+
+constexpr size_t MaxPaletteColors = 1024;
 
 LoadOutcome finish(ReaderResult result, const char* kind) {
     if (!result) {
@@ -41,8 +45,10 @@ bool pngWithoutPalette(const PositionedReader& file) {
     return file.u8(25) != 3;
 }
 
-// The reader of every format code, 1 to 15, and what it is called.
+// The reader of every format code, 1 to 15 and Kpl, and what it is called.
 const Detected& ofFormat(uint32_t format) {
+    static const Detected krita = {readKritaPalette, "Krita palette"};
+    if (format == PaletteFormat::Kpl) return krita;
     static const Detected kinds[PaletteFormat::LastFormat] = {
         {readAct, "Adobe Color Table"},
         {readCmp, "CMP palette"},
@@ -106,6 +112,7 @@ Detected detect(const PositionedReader& file, const uint8_t b[4], uint64_t size,
     if (fileNameEndsWith(path, "HEX")) return ofFormat(PaletteFormat::Hex);
     if (fileNameEndsWith(path, "TXT")) return ofFormat(PaletteFormat::PaintNet);
     if (fileNameEndsWith(path, "ACO")) return ofFormat(PaletteFormat::Aco);
+    if (b[0] == 'P' && b[1] == 'K' && b[2] == 3 && b[3] == 4) return ofFormat(PaletteFormat::Kpl);
     return {};
 }
 
@@ -139,6 +146,11 @@ LoadOutcome readPaletteFrom(const PositionedReader& file, const std::string& pat
         const uint8_t* bgr = picture->pixels.data();
         for (size_t i = 0; i < out.pixels.size(); ++i, bgr += 3)
             out.pixels[i] = uint32_t(bgr[2]) << 16 | uint32_t(bgr[1]) << 8 | bgr[0];
+        try {
+            out.firstAppearance = colorsInReadingOrder(out.pixels, MaxPaletteColors);
+        } catch (const std::bad_alloc&) {
+            // Without the memory to note the order, the colours come sorted as for a bitmap.
+        }
         return out;
     }
     if (d.pixels == Pixels::Bitmap) {

@@ -26,7 +26,17 @@ struct LoadedPalette {
 struct TrueColorPixels {
     std::vector<uint32_t> pixels;
     std::string kind;
+    // For the kinds beyond the older bitmaps (PNG, JPEG) with at most 1024 different colours:
+    // those colours in reading order, each where it first appears, so that a swatch strip
+    // opens as it was published. Empty otherwise, and "Use all colors" takes the sorted order.
+    std::vector<uint32_t> firstAppearance;
 };
+
+// The list "Use all colors" takes its colours from: the colours in reading order when the
+// image has them, else the pixels sorted by countImageColors.
+inline const std::vector<uint32_t>& colorsForUseAll(const TrueColorPixels& image) {
+    return image.firstAppearance.empty() ? image.pixels : image.firstAppearance;
+}
 
 // What a file gives: its palette or, for a true-colour image, its pixels; or the message of
 // the failure.
@@ -38,7 +48,7 @@ LoadOutcome readPaletteFile(const std::string& path, Rgb blank);
 // The same on bytes already at hand; `path` only feeds the name rules.
 LoadOutcome readPaletteFrom(const PositionedReader& file, const std::string& path, Rgb blank);
 
-// The same read as the kind of format code `format` (1 to 15, that of PaletteFormat), with
+// The same read as the kind of format code `format` (1 to 15 or Kpl, of PaletteFormat), with
 // no detection: for bytes whose kind only a name would tell, such as those of a pipe.
 LoadOutcome readPaletteAs(const PositionedReader& file, uint32_t format, const std::string& path,
                           Rgb blank);

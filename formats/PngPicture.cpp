@@ -57,6 +57,16 @@ void copyPalette(png_structp png, png_infop info, DecodedPicture& picture) {
         picture.palette[i] = Rgb{entries[i].red, entries[i].green, entries[i].blue};
 }
 
+// libpng reads a chunk it knows whole, into memory of the size the file declares: one
+// text chunk claiming 2 GB in a file of a hundred bytes took that much. The image needs its
+// header, palette, transparency and pixels (the pixel chunks are read in small steps), so
+// every other chunk is skipped unread, and what is still held whole is kept to the size
+// the largest of them takes (a palette of 256 entries, 768 bytes), with room to spare.
+void limitChunks(png_structp png) {
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    png_set_chunk_malloc_max(png, 65536);
+}
+
 const char* decode(png_structp png, png_infop info, PngRead& read) {
     if (setjmp(png_jmpbuf(png))) return m::DamagedPng;
     png_read_info(png, info);
@@ -145,6 +155,7 @@ Result<DecodedPicture> decodePng(const PositionedReader& file, Alpha alpha) {
     const char* failure = m::NoMemory;
     if (png && info) {
         png_set_read_fn(png, &read, readData);
+        limitChunks(png);
         failure = decode(png, info, read);
     }
     png_destroy_read_struct(png ? &png : nullptr, info ? &info : nullptr, nullptr);

@@ -282,6 +282,22 @@ int32_t countImageColors(std::vector<uint32_t>& pixels) {
     return count;
 }
 
+std::vector<uint32_t> colorsInReadingOrder(const std::vector<uint32_t>& pixels, size_t limit) {
+    // One bit for each of the 2^24 colours: 2 MB, and no hashing per pixel.
+    std::vector<uint64_t> seen((RgbMask + 1) / 64, 0);
+    std::vector<uint32_t> order;
+    for (uint32_t p : pixels) {
+        const uint32_t c = p & RgbMask;
+        uint64_t& word = seen[c / 64];
+        const uint64_t bit = uint64_t{1} << (c % 64);
+        if (word & bit) continue;
+        word |= bit;
+        if (order.size() == limit) return {};
+        order.push_back(c);
+    }
+    return order;
+}
+
 std::unique_ptr<Palette> useAllColors(int32_t n, const std::vector<uint32_t>& sorted, Rgb blank) {
     auto palette = std::make_unique<Palette>(n, blank);
     if (sorted.empty()) return palette;
@@ -298,11 +314,16 @@ std::unique_ptr<Palette> useAllColors(int32_t n, const std::vector<uint32_t>& so
 
 std::unique_ptr<Palette> reduceColors(int32_t n, std::vector<uint32_t>& sorted, Rgb blank) {
     auto palette = std::make_unique<Palette>(n, blank);
-    if (sorted.empty()) return palette;
+    reduceInto(*palette, sorted);
+    return palette;
+}
+
+int32_t reduceInto(Palette& palette, std::vector<uint32_t>& sorted) {
+    if (sorted.empty()) return 0;
 
     // Thinning: a colour that covers most of the image would otherwise claim most of the
     // cuts, so each value keeps at most max(1, m / n) of its occurrences.
-    const uint64_t q = sorted.size() / static_cast<uint64_t>(palette->size());
+    const uint64_t q = sorted.size() / static_cast<uint64_t>(palette.size());
     size_t kept = 1;
     uint64_t run = 1;
     uint32_t previous = sorted[0];
@@ -334,8 +355,7 @@ std::unique_ptr<Palette> reduceColors(int32_t n, std::vector<uint32_t>& sorted, 
             colors.push_back({rgb, 1});
         }
     }
-    medianCut(colors, palette->size(), *palette, 0);
-    return palette;
+    return medianCut(colors, palette.size(), palette, 0);
 }
 
 int32_t medianCut(std::vector<WeightedColor>& colors, int32_t target, Palette& palette,

@@ -24,6 +24,10 @@ inline uint32_t colorSortKey(uint32_t value) {
 // so equal values are always neighbours.
 int32_t countImageColors(std::vector<uint32_t>& pixels);
 
+// The different colours of `pixels` (rows from the top) in the order they first appear, or
+// nothing when there are more than `limit` of them.
+std::vector<uint32_t> colorsInReadingOrder(const std::vector<uint32_t>& pixels, size_t limit);
+
 // "Use all colors": n entries (1..1024) in the blank colour, then the different colours of
 // the sorted list in order, as many as fit.
 std::unique_ptr<Palette> useAllColors(int32_t n, const std::vector<uint32_t>& sorted, Rgb blank);
@@ -33,6 +37,58 @@ std::unique_ptr<Palette> useAllColors(int32_t n, const std::vector<uint32_t>& so
 // 8 bytes per different colour besides the list; throws std::bad_alloc when that cannot be
 // had (the caller reports "There is not enough free memory to load this image.").
 std::unique_ptr<Palette> reduceColors(int32_t n, std::vector<uint32_t>& sorted, Rgb blank);
+// The same into `palette` (its size is n), returning how many entries the cut filled.
+int32_t reduceInto(Palette& palette, std::vector<uint32_t>& sorted);
+
+// The ways of reducing an image's colours to a palette.
+enum class ReduceMethod : int32_t {
+    MedianCut = 0,  // "Reduce colors" as it always was
+    Best = 1,       // the median cut refined for the least visible error (BestColors.cpp)
+};
+
+// "Reduce colors" by `method`.
+std::unique_ptr<Palette> reduceColors(int32_t n, std::vector<uint32_t>& sorted, Rgb blank,
+                                      ReduceMethod method);
+
+// The best method: the median cut's palette, then rounds of k-means in CIELAB over the
+// image's colours, so that the difference an eye sees (CIE76) between each pixel and its
+// nearest entry shrinks. The rounds run twice, once with each colour weighing as many as its
+// pixels and once as their count to the power 3/4, and the palette with the smaller sum of
+// the mean and the 95th percentile of the difference per pixel is kept (the first on a tie). A
+// round gives every colour to its nearest entry (ties to the lower index), moves each entry to the
+// weighted mean of its colours (rounded to the nearest sRGB colour, so entries stay in gamut) and
+// gives each entry that got no colour, or was never filled, the colour that adds most to the error
+// (its weight times its squared difference; ties to the first in the list), colours already exact
+// excepted. The rounds end when no entry moved and none was given a colour, or after
+// MaxRefineRounds. An image with no more colours than entries gets each of them, as "Use all
+// colors" would. The same bytes on every run and machine; one thread.
+std::unique_ptr<Palette> bestColors(int32_t n, std::vector<uint32_t>& sorted, Rgb blank);
+
+inline constexpr int32_t MaxRefineRounds = 40;
+
+// How much a colour weighs in the rounds: its pixels, or their count to the power 3/4.
+enum class RefineWeight { Pixels, Flatter };
+
+// One colour of an image and the number of its pixels.
+struct ColorCount {
+    Rgb color;
+    uint64_t count;
+};
+// The different colours of a list sorted by countImageColors, in its order.
+std::vector<ColorCount> colorHistogram(const std::vector<uint32_t>& sorted);
+// The rounds above over `colors`, from the palette `entries` whose first `filled` entries
+// hold colours; the others are filled in the rounds or keep their colour when there is
+// nothing left to give them. Returns the entries after the last round.
+std::vector<Rgb> refineByKMeans(const std::vector<ColorCount>& colors, std::vector<Rgb> entries,
+                                int32_t filled, RefineWeight weight);
+// The CIE76 difference per pixel between each colour and its nearest entry (ties to the
+// lower index): the mean, and the 95th percentile (the least difference that at least 95% of
+// the pixels do not exceed).
+struct Difference {
+    double mean = 0, p95 = 0;
+};
+Difference paletteDifference(const std::vector<ColorCount>& colors,
+                             const std::vector<Rgb>& entries);
 
 // One colour of the median cut with the number of list values it stands for.
 struct WeightedColor {

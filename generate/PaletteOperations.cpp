@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
+#include "model/ColorDifference.h"
 #include "model/CommandIds.h"
 
 namespace tintwell {
@@ -65,7 +67,9 @@ std::string entryCountText(int32_t count, const char* where) {
 
 void setSelectedColors(PaletteDocument& document, ChannelMask mask, const Palette& list) {
     const bool whole = (mask & AllChannels) == AllChannels;
-    const bool labels = whole && (list.hasLabels() || document.palette().hasLabels());
+    // A list without labels carries none: entries rearranged among themselves had none to
+    // move, and colours from another program leave the entries' own names in place.
+    const bool labels = whole && list.hasLabels();
     int32_t k = 0;
     for (int32_t i = 0; i < document.size() && k < list.size(); ++i) {
         if (!document.isSelected(i)) continue;
@@ -155,6 +159,80 @@ void sortSelected(PaletteDocument& document, ChannelMask keyChannels, ChannelMas
     std::vector<int32_t> sources;
     sources.reserve(order.size());
     for (const Keyed& k : order) sources.push_back(k.entry);
+    setSelectedColors(document, mask, entriesAt(document, sources));
+}
+
+namespace {
+
+// Hue in sixths of the wheel (0 <= h < 6), from the four basic operations alone so that every
+// machine orders alike; -1 for a grey, which has none.
+double hueOf(Rgb c) {
+    const int max = std::max({c.red, c.green, c.blue});
+    const int min = std::min({c.red, c.green, c.blue});
+    if (max == min) return -1;
+    const double span = max - min;
+    if (max == c.red) {
+        const double h = (c.green - c.blue) / span;
+        return h < 0 ? h + 6 : h;
+    }
+    if (max == c.green) return 2 + (c.blue - c.red) / span;
+    return 4 + (c.red - c.green) / span;
+}
+
+double lookKey(Rgb c, LookKey key) {
+    switch (key) {
+        case LookKey::Hue:
+            return hueOf(c);
+        case LookKey::Saturation: {
+            const int max = std::max({c.red, c.green, c.blue});
+            const int min = std::min({c.red, c.green, c.blue});
+            return max == 0 ? 0 : double(max - min) / max;
+        }
+        case LookKey::Lightness:
+            return oklab(c).l;
+    }
+    return 0;
+}
+
+}  // namespace
+
+void sortByLook(PaletteDocument& document, LookKey key, ChannelMask mask) {
+    const std::vector<int32_t> entries = selectedEntries(document);
+    if (mask == 0 || entries.size() < 2) return;
+    document.recordColors();
+    std::vector<std::pair<double, int32_t>> keyed;
+    keyed.reserve(entries.size());
+    for (int32_t i : entries) keyed.emplace_back(lookKey(document.color(i), key), i);
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& x, const auto& y) { return x.first < y.first; });
+    std::vector<int32_t> sources;
+    sources.reserve(keyed.size());
+    for (const auto& k : keyed) sources.push_back(k.second);
+    setSelectedColors(document, mask, entriesAt(document, sources));
+}
+
+void sortBySimilarity(PaletteDocument& document, ChannelMask mask) {
+    const std::vector<int32_t> entries = selectedEntries(document);
+    if (mask == 0 || entries.size() < 2) return;
+    document.recordColors();
+    std::vector<LabColor> lab;
+    lab.reserve(entries.size());
+    for (int32_t i : entries) lab.push_back(oklab(document.color(i)));
+    // Positions into `entries` not yet placed, in index order, so the first nearest wins.
+    std::vector<size_t> left(entries.size() - 1);
+    for (size_t k = 0; k < left.size(); ++k) left[k] = k + 1;
+    std::vector<int32_t> sources = {entries.front()};
+    size_t last = 0;
+    while (!left.empty()) {
+        size_t best = 0;
+        for (size_t k = 1; k < left.size(); ++k)
+            if (squaredDifference(lab[left[k]], lab[last]) <
+                squaredDifference(lab[left[best]], lab[last]))
+                best = k;
+        last = left[best];
+        sources.push_back(entries[last]);
+        left.erase(left.begin() + static_cast<std::ptrdiff_t>(best));
+    }
     setSelectedColors(document, mask, entriesAt(document, sources));
 }
 
@@ -272,7 +350,7 @@ void invertSelection(PaletteDocument& document) {
     reselect(document, [&](int32_t i) { return !document.isSelected(i); });
 }
 
-std::string countColors(const PaletteDocument& document) {
+ColorCounts countDifferentColors(const PaletteDocument& document) {
     std::unordered_set<uint32_t> inPalette;
     std::unordered_set<uint32_t> inSelection;
     for (int32_t i = 0; i < document.size(); ++i) {
@@ -280,13 +358,17 @@ std::string countColors(const PaletteDocument& document) {
         inPalette.insert(c);
         if (document.isSelected(i)) inSelection.insert(c);
     }
-    std::string text = entryCountText(static_cast<int32_t>(inPalette.size()), "palette");
-    if (!inSelection.empty())
-        text += "\n" + entryCountText(static_cast<int32_t>(inSelection.size()), "selection");
+    return {static_cast<int32_t>(inPalette.size()), static_cast<int32_t>(inSelection.size())};
+}
+
+std::string countColors(const PaletteDocument& document) {
+    const ColorCounts counts = countDifferentColors(document);
+    std::string text = entryCountText(counts.palette, "palette");
+    if (counts.selection > 0) text += "\n" + entryCountText(counts.selection, "selection");
     return text;
 }
 
-std::string averageColor(const PaletteDocument& document) {
+Rgb averageOfColors(const PaletteDocument& document) {
     int64_t sum[3] = {0, 0, 0};
     for (int32_t i = 0; i < document.size(); ++i) {
         sum[0] += document.red(i);
@@ -294,9 +376,15 @@ std::string averageColor(const PaletteDocument& document) {
         sum[2] += document.blue(i);
     }
     const int32_t n = document.size();
-    return "Average red: " + std::to_string(sum[0] / n) +
-           "\nAverage green: " + std::to_string(sum[1] / n) +
-           "\nAverage blue: " + std::to_string(sum[2] / n);
+    return Rgb{static_cast<uint8_t>(sum[0] / n), static_cast<uint8_t>(sum[1] / n),
+               static_cast<uint8_t>(sum[2] / n)};
+}
+
+std::string averageColor(const PaletteDocument& document) {
+    const Rgb average = averageOfColors(document);
+    return "Average red: " + std::to_string(average.red) +
+           "\nAverage green: " + std::to_string(average.green) +
+           "\nAverage blue: " + std::to_string(average.blue);
 }
 
 bool runPaletteCommand(PaletteDocument& document, int id, ChannelMask mask, int32_t popupEntry) {
@@ -354,6 +442,18 @@ bool runPaletteCommand(PaletteDocument& document, int id, ChannelMask mask, int3
             break;
         case CommandId::SortByDeviation:
             sortByDeviation(document, mask);
+            break;
+        case CommandId::SortByHue:
+            sortByLook(document, LookKey::Hue, mask);
+            break;
+        case CommandId::SortBySaturation:
+            sortByLook(document, LookKey::Saturation, mask);
+            break;
+        case CommandId::SortByLightness:
+            sortByLook(document, LookKey::Lightness, mask);
+            break;
+        case CommandId::SortBySimilarity:
+            sortBySimilarity(document, mask);
             break;
         case CommandId::Fill:
             fillSelected(document, mask, popupEntry);

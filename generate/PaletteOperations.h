@@ -24,8 +24,9 @@
 namespace tintwell {
 
 // For each selected entry, the k-th receives in each channel of `mask` the value of entry k
-// of `list` (which has at least as many entries as are selected). When every channel moves,
-// the entry moves whole: it takes list entry k's label (name and group) too. Every command
+// of `list` (which has at least as many entries as are selected). When every channel moves
+// and the list has labels, the entry moves whole: it takes list entry k's label (name and
+// group) too. Every command
 // that moves or copies entries goes through here, so labels follow their colours.
 void setSelectedColors(PaletteDocument& document, ChannelMask mask, const Palette& list);
 
@@ -64,6 +65,20 @@ void sortSelected(PaletteDocument& document, ChannelMask keyChannels, ChannelMas
 // the masked channels); entries equally far come out in reverse index order.
 void sortByDeviation(PaletteDocument& document, ChannelMask mask);
 
+// How the selected entries are ordered by what the eye sees, ascending and stable (equal keys
+// keep their index order); only the masked channels move, as with the sorts above.
+enum class LookKey {
+    Hue,         // the colour wheel from red through green and blue, greys first
+    Saturation,  // (max - min) / max of the three values, greys first
+    Lightness,   // OKLab L, so that a light yellow comes after a dark blue of equal sum
+};
+void sortByLook(PaletteDocument& document, LookKey key, ChannelMask mask);
+
+// A chain through the selected entries: the first stays first, and each next one is the
+// remaining entry nearest (in OKLab) to the one before it, the lower index on a tie. A
+// gradient that was shuffled comes out smooth again.
+void sortBySimilarity(PaletteDocument& document, ChannelMask mask);
+
 // Gives every selected entry the popup entry's masked channels. With nothing selected it
 // records nothing; with mask 0 it records a step that changes nothing.
 void fillSelected(PaletteDocument& document, ChannelMask mask, int32_t popupEntry);
@@ -80,6 +95,14 @@ void invertSelection(PaletteDocument& document);
 // The texts of "C&ount colors" and "&Average color", for showInfo.
 std::string countColors(const PaletteDocument& document);
 std::string averageColor(const PaletteDocument& document);
+// The numbers those texts give: the different colours in the palette and among the selected
+// entries (0 with none selected), and each channel's mean over every entry, truncated.
+struct ColorCounts {
+    int32_t palette = 0;
+    int32_t selection = 0;
+};
+ColorCounts countDifferentColors(const PaletteDocument& document);
+Rgb averageOfColors(const PaletteDocument& document);
 
 // Carries out palette command `id` (33..50 or 71) with the page's channel mask and popup
 // entry. Returns false for any other identifier.

@@ -38,37 +38,49 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "io/AtomicWriter.h"
+#include "io/PositionedReader.h"
 
 namespace tintwell {
 
 // Everything a pipe gives until its writer closes it, through readSome(dst, room): the bytes
 // it read, 0 at the end, below 0 on an error. Nothing when that is no byte at all (no program
-// writes to it), or more than `limit`.
+// writes to it), more than `limit`, or more than there is memory for. The bytes come in
+// pieces that grow with what has come, up to 64 MB each, so that a stream refused at the
+// limit holds the limit and one byte, never a buffer grown by copying it.
 template <class ReadSome>
-std::optional<std::vector<uint8_t>> readStream(uint64_t limit, ReadSome readSome) {
-    std::vector<uint8_t> bytes;
-    size_t used = 0;
-    for (;;) {
-        if (used == bytes.size()) {
-            // One byte more than the limit is room enough to see that it is passed.
-            if (bytes.size() > limit) return std::nullopt;
-            bytes.resize(static_cast<size_t>(
-                std::min<uint64_t>(std::max<size_t>(65536, bytes.size() * 2), limit + 1)));
+std::optional<PositionedReader::BytePieces> readStream(uint64_t limit, ReadSome readSome) {
+    constexpr uint64_t FirstPiece = 65536, LargestPiece = uint64_t(64) << 20;
+    PositionedReader::BytePieces pieces;
+    uint64_t total = 0;
+    size_t used = 0;  // of the last piece
+    try {
+        for (;;) {
+            if (pieces.empty() || used == pieces.back().size()) {
+                // One byte more than the limit is room enough to see that it is passed.
+                if (total > limit) return std::nullopt;
+                const uint64_t size =
+                    std::min({std::max(FirstPiece, total), LargestPiece, limit + 1 - total});
+                pieces.emplace_back(static_cast<size_t>(size));
+                used = 0;
+            }
+            const int64_t got = readSome(pieces.back().data() + used, pieces.back().size() - used);
+            if (got < 0) return std::nullopt;
+            if (got == 0) break;
+            used += static_cast<size_t>(got);
+            total += static_cast<uint64_t>(got);
         }
-        const int64_t got = readSome(bytes.data() + used, bytes.size() - used);
-        if (got < 0) return std::nullopt;
-        if (got == 0) break;
-        used += static_cast<size_t>(got);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
     }
-    if (used == 0 || used > limit) return std::nullopt;
-    bytes.resize(used);
-    bytes.shrink_to_fit();
-    return bytes;
+    if (total == 0 || total > limit) return std::nullopt;
+    pieces.back().resize(used);
+    return pieces;
 }
 
 // The two ways a save fails, as writeFileAtomically tells them.

@@ -9,10 +9,42 @@
 namespace tintwell {
 
 PositionedReader PositionedReader::fromBytes(std::vector<uint8_t> bytes) {
+    BytePieces pieces;
+    pieces.push_back(std::move(bytes));
+    return fromPieces(std::move(pieces));
+}
+
+PositionedReader PositionedReader::fromPieces(BytePieces pieces) {
+    auto memory = std::make_shared<Memory>();
+    uint64_t size = 0;
+    for (std::vector<uint8_t>& piece : pieces) {
+        if (piece.empty()) continue;
+        memory->starts.push_back(size);
+        size += piece.size();
+        memory->pieces.push_back(std::move(piece));
+    }
     PositionedReader r;
-    r.size_ = bytes.size();
-    r.bytes_ = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+    r.size_ = size;
+    r.bytes_ = std::move(memory);
     return r;
+}
+
+void PositionedReader::readFromMemory(uint64_t offset, uint8_t* dst, size_t n) const {
+    const Memory& memory = *bytes_;
+    // The last piece that starts at or before `offset`.
+    size_t p =
+        static_cast<size_t>(std::upper_bound(memory.starts.begin(), memory.starts.end(), offset) -
+                            memory.starts.begin() - 1);
+    while (n > 0) {
+        const std::vector<uint8_t>& piece = memory.pieces[p];
+        const size_t within = static_cast<size_t>(offset - memory.starts[p]);
+        const size_t step = std::min(n, piece.size() - within);
+        std::memcpy(dst, piece.data() + within, step);
+        dst += step;
+        offset += step;
+        n -= step;
+        ++p;
+    }
 }
 
 PositionedReader::PositionedReader(PositionedReader&& o) noexcept
@@ -38,7 +70,7 @@ void PositionedReader::read(uint64_t offset, uint8_t* dst, size_t n) const {
     if (offset >= size_) return;
     const size_t available = static_cast<size_t>(std::min<uint64_t>(n, size_ - offset));
     if (bytes_) {
-        std::memcpy(dst, bytes_->data() + offset, available);
+        readFromMemory(offset, dst, available);
         return;
     }
     // What the file no longer holds (it shrank) or cannot give stays zero.

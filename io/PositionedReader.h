@@ -26,6 +26,10 @@ class PositionedReader {
     // its headers.
     static constexpr uint64_t MaxStreamBytes = (uint64_t(1) << 30) + (uint64_t(1) << 20);
     static PositionedReader fromBytes(std::vector<uint8_t> bytes);
+    // Bytes held in pieces that follow one another, as a stream is read: gathering them into
+    // one buffer would hold them twice while it copies.
+    using BytePieces = std::vector<std::vector<uint8_t>>;
+    static PositionedReader fromPieces(BytePieces pieces);
 
     PositionedReader(PositionedReader&&) noexcept;
     PositionedReader& operator=(PositionedReader&&) noexcept;
@@ -56,9 +60,17 @@ class PositionedReader {
     // readScattered from the file.
     void readScatteredFromFile(uint64_t offset, std::span<const std::span<uint8_t>> pieces) const;
 
+    // Copies [offset, offset + n) of the bytes in memory, all of which lie inside them.
+    void readFromMemory(uint64_t offset, uint8_t* dst, size_t n) const;
+
+    struct Memory {
+        BytePieces pieces;
+        std::vector<uint64_t> starts;  // the offset of each piece's first byte
+    };
+
     intptr_t file_ = -1;  // a descriptor, or on Windows a HANDLE; -1 (invalid) on both: none
     uint64_t size_ = 0;
-    std::shared_ptr<const std::vector<uint8_t>> bytes_;  // set when reading from memory
+    std::shared_ptr<const Memory> bytes_;  // set when reading from memory
 };
 
 }  // namespace tintwell

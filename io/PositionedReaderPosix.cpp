@@ -19,7 +19,7 @@ namespace tintwell {
 namespace {
 
 // A pipe's bytes as they come, waiting for them when it was opened without waiting.
-std::optional<std::vector<uint8_t>> readPipe(int fd, uint64_t limit) {
+std::optional<PositionedReader::BytePieces> readPipe(int fd, uint64_t limit) {
     return readStream(limit, [fd](uint8_t* dst, size_t room) -> int64_t {
         for (;;) {
             const ssize_t got = ::read(fd, dst, room);
@@ -51,7 +51,7 @@ std::optional<PositionedReader> PositionedReader::open(const std::string& path) 
         auto bytes = readPipe(fd, MaxStreamBytes);
         ::close(fd);
         if (!bytes) return std::nullopt;
-        return fromBytes(std::move(*bytes));
+        return fromPieces(std::move(*bytes));
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);

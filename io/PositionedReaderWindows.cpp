@@ -13,7 +13,7 @@ namespace {
 
 using windows::Handle;
 
-std::optional<std::vector<uint8_t>> readPipe(HANDLE pipe, uint64_t limit) {
+std::optional<PositionedReader::BytePieces> readPipe(HANDLE pipe, uint64_t limit) {
     return readStream(limit, [pipe](uint8_t* dst, size_t room) -> int64_t {
         DWORD got = 0;
         if (::ReadFile(pipe, dst, static_cast<DWORD>(std::min(room, windows::MaxTransfer)), &got,
@@ -58,7 +58,7 @@ std::optional<PositionedReader> PositionedReader::open(const std::string& path) 
         case FILE_TYPE_PIPE: {
             auto bytes = readPipe(file.get(), MaxStreamBytes);
             if (!bytes) return std::nullopt;
-            return fromBytes(std::move(*bytes));
+            return fromPieces(std::move(*bytes));
         }
         default:
             // A console, the NUL device, a printer port: nothing a palette is read from.

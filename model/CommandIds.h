@@ -62,15 +62,26 @@ inline constexpr int SortByRed = 47;
 inline constexpr int SortByGreen = 48;
 inline constexpr int SortByBlue = 49;
 inline constexpr int SortByDeviation = 50;
+// The sorts people ask for today, after the ones above in "S&ort".
+inline constexpr int SortByHue = 90;
+inline constexpr int SortBySaturation = 91;
+inline constexpr int SortByLightness = 92;
+inline constexpr int SortBySimilarity = 93;
 
 // "&Help"
 inline constexpr int ReadMe = 60;
 inline constexpr int About = 61;
 
+// "&File": the recent files, listed above "E&xit" once there are any; the first is the most
+// recent.
+inline constexpr int FirstRecentFile = 80;
+inline constexpr int LastRecentFile = 87;
+
 // The grid popups only.
 inline constexpr int EditColor = 70;   // "&Edit..."
 inline constexpr int Fill = 71;        // "&Fill"
 inline constexpr int UseAsBlank = 72;  // "Use as &blank color"
+inline constexpr int Rename = 73;      // "Re&name...", the entry's colour name
 }  // namespace CommandId
 
 }  // namespace tintwell

@@ -145,6 +145,7 @@ void showEntryCount(DocumentHost* host, int32_t n) {
 void showEntryIndex(DocumentHost* host, int32_t i) {
     if (!host) return;
     host->setStatusText(1, i == -1 ? std::string() : std::to_string(i));
+    host->showEntryLabel({});
 }
 
 std::string entryLabelText(const Palette& palette, int32_t i) {
@@ -160,8 +161,9 @@ std::string entryLabelText(const Palette& palette, int32_t i) {
 }
 
 void showEntryIndex(DocumentHost* host, const PaletteDocument* document, int32_t i) {
-    showEntryIndex(host, i);
-    if (host) host->showEntryLabel(document ? entryLabelText(document->palette(), i) : "");
+    if (!host) return;
+    host->setStatusText(1, i == -1 ? std::string() : std::to_string(i));
+    host->showEntryLabel(document ? entryLabelText(document->palette(), i) : std::string());
 }
 
 }  // namespace tintwell

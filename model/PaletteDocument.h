@@ -95,7 +95,7 @@ class PaletteDocument {
 // The shell functions that go with the document. `host` may be null (no window).
 void updateUndoMenus(DocumentHost* host, bool canUndo, bool canRedo);
 void showEntryCount(DocumentHost* host, int32_t n);
-void showEntryIndex(DocumentHost* host, int32_t i);
+void showEntryIndex(DocumentHost* host, int32_t i);  // and no entry name
 // The same, and the entry's name and colour when it has a name (nothing otherwise, so the
 // palettes of the older kinds show what they always showed).
 void showEntryIndex(DocumentHost* host, const PaletteDocument* document, int32_t i);

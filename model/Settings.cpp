@@ -1,6 +1,9 @@
 #include "model/Settings.h"
 
+#include "model/RecentFiles.h"
+
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace tintwell {
@@ -34,6 +37,10 @@ std::optional<uint32_t> readDword(const RegistryKey* key, const char* name) {
     for (size_t i = 0; i < data->size(); ++i) v |= uint32_t((*data)[i]) << (8 * i);
     return v;
 }
+
+// Room for eight long names.
+constexpr size_t RecentFilesRoom = MaxRecentFiles * 4096;
+constexpr const char* RecentFilesName = "Recent files";
 
 int32_t readWindowLength(const RegistryKey* key, const char* name, int32_t minimum) {
     auto stored = readDword(key, name);
@@ -70,6 +77,8 @@ WindowSize loadSettings(const RegistryKey* key, int dpi, Settings& s) {
 
     if (auto size = readDword(key, "Palette size")) s.paletteSize = static_cast<int32_t>(*size);
     if (s.paletteSize > 1024) s.paletteSize = 1024;
+    if (auto recent = queryExact(key, RecentFilesName, RecentFilesRoom))
+        s.recentFiles = recentFilesFromBytes(*recent);
     return window;
 }
 
@@ -84,6 +93,8 @@ void storeSettings(RegistryKey& key, const Settings& s, int32_t width, int32_t h
     key.set("Window width", T::Dword, dwordBytes(static_cast<uint32_t>(width)));
     key.set("Window height", T::Dword, dwordBytes(static_cast<uint32_t>(height)));
     key.set("Palette size", T::Dword, dwordBytes(static_cast<uint32_t>(s.paletteSize)));
+    if (!s.recentFiles.empty() || key.query(RecentFilesName, RecentFilesRoom))
+        key.set(RecentFilesName, T::Binary, recentFilesBytes(s.recentFiles));
 }
 
 }  // namespace tintwell

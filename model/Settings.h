@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "model/RegistryKey.h"
 #include "model/Rgb.h"
@@ -17,6 +19,8 @@ struct Settings {
     uint8_t effect = 5;         // 0..14
     uint8_t selectionMode = 0;  // 0 free, 1 row, 2 range
     int32_t paletteSize = 256;  // at most 1024; no lower bound here
+    // The palettes last opened or saved, most recent first (model/RecentFiles.h).
+    std::vector<std::string> recentFiles;
 
     friend bool operator==(const Settings&, const Settings&) = default;
 };
@@ -35,7 +39,8 @@ WindowSize minimumWindowSize(int dpi);
 WindowSize loadSettings(const RegistryKey* key, int dpi, Settings& settings);
 
 // Writes every value in the fixed order: the six binary values, then the window size and
-// the palette size as 32-bit values.
+// the palette size as 32-bit values. The recent files follow as one more binary value, but
+// only once there are any (or were, so that an emptied list is stored too).
 void storeSettings(RegistryKey& key, const Settings& settings, int32_t width, int32_t height);
 
 }  // namespace tintwell

@@ -64,6 +64,13 @@ class Prompter {
     virtual NewPaletteResult newPalette(NewPaletteMode mode, Settings& settings) = 0;
     // "DBNEWFROMIMAGE": s > 0 use all colours with s entries, s < 0 reduce to -s, 0 cancel.
     virtual int32_t createFromImage(int64_t colorCount, Settings& settings) = 0;
+    // A one-line text box titled `title`, with `label` above it, holding `current`: the text
+    // on OK, nothing on Cancel. A prompter without such a box cancels.
+    virtual std::optional<std::string> askText(const std::string& title, const std::string& label,
+                                               const std::string& current) {
+        (void)title, (void)label, (void)current;
+        return std::nullopt;
+    }
     // The About box.
     virtual void about() = 0;
 

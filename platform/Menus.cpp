@@ -2,6 +2,8 @@
 
 #include <QActionGroup>
 
+#include <algorithm>
+
 #include "resources/MenuTables.h"
 
 namespace tintwell {
@@ -116,6 +118,33 @@ void Menus::setTopMenuEnabled(int position, bool enabled) {
 bool Menus::isTopMenuEnabled(int position) const {
     if (position < 0 || position >= static_cast<int>(topMenus_.size())) return false;
     return topMenus_[static_cast<size_t>(position)]->menuAction()->isEnabled();
+}
+
+void Menus::setItemsAbove(int beforeId, int firstId, const std::vector<ListedItem>& items) {
+    std::vector<QAction*>& bar = actions_[MenuScope::Bar];
+    for (QAction* old : listed_) {
+        bar.erase(std::remove(bar.begin(), bar.end(), old), bar.end());
+        delete old;
+    }
+    listed_.clear();
+    QAction* before = item(MenuScope::Bar, beforeId);
+    QMenu* menu = before ? qobject_cast<QMenu*>(before->parent()) : nullptr;
+    if (!menu || items.empty()) return;
+    for (size_t i = 0; i < items.size(); ++i) {
+        auto* action = new QAction(items[i].text, menu);
+        const int id = firstId + static_cast<int>(i);
+        action->setData(id);
+        action->setStatusTip(items[i].tip);
+        action->setToolTip(items[i].tip);
+        connect(action, &QAction::triggered, this, [this, id] { dispatch(id); });
+        menu->insertAction(before, action);
+        bar.push_back(action);
+        listed_.push_back(action);
+    }
+    auto* separator = new QAction(menu);
+    separator->setSeparator(true);
+    menu->insertAction(before, separator);
+    listed_.push_back(separator);
 }
 
 void Menus::checkRadioItem(int id) {

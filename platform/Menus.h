@@ -46,6 +46,15 @@ class Menus : public QObject {
     // translation, a key whose command is greyed in the menu bar sends nothing.
     std::optional<int> acceleratorCommand(int key, Qt::KeyboardModifiers modifiers) const;
 
+    // A run of items the program changes as it goes, numbered firstId, firstId + 1 ..., in the
+    // menu bar just above the item `beforeId`, with a separator between them and it; nothing,
+    // not even the separator, when `items` is empty. Each call replaces the run before.
+    struct ListedItem {
+        QString text;
+        QString tip;  // shown in the status tip and tool tip
+    };
+    void setItemsAbove(int beforeId, int firstId, const std::vector<ListedItem>& items);
+
     void dispatch(int id) { dispatch_(id); }
 
   private:
@@ -54,6 +63,8 @@ class Menus : public QObject {
     std::vector<QMenu*> topMenus_;
     std::vector<QMenu*> popups_;  // owned
     std::map<MenuScope, std::vector<QAction*>> actions_;
+    // The run of setItemsAbove and its separator.
+    std::vector<QAction*> listed_;
 };
 
 }  // namespace tintwell

@@ -57,6 +57,12 @@ void StatusBar::setPartText(int part, const QString& text) {
     update();
 }
 
+void StatusBar::setNoteText(const QString& text) {
+    if (note_ == text) return;
+    note_ = text;
+    update();
+}
+
 int StatusBar::barHeight() const {
     return QFontMetrics(font()).height() + 8;
 }
@@ -83,6 +89,12 @@ void StatusBar::paintEvent(QPaintEvent*) {
         painter.drawText(QRect(left + TextInset, 0, right - left - 2 * TextInset, height()),
                          Qt::AlignVCenter | Qt::AlignLeft, texts_[part]);
         left = right;
+    }
+    const int noteRight = width() - grip_->sizeHint().width();
+    if (!note_.isEmpty() && noteRight > left + 2 * TextInset) {
+        const QRect room(left + TextInset, 0, noteRight - left - 2 * TextInset, height());
+        painter.drawText(room, Qt::AlignVCenter | Qt::AlignLeft,
+                         QFontMetrics(font()).elidedText(note_, Qt::ElideRight, room.width()));
     }
     painter.setPen(line);
     painter.drawLine(0, 0, width(), 0);

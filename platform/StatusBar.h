@@ -22,6 +22,10 @@ class StatusBar : public QWidget {
     void setLongestTexts(int part, const QStringList& texts);
     void setPartText(int part, const QString& text);
     QString partText(int part) const { return texts_.at(static_cast<size_t>(part)); }
+    // A text after the three parts, in the room the bar has to its right (the name of the
+    // entry under the mouse, what a save left out).
+    void setNoteText(const QString& text);
+    QString noteText() const { return note_; }
     int partRight(int part) const { return edges_.at(static_cast<size_t>(part)); }
     int barHeight() const;
 
@@ -36,6 +40,7 @@ class StatusBar : public QWidget {
     void placeEdges();
 
     std::array<QString, 3> texts_;
+    QString note_;
     std::array<QStringList, 3> longest_;
     std::array<int, 3> fixedEdges_;
     std::array<int, 3> edges_;

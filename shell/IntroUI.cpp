@@ -2,7 +2,10 @@
 
 #include <QIcon>
 
+#include <algorithm>
+
 #include "formats/ui/FileFlows.h"
+#include "formats/ui/RecentFiles.h"
 #include "generate/ui/NewCommands.h"
 #include "model/CommandIds.h"
 #include "pagekit/Prompter.h"
@@ -55,6 +58,7 @@ IntroUI::IntroUI(int width, int height) : width_(width), height_(height) {
         notifyClicks(b, p.mainWindow);
         buttons_[static_cast<size_t>(i)] = b;
     }
+    makeRecentButtons();
     place();
     for (QPushButton* b : buttons_) b->show();
 }
@@ -66,14 +70,55 @@ IntroUI::~IntroUI() {
         b->disconnect();
         b->deleteLater();
     }
+    dropRecentButtons();
+}
+
+void IntroUI::makeRecentButtons() {
+    Process& p = processObjects();
+    const std::vector<std::string>& files = p.workspace.settings.recentFiles;
+    for (size_t i = 0; i < files.size(); ++i) {
+        auto* b = new QPushButton(recentFileText(files, i), p.mainWindow->clientArea());
+        b->setFlat(true);
+        b->setFont(p.uiFont);
+        b->setToolTip(QString::fromStdString(files[i]));
+        b->setFocusPolicy(Qt::TabFocus);
+        notifyClicks(b, p.mainWindow);
+        b->show();
+        recent_.push_back(b);
+    }
+}
+
+void IntroUI::dropRecentButtons() {
+    for (QPushButton* b : recent_) {
+        b->hide();
+        b->disconnect();
+        b->deleteLater();
+    }
+    recent_.clear();
+}
+
+void IntroUI::recentFilesChanged() {
+    dropRecentButtons();
+    makeRecentButtons();
+    place();
 }
 
 void IntroUI::place() {
+    const int dpi = processObjects().dpi;
     const int cx = width_ / 2;
     const int cy = height_ / 2;
     for (int i = 0; i < ButtonCount; ++i)
-        buttons_[static_cast<size_t>(i)]->move(
-            buttonPosition(static_cast<Button>(i), cx, cy, processObjects().dpi));
+        buttons_[static_cast<size_t>(i)]->move(buttonPosition(static_cast<Button>(i), cx, cy, dpi));
+    // The recent files in a column below the Open button, centred, as wide as the widest.
+    int width = scaled(200, dpi);
+    for (const QPushButton* b : recent_) width = std::max(width, b->sizeHint().width());
+    width = std::min(width, std::max(width_ - scaled(20, dpi), scaled(64, dpi)));
+    const int rowHeight = scaled(24, dpi);
+    int top = buttonPosition(OpenButton, cx, cy, dpi).y() + scaled(64, dpi) + scaled(16, dpi);
+    for (QPushButton* b : recent_) {
+        b->setGeometry(cx - width / 2, top, width, rowHeight);
+        top += rowHeight;
+    }
 }
 
 void IntroUI::resize(int width, int height) {
@@ -99,6 +144,12 @@ void IntroUI::contextMenu(int screenX, int screenY) {
 
 void IntroUI::controlCommand(QObject* control, int) {
     // Each action may install a document and so end this screen: nothing follows it here.
+    for (size_t i = 0; i < recent_.size(); ++i) {
+        if (control != recent_[i]) continue;
+        // Only a file found missing leaves this screen, with a shorter list.
+        if (!openRecentFile(pageContext(), i)) recentFilesChanged();
+        return;
+    }
     if (control == buttons_[BlankButton]) {
         newPaletteCommand(pageContext(), NewPaletteKind::Blank);
     } else if (control == buttons_[SixteenButton]) {

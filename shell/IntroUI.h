@@ -3,6 +3,7 @@
 #include <QPushButton>
 
 #include <array>
+#include <vector>
 
 #include "shell/MainUI.h"
 
@@ -25,17 +26,24 @@ class IntroUI : public MainUI {
     void controlCommand(QObject* control, int code) override;
     void paint(Canvas& canvas, const ClientRect& rect) override;
     void paletteChanged() override;
+    void recentFilesChanged() override;
 
     QPushButton* button(Button which) const { return buttons_[which]; }
+    // One button a recent file, most recent first, in a column below the five; none while
+    // there are no recent files.
+    const std::vector<QPushButton*>& recentButtons() const { return recent_; }
     // Top-left corner of a button for the centre (cx, cy).
     static QPoint buttonPosition(Button which, int cx, int cy, int dpi);
 
   private:
     void place();
+    void makeRecentButtons();
+    void dropRecentButtons();
 
     int width_;
     int height_;
     std::array<QPushButton*, ButtonCount> buttons_{};
+    std::vector<QPushButton*> recent_;
 };
 
 }  // namespace tintwell

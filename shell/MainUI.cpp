@@ -1,6 +1,7 @@
 #include "shell/MainUI.h"
 
 #include "formats/ui/FileFlows.h"
+#include "formats/ui/RecentFiles.h"
 #include "generate/ui/NewCommands.h"
 #include "model/CommandIds.h"
 #include "pagekit/Prompter.h"
@@ -37,6 +38,10 @@ void MainUI::onCommand(int id) {
         default:
             if (id >= CommandId::FirstSystemPalette && id <= CommandId::LastSystemPalette)
                 systemPaletteCommand(pageContext(), id);
+            // A file that opens may end this screen; only one found missing leaves it be.
+            if (id >= CommandId::FirstRecentFile && id <= CommandId::LastRecentFile &&
+                !openRecentFile(pageContext(), size_t(id - CommandId::FirstRecentFile)))
+                recentFilesChanged();
             break;
     }
 }

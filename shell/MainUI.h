@@ -40,6 +40,8 @@ class MainUI {
     virtual void controlCommand(QObject* control, int code) = 0;
     virtual void paint(Canvas& canvas, const ClientRect& rect) = 0;
     virtual void paletteChanged() = 0;
+    // The list of recent files changed while this screen stays.
+    virtual void recentFilesChanged() {}
 };
 
 }  // namespace tintwell

@@ -30,6 +30,7 @@
 #endif
 
 #include "formats/ui/FileFlows.h"
+#include "formats/ui/RecentFiles.h"
 #include "model/CommandIds.h"
 #include "platform/Canvas.h"
 #include "platform/Dpi.h"
@@ -209,6 +210,7 @@ MainWindow::MainWindow(int dpi, WindowSize size) : client_(nullptr), requested_(
     p.statusBar->setPartText(2, QString::fromLatin1(VersionText));
     p.menus = new Menus(menuBar(), [this](int id) { command(id); });
     p.menuBarFetched = false;
+    showRecentFiles(pageContext());
 
     // At a large scale the stored or default size may not fit the screen; the window starts
     // no larger than the screen's free area.
@@ -318,6 +320,20 @@ void MainWindow::setUndoRedoEnabled(bool canUndo, bool canRedo) {
 void MainWindow::setStatusText(int part, const std::string& text) {
     if (processObjects().statusBar)
         processObjects().statusBar->setPartText(part, QString::fromStdString(text));
+}
+
+void MainWindow::showEntryLabel(const std::string& text) {
+    StatusBar* bar = processObjects().statusBar;
+    if (!bar || (text.empty() && noticeShown_)) return;
+    noticeShown_ = false;
+    bar->setNoteText(QString::fromStdString(text));
+}
+
+void MainWindow::showNotice(const std::string& text) {
+    StatusBar* bar = processObjects().statusBar;
+    if (!bar) return;
+    noticeShown_ = true;
+    bar->setNoteText(QString::fromStdString(text));
 }
 
 void MainWindow::paletteChanged() {

@@ -96,6 +96,8 @@ class MainWindow : public QMainWindow, public DocumentHost, public ControlSink {
     void setWindowTitle(const std::string& title) override;
     void setUndoRedoEnabled(bool canUndo, bool canRedo) override;
     void setStatusText(int part, const std::string& text) override;
+    void showEntryLabel(const std::string& text) override;
+    void showNotice(const std::string& text) override;
     void paletteChanged() override;
 
     // ControlSink
@@ -126,6 +128,9 @@ class MainWindow : public QMainWindow, public DocumentHost, public ControlSink {
     QElapsedTimer shownAt_;
     bool destroyed_ = false;
     std::optional<std::string> pendingFile_;
+    // The note beside the status bar's parts holds a notice until the next entry name
+    // replaces it; an entry without a name clears only a name.
+    bool noticeShown_ = false;
 };
 
 }  // namespace tintwell

@@ -3,6 +3,7 @@
 #include <QColorDialog>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QUrl>
 
@@ -136,6 +137,17 @@ std::optional<Rgb> QtPrompter::chooseColor(Rgb initial, std::array<Rgb, 16>& cus
     for (int i = 0; i < 16; ++i) customColors[size_t(i)] = toRgb(QColorDialog::customColor(i));
     if (!chosen.isValid()) return std::nullopt;
     return toRgb(chosen);
+}
+
+std::optional<std::string> QtPrompter::askText(const std::string& title, const std::string& label,
+                                               const std::string& current) {
+    QInputDialog dialog(owner());
+    dialog.setWindowTitle(q(title));
+    dialog.setLabelText(q(label));
+    dialog.setTextValue(q(current));
+    dialog.setFont(processObjects().uiFont);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.textValue().toStdString();
 }
 
 NewPaletteResult QtPrompter::newPalette(NewPaletteMode mode, Settings& settings) {

@@ -19,6 +19,8 @@ class QtPrompter final : public Prompter {
     std::optional<SaveChoice> saveFile(const std::vector<FileFilter>& filters, int proposedIndex,
                                        const SaveOptions& options) override;
     std::optional<Rgb> chooseColor(Rgb initial, std::array<Rgb, 16>& customColors) override;
+    std::optional<std::string> askText(const std::string& title, const std::string& label,
+                                       const std::string& current) override;
     NewPaletteResult newPalette(NewPaletteMode mode, Settings& settings) override;
     int32_t createFromImage(int64_t colorCount, Settings& settings) override;
     void about() override;

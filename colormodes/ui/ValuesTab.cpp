@@ -181,7 +181,7 @@ void ValuesTab::show() {
     pageWindow->show();
     for (UpDownEdit* upDown : upDowns_) upDown->show();
     modeCombo->show();
-    showEntryIndex(context().workspace->host, currentEntry);
+    showEntryIndex(context().workspace->host, document(), currentEntry);
 }
 
 void ValuesTab::hide() {
@@ -198,7 +198,7 @@ void ValuesTab::colorsChanged() {
 void ValuesTab::paletteChanged(bool active) {
     currentEntry = 0;
     currentMode->setIndex(0);
-    showEntryIndex(context().workspace->host, 0);
+    showEntryIndex(context().workspace->host, document(), 0);
     recordPending = false;
     PaletteTab::paletteChanged(active);
     recordPending = true;
@@ -276,7 +276,7 @@ bool ValuesTab::mouse(int x, int y, int flags) {
         if ((flags & MouseFlags::Left) && e != currentEntry) {
             invalidateCurrentMove(e);
             currentEntry = e;
-            showEntryIndex(context().workspace->host, e);
+            showEntryIndex(context().workspace->host, doc, e);
             refreshControls();
         }
     }
@@ -399,6 +399,10 @@ void ValuesTab::clear() {
 
 void ValuesTab::command(int id) {
     PaletteTab::command(id);
+    if (id == CommandId::Rename) {
+        if (isEntry(popupEntry)) renameEntry(popupEntry);
+        return;
+    }
     if (id != CommandId::EditColor) return;
     // Only the grid's popup sends it, and only over an entry; anything else has no entry.
     if (!isEntry(popupEntry)) return;
@@ -424,6 +428,20 @@ void ValuesTab::chooseEntryColor(int32_t entry) {
         custom[size_t(k)] = base + k < doc->size() ? doc->color(base + k) : settings().blank;
     if (const auto chosen = ask->chooseColor(doc->color(entry), custom))
         doc->setColor(entry, *chosen);
+}
+
+// The name travels with the entry through moves, undo and the kinds that hold names; an
+// unchanged text records nothing.
+void ValuesTab::renameEntry(int32_t entry) {
+    PaletteDocument* doc = document();
+    Prompter* ask = prompter();
+    if (!doc || !ask) return;
+    const auto name =
+        ask->askText("Rename", "Name of entry " + std::to_string(entry) + ":", doc->name(entry));
+    if (!name || *name == doc->name(entry)) return;
+    doc->recordLabel(entry);
+    doc->setName(entry, *name);
+    if (entry == currentEntry) showEntryIndex(context().workspace->host, doc, entry);
 }
 
 }  // namespace tintwell

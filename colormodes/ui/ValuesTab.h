@@ -74,6 +74,7 @@ class ValuesTab : public PaletteTab {
     void invalidateCurrentMove(int32_t newEntry);
     void invalidateCell(int32_t entry, int grow);
     void chooseEntryColor(int32_t entry);
+    void renameEntry(int32_t entry);
     bool isEntry(int32_t entry) const;
 
     UpDownEdit* leftUpDown = nullptr;

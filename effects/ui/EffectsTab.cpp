@@ -330,9 +330,13 @@ void EffectsTab::copy() {
     const PaletteDocument* doc = document();
     if (!doc) return;
     std::vector<Rgb> colors;
-    for (int32_t i = 0; i < doc->size(); ++i)
-        if (doc->isSelected(i)) colors.push_back(doc->color(i));
-    putPaletteOnClipboard(colors);
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < doc->size(); ++i) {
+        if (!doc->isSelected(i)) continue;
+        colors.push_back(doc->color(i));
+        names.push_back(doc->name(i));
+    }
+    putPaletteOnClipboard(colors, names);
 }
 
 void EffectsTab::paste() {
@@ -340,16 +344,16 @@ void EffectsTab::paste() {
     if (!doc) return;
     const std::optional<std::vector<Rgb>> colors = paletteFromClipboard();
     if (!colors) return;
-    doc->recordColors();
-    const ChannelMask mask = channelMask();
-    size_t k = 0;
-    for (int32_t i = 0; i < doc->size() && k < colors->size(); ++i) {
-        if (!doc->isSelected(i)) continue;
-        const Rgb c = (*colors)[k++];
-        if (mask & RedChannel) doc->setRed(i, c.red);
-        if (mask & GreenChannel) doc->setGreen(i, c.green);
-        if (mask & BlueChannel) doc->setBlue(i, c.blue);
+    // Entries copied inside the editor come with their names, and like every move of whole
+    // entries they take them along (setSelectedColors).
+    const std::vector<std::string> names = namesFromClipboard(colors->size());
+    Palette list(static_cast<int32_t>(colors->size()));
+    for (size_t k = 0; k < colors->size(); ++k) {
+        list.setColor(static_cast<int32_t>(k), (*colors)[k]);
+        if (!names.empty()) list.setName(static_cast<int32_t>(k), names[k]);
     }
+    doc->recordColors();
+    setSelectedColors(*doc, channelMask(), list);
     invalidateGrid();
 }
 
@@ -456,7 +460,7 @@ void EffectsTab::leftGesture(int32_t e, bool pressed, bool released) {
     if (released) {
         finishGesture(true);
     } else {
-        showEntryIndex(context().workspace->host, e);
+        showEntryIndex(context().workspace->host, document(), e);
         invalidateGrid();
     }
 }

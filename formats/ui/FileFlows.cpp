@@ -7,6 +7,7 @@
 #include "formats/PaletteLoader.h"
 #include "formats/Saving.h"
 #include "formats/TrueColor.h"
+#include "formats/ui/RecentFiles.h"
 
 namespace tintwell {
 
@@ -20,6 +21,7 @@ void loadPaletteFile(const PageContext& context, const std::string& path) {
     }
     if (auto* loaded = std::get_if<LoadedPalette>(&*outcome)) {
         replaceDocument(workspace, std::move(loaded->palette), false, path, loaded->format);
+        rememberFile(context, path);
         return;
     }
     auto& image = std::get<TrueColorPixels>(*outcome);
@@ -29,7 +31,7 @@ void loadPaletteFile(const PageContext& context, const std::string& path) {
     if (choice == 0) return;
     std::unique_ptr<Palette> palette;
     try {
-        palette = choice > 0 ? useAllColors(choice, image.pixels, blank)
+        palette = choice > 0 ? useAllColors(choice, colorsForUseAll(image), blank)
                              : reduceColors(-choice, image.pixels, blank);
     } catch (const std::bad_alloc&) {
         // The median cut needs working memory per different colour; the document stays.
@@ -39,16 +41,17 @@ void loadPaletteFile(const PageContext& context, const std::string& path) {
     image.pixels.clear();
     image.pixels.shrink_to_fit();
     replaceDocument(workspace, std::move(palette), true, std::nullopt, 0);
+    rememberFile(context, path);
 }
 
 std::vector<FileFilter> openFilters() {
     return {
         {"All Supported File Types",
          "*.act;*.anm;*.clp;*.cmp;*.col;*.csv;*.gpl;*.lbm;*.map;*.pal;*.bmp;*.dib;*.gif;*.pcx;"
-         "*.png;*.tga;*.tif;*.tiff;*.xcf;*.aco;*.ase;*.hex;*.txt;*.jpg;*.jpeg"},
+         "*.png;*.tga;*.tif;*.tiff;*.xcf;*.aco;*.ase;*.hex;*.txt;*.jpg;*.jpeg;*.kpl"},
         {"Palettes (*.act, *.clp, *.cmp, *.col, *.csv, *.map, *.pal, *.aco, *.ase, *.hex, "
-         "*.txt)",
-         "*.act;*.clp;*.cmp;*.col;*.csv;*.map;*.pal;*.aco;*.ase;*.hex;*.txt"},
+         "*.txt, *.kpl)",
+         "*.act;*.clp;*.cmp;*.col;*.csv;*.map;*.pal;*.aco;*.ase;*.hex;*.txt;*.kpl"},
         {"Images (*.anm, *.bmp, *.clp, *.dib, *.gif, *.lbm, *.pcx, *.png, *.tga, *.tif, *.tiff, "
          "*.xcf, *.jpg, *.jpeg)",
          "*.anm;*.bmp;*.clp;*.dib;*.gif;*.lbm;*.pcx;*.png;*.tga;*.tif;*.tiff;*.xcf;*.jpg;*.jpeg"},
@@ -68,16 +71,30 @@ void openCommand(const PageContext& context) {
     if (auto path = prompter->openFile(openFilters(), 1)) loadPaletteFile(context, *path);
 }
 
+namespace {
+
+// A save to a kind that cannot hold names drops them without a question, as other editors
+// do; the status bar says what was left out.
+void noteWhatWasDropped(const PageContext& context, const PaletteDocument& doc, uint32_t format) {
+    const std::string dropped = droppedOnSave(doc.palette(), format);
+    if (!dropped.empty() && context.workspace->host) context.workspace->host->showNotice(dropped);
+}
+
+}  // namespace
+
 bool saveDocument(const PageContext& context) {
     PaletteDocument* doc = context.workspace->document.get();
     if (!doc) return false;
     if (!saveWritesInPlace(doc->saveFormat())) return saveDocumentAs(context);
-    if (auto saved = savePaletteFile(*doc, doc->fileName(), doc->saveFormat(),
-                                     context.workspace->settings.blank);
+    const uint32_t format = doc->saveFormat();
+    if (auto saved =
+            savePaletteFile(*doc, doc->fileName(), format, context.workspace->settings.blank);
         !saved) {
         context.showError(saved.error());
         return false;
     }
+    rememberFile(context, doc->fileName());
+    noteWhatWasDropped(context, *doc, format);
     return true;
 }
 
@@ -90,14 +107,17 @@ bool saveDocumentAs(const PageContext& context) {
     if (!choice) return false;
     const auto filter = static_cast<uint32_t>(choice->filterIndex);
     const std::string name = withSaveExtension(choice->path, filter);
+    const uint32_t format = PaletteFormat::kindOfFilter(filter);
     if (overwriteQuestionNeeded(name) &&
         !prompter->askYesNo(OverwriteQuestionTitle, OverwriteQuestion))
         return false;
-    if (auto saved = savePaletteFile(*doc, name, filter, context.workspace->settings.blank);
+    if (auto saved = savePaletteFile(*doc, name, format, context.workspace->settings.blank);
         !saved) {
         context.showError(saved.error());
         return false;
     }
+    rememberFile(context, name);
+    noteWhatWasDropped(context, *doc, format);
     return true;
 }
 

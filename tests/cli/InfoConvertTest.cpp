@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "formats/KindFixtures.h"
+#include "formats/PaletteLoader.h"
+#include "formats/TrueColor.h"
 #include "support/CliRunner.h"
 #include "support/TestFiles.h"
 
@@ -174,6 +176,27 @@ TEST(CliConvert, TrueColorBitmapWithAllOrReduce) {
     const auto lines = linesOf(runCli({"info", out}).out);
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[2], "entries: 2");
+
+    // The default method is the median cut by name too; best gives the engine's palette.
+    const std::string named = dir.file("named.pal");
+    r = runCli(
+        {"convert", bmp, named, "--format", "jasc", "--reduce", "2", "--method", "median-cut"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readText(named), readText(out));
+    r = runCli({"convert", bmp, out, "--format", "jasc", "--reduce", "3", "--method", "best"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    LoadOutcome image = readPaletteFile(bmp, Rgb{});
+    ASSERT_TRUE(image);
+    auto& pixels = std::get<TrueColorPixels>(*image).pixels;
+    countImageColors(pixels);
+    const auto best = bestColors(3, pixels, Rgb{});
+    std::string expected = "JASC-PAL\r\n0100\r\n3\r\n";
+    for (int32_t j = 0; j < 3; ++j) {
+        const Rgb c = best->color(j);
+        expected += std::to_string(c.red) + " " + std::to_string(c.green) + " " +
+                    std::to_string(c.blue) + "\r\n";
+    }
+    EXPECT_EQ(readText(out), expected);
 }
 
 TEST(CliConvert, RefusalsLeaveNoFile) {
@@ -197,6 +220,14 @@ TEST(CliConvert, RefusalsLeaveNoFile) {
         {"both all and reduce",
          {"convert", bmp, out, "--format", "riff", "--all", "8", "--reduce", "8"},
          "either --all or --reduce",
+         2},
+        {"method without reduce",
+         {"convert", bmp, out, "--format", "riff", "--all", "8", "--method", "best"},
+         "tintwell-cli: --method applies to --reduce only.\n",
+         2},
+        {"unknown method",
+         {"convert", bmp, out, "--format", "riff", "--reduce", "8", "--method", "kmeans"},
+         "tintwell-cli: Unknown method \"kmeans\": use median-cut or best.\n",
          2},
         {"size zero",
          {"convert", bmp, out, "--format", "riff", "--reduce", "0"},

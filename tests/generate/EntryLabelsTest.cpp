@@ -51,6 +51,8 @@ TEST(EntryLabelsTest, NamesMoveWithWholeEntriesThroughEveryRearrangingCommand) {
         {CommandId::SortByIntensity, "sort by intensity"},
         {CommandId::SortByRed, "sort by red"},
         {CommandId::SortByDeviation, "sort by deviation"},
+        {CommandId::SortByLightness, "sort by lightness"},
+        {CommandId::SortBySimilarity, "sort by similarity"},
     };
     for (const auto& c : cases) {
         auto d = namedGreys(values);

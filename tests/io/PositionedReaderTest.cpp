@@ -10,6 +10,8 @@
 #endif
 
 #include <functional>
+#include <span>
+#include <string>
 
 #include "io/PositionedReader.h"
 #include "support/TestFiles.h"
@@ -36,6 +38,28 @@ TEST(PositionedReaderTest, BytesPastTheEndReadAsZero) {
         EXPECT_EQ(r->u16le(4), 0x0005u);
         EXPECT_EQ(r->u16be(4), 0x0500u);
     }
+}
+
+TEST(PositionedReaderTest, PiecesReadAsTheirBytesInARow) {
+    // A stream's bytes are kept in the pieces they came in; every read that spans, starts or
+    // ends at their borders must give what one buffer would.
+    const std::vector<uint8_t> whole = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    const auto one = PositionedReader::fromBytes(whole);
+    const auto pieces = PositionedReader::fromPieces({{1, 2, 3}, {}, {4}, {5, 6, 7, 8}, {9}});
+    ASSERT_EQ(pieces.size(), whole.size());
+    for (uint64_t offset = 0; offset <= whole.size() + 1; ++offset) {
+        for (size_t n = 0; n <= whole.size() + 2; ++n) {
+            SCOPED_TRACE(std::to_string(offset) + "+" + std::to_string(n));
+            EXPECT_EQ(pieces.read(offset, n), one.read(offset, n));
+            std::vector<uint8_t> a(2, 0xEE), b(n, 0xEE);
+            const std::span<uint8_t> parts[] = {a, b};
+            pieces.readScattered(offset, parts);
+            EXPECT_EQ(a, one.read(offset, 2));
+            EXPECT_EQ(b, one.read(offset + 2, n));
+        }
+    }
+    EXPECT_EQ(pieces.u32be(2), 0x03040506u);
+    EXPECT_EQ(PositionedReader::fromPieces({}).read(0, 2), (std::vector<uint8_t>{0, 0}));
 }
 
 TEST(PositionedReaderTest, EmptyFileIsNotAnErrorMissingFileIs) {
@@ -193,6 +217,34 @@ TEST(PositionedReaderTest, PipesAreReadAsStreamsWithoutWaitingToOpen) {
         EXPECT_EQ(openStandardInputInChild(null, 0, name), 0);
         ::close(null);
     }
+}
+
+TEST(PositionedReaderTest, ALongStreamIsReadWholeAcrossItsPieces) {
+    std::vector<uint8_t> content(3000017);
+    for (size_t i = 0; i < content.size(); ++i) content[i] = uint8_t(i * 131 + i / 251);
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(ends[0]);
+        size_t done = 0;
+        while (done < content.size()) {
+            const ssize_t n = ::write(ends[1], content.data() + done, content.size() - done);
+            if (n <= 0) _exit(1);
+            done += static_cast<size_t>(n);
+        }
+        _exit(0);
+    }
+    ::close(ends[1]);
+    auto r = PositionedReader::open("/dev/fd/" + std::to_string(ends[0]));
+    ::close(ends[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->size(), content.size());
+    EXPECT_TRUE(r->read(0, content.size()) == content);
+    EXPECT_EQ(r->read(65530, 12),
+              std::vector<uint8_t>(content.begin() + 65530, content.begin() + 65542));
 }
 
 #endif

@@ -1,6 +1,15 @@
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+#include <zlib.h>
+
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "formats/PictureFiles.h"
 #include "remap/ImageFiles.h"
@@ -158,6 +167,61 @@ TEST(PictureReaders, SizeLimitsComeBeforeAnyPixel) {
                                       0,   0,   0,   0,   255, 255, 255, 0x2C, 0,    0, 0,    0,
                                       0,   0,   1,   0,   0,   2,   2,   0x4C, 0x01, 0, 0x3B};
     EXPECT_EQ(readImage(PositionedReader::fromBytes(gif)).error(), "The image is too small.");
+}
+
+// A 1 by 1 RGB PNG of colour (10, 20, 30), with `extra` chunks between its header and its
+// pixels.
+std::vector<uint8_t> onePixelPng(
+    const std::vector<std::pair<const char*, std::vector<uint8_t>>>& extra) {
+    std::vector<uint8_t> b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    appendChunk(b, "IHDR", {0, 0, 0, 1, 0, 0, 0, 1, 8, 2, 0, 0, 0});
+    for (const auto& [type, data] : extra) appendChunk(b, type, data);
+    const uint8_t row[] = {0, 10, 20, 30};  // filter 0, then the pixel
+    uLongf size = compressBound(sizeof row);
+    std::vector<uint8_t> packed(size);
+    EXPECT_EQ(compress(packed.data(), &size, row, sizeof row), Z_OK);
+    packed.resize(size);
+    appendChunk(b, "IDAT", packed);
+    appendChunk(b, "IEND", {});
+    return b;
+}
+
+TEST(PictureReaders, ChunksOutsideTheImageAreNeverHeldWhole) {
+    // Chunks libpng knows but the image does not need, large and small, change nothing.
+    std::vector<uint8_t> large = {'k', 0};
+    large.resize(300000, 'v');
+    std::vector<uint8_t> small = {'k', 0, 'v'};
+    for (const char* type : {"tEXt", "zTXt", "iTXt", "iCCP", "eXIf", "abCd"}) {
+        SCOPED_TRACE(type);
+        for (const std::vector<uint8_t>* data : {&small, &large}) {
+            const auto image =
+                readImage(PositionedReader::fromBytes(onePixelPng({std::pair(type, *data)})));
+            ASSERT_TRUE(image.ok()) << image.error();
+            EXPECT_EQ(colorAt(*image, 0), (Rgb{10, 20, 30}));
+        }
+    }
+#if defined(_WIN32)
+    GTEST_SKIP() << "the memory a child process used is measured with POSIX calls";
+#else
+    // One text chunk that claims 2 GB in a file of 141 bytes: refused as damaged, without the
+    // memory it claims ever being taken. Measured in a child, whose peak is its own.
+    std::vector<uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    appendChunk(file, "IHDR", {0, 0, 0, 1, 0, 0, 0, 1, 8, 2, 0, 0, 0});
+    file.insert(file.end(), {0x7F, 0xFF, 0xFF, 0xFF, 't', 'E', 'X', 't'});
+    file.resize(141, 'v');
+    EXPECT_EQ(readImage(PositionedReader::fromBytes(file)).error(), picture_messages::DamagedPng);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        rusage before{}, after{};
+        ::getrusage(RUSAGE_SELF, &before);
+        (void)readImage(PositionedReader::fromBytes(file));
+        ::getrusage(RUSAGE_SELF, &after);
+        _exit(after.ru_maxrss - before.ru_maxrss > 64 * 1024 ? 1 : 0);  // kilobytes
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "more than 64 MB was taken";
+#endif
 }
 
 }  // namespace

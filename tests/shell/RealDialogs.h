@@ -9,6 +9,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -45,6 +46,20 @@ void whenShown(std::function<void(T*)> drive) {
                 dialog->reject();
             }
         });
+    });
+    poll->start();
+}
+
+// Runs `drive` on the next popup menu once it is open.
+inline void whenMenuShown(std::function<void(QMenu*)> drive) {
+    auto* poll = new QTimer(qApp);
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll, drive] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || !menu->isVisible()) return;
+        poll->stop();
+        poll->deleteLater();
+        drive(menu);
     });
     poll->start();
 }

@@ -28,6 +28,7 @@ class ScriptedPrompter final : public Prompter {
         NewPalette,
         FromImage,
         About,
+        Text,
         Popup,
         OpenDocument
     };
@@ -79,6 +80,12 @@ class ScriptedPrompter final : public Prompter {
         return push(s);
     }
     ScriptedPrompter& expectAbout() { return push(step(Kind::About)); }
+    // The text box: a text for OK, std::nullopt for Cancel. Its label and first text are kept.
+    ScriptedPrompter& answerText(std::optional<std::string> text) {
+        Step s = step(Kind::Text);
+        s.path = std::move(text);
+        return push(s);
+    }
     // A popup menu; `chosen` (0 for none) is dispatched as the menu would.
     ScriptedPrompter& answerPopup(int chosen, std::function<void(int)> dispatch) {
         Step s = step(Kind::Popup);
@@ -127,6 +134,12 @@ class ScriptedPrompter final : public Prompter {
         auto s = next(Kind::Color, "", "");
         return s ? s->color : std::nullopt;
     }
+    std::optional<std::string> askText(const std::string& title, const std::string& label,
+                                       const std::string& current) override {
+        lastTextShown_ = current;
+        auto s = next(Kind::Text, title, label);
+        return s ? s->path : std::nullopt;
+    }
     NewPaletteResult newPalette(NewPaletteMode mode, Settings&) override {
         auto s = next(Kind::NewPalette, "", "", static_cast<int>(mode));
         return s ? s->newPalette : NewPaletteResult{};
@@ -149,6 +162,7 @@ class ScriptedPrompter final : public Prompter {
     const SaveOptions& lastSaveOptions() const { return lastSaveOptions_; }
     // What the last colour dialog was given.
     Rgb lastColorInitial() const { return lastColorInitial_; }
+    const std::string& lastTextShown() const { return lastTextShown_; }
     const std::array<Rgb, 16>& lastCustomColors() const { return lastCustomColors_; }
 
   private:
@@ -194,6 +208,7 @@ class ScriptedPrompter final : public Prompter {
     std::vector<FileFilter> lastFilters_;
     SaveOptions lastSaveOptions_;
     Rgb lastColorInitial_{};
+    std::string lastTextShown_;
     std::array<Rgb, 16> lastCustomColors_{};
 };
 

@@ -179,20 +179,6 @@ TEST_F(ValuesCommandsTest, UseAsBlankTakesTheColourUnderThePointer) {
     EXPECT_EQ(values()->currentEntryIndex(), 0);
 }
 
-// Runs `drive` on the next popup menu once it is open.
-void whenMenuShown(std::function<void(QMenu*)> drive) {
-    auto* poll = new QTimer(qApp);
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, [poll, drive] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu || !menu->isVisible()) return;
-        poll->stop();
-        poll->deleteLater();
-        drive(menu);
-    });
-    poll->start();
-}
-
 TEST_F(ValuesCommandsTest, EditWorksThroughTheRealMenuAndColourDialog) {
     QtPrompter real;
     processObjects().prompter = &real;

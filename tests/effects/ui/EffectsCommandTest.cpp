@@ -3,6 +3,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QMimeData>
 
 #include "effects/ui/EffectsFixture.h"
@@ -118,6 +119,37 @@ TEST_F(EffectsCommandTest, SelectionAcceleratorsReachThePage) {
     EXPECT_TRUE(selected().empty());
     QTest::keyClick(fx()->applyControl(), Qt::Key_R, Qt::ControlModifier);
     EXPECT_EQ(processObjects().workspace.settings.selectionMode, 1);
+}
+
+TEST_F(EffectsCommandTest, TheNewSortsRunFromTheRealSortMenu) {
+    open(16);
+    selectOnly({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15});
+    // Entry i is (i, 2i, 3i): each sort of the four orders the ramp its own way, one undo step
+    // each, chosen as the user does, through the menu bar's items.
+    const struct {
+        int id;
+        const char* text;
+    } sorts[] = {{CommandId::SortByHue, "By &hue"},
+                 {CommandId::SortBySaturation, "By &saturation"},
+                 {CommandId::SortByLightness, "By &lightness"},
+                 {CommandId::SortBySimilarity, "By si&milarity"}};
+    for (const auto& sort : sorts) {
+        QAction* item = menus().item(MenuScope::Bar, sort.id);
+        ASSERT_NE(item, nullptr) << sort.text;
+        EXPECT_EQ(item->text(), sort.text);
+        EXPECT_EQ(qobject_cast<QMenu*>(item->parent())->title(), "S&ort");
+        document()->setColor(0, 200, 10, 10);
+        const int changes = document()->changeCount();
+        item->trigger();
+        EXPECT_EQ(document()->changeCount(), changes + 1) << sort.text;
+        command(CommandId::Undo);
+        EXPECT_EQ(document()->color(0), (Rgb{200, 10, 10})) << sort.text;
+    }
+    // Lightness puts the dark entries first: entry 0, black, moves to the front again.
+    document()->setColor(0, 255, 255, 255);
+    menus().item(MenuScope::Bar, CommandId::SortByLightness)->trigger();
+    EXPECT_EQ(document()->color(0), entryColor(1));
+    EXPECT_EQ(document()->color(15), (Rgb{255, 255, 255}));
 }
 
 }  // namespace

@@ -1,0 +1,180 @@
+// The best method is held to a plain transcription of its rounds: every colour looks at every
+// entry, every round.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+#include "formats/TrueColor.h"
+#include "model/ColorDifference.h"
+
+namespace tintwell {
+namespace {
+
+std::vector<Rgb> plainRounds(const std::vector<ColorCount>& colors, std::vector<Rgb> entries,
+                             int32_t filled, RefineWeight weight) {
+    const size_t n = entries.size(), m = colors.size();
+    std::vector<bool> active(n, false);
+    for (size_t j = 0; j < n && j < size_t(filled); ++j) active[j] = true;
+    std::vector<LabColor> points(m);
+    std::vector<double> weights(m);
+    for (size_t i = 0; i < m; ++i) {
+        points[i] = cielab(colors[i].color);
+        const double c = double(colors[i].count);
+        weights[i] = weight == RefineWeight::Pixels ? c : std::sqrt(c) * std::sqrt(std::sqrt(c));
+    }
+    for (int32_t round = 0; round < MaxRefineRounds; ++round) {
+        std::vector<size_t> nearest(m);
+        std::vector<double> distance(m);
+        std::vector<LabColor> labs;
+        for (const Rgb& e : entries) labs.push_back(cielab(e));
+        for (size_t i = 0; i < m; ++i) {
+            double best = INFINITY;
+            for (size_t j = 0; j < n; ++j) {
+                if (!active[j]) continue;
+                const double d = squaredDifference(points[i], labs[j]);
+                if (d < best) {
+                    best = d;
+                    nearest[i] = j;
+                }
+            }
+            distance[i] = best;
+        }
+        std::vector<double> w(n, 0), l(n, 0), a(n, 0), b(n, 0);
+        for (size_t i = 0; i < m; ++i) {
+            if (distance[i] == INFINITY) continue;
+            const size_t j = nearest[i];
+            w[j] += weights[i];
+            l[j] += weights[i] * points[i].l;
+            a[j] += weights[i] * points[i].a;
+            b[j] += weights[i] * points[i].b;
+        }
+        bool changed = false;
+        for (size_t j = 0; j < n; ++j) {
+            if (!active[j] || w[j] == 0) continue;
+            const Rgb moved = rgbFromCielab({l[j] / w[j], a[j] / w[j], b[j] / w[j]});
+            changed |= moved != entries[j];
+            entries[j] = moved;
+        }
+        for (size_t j = 0; j < n; ++j) {
+            if (active[j] && w[j] > 0) continue;
+            size_t worst = 0;
+            double most = 0;
+            for (size_t i = 0; i < m; ++i) {
+                if (weights[i] * distance[i] > most) {
+                    most = weights[i] * distance[i];
+                    worst = i;
+                }
+            }
+            if (most == 0) break;
+            entries[j] = colors[worst].color;
+            active[j] = true;
+            distance[worst] = 0;
+            changed = true;
+        }
+        if (!changed) break;
+    }
+    return entries;
+}
+
+// Pixels of a small picture: a few clusters of colours of different sizes, plus noise, so
+// that clusters are shared, emptied and re-seeded along the way.
+std::vector<uint32_t> picture(uint32_t seed, int32_t pixels) {
+    std::mt19937 rng(seed);
+    const uint32_t centres[] = {0x203040, 0xE0C020, 0x10A050, 0xF0F0F0, 0x802080};
+    std::vector<uint32_t> out;
+    for (int32_t i = 0; i < pixels; ++i) {
+        const uint32_t c = centres[std::min<uint32_t>(rng() % 9, 4)];
+        auto jitter = [&](int shift) {
+            const int v = int((c >> shift) & 0xFF) + int(rng() % 41) - 20;
+            return uint32_t(std::clamp(v, 0, 255)) << shift;
+        };
+        out.push_back(rng() % 10 == 0 ? rng() & 0xFFFFFF : jitter(16) | jitter(8) | jitter(0));
+    }
+    countImageColors(out);
+    return out;
+}
+
+TEST(BestColorsTest, RoundsAreThoseOfThePlainTranscription) {
+    struct Case {
+        uint32_t seed;
+        int32_t pixels, entries, filled;
+    };
+    const Case cases[] = {{1, 3000, 8, 8}, {2, 3000, 16, 5}, {3, 500, 32, 1}, {4, 4000, 3, 0}};
+    for (const Case& c : cases) {
+        const auto colors = colorHistogram(picture(c.seed, c.pixels));
+        std::vector<Rgb> start(size_t(c.entries), Rgb{7, 7, 7});
+        for (int32_t j = 0; j < c.filled; ++j)
+            start[j] = colors[size_t(j) * 37 % colors.size()].color;
+        for (const RefineWeight weight : {RefineWeight::Pixels, RefineWeight::Flatter}) {
+            SCOPED_TRACE(::testing::Message() << "seed " << c.seed << " weight " << int(weight));
+            EXPECT_EQ(refineByKMeans(colors, start, c.filled, weight),
+                      plainRounds(colors, start, c.filled, weight));
+        }
+    }
+}
+
+// The whole method: median cut, both weights, the palette with the smaller mean plus 95th
+// percentile.
+TEST(BestColorsTest, PaletteIsTheMedianCutRefinedAsDescribed) {
+    for (const int32_t n : {4, 16, 64}) {
+        std::vector<uint32_t> pixels = picture(9, 5000);
+        const auto colors = colorHistogram(pixels);
+        std::vector<uint32_t> copy = pixels;
+        Palette cut(n, Rgb{1, 2, 3});
+        const int32_t filled = reduceInto(cut, copy);
+        std::vector<Rgb> start;
+        for (int32_t j = 0; j < n; ++j) start.push_back(cut.color(j));
+        auto score = [&](const std::vector<Rgb>& entries) -> double {
+            std::vector<std::pair<double, uint64_t>> each;
+            uint64_t total = 0;
+            double sum = 0;
+            std::vector<LabColor> labs;
+            for (const Rgb& e : entries) labs.push_back(cielab(e));
+            for (const ColorCount& c : colors) {
+                double best = INFINITY;
+                for (const LabColor& e : labs)
+                    best = std::min(best, std::sqrt(squaredDifference(cielab(c.color), e)));
+                each.push_back({best, c.count});
+                sum += best * double(c.count);
+                total += c.count;
+            }
+            std::sort(each.begin(), each.end());
+            uint64_t seen = 0;
+            for (const auto& [d, k] : each)
+                if (double(seen += k) >= 0.95 * double(total)) return sum / double(total) + d;
+            return INFINITY;
+        };
+        const auto byPixels = plainRounds(colors, start, filled, RefineWeight::Pixels);
+        const auto flatter = plainRounds(colors, start, filled, RefineWeight::Flatter);
+        const auto& expected = score(flatter) < score(byPixels) ? flatter : byPixels;
+
+        const auto palette = bestColors(n, pixels, Rgb{1, 2, 3});
+        ASSERT_EQ(palette->size(), n);
+        for (int32_t j = 0; j < n; ++j) EXPECT_EQ(palette->color(j), expected[j]) << j;
+        // And it is better than the median cut it starts from.
+        EXPECT_LT(score(expected), score(start));
+    }
+}
+
+TEST(BestColorsTest, FewColoursAreAllKept) {
+    std::vector<uint32_t> pixels = {0x0000FF, 0x00FF00, 0x00FF00, 0xFF0000, 0x0000FF};
+    countImageColors(pixels);
+    const auto all = useAllColors(5, pixels, Rgb{9, 9, 9});
+    const auto best = bestColors(5, pixels, Rgb{9, 9, 9});
+    ASSERT_EQ(best->size(), 5);
+    for (int32_t j = 0; j < 5; ++j) EXPECT_EQ(best->color(j), all->color(j));
+    EXPECT_EQ(best->color(4), (Rgb{9, 9, 9}));
+}
+
+TEST(BestColorsTest, MedianCutStaysTheDefault) {
+    std::vector<uint32_t> a = picture(5, 2000), b = a;
+    const auto plain = reduceColors(16, a, Rgb{});
+    const auto chosen = reduceColors(16, b, Rgb{}, ReduceMethod::MedianCut);
+    for (int32_t j = 0; j < 16; ++j) EXPECT_EQ(plain->color(j), chosen->color(j));
+}
+
+}  // namespace
+}  // namespace tintwell
