@@ -103,6 +103,7 @@ std::optional<uint32_t> parseFormatName(const std::string& name) {
     for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     for (uint32_t i = 0; i < PaletteFormat::LastFormat; ++i)
         if (lower == names[i]) return i + 1;
+    if (lower == "kpl") return PaletteFormat::Kpl;
     if (auto n = parseInteger(name); n && *n >= 1 && *n <= PaletteFormat::LastFormat)
         return static_cast<uint32_t>(*n);
     return std::nullopt;
@@ -252,25 +253,25 @@ std::optional<uint32_t> formatOfName(const std::string& path) {
         extension += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     std::optional<uint32_t> found;
     const auto& filters = saveFilters();
-    for (uint32_t format = 1; format <= filters.size(); ++format) {
+    for (uint32_t filter = 1; filter <= filters.size(); ++filter) {
         // Save As adds no extension to a GIMP palette, but .gpl is what the GIMP gives one.
         const std::string own =
-            format == PaletteFormat::Gimp ? "gpl" : filters[format - 1].extension;
+            filter == PaletteFormat::Gimp ? "gpl" : filters[filter - 1].extension;
         if (own != extension) continue;
         if (found) return std::nullopt;
-        found = format;
+        found = PaletteFormat::kindOfFilter(filter);
     }
     return found;
 }
 
 int writeOutputPalette(const Palette& palette, const std::string& in, const std::string& out,
                        std::optional<uint32_t> chosen, uint32_t inputFormat, Rgb blank) {
-    uint32_t format = inputFormat & 0x0F;
+    uint32_t format = PaletteFormat::kindOf(inputFormat);
     if (chosen)
         format = *chosen;
     else if (const auto named = formatOfName(out))
         format = *named;
-    if (format == PaletteFormat::None || format > PaletteFormat::LastFormat)
+    if (PaletteFormat::filterOfKind(format) == 0)
         return failReading(in,
                            "The input has no palette format of its own: choose one with --format.");
     if (auto written = writePaletteFile(palette, out, format, blank); !written)

@@ -25,7 +25,7 @@ constexpr const char* EffectUsage =
     "  --select LIST   entries to change: all (default), none, or a list such as 0-15,20\n"
     "  --paste FILE    translucent-paste: the palette to blend in\n"
     "  --format FMT    act, cmp, colortable, csv, drhalo, gimp, jasc, map, msdraw, riff, clp\n"
-    "                  hex, paintnet, aco, ase (or 1 to 15); without it the kind OUT's\n"
+    "                  hex, paintnet, aco, ase, kpl (or 1 to 15); without it the kind OUT's\n"
     "                  extension belongs to alone, else the input's own format\n"
     "  --blank R,G,B   colour of entries nothing else fills when reading (default 0,0,0)\n"
     "  --in-format FMT read IN as this kind (a name of --format) rather than by its bytes\n"

@@ -12,7 +12,7 @@ constexpr const char* NameUsage =
     "                        [--columns N] [--format FMT] [--in-format FMT]\n"
     "\n"
     "Names a colour or the palette, as the editor's Rename does, and writes the palette.\n"
-    "Kinds that hold names: gimp, aco, ase (and kpl); the others drop them.\n"
+    "Kinds that hold names: gimp, aco, ase, kpl; the others drop them.\n"
     "\n"
     "  --entry E           the entry to name (0 to the last); with --name\n"
     "  --name TEXT         its name; an empty TEXT takes the name away\n"

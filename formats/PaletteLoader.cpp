@@ -7,6 +7,7 @@
 #include "formats/BinaryFormats.h"
 #include "formats/ImageReading.h"
 #include "formats/ImageTables.h"
+#include "formats/KritaPalette.h"
 #include "formats/PaletteFormat.h"
 #include "formats/PictureFiles.h"
 #include "formats/SwatchFormats.h"
@@ -41,8 +42,10 @@ bool pngWithoutPalette(const PositionedReader& file) {
     return file.u8(25) != 3;
 }
 
-// The reader of every format code, 1 to 15, and what it is called.
+// The reader of every format code, 1 to 15 and Kpl, and what it is called.
 const Detected& ofFormat(uint32_t format) {
+    static const Detected krita = {readKritaPalette, "Krita palette"};
+    if (format == PaletteFormat::Kpl) return krita;
     static const Detected kinds[PaletteFormat::LastFormat] = {
         {readAct, "Adobe Color Table"},
         {readCmp, "CMP palette"},
@@ -106,6 +109,7 @@ Detected detect(const PositionedReader& file, const uint8_t b[4], uint64_t size,
     if (fileNameEndsWith(path, "HEX")) return ofFormat(PaletteFormat::Hex);
     if (fileNameEndsWith(path, "TXT")) return ofFormat(PaletteFormat::PaintNet);
     if (fileNameEndsWith(path, "ACO")) return ofFormat(PaletteFormat::Aco);
+    if (b[0] == 'P' && b[1] == 'K' && b[2] == 3 && b[3] == 4) return ofFormat(PaletteFormat::Kpl);
     return {};
 }
 

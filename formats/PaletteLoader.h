@@ -38,7 +38,7 @@ LoadOutcome readPaletteFile(const std::string& path, Rgb blank);
 // The same on bytes already at hand; `path` only feeds the name rules.
 LoadOutcome readPaletteFrom(const PositionedReader& file, const std::string& path, Rgb blank);
 
-// The same read as the kind of format code `format` (1 to 15, that of PaletteFormat), with
+// The same read as the kind of format code `format` (1 to 15 or Kpl, of PaletteFormat), with
 // no detection: for bytes whose kind only a name would tell, such as those of a pipe.
 LoadOutcome readPaletteAs(const PositionedReader& file, uint32_t format, const std::string& path,
                           Rgb blank);

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "formats/BinaryFormats.h"
+#include "formats/KritaPalette.h"
 #include "formats/PaletteFormat.h"
 #include "formats/SwatchFormats.h"
 #include "formats/TextFormats.h"
@@ -12,11 +13,8 @@ namespace tintwell {
 
 namespace {
 
-constexpr uint32_t FormatBits = 15;
-
 bool isWritable(uint32_t format) {
-    const uint32_t f = format & FormatBits;
-    return f >= PaletteFormat::Act && f <= PaletteFormat::LastFormat;
+    return PaletteFormat::filterOfKind(PaletteFormat::kindOf(format)) != 0;
 }
 
 // Number of characters (not bytes) in a UTF-8 name, and the byte where the k-th character from
@@ -37,8 +35,8 @@ size_t characterStartFromEnd(const std::string& s, size_t k, size_t& characters)
 
 }  // namespace
 
-const std::array<SaveFilter, 15>& saveFilters() {
-    static const std::array<SaveFilter, 15> filters = {{
+const std::array<SaveFilter, PaletteFormat::SaveFilterCount>& saveFilters() {
+    static const std::array<SaveFilter, PaletteFormat::SaveFilterCount> filters = {{
         {"Adobe Color Table (*.act)", "*.act", "act"},
         {"CMP Palette (*.cmp)", "*.cmp", "cmp"},
         {"Color Table (*.pal)", "*.pal", "pal"},
@@ -54,13 +52,14 @@ const std::array<SaveFilter, 15>& saveFilters() {
         {"Paint.NET Palette (*.txt)", "*.txt", "txt"},
         {"Adobe Swatches (*.aco)", "*.aco", "aco"},
         {"Adobe Swatch Exchange (*.ase)", "*.ase", "ase"},
+        {"Krita Palette (*.kpl)", "*.kpl", "kpl"},
     }};
     return filters;
 }
 
 uint32_t proposedSaveFilter(uint32_t saveFormat) {
-    const uint32_t f = saveFormat & FormatBits;
-    return isWritable(f) ? f : PaletteFormat::Riff;
+    const uint32_t f = PaletteFormat::filterOfKind(PaletteFormat::kindOf(saveFormat));
+    return f != 0 ? f : PaletteFormat::Riff;
 }
 
 bool saveWritesInPlace(uint32_t saveFormat) {
@@ -68,8 +67,7 @@ bool saveWritesInPlace(uint32_t saveFormat) {
 }
 
 std::string withSaveExtension(const std::string& name, uint32_t filter) {
-    if (filter == PaletteFormat::Gimp || !isWritable(filter) || filter > PaletteFormat::LastFormat)
-        return name;
+    if (filter == PaletteFormat::Gimp || PaletteFormat::kindOfFilter(filter) == 0) return name;
     size_t characters = 0;
     const size_t fourthFromEnd = characterStartFromEnd(name, 4, characters);
     if (characters > 4 && fourthFromEnd != std::string::npos && name[fourthFromEnd] == '.')
@@ -87,7 +85,7 @@ bool overwriteQuestionNeeded(const std::string& path) {
 
 Result<void> saveAllowed(uint32_t format, int32_t size) {
     if (format & PaletteFormat::ExtraDataFlag) return Failure{ExtraDataMessage};
-    if (!isWritable(format) || format > FormatBits) return Failure{UnknownSaveFormatMessage};
+    if (!isWritable(format)) return Failure{UnknownSaveFormatMessage};
     if (format == PaletteFormat::MsDraw && size > 101)
         return Failure{size <= 256 ? MsDrawTooLargeMessage : MsDrawFarTooLargeMessage};
     // The later kinds take the editor's whole 1024 entries.
@@ -98,11 +96,11 @@ Result<void> saveAllowed(uint32_t format, int32_t size) {
 }
 
 std::string droppedOnSave(const Palette& palette, uint32_t format) {
-    const uint32_t f = format & FormatBits;
-    const bool names =
-        f == PaletteFormat::Gimp || f == PaletteFormat::Aco || f == PaletteFormat::Ase;
+    const uint32_t f = PaletteFormat::kindOf(format);
+    const bool names = f == PaletteFormat::Gimp || f == PaletteFormat::Aco ||
+                       f == PaletteFormat::Ase || f == PaletteFormat::Kpl;
     const bool groups = f == PaletteFormat::Ase;
-    const bool paletteName = f == PaletteFormat::Gimp;
+    const bool paletteName = f == PaletteFormat::Gimp || f == PaletteFormat::Kpl;
     std::vector<std::string> dropped;
     if (!names && palette.hasNames()) dropped.push_back("the colour names");
     bool grouped = false;
@@ -120,7 +118,7 @@ std::string droppedOnSave(const Palette& palette, uint32_t format) {
 }
 
 std::vector<uint8_t> encodePalette(const Palette& palette, uint32_t format, Rgb blank) {
-    switch (format & FormatBits) {
+    switch (PaletteFormat::kindOf(format)) {
         case PaletteFormat::Act:
             return writeAct(palette, blank);
         case PaletteFormat::Cmp:
@@ -151,6 +149,8 @@ std::vector<uint8_t> encodePalette(const Palette& palette, uint32_t format, Rgb 
             return writeAcoPalette(palette);
         case PaletteFormat::Ase:
             return writeAsePalette(palette);
+        case PaletteFormat::Kpl:
+            return writeKritaPalette(palette);
         default:
             return {};
     }
@@ -167,7 +167,7 @@ Result<void> savePaletteFile(PaletteDocument& document, const std::string& path,
                              Rgb blank) {
     if (auto written = writePaletteFile(document.palette(), path, format, blank); !written)
         return written;
-    document.markSaved(path, format & FormatBits);
+    document.markSaved(path, PaletteFormat::kindOf(format));
     return {};
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/PaletteFormat.h"
 #include "io/AtomicWriter.h"
 #include "model/Palette.h"
 #include "model/PaletteDocument.h"
@@ -41,18 +42,19 @@ struct SaveFilter {
 };
 
 // The Save As list in order (index 0 is format code 1): the eleven older kinds, then hex,
-// Paint.NET, Adobe swatches and Swatch Exchange (codes 12 to 15).
-const std::array<SaveFilter, 15>& saveFilters();
+// Paint.NET, Adobe swatches and Swatch Exchange (codes 12 to 15), then Krita palettes (code
+// Kpl: PaletteFormat's kindOfFilter and filterOfKind go between places and codes).
+const std::array<SaveFilter, PaletteFormat::SaveFilterCount>& saveFilters();
 
-// The filter Save As proposes for a document's format code: its format without the extra-data
-// flag, or RIFF (10) for a document without a format of its own.
+// The filter Save As proposes for a document's format code: the place of its kind, or RIFF
+// (10) for a document without a format of its own.
 uint32_t proposedSaveFilter(uint32_t saveFormat);
 
 // Whether Save writes straight to the document's file (any code but 0). A code with the
 // extra-data flag still goes to savePaletteFile, which refuses with ExtraDataMessage.
 bool saveWritesInPlace(uint32_t saveFormat);
 
-// The name Save As writes for a typed `name` and chosen filter (1..15): unless the filter is
+// The name Save As writes for a typed `name` and chosen filter (1..16): unless the filter is
 // Gimp, a name whose fourth character from the end is not "." (or which has at most four
 // characters) gets "." and the filter's extension appended.
 std::string withSaveExtension(const std::string& name, uint32_t filter);

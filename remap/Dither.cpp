@@ -2,9 +2,10 @@
 // workers hand rows to each other. The opening comment of Remap.cpp maps the layers; the
 // pixels of one row are computed in DitherRow.h.
 //
-// Reading from the bottom up: dither() makes the ring of error buffers and the workers' job,
-// whose waitAbove and publish are the hand-over between threads; ditherRows picks the shape
-// of a worker's band; ditherQuad and ditherPair interleave its rows.
+// Reading from the bottom up: DitherRun prepares a dither and gives its bands to the
+// workers, WorkingRows holds the ring of error buffers, and Wavefront is the hand-over
+// between threads (waitAbove and publish); ditherRows picks the shape of a worker's band;
+// ditherQuad and ditherPair interleave its rows.
 
 #include "remap/Dither.h"
 
@@ -14,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -214,213 +216,274 @@ void ditherRows(VectorLevel level, const DitherRows& rows, NearestSearch& search
     ditherRowsPlain<Value>(rows, search, y, taken, buffer, directRows, ready, waitAbove, publish);
 }
 
-// Thrown inside a waiting row when another worker failed, so no row waits for ever on a row
-// that will not come.
-struct Abandoned {};
+// The dither's working memory, made before any row starts: the ring of error buffers, used
+// in turn (row y reads buffer y mod ring and fills the next), and for an indexed image each
+// worker's band of rows as blue, green, red bytes, which gives the same targets as a
+// converted copy of the whole image without its memory.
+template <class Value>
+class WorkingRows {
+  public:
+    // On one thread the ring has Band + 1 buffers, as many as the longest band reads and
+    // fills; on several, Ring, so that rows far apart share none and no cache line is written
+    // by one core while another reads it.
+    static constexpr int32_t Ring = 17;
+
+    // For `threads` workers; too little memory for the larger ring only means one thread,
+    // and `threads` says so. False when there is not enough even for that.
+    bool make(const Image& image, int32_t& threads) {
+        using Row = RowDither<Value, int32_t (*)(int32_t), void (*)(int32_t)>;
+        rowValues_ = static_cast<size_t>(image.width) * Row::ValuesPerPixel;
+        bandBytes_ = Band * static_cast<size_t>(image.width) * 3;
+        ring_ = threads > 1 ? Ring : Band + 1;
+        for (;;) {
+            try {
+                errors_.assign(rowValues_ * static_cast<size_t>(ring_), 0);
+                if (image.indexed())
+                    directRows_.assign(
+                        bandBytes_ * static_cast<size_t>(ring_ == Ring ? threads : 1), 0);
+                return true;
+            } catch (const std::bad_alloc&) {
+                if (ring_ != Ring) return false;
+                ring_ = Band + 1;
+                threads = 1;
+            }
+        }
+    }
+
+    int32_t ring() const { return ring_; }
+    Value* buffer(int32_t y) {
+        return errors_.data() + rowValues_ * static_cast<size_t>(y % ring_);
+    }
+    // Worker w's band of converted rows; none for a direct image, whose rows are read in place.
+    uint8_t* directRowsOf(int32_t worker) {
+        return directRows_.empty() ? nullptr : directRows_.data() + bandBytes_ * worker;
+    }
+
+  private:
+    size_t rowValues_ = 0;
+    size_t bandBytes_ = 0;
+    int32_t ring_ = Band + 1;
+    std::vector<Value> errors_;
+    std::vector<uint8_t> directRows_;
+};
+
+// How the bands of several workers hand errors down. The first row of a band takes value x
+// of the errors from above once the row above has made it final, which it does when it has
+// passed pixel x + 1, and waits to be WavefrontLead behind it. So every row stays behind the
+// row above, and a buffer is only written again (by the row `ring` - 1 further down) where
+// the row reading it has passed. No row waits on a row that will not come: the bands are
+// started from the top, and a band once started is always finished.
+class Wavefront {
+  public:
+    explicit Wavefront(int32_t width) : width_(width) {
+        // The errors for the first row.
+        finalCount_[0].n.reset(progressOf(-1, width));
+    }
+    Wavefront(const Wavefront&) = delete;
+    Wavefront& operator=(const Wavefront&) = delete;
+
+    // The first row of a band at y, reading buffer y mod ring: waits until value x is final
+    // and returns how many are.
+    auto waiterAbove(int32_t y, int32_t ring) {
+        RisingCount& above = finalCount_[y % ring].n;
+        const int32_t width = width_;
+        return [&above, y, width](int32_t x) {
+            const int64_t wanted = progressOf(
+                y - 1, static_cast<int32_t>(std::min<int64_t>(int64_t(x) + WavefrontLead, width)));
+            const int64_t n = above.waitFor(wanted, [] { return false; });
+            // A later row's progress means the row above is done.
+            return n >= progressOf(y, 0) ? width : static_cast<int32_t>(n & 0xFFFFFFFF);
+        };
+    }
+    // The last row of a band, `writer`, which fills buffer writer + 1 mod ring: tells the row
+    // below that its first n values are final.
+    auto publisher(int32_t writer, int32_t ring) {
+        RisingCount& mine = finalCount_[(writer + 1) % ring].n;
+        return [&mine, writer](int32_t n) { mine.raise(progressOf(writer, n)); };
+    }
+
+  private:
+    // Which row last wrote a buffer and how many of its values that row has made final, as
+    // (row + 1) * 2^32 + values, so that the rows taking turns with a buffer only ever raise
+    // it.
+    static int64_t progressOf(int32_t row, int32_t final) {
+        return (static_cast<int64_t>(row) + 1) * (int64_t(1) << 32) + final;
+    }
+    // Each on its own cache line, so that a row polling its neighbour's does not slow others.
+    struct alignas(64) BufferProgress {
+        RisingCount n;
+    };
+    const int32_t width_;
+    std::array<BufferProgress, WorkingRows<int32_t>::Ring> finalCount_{};
+};
 
 // Floyd-Steinberg in fixed point with 4 fractional bits, with errors of type Value. With a
 // palette that cannot come near the image (one black entry, a white image) errors grow with
 // every row and would overflow 32 bits in tall images, so those are dithered in 64 bits;
 // wherever 32 bits suffice the arithmetic and so the result are the same.
+//
+// The steps: prepare (working memory, the search, the pool), then the rows, either in turn
+// (inTurn) or beside the progress steps (beside), each band by band(). Nothing a row does
+// can fail, so a worker never has to give up on a row; running out of memory can only happen
+// while preparing or while re-reading the colours after a step, on the calling thread, and
+// comes back as the outcome.
 template <class Value>
-ProcessOutcome dither(const PaletteDocument& document, const Image& image, RemapResult& result,
-                      const RemapSettings& settings, const RemapHooks& hooks, int32_t threads) {
-    const int32_t width = image.width;
-    const int32_t height = image.height;
-    using Row = RowDither<Value, int32_t (*)(int32_t), void (*)(int32_t)>;
-    const size_t rowValues = static_cast<size_t>(width) * Row::ValuesPerPixel;
-    // An indexed image's row as blue, green, red bytes.
-    const size_t pixelBytes = static_cast<size_t>(width) * 3;
-    // The ring of error buffers, used in turn: row y reads buffer y mod ring and fills the
-    // next. On one thread Band + 1, as many as the longest band reads and fills; on several,
-    // more, so that rows far apart share none and no cache line is written by one core while
-    // another reads it. Too little memory for the larger ring only means one thread.
-    constexpr int32_t Ring = 17;
-    std::vector<Value> errors;
-    std::vector<uint8_t> directRows;
-    int32_t ring = threads > 1 ? Ring : Band + 1;
-    for (;;) {
+class DitherRun {
+  public:
+    DitherRun(const PaletteDocument& document, const Image& image, RemapResult& result,
+              const RemapSettings& settings, const RemapHooks& hooks, VectorLevel level)
+        : document_(document),
+          image_(image),
+          settings_(settings),
+          hooks_(hooks),
+          level_(level),
+          report_(hooks),
+          rows_{image, nullptr, result, entries_},
+          wavefront_(image.width) {}
+
+    ProcessOutcome run(int32_t threads) {
+        if (!prepare(threads)) return ProcessOutcome::OutOfMemory;
+        const ProcessOutcome outcome = beside_ ? beside() : inTurn();
+        return outcome == ProcessOutcome::Finished && report_.failed() ? ProcessOutcome::OutOfMemory
+                                                                       : outcome;
+    }
+
+  private:
+    bool prepare(int32_t threads) {
+        if (!working_.make(image_, threads)) return false;
         try {
-            errors.assign(rowValues * static_cast<size_t>(ring), 0);
-            // An indexed image is dithered from its colours a band of rows at a time (each
-            // worker its own), which gives the same targets as a converted copy of the whole
-            // image without its memory.
-            if (image.indexed())
-                directRows.assign(
-                    Band * pixelBytes * static_cast<size_t>(ring == Ring ? threads : 1), 0);
-            break;
+            if (image_.indexed()) sourceColors_ = std::make_unique<SourceColors>(*image_.palette);
+            // With a progress step on several threads the workers take the bands as they ask
+            // for them while the steps run on this thread beside them, as worker 0 of the
+            // pool; otherwise the bands go to the workers in turn.
+            beside_ = threads > 1 && hooks_.progress;
+            if (threads > 1) pool_ = std::make_unique<WorkerPool>(beside_ ? threads + 1 : threads);
+            if (beside_ && pool_->size() < 2) {
+                pool_.reset();
+                beside_ = false;
+            }
+            // One search for all workers: each cell is built once, by the first that needs it.
+            search_.emplace(document_,
+                            pool_ ? NearestSearch::Prefault::All : NearestSearch::Prefault::None,
+                            settings_.distance);
         } catch (const std::bad_alloc&) {
-            if (ring != Ring) return ProcessOutcome::OutOfMemory;
-            ring = Band + 1;
-            threads = 1;
+            return false;
         }
-    }
-    std::unique_ptr<SourceColors> sourceColors;
-    if (image.indexed()) sourceColors = std::make_unique<SourceColors>(*image.palette);
+        workers_ = pool_ ? pool_->size() - (beside_ ? 1 : 0) : 1;
+        bandRows_ = bandFor(workers_);
 
-    // The entry colours as the document has them; it can only change in the progress step,
-    // after which they are read again.
-    EntryColors entries;
-    entries.read(document);
-    // Protection of an entry the 8-bit result cannot hold, or that is not a candidate, is off.
-    const bool protect = settings.protectColor && settings.protectIndex >= 0 &&
-                         settings.protectIndex < colorCount(document);
-    DitherRows rows{image, sourceColors.get(), result, entries};
-    rows.protectIndex = protect ? settings.protectIndex : 0;
-    if (protect) rows.protectedColor = document.color(rows.protectIndex);
-    rows.cellWidth = settings.protectGrid && settings.cellWidth >= 1 ? settings.cellWidth : width;
-    rows.cellHeight =
-        settings.protectGrid && settings.cellHeight >= 1 ? settings.cellHeight : height;
-    auto buffer = [&](int32_t y) {
-        return errors.data() + rowValues * static_cast<size_t>(y % ring);
-    };
-
-    // The rows go in bands (bandFor: pairs, or fours on three threads and more). With a
-    // progress step on several threads the workers take the bands as they ask for them, while
-    // the steps run on this thread beside them (RowSchedule); otherwise the bands go to the
-    // workers in turn, in batches between two steps, since the document may change in one.
-    // On several threads the bands run as a wavefront: the first
-    // row of a band takes value x of the errors from above once the row above has made it
-    // final, which it does when it has passed pixel x + 1, and waits to be WavefrontLead
-    // behind it. So every row stays behind the row above, and a buffer is only written again
-    // (by the row `ring` - 1 further down) where the row reading it has passed. Beside the
-    // steps, worker 0 of the pool is this thread, which runs the steps.
-    std::unique_ptr<WorkerPool> pool;
-    bool beside = threads > 1 && hooks.progress;
-    if (threads > 1) pool = std::make_unique<WorkerPool>(beside ? threads + 1 : threads);
-    if (beside && pool->size() < 2) {
-        pool.reset();
-        beside = false;
+        // The entry colours as the document has them; it can only change in the progress
+        // step, after which they are read again. Protection of an entry the 8-bit result
+        // cannot hold, or that is not a candidate, is off.
+        entries_.read(document_);
+        protect_ = settings_.protectColor && settings_.protectIndex >= 0 &&
+                   settings_.protectIndex < colorCount(document_);
+        rows_.colors = sourceColors_.get();
+        rows_.protectIndex = protect_ ? settings_.protectIndex : 0;
+        if (protect_) rows_.protectedColor = document_.color(rows_.protectIndex);
+        const bool grid = settings_.protectGrid;
+        rows_.cellWidth = grid && settings_.cellWidth >= 1 ? settings_.cellWidth : image_.width;
+        rows_.cellHeight = grid && settings_.cellHeight >= 1 ? settings_.cellHeight : image_.height;
+        rows_.protectNow = protect_;
+        return true;
     }
-    const int32_t workers = pool ? pool->size() - (beside ? 1 : 0) : 1;
-    // One search for all workers: each cell is built once, by the first that needs it.
-    NearestSearch search(document,
-                         pool ? NearestSearch::Prefault::All : NearestSearch::Prefault::None,
-                         settings.distance);
-    // finalCount[i].n: which row last wrote buffer i and how many of its values that row has
-    // made final, as (row + 1) * 2^32 + values, so that the rows taking turns with a buffer
-    // only ever raise it. Each on its own cache line, so that a row polling its neighbour's
-    // does not slow others.
-    struct alignas(64) BufferProgress {
-        RisingCount n;
-    };
-    auto progressOf = [](int32_t row, int32_t final) {
-        return (static_cast<int64_t>(row) + 1) * (int64_t(1) << 32) + final;
-    };
-    std::array<BufferProgress, Ring> finalCount{};
-    std::atomic<bool> failed{false};
-    int32_t first = 0, last = 0;
-    const VectorLevel level = ditherVectorLevel();
-    // Rows y .. y + taken - 1, a band, by the worker that has `directRow` for its own.
-    auto band = [&](uint8_t* directRow, int32_t y, int32_t taken) {
-        if (workers == 1) {
-            ditherRows<Value>(
-                level, rows, search, y, taken, buffer, directRow, width, [](int32_t) { return 0; },
-                [](int32_t) {});
-            if (hooks.rowsDone) hooks.rowsDone(y, taken);
-            return;
-        }
-        RisingCount& above = finalCount[y % ring].n;
-        const int32_t writer = y + taken - 1;
-        RisingCount& mine = finalCount[(writer + 1) % ring].n;
-        auto waitAbove = [&](int32_t x) {
-            const int64_t wanted = progressOf(
-                y - 1, static_cast<int32_t>(std::min<int64_t>(int64_t(x) + WavefrontLead, width)));
-            const int64_t n =
-                above.waitFor(wanted, [&] { return failed.load(std::memory_order_relaxed); });
-            if (n < wanted) throw Abandoned{};
-            // A later row's progress means the row above is done.
-            return n >= progressOf(y, 0) ? width : static_cast<int32_t>(n & 0xFFFFFFFF);
-        };
-        auto publish = [&](int32_t n) { mine.raise(progressOf(writer, n)); };
-        ditherRows<Value>(level, rows, search, y, taken, buffer, directRow, 0, waitAbove, publish);
-        if (hooks.rowsDone) hooks.rowsDone(y, taken);
-    };
-    auto directRowOfWorker = [&](int32_t worker) {
-        return directRows.empty() ? nullptr : directRows.data() + Band * pixelBytes * worker;
-    };
-    auto failing = [&] {
-        failed.store(true, std::memory_order_seq_cst);
-        // Rows asleep on this worker's rows would wait for ever.
-        for (BufferProgress& c : finalCount) c.n.wakeAll();
-    };
-    const int32_t bandRows = bandFor(workers);
-    // The errors for the first row.
-    finalCount[0].n.reset(progressOf(-1, width));
-    rows.protectNow = protect;
+
     // After a progress step, with no row running. A step may also have deleted entries, the
-    // protected one among them.
-    auto reread = [&] {
-        search.refresh(document);
-        entries.read(document);
-        rows.protectNow = protect && rows.protectIndex < colorCount(document);
-    };
-    if (beside) {
-        RowSchedule schedule(height);
-        const bool finished = runBesideSteps(
-            *pool, schedule, hooks,
+    // protected one among them. Throws bad_alloc when the search cannot be made again.
+    void reread() {
+        search_->refresh(document_);
+        entries_.read(document_);
+        rows_.protectNow = protect_ && rows_.protectIndex < colorCount(document_);
+    }
+
+    // Rows y .. y + taken - 1, a band, by the worker that has `directRows` for its own.
+    void band(uint8_t* directRows, int32_t y, int32_t taken) {
+        auto buffer = [this](int32_t row) { return working_.buffer(row); };
+        if (workers_ == 1) {
+            ditherRows<Value>(
+                level_, rows_, *search_, y, taken, buffer, directRows, image_.width,
+                [](int32_t) { return 0; }, [](int32_t) {});
+        } else {
+            ditherRows<Value>(level_, rows_, *search_, y, taken, buffer, directRows, 0,
+                              wavefront_.waiterAbove(y, working_.ring()),
+                              wavefront_.publisher(y + taken - 1, working_.ring()));
+        }
+        report_.done(y, taken);
+    }
+
+    // The bands go to the workers in turn, in batches between two progress steps, since the
+    // document may change in one.
+    ProcessOutcome inTurn() {
+        const int32_t height = image_.height;
+        int32_t first = 0, last = 0;
+        const std::function<void(int32_t)> job = [&](int32_t worker) {
+            uint8_t* directRows = working_.directRowsOf(worker);
+            for (int32_t y = first + bandRows_ * worker; y <= last; y += bandRows_ * workers_)
+                band(directRows, y, std::min(bandRows_, last - y + 1));
+        };
+        for (; first < height; first = last + 1) {
+            last = hooks_.progress ? batchEnd(first, height) : height - 1;
+            if (pool_) {
+                pool_->run(job);
+            } else {
+                job(0);
+            }
+            if (!progressStep(last, hooks_)) return ProcessOutcome::Stopped;
+            try {
+                reread();
+            } catch (const std::bad_alloc&) {
+                return ProcessOutcome::OutOfMemory;
+            }
+        }
+        return ProcessOutcome::Finished;
+    }
+
+    // The workers take the bands from the top as they ask for them (RowSchedule).
+    ProcessOutcome beside() {
+        RowSchedule schedule(image_.height);
+        return runBesideSteps(
+            *pool_, schedule, hooks_,
             [&](int32_t worker) {
-                try {
-                    uint8_t* directRow = directRowOfWorker(worker);
-                    for (RowSchedule::Rows r; (r = schedule.claim(bandRows)).count != 0;) {
-                        band(directRow, r.first, r.count);
-                        schedule.finish(r);
-                    }
-                } catch (const std::bad_alloc&) {
-                    failing();
-                    schedule.fail();
-                } catch (const Abandoned&) {
+                uint8_t* directRows = working_.directRowsOf(worker);
+                for (RowSchedule::Rows r; (r = schedule.claim(bandRows_)).count != 0;) {
+                    band(directRows, r.first, r.count);
+                    schedule.finish(r);
+                    if (report_.failed()) schedule.fail();
                 }
             },
-            [&] { return !search.sameColors(document); }, reread);
-        return finished ? ProcessOutcome::Finished : ProcessOutcome::Stopped;
+            [&] { return !search_->sameColors(document_); }, [&] { reread(); });
     }
 
-    // Otherwise the bands go to the workers in turn, in batches between two progress steps.
-    const std::function<void(int32_t)> job = [&](int32_t worker) {
-        try {
-            uint8_t* directRow = directRowOfWorker(worker);
-            for (int32_t y = first + bandRows * worker; y <= last; y += bandRows * workers)
-                band(directRow, y, std::min(bandRows, last - y + 1));
-        } catch (const std::bad_alloc&) {
-            failing();
-        } catch (const Abandoned&) {
-        }
-    };
-    for (; first < height; first = last + 1) {
-        last = hooks.progress ? batchEnd(first, height) : height - 1;
-        if (pool) {
-            pool->run(job);
-        } else {
-            job(0);
-        }
-        if (failed.load(std::memory_order_relaxed)) throw std::bad_alloc();
-        if (!progressStep(last, hooks)) return ProcessOutcome::Stopped;
-        reread();
-    }
-    return ProcessOutcome::Finished;
-}
-
-std::atomic<bool> plainDither{false};
+    const PaletteDocument& document_;
+    const Image& image_;
+    const RemapSettings& settings_;
+    const RemapHooks& hooks_;
+    const VectorLevel level_;
+    RowsReport report_;
+    WorkingRows<Value> working_;
+    std::unique_ptr<SourceColors> sourceColors_;
+    EntryColors entries_;
+    DitherRows rows_;
+    bool protect_ = false;
+    std::unique_ptr<WorkerPool> pool_;
+    bool beside_ = false;
+    int32_t workers_ = 1;
+    int32_t bandRows_ = 2;
+    std::optional<NearestSearch> search_;
+    Wavefront wavefront_;
+};
 
 }  // namespace
 
-VectorLevel ditherVectorLevel() {
-    return plainDither.load(std::memory_order_relaxed) ? VectorLevel::Plain : vectorLevel();
-}
-
-void forcePlainDither(bool plain) {
-    plainDither.store(plain, std::memory_order_relaxed);
-}
-
 ProcessOutcome ditherImage(const PaletteDocument& document, const Image& image, RemapResult& result,
-                           const RemapSettings& settings, const RemapHooks& hooks,
-                           int32_t threads) {
+                           const RemapSettings& settings, const RemapHooks& hooks, int32_t threads,
+                           const DitherRowsChoice& choice) {
 #if defined(__SSE2__)
-    if (image.height <= NarrowRows)
-        return dither<int32_t>(document, image, result, settings, hooks, threads);
+    if (!choice.wide && image.height <= NarrowRows)
+        return DitherRun<int32_t>(document, image, result, settings, hooks, choice.level)
+            .run(threads);
 #endif
-    return dither<int64_t>(document, image, result, settings, hooks, threads);
+    return DitherRun<int64_t>(document, image, result, settings, hooks, choice.level).run(threads);
 }
 
 }  // namespace tintwell

@@ -13,16 +13,22 @@ namespace tintwell {
 // errors from the very cache lines still being written makes both rows crawl.
 inline constexpr int32_t WavefrontLead = 256;
 
-// Floyd-Steinberg of `image` onto the document into `result`, whose buffer is ready, on up
-// to `threads` threads; the bytes are the same for every thread count. Throws bad_alloc
-// when working memory runs out on the way.
-ProcessOutcome ditherImage(const PaletteDocument& document, const Image& image, RemapResult& result,
-                           const RemapSettings& settings, const RemapHooks& hooks, int32_t threads);
+// Which rows a dither runs. Every choice gives the same bytes; process takes the default,
+// and the tests the others too, so that rows a machine would never pick are held to the
+// rules there as well.
+struct DitherRowsChoice {
+    // The processor's own level (vectorLevel), or the plain one an AVX2 machine never picks.
+    VectorLevel level = vectorLevel();
+    // The wide rows (64-bit errors, one channel at a time) even where the narrow ones (32-bit
+    // errors side by side) are exact, which is for all but the tallest images.
+    bool wide = false;
+};
 
-// The vector level ditherImage runs its rows at: the processor's (vectorLevel), or the plain
-// one once a test has forced it, so that the version an AVX2 machine never picks is still held
-// to the reference there. Read once for each dither.
-VectorLevel ditherVectorLevel();
-void forcePlainDither(bool plain);
+// Floyd-Steinberg of `image` onto the document into `result`, whose buffer is ready, on up
+// to `threads` threads; the bytes are the same for every thread count. OutOfMemory when the
+// working memory cannot be had, or the search made again after a progress step.
+ProcessOutcome ditherImage(const PaletteDocument& document, const Image& image, RemapResult& result,
+                           const RemapSettings& settings, const RemapHooks& hooks, int32_t threads,
+                           const DitherRowsChoice& choice = {});
 
 }  // namespace tintwell

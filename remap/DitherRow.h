@@ -72,7 +72,8 @@ struct DitherRows {
 //
 // This is the wide row: 64-bit errors, one channel at a time, for images of any height. The
 // narrow row below (32-bit errors, the channels side by side) repeats it for speed and is the
-// one nearly every image runs; a change to the rules goes into both.
+// one nearly every image runs; a change to the rules goes into both. DitherReferenceTest runs
+// both on every one of its images (DitherRowsChoice), so neither can drift from the rules.
 template <class Value, class WaitAbove, class Publish, bool Plain = false>
 class RowDither {
   public:

@@ -38,8 +38,14 @@
 //     changed in a step, from a row 16k + 1 no worker has started.
 //   Two vector levels. A band's rows, everything from ditherRows down to the search's cell
 //     lookup inlined, are compiled for AVX2 and for any x86-64 processor (ditherRowsAvx2,
-//     ditherRowsPlain); dither() picks one for the whole dither (ditherVectorLevel, from
-//     VectorLevel.h, which NearestSearch.cpp's loops choose by once at start-up).
+//     ditherRowsPlain); a dither runs one of them throughout (DitherRowsChoice: by default
+//     the level of VectorLevel.h, which NearestSearch.cpp's loops choose by once at
+//     start-up).
+//   Steps of a dither (DitherRun): prepare the working rows (WorkingRows), the search and
+//     the pool; then the bands in turn or beside the steps. Rows cannot fail, so no worker
+//     ever gives up on a row; running out of memory while preparing or re-reading the
+//     colours, and a rowsDone that failed all the same (RowsReport), come back as the
+//     outcome.
 //   Rows done. Whichever worker finishes a row (a band, in the dither) tells the caller
 //     through RemapHooks::rowsDone, so that it can use finished rows meanwhile: the CLI
 //     writes them to its file (ResultBitmapSaver, ImageWriters.cpp).
@@ -196,8 +202,10 @@ void nearestRow(NearestSearch& search, const Image& image, RemapResult& result, 
     }
 }
 
-bool nearestDirect(const PaletteDocument& document, const Image& image, RemapResult& result,
-                   const RemapHooks& hooks, int32_t threads, RemapDistance distance) {
+ProcessOutcome nearestDirect(const PaletteDocument& document, const Image& image,
+                             RemapResult& result, const RemapHooks& hooks, int32_t threads,
+                             RemapDistance distance) {
+    RowsReport report(hooks);
     // With a progress step, it runs on this thread beside the workers.
     std::unique_ptr<WorkerPool> pool;
     if (threads > 1) pool = std::make_unique<WorkerPool>(hooks.progress ? threads + 1 : threads);
@@ -205,45 +213,42 @@ bool nearestDirect(const PaletteDocument& document, const Image& image, RemapRes
         NearestSearch search(document, NearestSearch::Prefault::None, distance);
         for (int32_t y = 0; y < image.height; ++y) {
             nearestRow(search, image, result, y);
-            if (hooks.rowsDone) hooks.rowsDone(y, 1);
-            if (!progressStep(y, hooks)) return false;
+            report.done(y, 1);
+            if (!progressStep(y, hooks)) return ProcessOutcome::Stopped;
             if (y % 16 == 0) search.refresh(document);
         }
-        return true;
+        return report.failed() ? ProcessOutcome::OutOfMemory : ProcessOutcome::Finished;
     }
 
     // The document changes only in the progress step, so the rows that see the same colours
     // can be matched in any order and by any thread with the same outcome.
     // One search for all: each cell is built once, by the first worker that needs it.
     NearestSearch search(document, NearestSearch::Prefault::Fine, distance);
+    ProcessOutcome outcome = ProcessOutcome::Finished;
     if (hooks.progress) {
         RowSchedule schedule(image.height);
-        return runBesideSteps(
+        outcome = runBesideSteps(
             *pool, schedule, hooks,
             [&](int32_t) {
                 for (RowSchedule::Rows rows; (rows = schedule.claim(1)).count != 0;) {
                     nearestRow(search, image, result, rows.first);
-                    if (hooks.rowsDone) hooks.rowsDone(rows.first, 1);
+                    report.done(rows.first, 1);
                     schedule.finish(rows);
+                    if (report.failed()) schedule.fail();
                 }
             },
             [&] { return !search.sameColors(document); }, [&] { search.refresh(document); });
-    }
-    std::atomic<int32_t> nextRow{0};
-    std::atomic<bool> failed{false};
-    const std::function<void(int32_t)> job = [&](int32_t) {
-        try {
+    } else {
+        std::atomic<int32_t> nextRow{0};
+        pool->run([&](int32_t) {
             for (int32_t y; (y = nextRow.fetch_add(1, std::memory_order_relaxed)) < image.height;) {
                 nearestRow(search, image, result, y);
-                if (hooks.rowsDone) hooks.rowsDone(y, 1);
+                report.done(y, 1);
             }
-        } catch (const std::bad_alloc&) {
-            failed.store(true, std::memory_order_relaxed);
-        }
-    };
-    pool->run(job);
-    if (failed.load(std::memory_order_relaxed)) throw std::bad_alloc();
-    return true;
+        });
+    }
+    return outcome == ProcessOutcome::Finished && report.failed() ? ProcessOutcome::OutOfMemory
+                                                                  : outcome;
 }
 
 ProcessOutcome remapInto(const PaletteDocument& document, const Image& image, RemapResult& result,
@@ -260,9 +265,7 @@ ProcessOutcome remapInto(const PaletteDocument& document, const Image& image, Re
                 return ProcessOutcome::Finished;
             }
             return nearestDirect(document, image, result, hooks, threadsFor(settings, image, mode),
-                                 settings.distance)
-                       ? ProcessOutcome::Finished
-                       : ProcessOutcome::Stopped;
+                                 settings.distance);
         case Dither:
             return ditherImage(document, image, result, settings, hooks,
                                threadsFor(settings, image, mode));

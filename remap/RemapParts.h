@@ -1,11 +1,13 @@
 #pragma once
 
-// What the re-mapping's own files share (Remap.cpp, Dither.cpp): an indexed image's colours
-// and the batches of rows between two progress steps.
+// What the re-mapping's own files share (Remap.cpp, Dither.cpp): an indexed image's colours,
+// the report of finished rows and the batches of rows between two progress steps.
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <new>
 
 #include "model/Palette.h"
 #include "remap/Remap.h"
@@ -24,6 +26,32 @@ struct SourceColors {
             blue[i] = palette.blue()[i];
         }
     }
+};
+
+// Hands finished rows to hooks.rowsDone, from any of the workers. That call must not throw;
+// should it run out of memory all the same, the failure is kept here as a value and the
+// re-map ends OutOfMemory. The workers' rows go on meanwhile (others may be waiting on
+// them); the rows are only no longer handed on.
+class RowsReport {
+  public:
+    explicit RowsReport(const RemapHooks& hooks) : hooks_(hooks) {}
+    RowsReport(const RowsReport&) = delete;
+    RowsReport& operator=(const RowsReport&) = delete;
+
+    void done(int32_t first, int32_t count) noexcept {
+        if (!hooks_.rowsDone || failed()) return;
+        try {
+            hooks_.rowsDone(first, count);
+        } catch (const std::bad_alloc&) {
+            failed_.store(true, std::memory_order_relaxed);
+        }
+    }
+    // Once every worker has finished, or on the worker that saw it fail.
+    bool failed() const { return failed_.load(std::memory_order_relaxed); }
+
+  private:
+    const RemapHooks& hooks_;
+    std::atomic<bool> failed_{false};
 };
 
 // The progress step after row y; false when processing must stop.

@@ -91,46 +91,59 @@ void RowSchedule::stop() {
 namespace {
 
 // The progress steps, on the calling thread while the workers do the rows.
-bool runSteps(RowSchedule& schedule, const RemapHooks& hooks,
-              const std::function<bool()>& colorsChanged, const std::function<void()>& reread) {
+ProcessOutcome runSteps(RowSchedule& schedule, const RemapHooks& hooks,
+                        const std::function<bool()>& colorsChanged,
+                        const std::function<void()>& reread) {
     const int32_t height = schedule.height();
+    // A search that cannot be made again for new colours ends the run like a worker that
+    // could not go on.
+    auto rereadAll = [&] {
+        try {
+            reread();
+            return true;
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    };
     for (int32_t step = 0; step < height;) {
         const int32_t done = schedule.waitFinished(step + 1);
-        if (done < step + 1) throw std::bad_alloc();
+        if (done < step + 1) return ProcessOutcome::OutOfMemory;
         // Steps the rows passed while the last one ran are taken together.
         const int32_t row = hooks.stepsAlongside ? (done - 1) / 16 * 16 : step;
-        if (!hooks.progress(row) || schedule.stopped()) return false;
+        if (!hooks.progress(row) || schedule.stopped()) return ProcessOutcome::Stopped;
         const int32_t next = row + 16;
         if (!hooks.stepsAlongside) {
             // Every worker waits at the limit, after the step's row: the next batch.
-            reread();
+            if (!rereadAll()) return ProcessOutcome::OutOfMemory;
             schedule.setLimit(std::min(next, height - 1) + 1);
         } else if (colorsChanged()) {
             const int32_t from = schedule.holdAfter(row);
-            if (schedule.waitFinished(from) < from) throw std::bad_alloc();
-            reread();
+            if (schedule.waitFinished(from) < from || !rereadAll())
+                return ProcessOutcome::OutOfMemory;
             schedule.setLimit(height);
         }
         step = next;
     }
-    if (schedule.waitFinished(height) < height) throw std::bad_alloc();
-    return true;
+    if (schedule.waitFinished(height) < height) return ProcessOutcome::OutOfMemory;
+    return ProcessOutcome::Finished;
 }
 
 }  // namespace
 
-bool runBesideSteps(WorkerPool& pool, RowSchedule& schedule, const RemapHooks& hooks,
-                    const std::function<void(int32_t)>& rows,
-                    const std::function<bool()>& colorsChanged,
-                    const std::function<void()>& reread) {
+ProcessOutcome runBesideSteps(WorkerPool& pool, RowSchedule& schedule, const RemapHooks& hooks,
+                              const std::function<void(int32_t)>& rows,
+                              const std::function<bool()>& colorsChanged,
+                              const std::function<void()>& reread) {
     if (!hooks.stepsAlongside) schedule.setLimit(1);
     if (hooks.stopper) hooks.stopper->stop = [&schedule] { schedule.stop(); };
-    bool finished = false;
+    ProcessOutcome outcome = ProcessOutcome::Stopped;
+    // What the caller's own progress step threw, given back to it on its own thread once no
+    // worker runs any more.
     std::exception_ptr error;
     const std::function<void(int32_t)> job = [&](int32_t worker) {
         if (worker == 0) {
             try {
-                finished = runSteps(schedule, hooks, colorsChanged, reread);
+                outcome = runSteps(schedule, hooks, colorsChanged, reread);
             } catch (...) {
                 error = std::current_exception();
             }
@@ -139,16 +152,12 @@ bool runBesideSteps(WorkerPool& pool, RowSchedule& schedule, const RemapHooks& h
             return;
         }
         RowSchedule::Worker inside(schedule);
-        try {
-            rows(worker - 1);
-        } catch (const std::bad_alloc&) {
-            schedule.fail();
-        }
+        rows(worker - 1);
     };
     pool.run(job);
     if (hooks.stopper) hooks.stopper->stop = nullptr;
     if (error) std::rethrow_exception(error);
-    return finished;
+    return outcome;
 }
 
 }  // namespace tintwell

@@ -87,12 +87,13 @@ class RowSchedule {
 // finish. After each step the colours are taken again by `reread`, which runs only while no
 // worker is inside a row: at every step, with the workers waiting at the limit, which then
 // moves on to the next step's row; or, with stepsAlongside, where the limit stays open, only
-// when `colorsChanged` says they differ, holding the workers meanwhile. Returns false when a
-// step asked to stop or the stopper was used; throws bad_alloc when a worker ran out of
-// memory.
-bool runBesideSteps(WorkerPool& pool, RowSchedule& schedule, const RemapHooks& hooks,
-                    const std::function<void(int32_t)>& rows,
-                    const std::function<bool()>& colorsChanged,
-                    const std::function<void()>& reread);
+// when `colorsChanged` says they differ, holding the workers meanwhile. `rows` must not
+// throw: a worker that cannot go on calls the schedule's fail. Returns Stopped when a step
+// asked to stop or the stopper was used, OutOfMemory when a worker failed or reread threw
+// bad_alloc.
+ProcessOutcome runBesideSteps(WorkerPool& pool, RowSchedule& schedule, const RemapHooks& hooks,
+                              const std::function<void(int32_t)>& rows,
+                              const std::function<bool()>& colorsChanged,
+                              const std::function<void()>& reread);
 
 }  // namespace tintwell

@@ -50,10 +50,10 @@ std::vector<FileFilter> openFilters() {
     return {
         {"All Supported File Types",
          "*.act;*.anm;*.clp;*.cmp;*.col;*.csv;*.gpl;*.lbm;*.map;*.pal;*.bmp;*.dib;*.gif;*.pcx;"
-         "*.png;*.tga;*.tif;*.tiff;*.xcf;*.aco;*.ase;*.hex;*.txt;*.jpg;*.jpeg"},
+         "*.png;*.tga;*.tif;*.tiff;*.xcf;*.aco;*.ase;*.hex;*.txt;*.jpg;*.jpeg;*.kpl"},
         {"Palettes (*.act, *.clp, *.cmp, *.col, *.csv, *.map, *.pal, *.aco, *.ase, *.hex, "
-         "*.txt)",
-         "*.act;*.clp;*.cmp;*.col;*.csv;*.map;*.pal;*.aco;*.ase;*.hex;*.txt"},
+         "*.txt, *.kpl)",
+         "*.act;*.clp;*.cmp;*.col;*.csv;*.map;*.pal;*.aco;*.ase;*.hex;*.txt;*.kpl"},
         {"Images (*.anm, *.bmp, *.clp, *.dib, *.gif, *.lbm, *.pcx, *.png, *.tga, *.tif, *.tiff, "
          "*.xcf, *.jpg, *.jpeg)",
          "*.anm;*.bmp;*.clp;*.dib;*.gif;*.lbm;*.pcx;*.png;*.tga;*.tif;*.tiff;*.xcf;*.jpg;*.jpeg"},
@@ -109,16 +109,17 @@ bool saveDocumentAs(const PageContext& context) {
     if (!choice) return false;
     const auto filter = static_cast<uint32_t>(choice->filterIndex);
     const std::string name = withSaveExtension(choice->path, filter);
+    const uint32_t format = PaletteFormat::kindOfFilter(filter);
     if (overwriteQuestionNeeded(name) &&
         !prompter->askYesNo(OverwriteQuestionTitle, OverwriteQuestion))
         return false;
-    if (auto saved = savePaletteFile(*doc, name, filter, context.workspace->settings.blank);
+    if (auto saved = savePaletteFile(*doc, name, format, context.workspace->settings.blank);
         !saved) {
         context.showError(saved.error());
         return false;
     }
     rememberFile(context, name);
-    noteWhatWasDropped(context, *doc, filter);
+    noteWhatWasDropped(context, *doc, format);
     return true;
 }
 

@@ -26,7 +26,7 @@ TEST(CliNames, InfoPrintsNamesOnlyWhereThereAreAny) {
 TEST(CliNames, NameSetsAColourThePaletteAndColumnsInEveryKindThatHoldsThem) {
     TempDir dir;
     writeFile(dir.file("shore.gpl"), std::string(NamedGimp));
-    for (const char* format : {"gimp", "aco", "ase"}) {
+    for (const char* format : {"gimp", "aco", "ase", "kpl"}) {
         SCOPED_TRACE(format);
         const std::string out = dir.file(std::string("named.") + format);
         const auto r = runCli({"name", dir.file("shore.gpl"), out, "--entry", "1", "--name",

@@ -6,6 +6,7 @@
 #include <string>
 #include <typeinfo>
 #include <vector>
+#include "support/CaseNames.h"
 
 namespace tintwell {
 namespace {
@@ -300,7 +301,8 @@ INSTANTIATE_TEST_SUITE_P(
                   GreenChannel | BlueChannel,
                   {0, 250, 100},
                   {0, 50, 200}},
-        EntryCase{"black at zero", Negative, 0, AllChannels, {0, 0, 0}, {255, 255, 255}}));
+        EntryCase{"black at zero", Negative, 0, AllChannels, {0, 0, 0}, {255, 255, 255}}),
+    testing::CaseName());
 
 TEST(RotateEffect, MovesSelectedColoursAmongTheSelection) {
     const Rgb a{1, 1, 1}, b{2, 2, 2}, c{3, 3, 3}, x{9, 9, 9};

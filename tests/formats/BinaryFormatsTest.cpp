@@ -8,6 +8,7 @@
 #include "formats/BinaryFormats.h"
 #include "formats/PaletteFixtures.h"
 #include "formats/PaletteFormat.h"
+#include "support/CaseNames.h"
 
 namespace tintwell {
 namespace {
@@ -161,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "This palette file is too large."},
         FailCase{"RawColLong", readRawPalette, raw(3073), "dir/x.col",
                  "This AA palette file is too large."}),
-    [](const auto& test) { return std::string(test.param.name); });
+    testing::CaseName());
 
 // ---- readers: what they read ------------------------------------------------------------------
 
@@ -246,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"RawThreeBytes", readRawPalette, raw(3), 1, 0, {{0, {0, 7, 14}}}},
         ReadCase{"Raw769", readRawPalette, raw(769), 256, 0, {{255, {uint8_t(765 * 7), uint8_t(766 * 7), uint8_t(767 * 7)}}}},
         ReadCase{"Raw3072", readRawPalette, raw(3072), 1024, 0, {}}),
-    [](const auto& test) { return std::string(test.param.name); });
+    testing::CaseName());
 
 TEST(MsDrawRead, DropsRepeatsAndKeepsBlackImplicit) {
     struct Case {

@@ -9,6 +9,7 @@
 #include "formats/PaletteFixtures.h"
 #include "formats/PaletteFormat.h"
 #include "formats/TextFormats.h"
+#include "support/CaseNames.h"
 #include "support/TestFiles.h"
 
 namespace tintwell {
@@ -79,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
         JascCase{"LargestCount", "JASC-PAL\n0100\n1024\n9 9 9\n", 1024, {{9, 9, 9}}},
         JascCase{"NumbersWrap", "JASC-PAL\r\n0100\r\n1\r\n256 300 511\r\n", 1, {{0, 44, 255}}},
         JascCase{"EntryWithoutLineEnd", "JASC-PAL\r\n0100\r\n1\r\n12 34 56", 1, {{12, 34, 56}}}),
-    [](const auto& test) { return std::string(test.param.name); });
+    testing::CaseName());
 
 TEST(JascReadFailure, UnusableHeaderOrCount) {
     const std::vector<std::pair<const char*, std::string>> cases = {
@@ -135,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The minus sign is consumed as a field: 300 wraps to 44, "-" gives 0, then 5.
         LineCase{"SignShiftsFields", readCsv, "300,-5,7\r\n", {{44, 0, 5}}},
         LineCase{"NumbersWrap", readMap, "256 300 511\n", {{0, 44, 255}}}),
-    [](const auto& test) { return std::string(test.param.name); });
+    testing::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, LineRead,
@@ -154,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
                  readMap,
                  "1 2 3" + repeat(' ', 300) + "\n4 5 6\n",
                  {{1, 2, 3}, {0, 4, 5}}}),
-    [](const auto& test) { return std::string(test.param.name); });
+    testing::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     Gimp, LineRead,
@@ -212,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
                  readGimp,
                  "GIMP Palette\n#" + repeat('x', 300) + "\n7 8 9\n",
                  {{0, 0, 0}, {7, 8, 9}}}),
-    [](const auto& test) { return std::string(test.param.name); });
+    testing::CaseName());
 
 TEST(LineRead, StopsAfter1024Lines) {
     std::string text;

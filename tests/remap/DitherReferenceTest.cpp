@@ -10,6 +10,7 @@
 #include "remap/Dither.h"
 #include "remap/Remap.h"
 #include "remap/RemapTestSupport.h"
+#include "support/CaseNames.h"
 
 namespace tintwell {
 namespace {
@@ -99,21 +100,22 @@ TEST_P(DitherReferenceTest, SameBytesAsTheRules) {
     s.threads = c.threads;
     s.distance = c.distance;
     const std::vector<uint8_t> expected = referenceDither(*doc, image, s);
-    // The rows this processor runs, and the plain ones, which an AVX2 machine would otherwise
-    // never run.
-    struct PlainRows {
-        explicit PlainRows(bool plain) { forcePlainDither(plain); }
-        ~PlainRows() { forcePlainDither(false); }
-    };
-    for (const bool plain : {false, true}) {
-        SCOPED_TRACE(plain ? "plain rows" : "this processor's rows");
-        const PlainRows level(plain);
-        EXPECT_EQ(ditherVectorLevel() == VectorLevel::Plain,
-                  plain || vectorLevel() == VectorLevel::Plain);
-        RemapResult result;
-        ASSERT_EQ(process(*doc, image, result, s), ProcessOutcome::Finished);
-        EXPECT_EQ(resultPixels(result), expected);
+    // The rows this processor runs, the plain ones, which an AVX2 machine would otherwise
+    // never run, and the wide rows, which all but the tallest images would never run.
+    for (const VectorLevel level : {vectorLevel(), VectorLevel::Plain}) {
+        for (const bool wide : {false, true}) {
+            SCOPED_TRACE(std::string(level == VectorLevel::Plain ? "plain" : "this processor's") +
+                         (wide ? " wide rows" : " rows"));
+            RemapResult result = testing::blankResult(image);
+            ASSERT_EQ(ditherImage(*doc, image, result, s, {}, c.threads, {level, wide}),
+                      ProcessOutcome::Finished);
+            EXPECT_EQ(resultPixels(result), expected);
+        }
     }
+    // And process, which picks its own.
+    RemapResult result;
+    ASSERT_EQ(process(*doc, image, result, s), ProcessOutcome::Finished);
+    EXPECT_EQ(resultPixels(result), expected);
 }
 
 // White under a palette that cannot come near it, so errors grow row after row. Images of up
@@ -155,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
              RemapDistance::Oklab},
         Case{"OklabFarErrors", [] { return tallWhite(300); }, 2, false, 0, 0, 1,
              RemapDistance::Oklab}),
-    [](const ::testing::TestParamInfo<Case>& test) { return test.param.name; });
+    testing::CaseName());
 
 }  // namespace
 }  // namespace tintwell

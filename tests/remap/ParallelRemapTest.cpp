@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <new>
 #include <random>
 #include <string>
 
 #include "remap/Remap.h"
 #include "remap/RemapTestSupport.h"
+#include "support/CaseNames.h"
 
 namespace tintwell {
 namespace {
@@ -122,7 +124,34 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"TwoRowsDither", [] { return randomImage(35001, 2, 13); }, Dither},
         // A dither far from the palette piles errors up beyond the colour cube.
         Case{"DitherOneEntry", [] { return gradientImage(400, 170); }, Dither, false, 0, 0, 1}),
-    [](const ::testing::TestParamInfo<Case>& test) { return test.param.name; });
+    testing::CaseName());
+
+// rowsDone must not throw; one that runs out of memory all the same ends the run as out of
+// memory, on every path the rows take, and no worker is left waiting on rows that will not come.
+TEST(ParallelRemapHookTest, RowsDoneOutOfMemoryEndsTheRunOutOfMemory) {
+    auto doc = documentOf(randomColors(64, 21));
+    const Image image = randomImage(301, 160, 22);
+    for (const RemapMode mode : {NearestMatch, Dither}) {
+        for (const int32_t threads : {1, 3, 8}) {
+            for (const bool withSteps : {false, true}) {
+                SCOPED_TRACE(std::to_string(mode) + " mode, " + std::to_string(threads) +
+                             " threads" + (withSteps ? ", with steps" : ""));
+                std::atomic<int32_t> calls{0};
+                RemapHooks hooks;
+                hooks.rowsDone = [&](int32_t first, int32_t) {
+                    ++calls;
+                    if (first >= 40) throw std::bad_alloc();
+                };
+                if (withSteps) hooks.progress = [](int32_t) { return true; };
+                RemapSettings s = testing::remapSettings(mode, false, 0, 0, 0);
+                s.threads = threads;
+                RemapResult result;
+                EXPECT_EQ(process(*doc, image, result, s, hooks), ProcessOutcome::OutOfMemory);
+                EXPECT_GT(calls.load(), 0);
+            }
+        }
+    }
+}
 
 // The progress step sees the rows up to its own and may change the document; the rows after
 // it then use the new colours. Run with the same step, every thread count must agree, and

@@ -126,6 +126,17 @@ inline RemapSettings remapSettings(RemapMode mode, bool protect, int32_t protect
     return s;
 }
 
+// A result of the image's size, its rows padded to four bytes, as process makes it before
+// re-mapping into it.
+inline RemapResult blankResult(const Image& image) {
+    RemapResult r;
+    r.width = image.width;
+    r.height = image.height;
+    r.stride = (image.width + 3) & ~3;
+    r.pixels.assign(size_t(r.stride) * size_t(image.height), 0);
+    return r;
+}
+
 // The result without its row padding.
 inline std::vector<uint8_t> resultPixels(const RemapResult& r) {
     std::vector<uint8_t> out;

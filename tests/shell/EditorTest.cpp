@@ -35,10 +35,11 @@ TEST_F(EditorTest, SaveOfANewPaletteAsksForANameWithRiffProposed) {
     prompter.answerSave(SaveChoice{dir.file("colours"), 7});
     command(14);
     EXPECT_EQ(prompter.last().number, 10);
-    // The eleven older kinds, then hex, Paint.NET, Adobe swatches and Swatch Exchange.
-    ASSERT_EQ(prompter.lastFilters().size(), 15u);
+    // The eleven older kinds, then hex, Paint.NET, Adobe swatches, Swatch Exchange and Krita.
+    ASSERT_EQ(prompter.lastFilters().size(), 16u);
     EXPECT_EQ(prompter.lastFilters()[9].name, "RIFF Palette (*.pal)");
     EXPECT_EQ(prompter.lastFilters()[14].name, "Adobe Swatch Exchange (*.ase)");
+    EXPECT_EQ(prompter.lastFilters()[15].name, "Krita Palette (*.kpl)");
     EXPECT_TRUE(std::filesystem::exists(dir.file("colours.pal")));
     EXPECT_EQ(title(), "Tintwell - colours.pal");
     EXPECT_FALSE(document()->isModified());

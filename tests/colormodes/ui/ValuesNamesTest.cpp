@@ -7,6 +7,7 @@
 #include <QMenu>
 
 #include "colormodes/ui/ValuesFixture.h"
+#include "formats/PaletteFormat.h"
 #include "formats/ui/FileFlows.h"
 #include "shell/QtPrompter.h"
 #include "shell/RealDialogs.h"
@@ -101,6 +102,15 @@ TEST_F(ValuesNamesTest, SavingWhereNamesCannotGoSaysSoUntilTheNextName) {
     const std::string kept = readText(dir.file("kept.gpl"));
     EXPECT_NE(kept.find("Name: Greys\n"), std::string::npos) << kept;
     EXPECT_NE(kept.find("20 20 20\tAsh\n"), std::string::npos) << kept;
+
+    // Krita's kind, last in the list, holds them too, and opens with them.
+    prompter.answerSave(SaveChoice{dir.file("krita"), 16});
+    command(CommandId::SaveAs);
+    EXPECT_EQ(note(), "");
+    EXPECT_EQ(document()->saveFormat(), PaletteFormat::Kpl);
+    loadPaletteFile(pageContext(), dir.file("krita.kpl"));
+    EXPECT_EQ(document()->name(3), "Coal");
+    EXPECT_EQ(document()->palette().info().name, "Greys");
 }
 
 TEST_F(ValuesNamesTest, RenameThroughTheRealMenuAndDialog) {

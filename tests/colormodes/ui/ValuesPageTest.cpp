@@ -72,7 +72,9 @@ TEST_P(ValuesPageAtDpi, ShowsItsControlsBesideTheGrid) {
     EXPECT_EQ(surface.pixelColor(cx - v->left() - s(76), rowTop - v->top() + s(10)), windowColor);
 }
 
-INSTANTIATE_TEST_SUITE_P(Densities, ValuesPageAtDpi, ::testing::Values(96, 144));
+// Named by the density: /96, /144.
+INSTANTIATE_TEST_SUITE_P(Densities, ValuesPageAtDpi, ::testing::Values(96, 144),
+                         ::testing::PrintToStringParamName());
 
 // The columns of `image` within `area` that hold ink darker than a light grey: first and last.
 std::pair<int, int> inkColumns(const QImage& image, const QRect& area) {
