@@ -32,7 +32,7 @@ void loadPaletteFile(const PageContext& context, const std::string& path) {
     std::unique_ptr<Palette> palette;
     try {
         palette = choice > 0
-                      ? useAllColors(choice, image.pixels, blank)
+                      ? useAllColors(choice, colorsForUseAll(image), blank)
                       : reduceColors(-choice, image.pixels, blank,
                                      static_cast<ReduceMethod>(workspace.settings.reduceMethod));
     } catch (const std::bad_alloc&) {
