@@ -98,6 +98,9 @@ Result<void> saveResultPng(const std::string& path, const Palette& palette,
                            const RemapResult& result, int32_t threads = 0,
                            std::optional<int32_t> transparent = std::nullopt);
 
+// Whether a result file named `path` is a PNG: ".png" at its end, in any case.
+bool namesPngFile(const std::string& path);
+
 // The block the page's Copy hands to the clipboard: 8 bits, 256 table entries of which the
 // first colorCount are the palette's, rows bottom up at offset 1064.
 std::vector<uint8_t> buildDibBlock(const Palette& palette, const RemapResult& result);

@@ -1,6 +1,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <new>
 #include <thread>
 #include <vector>
@@ -96,6 +97,13 @@ void compressBand(const RemapResult& result, int depth, size_t rowBytes, bool fi
 }
 
 }  // namespace
+
+bool namesPngFile(const std::string& path) {
+    if (path.size() < 4) return false;
+    std::string end = path.substr(path.size() - 4);
+    for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return end == ".png";
+}
 
 Result<void> saveResultPng(const std::string& path, const Palette& palette,
                            const RemapResult& result, int32_t threads,
