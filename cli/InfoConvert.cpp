@@ -221,7 +221,7 @@ int convert(const Args& args) {
         if (*all < count)
             return wrongUsage(colorCountLine(count) + " Use all colors needs a size of at least " +
                               std::to_string(count) + "; use --reduce for a smaller palette.");
-        palette = useAllColors(*all, image.pixels, blank);
+        palette = useAllColors(*all, colorsForUseAll(image), blank);
     } else {
         palette = reduceColors(*reduce, image.pixels, blank, method);
     }

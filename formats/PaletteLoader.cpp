@@ -12,12 +12,15 @@
 #include "formats/PictureFiles.h"
 #include "formats/SwatchFormats.h"
 #include "formats/TextFormats.h"
+#include "formats/TrueColor.h"
 #include "io/ByteOrder.h"
 
 namespace tintwell {
 namespace {
 
 using Reader = ReaderResult (*)(const PositionedReader&, const ReadContext&);
+
+constexpr size_t MaxPaletteColors = 1024;
 
 LoadOutcome finish(ReaderResult result, const char* kind) {
     if (!result) {
@@ -143,6 +146,11 @@ LoadOutcome readPaletteFrom(const PositionedReader& file, const std::string& pat
         const uint8_t* bgr = picture->pixels.data();
         for (size_t i = 0; i < out.pixels.size(); ++i, bgr += 3)
             out.pixels[i] = uint32_t(bgr[2]) << 16 | uint32_t(bgr[1]) << 8 | bgr[0];
+        try {
+            out.firstAppearance = colorsInReadingOrder(out.pixels, MaxPaletteColors);
+        } catch (const std::bad_alloc&) {
+            // Without the memory to note the order, the colours come sorted as for a bitmap.
+        }
         return out;
     }
     if (d.pixels == Pixels::Bitmap) {
