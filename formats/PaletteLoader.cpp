@@ -137,7 +137,7 @@ LoadOutcome readPaletteFrom(const PositionedReader& file, const std::string& pat
     if (d.pixels == Pixels::Png || d.pixels == Pixels::Jpeg) {
         auto picture = d.pixels == Pixels::Png ? decodePng(file) : decodeJpeg(file);
         if (!picture) return picture.failure();
-        TrueColorPixels out{{}, d.kind};
+        TrueColorPixels out{{}, d.kind, {}};
         try {
             out.pixels.resize(static_cast<size_t>(picture->width) * size_t(picture->height));
         } catch (const std::bad_alloc&) {
@@ -157,7 +157,7 @@ LoadOutcome readPaletteFrom(const PositionedReader& file, const std::string& pat
         auto bitmap = readBmp(file, context);
         if (!bitmap) return bitmap.failure();
         if (bitmap->trueColor())
-            return TrueColorPixels{std::move(bitmap->pixels), "true-color Windows bitmap"};
+            return TrueColorPixels{std::move(bitmap->pixels), "true-color Windows bitmap", {}};
         return LoadedPalette{std::move(bitmap->table), PaletteFormat::None, d.kind};
     }
     if (!d.reader) return Failure{read_messages::Unrecognised};
