@@ -170,6 +170,9 @@ for value in 'Blank +REG_BINARY +000000$' 'Color mode +REG_BINARY +04$' \
              'Palette size +REG_DWORD +0x100$' 'Window width +REG_DWORD'; do
   grep -Eq "^ +$value" <<<"$stored" || { echo "the registry lacks $value: $stored" >&2; exit 1; }
 done
+# The next programs start a Wine of their own, not one that is going away with its desktop.
+"$wineserver" -k 2>/dev/null || true
+"$wineserver" -w 2>/dev/null || true
 echo "tintwell.exe from $(basename "$zip") showed vga.pal's grid ($(cat "$start/screenshot.txt"))," \
      "ended cleanly on a close request and stored its preferences."
 
