@@ -296,6 +296,10 @@ TEST_F(UsePageTest, TextsAreShownWhole) {
 // as a grab of each shows, have no thumb: the groove between the arrows is one colour along
 // its length. A bar with something to scroll does show one.
 TEST_F(UsePageTest, DisabledScrollBarsShowNoThumb) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "the windowsvista style draws a groove in more than one colour, so one colour "
+                    "is no sign of a missing thumb there";
+#endif
     openPage(2, 16);
     const auto groove = [](ScrollBar* bar) {
         QCoreApplication::processEvents();
