@@ -8,6 +8,7 @@
 
 #include "cli/Args.h"
 #include "cli/Commands.h"
+#include "cli/Json.h"
 #include "formats/PaletteFormat.h"
 #include "generate/NewPalette.h"
 #include "generate/PaletteOperations.h"
@@ -64,11 +65,12 @@ constexpr const char* OpUsage =
 
 constexpr const char* ReportUsage =
     "Usage: tintwell-cli report IN (--count | --average) [--select LIST] [--blank R,G,B]\n"
-    "                          [--in-format FMT]\n"
+    "                          [--in-format FMT] [--json]\n"
     "\n"
     "Prints what \"Count colors\" (--count) or \"Average color\" (--average) shows.\n"
     "  --select LIST  indices and ranges such as 0-15,20, or all (default), or none\n"
-    "  --in-format FMT  read IN as this kind rather than by its bytes and name\n";
+    "  --in-format FMT  read IN as this kind rather than by its bytes and name\n"
+    "  --json         the same as one JSON document (see the README for its fields)\n";
 
 // This family's message for a wrong number of files.
 std::string wrongArguments(const char* command) {
@@ -272,11 +274,35 @@ int report(const Args& args) {
 
     auto opened = openDocument(args.positional[0], args, *options);
     if (const int* status = std::get_if<int>(&opened)) return *status;
-    std::cout << paletteReport(
-                     *std::get<OpenedDocument>(opened).document,
-                     args.has("--count") ? CommandId::CountColors : CommandId::AverageColor)
-                     .value_or("")
-              << "\n";
+    const PaletteDocument& document = *std::get<OpenedDocument>(opened).document;
+    const int id = args.has("--count") ? CommandId::CountColors : CommandId::AverageColor;
+    const std::string text = paletteReport(document, id).value_or("");
+    if (!args.has("--json")) {
+        std::cout << text << "\n";
+        return 0;
+    }
+    Json json;
+    json.beginObject().key("file").value(args.positional[0]);
+    json.key("size").value(document.size()).key("selected").value(document.selectedCount());
+    if (id == CommandId::CountColors) {
+        const ColorCounts counts = countDifferentColors(document);
+        json.key("report").value("count").key("colors").value(counts.palette);
+        json.key("selectedColors").value(counts.selection);
+    } else {
+        const Rgb average = averageOfColors(document);
+        json.key("report").value("average").key("average").beginObject();
+        json.key("r").value(int32_t{average.red}).key("g").value(int32_t{average.green});
+        json.key("b").value(int32_t{average.blue}).endObject();
+    }
+    // The lines the editor's message box shows, as they are.
+    json.key("messages").beginArray();
+    for (size_t start = 0; start <= text.size();) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        json.value(std::string_view(text).substr(start, end - start));
+        start = end + 1;
+    }
+    json.endArray().endObject();
+    std::cout << json.text() << "\n";
     return 0;
 }
 
@@ -315,12 +341,13 @@ const Command& opCommand() {
 }
 
 const Command& reportCommand() {
-    static const Command command{"report",
-                                 {{"--select", "--blank", "--in-format"}, {"--count", "--average"}},
-                                 ReportUsage,
-                                 1,
-                                 wrongArguments("report"),
-                                 report};
+    static const Command command{
+        "report",
+        {{"--select", "--blank", "--in-format"}, {"--count", "--average", "--json"}},
+        ReportUsage,
+        1,
+        wrongArguments("report"),
+        report};
     return command;
 }
 

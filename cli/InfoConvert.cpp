@@ -6,6 +6,7 @@
 
 #include "cli/Args.h"
 #include "cli/Commands.h"
+#include "cli/Json.h"
 #include "colormodes/ColorMode.h"
 #include "formats/ImageReading.h"
 #include "formats/PaletteFormat.h"
@@ -25,7 +26,7 @@ std::string infoUsage() {
         models += ColorModeNames[i];
         if (ColorModeNames[i] == DefaultModel) models += " (default)";
     }
-    return "Usage: tintwell-cli info FILE [--model NAME] [--in-format FMT]\n"
+    return "Usage: tintwell-cli info FILE [--model NAME] [--in-format FMT] [--json]\n"
            "\n"
            "Tells what kind of file FILE is and lists its palette, one line per entry:\n"
            "\"<index> <a> <b> <c>\", red green blue or the three channels of the colour model,\n"
@@ -36,7 +37,8 @@ std::string infoUsage() {
            models +
            "\n"
            "  --in-format FMT    read FILE as this kind (a name of convert's --format) rather\n"
-           "                     than by its bytes and name\n";
+           "                     than by its bytes and name\n"
+           "  --json             the same as one JSON document (see the README for its fields)\n";
 }
 
 constexpr const char* ConvertUsage =
@@ -87,6 +89,37 @@ std::string paletteInfoLines(const Palette& palette) {
     return text;
 }
 
+// info --json for a palette: the file, its kind and format, the palette's name and columns
+// when it has them, and every entry's index, colour, name and group (when it has them) and,
+// with --model, its three values in that model.
+std::string infoJson(const std::string& path, const LoadedPalette& loaded,
+                     const std::vector<std::array<int, 3>>* values) {
+    const Palette& palette = *loaded.palette;
+    Json json;
+    json.beginObject().key("file").value(path).key("kind").value(loaded.kind);
+    json.key("format").value(loaded.format).key("size").value(palette.size());
+    if (!palette.info().name.empty()) json.key("name").value(palette.info().name);
+    if (palette.info().columns > 0) json.key("columns").value(palette.info().columns);
+    json.key("entries").beginArray();
+    for (int32_t i = 0; i < palette.size(); ++i) {
+        const Rgb c = palette.color(i);
+        json.beginObject().key("index").value(i);
+        json.key("r").value(int32_t{c.red}).key("g").value(int32_t{c.green});
+        json.key("b").value(int32_t{c.blue});
+        if (values) {
+            json.key("values").beginArray();
+            for (int v : (*values)[static_cast<size_t>(i)]) json.value(int32_t{v});
+            json.endArray();
+        }
+        const EntryLabel& label = palette.label(i);
+        if (!label.name.empty()) json.key("name").value(label.name);
+        if (label.grouped) json.key("group").value(label.group);
+        json.endObject();
+    }
+    json.endArray().endObject();
+    return json.text();
+}
+
 int info(const Args& args) {
     int32_t model = *colorModeNumber(DefaultModel);
     if (const auto name = args.value("--model")) {
@@ -103,8 +136,16 @@ int info(const Args& args) {
     const std::string& path = args.positional[0];
     LoadOutcome outcome = readInput(path, *options);
     if (!outcome) return failReading(path, outcome.error());
+    const bool json = args.has("--json");
     if (auto* image = std::get_if<TrueColorPixels>(&*outcome)) {
         const int32_t count = countImageColors(image->pixels);
+        if (json) {
+            Json document;
+            document.beginObject().key("file").value(path).key("kind").value(image->kind);
+            document.key("colors").value(count).endObject();
+            std::cout << document.text() << "\n";
+            return 0;
+        }
         std::cout << "kind: " << image->kind << "\ncolors: " << count << "\n";
         return 0;
     }
@@ -112,6 +153,10 @@ int info(const Args& args) {
     const auto values = modelValues(model, *loaded.palette);
 
     const Palette& palette = *loaded.palette;
+    if (json) {
+        std::cout << infoJson(path, loaded, args.has("--model") ? &values : nullptr) << "\n";
+        return 0;
+    }
     std::string text = "kind: " + loaded.kind + "\nformat: " + std::to_string(loaded.format) +
                        "\nentries: " + std::to_string(palette.size()) + "\n";
     text += paletteInfoLines(palette);
@@ -174,7 +219,7 @@ int convert(const Args& args) {
         if (*all < count)
             return wrongUsage(colorCountLine(count) + " Use all colors needs a size of at least " +
                               std::to_string(count) + "; use --reduce for a smaller palette.");
-        palette = useAllColors(*all, image.pixels, blank);
+        palette = useAllColors(*all, colorsForUseAll(image), blank);
     } else {
         palette = reduceColors(*reduce, image.pixels, blank, method);
     }
@@ -186,7 +231,7 @@ int convert(const Args& args) {
 
 const Command& infoCommand() {
     static const Command command{"info",
-                                 {{"--model", "--in-format"}, {}},
+                                 {{"--model", "--in-format"}, {"--json"}},
                                  infoUsage(),
                                  1,
                                  "Expected one file.\n",

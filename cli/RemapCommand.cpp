@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -8,6 +6,7 @@
 
 #include "cli/Args.h"
 #include "cli/Commands.h"
+#include "cli/Progress.h"
 #include "remap/ImageFiles.h"
 #include "remap/Remap.h"
 #include "remap/Transparency.h"
@@ -20,7 +19,8 @@ constexpr const char* RemapUsage =
     "Usage: tintwell-cli remap IMAGE --palette PAL --method maintain|nearest|dither\n"
     "                          [--protect-color INDEX] [--grid WxH] [--distance rgb|oklab]\n"
     "                          -o OUT [--blank R,G,B] [--transparent N|auto] [--threads N]\n"
-    "                          [--in-format FMT] [--dither KIND [--serpentine] [--strength S]]\n"
+    "                          [--in-format FMT] [--quiet]\n"
+    "                          [--dither KIND [--serpentine] [--strength S]]\n"
     "\n"
     "Re-maps a BMP, DIB, CLP, LBM, PCX, PNG, JPEG or GIF (first frame) image onto the palette\n"
     "in PAL and writes the result as a 4-bit (palettes of up to 16 entries) or 8-bit Windows\n"
@@ -49,7 +49,9 @@ constexpr const char* RemapUsage =
     "  --threads N         threads to share the work, 1 to 8 (by default as many as pay on\n"
     "                      this image and this machine); the result is the same for each\n"
     "  --in-format FMT     read PAL as this kind (a name of convert's --format) rather than\n"
-    "                      by its bytes and name\n";
+    "                      by its bytes and name\n"
+    "  --quiet             no progress bar (one shows on a terminal once the work has taken\n"
+    "                      half a second: rows done, percentage, time left)\n";
 
 std::optional<RemapMode> parseMethod(const std::string& name) {
     if (name == "maintain") return MaintainMapping;
@@ -215,14 +217,15 @@ int remap(const Args& args) {
     }
 
     RemapHooks hooks;
-    const bool showProgress = ::isatty(STDERR_FILENO) == 1;
     const int32_t height = image->height;
-    if (showProgress) {
-        hooks.progress = [height](int32_t row) {
-            std::fprintf(stderr, "\rRe-mapping: row %d of %d", row + 1, height);
-            std::fflush(stderr);
+    ProgressBar bar("Re-mapping", height, args.has("--quiet"));
+    if (bar.wanted()) {
+        hooks.progress = [&bar](int32_t row) {
+            bar.update(row + 1);
             return true;
         };
+        // The step changes no colour, so the workers need not wait for it.
+        hooks.stepsAlongside = true;
     }
     // A bitmap's rows go to the file as they are finished, so that its last flush has little
     // left to wait for.
@@ -236,9 +239,7 @@ int remap(const Args& args) {
     }
     const ProcessOutcome outcome =
         process(opaqueDocument ? *opaqueDocument : document, *image, result, settings, hooks);
-    if (showProgress && hooks.progress) {
-        std::fprintf(stderr, "\rRe-mapping: row %d of %d\n", height, height);
-    }
+    bar.erase();
     if (outcome == ProcessOutcome::OutOfMemory)
         return failReading(imagePath, "There is not enough free memory to re-map this image.");
     if (outcome != ProcessOutcome::Finished)
@@ -270,7 +271,7 @@ const Command& remapCommand() {
         "remap",
         {{"--palette", "--method", "--protect-color", "--grid", "--distance", "-o", "--blank",
           "--transparent", "--threads", "--in-format", "--dither", "--strength"},
-         {"--serpentine"}},
+         {"--quiet", "--serpentine"}},
         RemapUsage,
         1,
         "remap needs exactly one IMAGE.\n",

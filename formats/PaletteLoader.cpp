@@ -12,12 +12,15 @@
 #include "formats/PictureFiles.h"
 #include "formats/SwatchFormats.h"
 #include "formats/TextFormats.h"
+#include "formats/TrueColor.h"
 #include "io/ByteOrder.h"
 
 namespace tintwell {
 namespace {
 
 using Reader = ReaderResult (*)(const PositionedReader&, const ReadContext&);
+
+constexpr size_t MaxPaletteColors = 1024;
 
 LoadOutcome finish(ReaderResult result, const char* kind) {
     if (!result) {
@@ -134,7 +137,7 @@ LoadOutcome readPaletteFrom(const PositionedReader& file, const std::string& pat
     if (d.pixels == Pixels::Png || d.pixels == Pixels::Jpeg) {
         auto picture = d.pixels == Pixels::Png ? decodePng(file) : decodeJpeg(file);
         if (!picture) return picture.failure();
-        TrueColorPixels out{{}, d.kind};
+        TrueColorPixels out{{}, d.kind, {}};
         try {
             out.pixels.resize(static_cast<size_t>(picture->width) * size_t(picture->height));
         } catch (const std::bad_alloc&) {
@@ -143,13 +146,18 @@ LoadOutcome readPaletteFrom(const PositionedReader& file, const std::string& pat
         const uint8_t* bgr = picture->pixels.data();
         for (size_t i = 0; i < out.pixels.size(); ++i, bgr += 3)
             out.pixels[i] = uint32_t(bgr[2]) << 16 | uint32_t(bgr[1]) << 8 | bgr[0];
+        try {
+            out.firstAppearance = colorsInReadingOrder(out.pixels, MaxPaletteColors);
+        } catch (const std::bad_alloc&) {
+            // Without the memory to note the order, the colours come sorted as for a bitmap.
+        }
         return out;
     }
     if (d.pixels == Pixels::Bitmap) {
         auto bitmap = readBmp(file, context);
         if (!bitmap) return bitmap.failure();
         if (bitmap->trueColor())
-            return TrueColorPixels{std::move(bitmap->pixels), "true-color Windows bitmap"};
+            return TrueColorPixels{std::move(bitmap->pixels), "true-color Windows bitmap", {}};
         return LoadedPalette{std::move(bitmap->table), PaletteFormat::None, d.kind};
     }
     if (!d.reader) return Failure{read_messages::Unrecognised};

@@ -26,7 +26,17 @@ struct LoadedPalette {
 struct TrueColorPixels {
     std::vector<uint32_t> pixels;
     std::string kind;
+    // For the kinds beyond the older bitmaps (PNG, JPEG) with at most 1024 different colours:
+    // those colours in reading order, each where it first appears, so that a swatch strip
+    // opens as it was published. Empty otherwise, and "Use all colors" takes the sorted order.
+    std::vector<uint32_t> firstAppearance;
 };
+
+// The list "Use all colors" takes its colours from: the colours in reading order when the
+// image has them, else the pixels sorted by countImageColors.
+inline const std::vector<uint32_t>& colorsForUseAll(const TrueColorPixels& image) {
+    return image.firstAppearance.empty() ? image.pixels : image.firstAppearance;
+}
 
 // What a file gives: its palette or, for a true-colour image, its pixels; or the message of
 // the failure.

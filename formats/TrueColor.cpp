@@ -282,6 +282,22 @@ int32_t countImageColors(std::vector<uint32_t>& pixels) {
     return count;
 }
 
+std::vector<uint32_t> colorsInReadingOrder(const std::vector<uint32_t>& pixels, size_t limit) {
+    // One bit for each of the 2^24 colours: 2 MB, and no hashing per pixel.
+    std::vector<uint64_t> seen((RgbMask + 1) / 64, 0);
+    std::vector<uint32_t> order;
+    for (uint32_t p : pixels) {
+        const uint32_t c = p & RgbMask;
+        uint64_t& word = seen[c / 64];
+        const uint64_t bit = uint64_t{1} << (c % 64);
+        if (word & bit) continue;
+        word |= bit;
+        if (order.size() == limit) return {};
+        order.push_back(c);
+    }
+    return order;
+}
+
 std::unique_ptr<Palette> useAllColors(int32_t n, const std::vector<uint32_t>& sorted, Rgb blank) {
     auto palette = std::make_unique<Palette>(n, blank);
     if (sorted.empty()) return palette;

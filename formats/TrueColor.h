@@ -24,6 +24,10 @@ inline uint32_t colorSortKey(uint32_t value) {
 // so equal values are always neighbours.
 int32_t countImageColors(std::vector<uint32_t>& pixels);
 
+// The different colours of `pixels` (rows from the top) in the order they first appear, or
+// nothing when there are more than `limit` of them.
+std::vector<uint32_t> colorsInReadingOrder(const std::vector<uint32_t>& pixels, size_t limit);
+
 // "Use all colors": n entries (1..1024) in the blank colour, then the different colours of
 // the sorted list in order, as many as fit.
 std::unique_ptr<Palette> useAllColors(int32_t n, const std::vector<uint32_t>& sorted, Rgb blank);

@@ -350,7 +350,7 @@ void invertSelection(PaletteDocument& document) {
     reselect(document, [&](int32_t i) { return !document.isSelected(i); });
 }
 
-std::string countColors(const PaletteDocument& document) {
+ColorCounts countDifferentColors(const PaletteDocument& document) {
     std::unordered_set<uint32_t> inPalette;
     std::unordered_set<uint32_t> inSelection;
     for (int32_t i = 0; i < document.size(); ++i) {
@@ -358,13 +358,17 @@ std::string countColors(const PaletteDocument& document) {
         inPalette.insert(c);
         if (document.isSelected(i)) inSelection.insert(c);
     }
-    std::string text = entryCountText(static_cast<int32_t>(inPalette.size()), "palette");
-    if (!inSelection.empty())
-        text += "\n" + entryCountText(static_cast<int32_t>(inSelection.size()), "selection");
+    return {static_cast<int32_t>(inPalette.size()), static_cast<int32_t>(inSelection.size())};
+}
+
+std::string countColors(const PaletteDocument& document) {
+    const ColorCounts counts = countDifferentColors(document);
+    std::string text = entryCountText(counts.palette, "palette");
+    if (counts.selection > 0) text += "\n" + entryCountText(counts.selection, "selection");
     return text;
 }
 
-std::string averageColor(const PaletteDocument& document) {
+Rgb averageOfColors(const PaletteDocument& document) {
     int64_t sum[3] = {0, 0, 0};
     for (int32_t i = 0; i < document.size(); ++i) {
         sum[0] += document.red(i);
@@ -372,9 +376,15 @@ std::string averageColor(const PaletteDocument& document) {
         sum[2] += document.blue(i);
     }
     const int32_t n = document.size();
-    return "Average red: " + std::to_string(sum[0] / n) +
-           "\nAverage green: " + std::to_string(sum[1] / n) +
-           "\nAverage blue: " + std::to_string(sum[2] / n);
+    return Rgb{static_cast<uint8_t>(sum[0] / n), static_cast<uint8_t>(sum[1] / n),
+               static_cast<uint8_t>(sum[2] / n)};
+}
+
+std::string averageColor(const PaletteDocument& document) {
+    const Rgb average = averageOfColors(document);
+    return "Average red: " + std::to_string(average.red) +
+           "\nAverage green: " + std::to_string(average.green) +
+           "\nAverage blue: " + std::to_string(average.blue);
 }
 
 bool runPaletteCommand(PaletteDocument& document, int id, ChannelMask mask, int32_t popupEntry) {

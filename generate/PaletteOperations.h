@@ -95,6 +95,14 @@ void invertSelection(PaletteDocument& document);
 // The texts of "C&ount colors" and "&Average color", for showInfo.
 std::string countColors(const PaletteDocument& document);
 std::string averageColor(const PaletteDocument& document);
+// The numbers those texts give: the different colours in the palette and among the selected
+// entries (0 with none selected), and each channel's mean over every entry, truncated.
+struct ColorCounts {
+    int32_t palette = 0;
+    int32_t selection = 0;
+};
+ColorCounts countDifferentColors(const PaletteDocument& document);
+Rgb averageOfColors(const PaletteDocument& document);
 
 // Carries out palette command `id` (33..50 or 71) with the page's channel mask and popup
 // entry. Returns false for any other identifier.

@@ -72,6 +72,10 @@ inline constexpr int SortBySimilarity = 93;
 inline constexpr int ReadMe = 60;
 inline constexpr int About = 61;
 
+// Accelerators only: Ctrl+plus and Ctrl+minus zoom the Use page's preview.
+inline constexpr int ZoomIn = 94;
+inline constexpr int ZoomOut = 95;
+
 // "&File": the recent files, listed above "E&xit" once there are any; the first is the most
 // recent.
 inline constexpr int FirstRecentFile = 80;

@@ -34,6 +34,9 @@ bool PaletteTab::mouseInput(const MouseInput& in) {
             return false;
         case MouseAction::RightUp:
             return mouse(in.x, in.y, modifiers | MouseFlags::Up | MouseFlags::Right);
+        case MouseAction::MiddleDown:
+        case MouseAction::MiddleUp:
+            return false;
     }
     return false;
 }

@@ -32,7 +32,7 @@ class PaletteTab : public Tab {
     // Mouse input in client coordinates with the flags above; true lets the right-button
     // release go on to the context menu.
     virtual bool mouse(int x, int y, int flags) = 0;
-    virtual void command(int id);
+    void command(int id) override;
 
     int32_t columns() const { return cols; }
     int32_t rowCount() const { return rows; }

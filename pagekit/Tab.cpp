@@ -14,6 +14,12 @@ bool Tab::mouseInput(const MouseInput& input) {
 
 void Tab::contextMenu(int, int) {}
 
+bool Tab::controlWheel(int, int, int) {
+    return false;
+}
+
+void Tab::command(int) {}
+
 std::optional<QCursor> Tab::cursorAt(int, int) {
     return std::nullopt;
 }

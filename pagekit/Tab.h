@@ -42,6 +42,12 @@ class Tab {
     // The cursor to show with the pointer at (x, y) in `pageWindow` coordinates; nothing for
     // the ordinary arrow. Asked whenever the pointer moves over the page or a button changes.
     virtual std::optional<QCursor> cursorAt(int x, int y);
+    // A wheel turn with Ctrl held, at `pageWindow` coordinates: true when the page took it
+    // (the Use page zooms), false to have it turn as a plain one. Nothing here.
+    virtual bool controlWheel(int x, int y, int delta);
+    // A menu, accelerator or popup command the tabbed editor hands the current page after its
+    // own. Nothing here.
+    virtual void command(int id);
     // Wheel input from the editor in client coordinates: passed on in page coordinates.
     void wheelInput(int clientX, int clientY, int delta);
 

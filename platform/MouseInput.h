@@ -4,7 +4,7 @@ namespace tintwell {
 
 // Mouse input as the main window's client area receives it. Double clicks arrive as presses:
 // the window asks for no double-click messages.
-enum class MouseAction { Move, LeftDown, LeftUp, RightDown, RightUp };
+enum class MouseAction { Move, LeftDown, LeftUp, RightDown, RightUp, MiddleDown, MiddleUp };
 
 // Keys and buttons held, in the bits the pages test.
 namespace MouseKeys {
@@ -12,6 +12,7 @@ inline constexpr int Left = 1;
 inline constexpr int Right = 2;
 inline constexpr int Shift = 4;
 inline constexpr int Control = 8;
+inline constexpr int Middle = 16;
 }  // namespace MouseKeys
 
 struct MouseInput {

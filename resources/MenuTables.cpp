@@ -173,6 +173,11 @@ const Accelerator accelerators[] = {
     {Qt::Key_Z, CtrlShift, C::Redo},
     {Qt::Key_Q, Ctrl, C::Exit},
     {Qt::Key_F1, 0, C::ReadMe},
+    // "+" is a shifted key on many layouts, "=" beside it an unshifted one.
+    {Qt::Key_Plus, Ctrl, C::ZoomIn},
+    {Qt::Key_Plus, CtrlShift, C::ZoomIn},
+    {Qt::Key_Equal, Ctrl, C::ZoomIn},
+    {Qt::Key_Minus, Ctrl, C::ZoomOut},
 };
 
 }  // namespace

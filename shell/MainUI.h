@@ -33,6 +33,9 @@ class MainUI {
     virtual void updateCursor(int, int) {}
     // A wheel turn at client coordinates, in 120ths of a notch.
     virtual void mouseWheel(int x, int y, int delta) = 0;
+    // The same with Ctrl held: true when the screen took it (to zoom), false to have it
+    // turn as a plain wheel.
+    virtual bool controlWheel(int, int, int) { return false; }
     // An up-down control's step request; 0 accepts it.
     virtual int upDownDelta(UpDownChange& change) = 0;
     // The client area less the status bar.

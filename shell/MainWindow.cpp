@@ -62,6 +62,7 @@ int keysOf(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
     int keys = 0;
     if (buttons & Qt::LeftButton) keys |= MouseKeys::Left;
     if (buttons & Qt::RightButton) keys |= MouseKeys::Right;
+    if (buttons & Qt::MiddleButton) keys |= MouseKeys::Middle;
     if (modifiers & Qt::ShiftModifier) keys |= MouseKeys::Shift;
     if (modifiers & Qt::ControlModifier) keys |= MouseKeys::Control;
     return keys;
@@ -134,6 +135,7 @@ void ClientArea::mousePressEvent(QMouseEvent* e) {
     if (!screen) return;
     if (e->button() == Qt::LeftButton) screen->mouseInput(input(e, MouseAction::LeftDown));
     if (e->button() == Qt::RightButton) screen->mouseInput(input(e, MouseAction::RightDown));
+    if (e->button() == Qt::MiddleButton) screen->mouseInput(input(e, MouseAction::MiddleDown));
     updateCursor(input(e, MouseAction::Move));
 }
 
@@ -145,6 +147,7 @@ void ClientArea::mouseReleaseEvent(QMouseEvent* e) {
     MainUI* screen = processObjects().currentScreen.get();
     if (!screen) return;
     if (e->button() == Qt::LeftButton) screen->mouseInput(input(e, MouseAction::LeftUp));
+    if (e->button() == Qt::MiddleButton) screen->mouseInput(input(e, MouseAction::MiddleUp));
     if (e->button() == Qt::RightButton) {
         const MouseInput in = input(e, MouseAction::RightUp);
         // The screen may be replaced by the first call; ask the current one for the menu.
@@ -163,12 +166,14 @@ void ClientArea::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void ClientArea::wheelEvent(QWheelEvent* e) {
-    wheelAt(e->position().toPoint(), e->angleDelta().y());
+    wheelAt(e->position().toPoint(), e->angleDelta().y(), e->modifiers());
 }
 
-void ClientArea::wheelAt(QPoint at, int delta) {
+void ClientArea::wheelAt(QPoint at, int delta, Qt::KeyboardModifiers modifiers) {
     MainUI* screen = processObjects().currentScreen.get();
     if (!screen || delta == 0) return;
+    // With Ctrl held a screen may zoom instead; one that does not turns as without it.
+    if ((modifiers & Qt::ControlModifier) && screen->controlWheel(at.x(), at.y(), delta)) return;
     screen->mouseWheel(at.x(), at.y(), delta);
 }
 
@@ -448,7 +453,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         if (widget && client_->wheelGoesToScreen(widget)) {
             auto* wheel = static_cast<QWheelEvent*>(event);
             client_->wheelAt(widget->mapTo(client_, wheel->position().toPoint()),
-                             wheel->angleDelta().y());
+                             wheel->angleDelta().y(), wheel->modifiers());
             return true;
         }
         return QMainWindow::eventFilter(watched, event);

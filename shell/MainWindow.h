@@ -32,7 +32,7 @@ class ClientArea : public QWidget {
     std::optional<QRect> confinement() const { return confinement_; }
 
     // A wheel turn at a client point, for the current screen.
-    void wheelAt(QPoint at, int delta);
+    void wheelAt(QPoint at, int delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     // Whether a turn over `widget` (this or one of its children) is the screen's.
     bool wheelGoesToScreen(const QWidget* widget) const;
 

@@ -6,7 +6,6 @@
 #include "generate/PaletteOperations.h"
 #include "generate/ui/NewCommands.h"
 #include "model/CommandIds.h"
-#include "pagekit/PaletteTab.h"
 #include "platform/Menus.h"
 #include "remap/ui/UseTabFactory.h"
 #include "shell/MainWindow.h"
@@ -117,9 +116,7 @@ QRect TabsUI::pageRect() const {
 void TabsUI::onCommand(int id) {
     // The shared commands may replace the document; this screen and its pages stay.
     MainUI::onCommand(id);
-    if (currentTab_ == valuesTab_.get() || currentTab_ == effectsTab_.get()) {
-        if (auto* grid = dynamic_cast<PaletteTab*>(currentTab_)) grid->command(id);
-    }
+    currentTab_->command(id);
     PaletteDocument* doc = currentDocument();
     switch (id) {
         case CommandId::Save:
@@ -185,6 +182,10 @@ void TabsUI::contextMenu(int screenX, int screenY) {
 
 void TabsUI::mouseWheel(int x, int y, int delta) {
     currentTab_->wheelInput(x, y, delta);
+}
+
+bool TabsUI::controlWheel(int x, int y, int delta) {
+    return currentTab_->controlWheel(x - currentTab_->left(), y - currentTab_->top(), delta);
 }
 
 int TabsUI::upDownDelta(UpDownChange& change) {

@@ -24,6 +24,7 @@ class TabsUI : public MainUI, public PageHost {
     void contextMenu(int screenX, int screenY) override;
     void updateCursor(int x, int y) override;
     void mouseWheel(int x, int y, int delta) override;
+    bool controlWheel(int x, int y, int delta) override;
     int upDownDelta(UpDownChange& change) override;
     void resize(int width, int height) override;
     void controlCommand(QObject* control, int code) override;

@@ -5,10 +5,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "model/PaletteDocument.h"
 #include "platform/Canvas.h"
+#include "remap/Image.h"
 #include "remap/Remap.h"
 
 namespace tintwell {
@@ -35,14 +37,30 @@ class ResultScreenCopy {
     void staleRows(int32_t first, int32_t end);
 
     // Paints `result`, scrolled to (scrollX, scrollY), into `target` of the canvas; rows from
-    // `finished` on may be being written and are shown as the cleared result would be.
+    // `finished` on may be being written and are shown as the cleared result would be. At a
+    // zoom above 1 each result pixel is a square of zoom x zoom screen pixels.
     void drawResult(Canvas& canvas, const QRect& target, const RemapResult& result, int32_t scrollX,
-                    int32_t scrollY, int32_t finished);
+                    int32_t scrollY, int32_t finished, int32_t zoom = 1);
+    // The original image in the same place, as drawResult shows the result.
+    void drawOriginal(Canvas& canvas, const QRect& target, const Image& image, int32_t scrollX,
+                      int32_t scrollY, int32_t zoom);
 
     // Results of more pixels than this are painted without a screen copy of their own.
     void setBitmapLimit(size_t pixels) { bitmapLimit = pixels; }
 
   private:
+    // The part of `target` this paint covers, and the result pixels [x0, x1) x [y0, y1) under
+    // it, for a zoom above 1; nothing when the paint covers none of it.
+    struct ZoomedArea {
+        QRect area;
+        int32_t x0, y0, x1, y1;
+    };
+    static std::optional<ZoomedArea> zoomedArea(Canvas& canvas, const QRect& target, int32_t width,
+                                                int32_t height, int32_t scrollX, int32_t scrollY,
+                                                int32_t zoom);
+    // blockPixels, of the result pixels of `z`, drawn each as a square zoom x zoom.
+    void drawBlockZoomed(Canvas& canvas, const QRect& target, const ZoomedArea& z, int32_t scrollX,
+                         int32_t scrollY, int32_t zoom);
     // Columns [from, to) of row y of the screen copy brought up to date.
     void freshen(const RemapResult& result, int32_t y, int32_t from, int32_t to);
 

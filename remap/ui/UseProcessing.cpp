@@ -95,8 +95,8 @@ bool UseTab::progressStep(int32_t y, const std::weak_ptr<const bool>& alive,
     if (progressRedrawsRows(first, y, scrollY, pageHeight, dpi())) {
         // Only the rows done since the last step have changed on screen.
         const QRect v = viewRect();
-        invalidateRect(0, std::max(v.top(), v.top() + first - scrollY), previewRight(),
-                       std::min(v.bottom() + 1, v.top() + y + 1 - scrollY));
+        invalidateRect(0, std::max(v.top(), v.top() + (first - scrollY) * zoom_), previewRight(),
+                       std::min(v.bottom() + 1, v.top() + (y + 1 - scrollY) * zoom_));
     }
     return pumpMessages(alive, started, serial);
 }

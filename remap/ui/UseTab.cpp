@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "io/PositionedReader.h"
+#include "model/CommandIds.h"
 #include "pagekit/Prompter.h"
 #include "platform/Clipboard.h"
 #include "remap/ImageFiles.h"
@@ -100,6 +101,14 @@ int32_t UseTab::viewWidth() const {
 
 int32_t UseTab::viewHeight() const {
     return pageHeight - dpi() / 4;
+}
+
+int32_t UseTab::shownWidth() const {
+    return viewWidth() / zoom_;
+}
+
+int32_t UseTab::shownHeight() const {
+    return viewHeight() / zoom_;
 }
 
 QRect UseTab::viewRect() const {
@@ -196,9 +205,9 @@ void UseTab::layout(int x, int y, int width, int height, bool visible) {
     const bool sameColumns = x == pageLeft && width == pageWidth;
     setPageRect(x, y, width, height);
     // Keep the view within the result, so growing the page does not leave a gap past its end.
-    if (!sameColumns && result_.width - scrollX < viewWidth())
-        scrollX = result_.width - viewWidth();
-    if (result_.height - scrollY < viewHeight()) scrollY = result_.height - viewHeight();
+    if (!sameColumns && result_.width - scrollX < shownWidth())
+        scrollX = result_.width - shownWidth();
+    if (result_.height - scrollY < shownHeight()) scrollY = result_.height - shownHeight();
     updateScrollBars();
     placeControls(visible);
     pageWindow->setGeometry(x, y, width, height);
@@ -217,8 +226,8 @@ void UseTab::updateScrollBars() {
         bar->setInfo(0, size - 1, view, position);
         bar->setEnabled(true);
     };
-    update(horizontalScrollBar, result_.width, viewWidth(), scrollX);
-    update(verticalScrollBar, result_.height, viewHeight(), scrollY);
+    update(horizontalScrollBar, result_.width, shownWidth(), scrollX);
+    update(verticalScrollBar, result_.height, shownHeight(), scrollY);
 }
 
 void UseTab::updateMethodButtons() {
@@ -349,8 +358,51 @@ void UseTab::scrollTo(ScrollBar* bar, int32_t position) {
     // face that is the same all along the way it scrolls: what is already on screen moves, and
     // only the strip it uncovers is drawn. The rest of the preview area does not change.
     const QRect v = viewRect();
-    scrollRect(across ? moved : 0, across ? 0 : moved, v.left(), v.top(), v.right() + 1,
-               v.bottom() + 1);
+    scrollRect(across ? moved * zoom_ : 0, across ? 0 : moved * zoom_, v.left(), v.top(),
+               v.right() + 1, v.bottom() + 1);
+}
+
+bool UseTab::controlWheel(int x, int y, int delta) {
+    setZoom(delta > 0 ? zoom_ * 2 : zoom_ / 2, QPoint(x, y));
+    return true;
+}
+
+void UseTab::command(int id) {
+    if (id == CommandId::ZoomIn || id == CommandId::ZoomOut) {
+        const QRect v = viewRect();
+        setZoom(id == CommandId::ZoomIn ? zoom_ * 2 : zoom_ / 2, v.center());
+    }
+}
+
+void UseTab::setZoom(int32_t zoom, QPoint keep) {
+    zoom = std::clamp(zoom, 1, 16);
+    if (zoom == zoom_) return;
+    const QRect v = viewRect();
+    if (!v.contains(keep)) keep = v.center();
+    // The result pixel at `keep` stays under it.
+    const int32_t atX = scrollX + (keep.x() - v.left()) / zoom_;
+    const int32_t atY = scrollY + (keep.y() - v.top()) / zoom_;
+    zoom_ = zoom;
+    scrollX = std::clamp(atX - (keep.x() - v.left()) / zoom_, 0,
+                         std::max(0, result_.width - shownWidth()));
+    scrollY = std::clamp(atY - (keep.y() - v.top()) / zoom_, 0,
+                         std::max(0, result_.height - shownHeight()));
+    updateScrollBars();
+    invalidatePreview();
+}
+
+bool UseTab::mouseInput(const MouseInput& input) {
+    const bool middleDown = input.action == MouseAction::MiddleDown;
+    if (middleDown || input.action == MouseAction::MiddleUp) {
+        const bool show = middleDown && !result_.empty() &&
+                          viewRect().contains(QPoint(input.x - pageLeft, input.y - pageTop));
+        if (show != showOriginal_) {
+            showOriginal_ = show;
+            invalidatePreview();
+        }
+        return false;
+    }
+    return Tab::mouseInput(input);
 }
 
 void UseTab::mouseWheel(int, int, int delta) {
@@ -391,10 +443,13 @@ void UseTab::paint(Canvas& canvas) {
     const QRect& v = g.view;
     const Rgb face = systemColor(SystemColor::ButtonFace);
     if (!result_.empty()) {
-        const int bw = std::min(result_.width, v.width());
-        const int bh = std::min(result_.height, v.height());
-        screenCopy_.drawResult(canvas, QRect(v.left(), v.top(), bw, bh), result_, scrollX, scrollY,
-                               rowsFinished());
+        const int bw = int(std::min<int64_t>(int64_t(result_.width) * zoom_, v.width()));
+        const int bh = int(std::min<int64_t>(int64_t(result_.height) * zoom_, v.height()));
+        const QRect shown(v.left(), v.top(), bw, bh);
+        if (showOriginal_ && image_.width == result_.width && image_.height == result_.height)
+            screenCopy_.drawOriginal(canvas, shown, image_, scrollX, scrollY, zoom_);
+        else
+            screenCopy_.drawResult(canvas, shown, result_, scrollX, scrollY, rowsFinished(), zoom_);
         canvas.fillRect(v.left() + bw, v.top(), v.right() + 1, v.bottom() + 1, face);
         canvas.fillRect(v.left(), v.top() + bh, v.left() + bw, v.bottom() + 1, face);
     } else {
@@ -460,6 +515,7 @@ void UseTab::show() {
 }
 
 void UseTab::hide() {
+    showOriginal_ = false;
     pageWindow->hide();
     for (QWidget* c : std::initializer_list<QWidget*>{
              horizontalScrollBar, verticalScrollBar, loadButton, maintainButton, nearestButton,

@@ -26,6 +26,9 @@ class UseTab : public Tab {
     void paint(Canvas& canvas) override;
     int upDownDelta(UpDownChange& change) override;
     void mouseWheel(int x, int y, int delta) override;
+    bool controlWheel(int x, int y, int delta) override;
+    bool mouseInput(const MouseInput& input) override;
+    void command(int id) override;
     void layout(int x, int y, int width, int height, bool visible) override;
     void controlCommand(QObject* control, int code) override;
     void colorsChanged() override;
@@ -57,6 +60,14 @@ class UseTab : public Tab {
     RemapMode method() const { return mode; }
     int32_t scrollPositionX() const { return scrollX; }
     int32_t scrollPositionY() const { return scrollY; }
+    // How many screen pixels a pixel of the result takes: 1, 2, 4, 8 or 16. Ctrl+wheel and
+    // Ctrl+plus/minus step it, keeping the pixel under the pointer (or the view's middle) in
+    // place.
+    int32_t zoom() const { return zoom_; }
+    void setZoom(int32_t zoom, QPoint keep);
+    // While the middle button is held over the view, the original image is shown in place of
+    // the result.
+    bool showsOriginal() const { return showOriginal_; }
     // The view the result is shown in, in pageWindow coordinates.
     QRect viewRect() const;
     // Results of more pixels than this are painted without a screen copy of their own.
@@ -84,6 +95,9 @@ class UseTab : public Tab {
     Geometry geometry() const;
     int32_t viewWidth() const;
     int32_t viewHeight() const;
+    // The part of the result the view shows at the zoom, in result pixels.
+    int32_t shownWidth() const;
+    int32_t shownHeight() const;
     void placeControls(bool visible);
     // Every control but the scroll bars, as a long re-map keeps them while it runs; whether
     // any of them changed.
@@ -138,6 +152,8 @@ class UseTab : public Tab {
     int32_t scrollX = 0;
     int32_t scrollY = 0;
     int32_t threads_ = 0;
+    int32_t zoom_ = 1;
+    bool showOriginal_ = false;
     // Expires with the page: processing, which may see the page destroyed by a message it
     // pumps, looks at it before touching anything of the page again.
     std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);

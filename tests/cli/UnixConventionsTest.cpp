@@ -5,12 +5,15 @@
 
 #if !defined(_WIN32)
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
 
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 
@@ -212,6 +215,100 @@ TEST(CliUnix, AStreamOverTheSizeLimitIsRefusedWithoutHoldingItTwice) {
     const auto r = f.run("head -c 1100000000 /dev/zero | \"$CLI\" info -", memoryLimit(1600));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "tintwell-cli: standard input: Could not open the file.\n");
+#endif
+}
+
+// Runs a script with standard error on a pseudo-terminal of 100 columns, as a user's
+// terminal would take it, and gives what reached the terminal and the exit status.
+CliResult runOnTerminal(const std::string& folder, const std::string& script,
+                        const std::string& delay) {
+    CliResult r;
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return r;
+    const std::string slaveName = ::ptsname(master);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setsid();
+        const int slave = ::open(slaveName.c_str(), O_RDWR);
+        const int null = ::open("/dev/null", O_RDWR);
+        if (slave < 0 || null < 0 || ::chdir(folder.c_str()) != 0) _exit(120);
+        winsize size{};
+        size.ws_col = 100;
+        size.ws_row = 24;
+        ::ioctl(slave, TIOCSWINSZ, &size);
+        ::dup2(null, STDIN_FILENO);
+        ::dup2(null, STDOUT_FILENO);
+        ::dup2(slave, STDERR_FILENO);
+        ::close(master);
+        ::setenv("CLI", cliPath().c_str(), 1);
+        ::setenv("TINTWELL_PROGRESS_DELAY", delay.c_str(), 1);
+        ::execl("/bin/sh", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(master, buffer, sizeof buffer);
+        if (got > 0) {
+            r.err.append(buffer, static_cast<size_t>(got));
+        } else if (got < 0 && errno == EINTR) {
+            continue;
+        } else {
+            break;  // EIO once the last program on the terminal has gone
+        }
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(master);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+TEST(CliUnix, ProgressBarOnATerminalOnly) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "runs shell scripts with a POSIX shell, its pipes, FIFOs, /dev/full, rlimits "
+                    "and other uids";
+#else
+    Folder f;
+    // An image of 100 rows, so that the progress step comes a few times.
+    std::string bitmap = readText(std::string(TINTWELL_TEST_DATA_DIR) + "/scene.bmp");
+    ASSERT_EQ(bitmap.substr(0, 2), "BM");
+    const std::string remap =
+        "\"$CLI\" remap scene.bmp --palette vga.pal --method dither -o out.bmp";
+    writeFile(f.dir.file("scene.bmp"), bitmap);
+    const int32_t height = static_cast<int32_t>(static_cast<uint8_t>(bitmap[22]) |
+                                                static_cast<uint8_t>(bitmap[23]) << 8);
+
+    // With no delay the bar shows from the first step: the rows, the percentage, redrawn
+    // in place, within the terminal's width; then it is erased, and nothing else is left.
+    const auto shown = runOnTerminal(f.dir.path().string(), remap, "0");
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    EXPECT_EQ(shown.err.find('\n'), std::string::npos) << shown.err;
+    EXPECT_NE(shown.err.find("\rRe-mapping "), std::string::npos) << shown.err;
+    EXPECT_NE(shown.err.find("% [#"), std::string::npos) << shown.err;
+    EXPECT_NE(shown.err.find(" of " + std::to_string(height)), std::string::npos) << shown.err;
+    const size_t last = shown.err.rfind('\r', shown.err.size() - 2);
+    ASSERT_NE(last, std::string::npos);
+    const std::string erased = shown.err.substr(last + 1);
+    EXPECT_EQ(erased.back(), '\r');
+    EXPECT_EQ(erased.find_first_not_of(' '), erased.size() - 1) << "the bar is erased";
+    for (size_t at = 0; (at = shown.err.find('\r', at)) != std::string::npos;) {
+        const size_t next = std::min(shown.err.find('\r', at + 1), shown.err.size());
+        EXPECT_LT(next - at - 1, 100u) << "a line wider than the terminal";
+        at = next;
+    }
+    EXPECT_TRUE(std::filesystem::exists(f.dir.path() / "out.bmp"));
+
+    // A short run (under the default half second), --quiet, and a standard error that is no
+    // terminal show nothing at all; a failure's message is all there is then.
+    EXPECT_EQ(runOnTerminal(f.dir.path().string(), remap, "500").err, "");
+    EXPECT_EQ(runOnTerminal(f.dir.path().string(), remap + " --quiet", "0").err, "");
+    EXPECT_EQ(runOnTerminal(f.dir.path().string(), remap + " 2>err.txt; cat err.txt >&2", "0").err,
+              "");
+    EXPECT_EQ(
+        runOnTerminal(f.dir.path().string(),
+                      "\"$CLI\" remap none.bmp --palette vga.pal --method dither -o o.bmp", "0")
+            .err,
+        "tintwell-cli: none.bmp: Could not open the file.\r\n");
 #endif
 }
 

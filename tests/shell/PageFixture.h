@@ -70,10 +70,10 @@ class PageTest : public ShellTest {
     }
     // A wheel turn of `delta` (120 a notch) at a client point, as the platform delivers it:
     // to the widget under the pointer, and on to those beneath when it leaves it.
-    void wheel(QPoint at, int delta) {
+    void wheel(QPoint at, int delta, Qt::KeyboardModifiers keys = Qt::NoModifier) {
         const QPoint inWindow = toWindow(at);
         QWheelEvent event(QPointF(inWindow), QPointF(window->mapToGlobal(inWindow)), QPoint(),
-                          QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                          QPoint(0, delta), Qt::NoButton, keys, Qt::NoScrollPhase, false);
         QSpontaneKeyEvent::setSpontaneous(&event);
         QApplication::sendEvent(window->windowHandle(), &event);
     }

@@ -1,0 +1,137 @@
+// The Use page's zoom (Ctrl+wheel, Ctrl+plus and Ctrl+minus) and its before/after view (the
+// middle button held), through the real window: what is on screen, pixel by pixel.
+
+#include <QTest>
+
+#include "model/CommandIds.h"
+#include "remap/ui/UsePageFixture.h"
+
+namespace tintwell::testing {
+namespace {
+
+class UseZoomTest : public UsePageTest {
+  protected:
+    // A true-colour image whose colours the palette lacks, so the result differs from it.
+    void showResult(int32_t width, int32_t height) {
+        openPage(2, 256);
+        loadImage(bitmapFile("zoom.bmp", directDib(width, height, [](int x, int y) {
+                                 return Rgb{uint8_t(x * 7 + 1), uint8_t(y * 5 + 2), 77};
+                             })));
+        processImage();
+        QCoreApplication::processEvents();
+    }
+    Rgb resultAt(int x, int y) const {
+        const RemapResult& r = use()->result();
+        return document()->color(r.pixels[size_t(y) * size_t(r.stride) + size_t(x)]);
+    }
+    // Every screen pixel of the first rows and columns of the view shows the pixel of the
+    // result (or, `original`, of the image) that the zoom and scroll position put there.
+    void expectViewShows(bool original, const std::string& what) {
+        const QImage grab = grabClient();
+        const UseTab* t = use();
+        const QRect v = t->viewRect();
+        const int z = t->zoom();
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x) {
+                const int rx = t->scrollPositionX() + x / z;
+                const int ry = t->scrollPositionY() + y / z;
+                const Rgb want =
+                    original ? Rgb{uint8_t(rx * 7 + 1), uint8_t(ry * 5 + 2), 77} : resultAt(rx, ry);
+                if (seen(grab, v.left() + x, v.top() + y) != qcolor(want)) {
+                    ADD_FAILURE() << what << ": view pixel " << x << ", " << y << " at zoom " << z;
+                    return;
+                }
+            }
+    }
+    void key(int k, Qt::KeyboardModifiers m = Qt::ControlModifier) {
+        QTest::keyClick(window.get(), Qt::Key(k), m);
+        QCoreApplication::processEvents();
+    }
+};
+
+TEST_F(UseZoomTest, CtrlWheelAndKeysZoomWithSharpPixelsAndBarsThatFollow) {
+    showResult(1500, 1300);
+    UseTab* t = use();
+    const QPoint inView = pagePoint(t->viewRect().left() + 10, t->viewRect().top() + 10);
+    EXPECT_EQ(t->zoom(), 1);
+    const int page1 = t->verticalBar()->pageSize();
+
+    wheel(inView, 120, Qt::ControlModifier);
+    EXPECT_EQ(t->zoom(), 2);
+    // Not a plain turn, which scrolls by whole views: the pixel under the pointer stays.
+    EXPECT_EQ(t->scrollPositionY(), 10 - 10 / 2);
+    EXPECT_EQ(t->verticalBar()->pageSize(), page1 / 2);
+    expectViewShows(false, "zoom 2");
+
+    key(Qt::Key_Plus);
+    key(Qt::Key_Equal);
+    EXPECT_EQ(t->zoom(), 8);
+    expectViewShows(false, "zoom 8");
+    for (int i = 0; i < 3; ++i) key(Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(t->zoom(), 16) << "16 at most";
+
+    // Scrolled while zoomed, the view moves by whole result pixels.
+    const int scrolledFrom = t->scrollPositionY();
+    wheel(inView, -120);
+    EXPECT_GT(t->scrollPositionY(), scrolledFrom);
+    expectViewShows(false, "zoom 16, scrolled");
+    // What the scroll moved on screen is what a repaint draws.
+    const QImage screen = onScreen();
+    const QImage fresh = grabClient();
+    const QRect view = t->viewRect().translated(t->left(), t->top());
+    int differ = 0;
+    for (int y = view.top(); y <= view.bottom(); y += 3)
+        for (int x = view.left(); x <= view.right(); x += 3)
+            differ += screen.pixel(x, y) != fresh.pixel(x, y);
+    EXPECT_EQ(differ, 0);
+
+    key(Qt::Key_Minus);
+    wheel(inView, -120, Qt::ControlModifier);
+    EXPECT_EQ(t->zoom(), 4);
+    for (int i = 0; i < 4; ++i) key(Qt::Key_Minus);
+    EXPECT_EQ(t->zoom(), 1) << "1 at least";
+    EXPECT_EQ(t->verticalBar()->pageSize(), page1);
+    expectViewShows(false, "back at 1");
+}
+
+TEST_F(UseZoomTest, ZoomKeepsThePixelUnderThePointer) {
+    showResult(600, 500);
+    UseTab* t = use();
+    const QRect v = t->viewRect();
+    const QPoint at(v.left() + 100, v.top() + 80);
+    wheel(pagePoint(at.x(), at.y()), 120, Qt::ControlModifier);
+    wheel(pagePoint(at.x(), at.y()), 120, Qt::ControlModifier);
+    ASSERT_EQ(t->zoom(), 4);
+    EXPECT_EQ(t->scrollPositionX() + 100 / 4, 100);
+    EXPECT_EQ(t->scrollPositionY() + 80 / 4, 80);
+}
+
+TEST_F(UseZoomTest, TheMiddleButtonHeldShowsTheOriginalInPlaceOfTheResult) {
+    showResult(300, 200);
+    UseTab* t = use();
+    const QPoint inView = pagePoint(t->viewRect().left() + 20, t->viewRect().top() + 20);
+    key(Qt::Key_Plus);
+    press(inView, Qt::MiddleButton);
+    EXPECT_TRUE(t->showsOriginal());
+    expectViewShows(true, "the original, held");
+    release(inView, Qt::MiddleButton);
+    EXPECT_FALSE(t->showsOriginal());
+    expectViewShows(false, "the result again");
+    // Outside the view the button shows nothing else.
+    press(pagePoint(t->width() - 20, t->height() - 20), Qt::MiddleButton);
+    EXPECT_FALSE(t->showsOriginal());
+    release(pagePoint(t->width() - 20, t->height() - 20), Qt::MiddleButton);
+}
+
+TEST_F(UseZoomTest, TheZoomKeysAndCtrlWheelLeaveTheOtherPagesAlone) {
+    showResult(300, 200);
+    tabs()->selectTab(1);
+    wheel(pagePoint(30, 30), -120, Qt::ControlModifier);
+    key(Qt::Key_Plus);
+    auto* usePage = dynamic_cast<UseTab*>(tabs()->page(2));
+    ASSERT_NE(usePage, nullptr);
+    EXPECT_EQ(usePage->zoom(), 1);
+}
+
+}  // namespace
+}  // namespace tintwell::testing
