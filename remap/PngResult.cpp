@@ -1,6 +1,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cctype>
 #include <new>
 #include <thread>
 #include <vector>
@@ -13,9 +15,10 @@ namespace tintwell {
 
 namespace {
 
-// Below this many rows a band is not worth a thread of its own.
+// The rows are compressed in bands of at least this many rows, as many as the height holds
+// whole. The bands, and so the file's bytes, follow from the image's size alone: every
+// machine writes the same file, whatever number of threads compresses them.
 constexpr size_t RowsPerBand = 256;
-constexpr int32_t MaxBands = 16;
 
 int pngDepth(int32_t entries) {
     return entries <= 2 ? 1 : entries <= 4 ? 2 : entries <= 16 ? 4 : 8;
@@ -97,6 +100,13 @@ void compressBand(const RemapResult& result, int depth, size_t rowBytes, bool fi
 
 }  // namespace
 
+bool namesPngFile(const std::string& path) {
+    if (path.size() < 4) return false;
+    std::string end = path.substr(path.size() - 4);
+    for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return end == ".png";
+}
+
 Result<void> saveResultPng(const std::string& path, const Palette& palette,
                            const RemapResult& result, int32_t threads,
                            std::optional<int32_t> transparent) {
@@ -127,8 +137,7 @@ Result<void> saveResultPng(const std::string& path, const Palette& palette,
     }
 
     if (threads <= 0) threads = availableCores();
-    const size_t bandCount =
-        std::clamp<size_t>(height / RowsPerBand, 1, size_t(std::min<int32_t>(threads, MaxBands)));
+    const size_t bandCount = std::max<size_t>(height / RowsPerBand, 1);
     std::vector<Band> bands;
     try {
         bands.resize(bandCount);
@@ -139,18 +148,22 @@ Result<void> saveResultPng(const std::string& path, const Palette& palette,
         bands[b].firstRow = height * b / bandCount;
         bands[b].rows = height * (b + 1) / bandCount - bands[b].firstRow;
     }
-    const auto run = [&](size_t b) {
-        compressBand(result, depth, rowBytes, b == 0, b + 1 == bandCount, bands[b]);
+    // Each thread takes the next band not yet taken.
+    std::atomic<size_t> nextBand{0};
+    const auto run = [&] {
+        for (size_t b; (b = nextBand.fetch_add(1, std::memory_order_relaxed)) < bandCount;)
+            compressBand(result, depth, rowBytes, b == 0, b + 1 == bandCount, bands[b]);
     };
     std::vector<std::thread> workers;
-    for (size_t b = 1; b < bandCount; ++b) {
+    const size_t helpers = std::min<size_t>(static_cast<size_t>(threads), bandCount) - 1;
+    for (size_t t = 0; t < helpers; ++t) {
         try {
-            workers.emplace_back(run, b);
+            workers.emplace_back(run);
         } catch (const std::system_error&) {
-            run(b);  // no thread to be had: this one does the band
+            break;  // no more threads to be had: those there are do the bands
         }
     }
-    run(0);
+    run();
     for (std::thread& t : workers) t.join();
 
     uLong adler = 1;

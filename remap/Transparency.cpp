@@ -1,7 +1,10 @@
 #include "remap/Transparency.h"
 
 #include <algorithm>
+#include <new>
 #include <string>
+
+#include "remap/ImageFiles.h"
 
 namespace tintwell {
 
@@ -59,6 +62,27 @@ std::unique_ptr<Palette> paletteForTransparency(const Palette& palette,
                                                 const TransparentEntry& entry, Rgb blank) {
     if (!entry.appended) return std::make_unique<Palette>(palette);
     return palette.resized(palette.size() + 1, blank);
+}
+
+Result<bool> saveResultPngKeepingAlpha(const std::string& path, const Palette& palette,
+                                       const RemapResult& result, std::span<const uint8_t> alpha,
+                                       Rgb blank) {
+    const auto chosen = chooseTransparentEntry(palette, std::nullopt, hasTransparentPixels(alpha));
+    if (!chosen || !*chosen) {
+        if (auto saved = saveResultPng(path, palette, result); !saved) return saved.failure();
+        return chosen.ok();
+    }
+    RemapResult marked;
+    try {
+        marked = result;
+    } catch (const std::bad_alloc&) {
+        return Failure{image_messages::NoMemory};
+    }
+    placeTransparentPixels(marked, alpha, **chosen, false);
+    const auto written = paletteForTransparency(palette, **chosen, blank);
+    if (auto saved = saveResultPng(path, *written, marked, 0, (*chosen)->index); !saved)
+        return saved.failure();
+    return true;
 }
 
 }  // namespace tintwell

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 
 #include "model/Palette.h"
 #include "model/Result.h"
@@ -52,5 +53,13 @@ void placeTransparentPixels(RemapResult& result, std::span<const uint8_t> alpha,
 // The palette the PNG is written with: the document's, and the appended entry if there is one.
 std::unique_ptr<Palette> paletteForTransparency(const Palette& palette,
                                                 const TransparentEntry& entry, Rgb blank);
+
+// The result as an indexed PNG whose pixels below half opacity get an entry appended after the
+// palette's own, as `remap --transparent auto` writes it: the Use page's PNG. The result
+// itself is left as it is. True when the transparency was kept, false when the palette left
+// no room for the entry and the PNG was written opaque.
+Result<bool> saveResultPngKeepingAlpha(const std::string& path, const Palette& palette,
+                                       const RemapResult& result, std::span<const uint8_t> alpha,
+                                       Rgb blank);
 
 }  // namespace tintwell

@@ -12,6 +12,7 @@
 #include "pagekit/Prompter.h"
 #include "platform/Clipboard.h"
 #include "remap/ImageFiles.h"
+#include "remap/Transparency.h"
 
 namespace tintwell {
 
@@ -607,9 +608,24 @@ void UseTab::saveResult() {
     // The dialog adds ".bmp" to a bare name and asks before it replaces a file.
     const auto choice = prompter()->saveFile(saveFilters(), 1, SaveOptions{"bmp", true});
     if (!choice) return;
+    // A name ending in ".png" is written as an indexed PNG, as the CLI writes one, with the
+    // image's transparent pixels kept; any other name is the page's bitmap.
+    DocumentHost* host = context().workspace->host;
+    if (namesPngFile(choice->path)) {
+        const auto saved = saveResultPngKeepingAlpha(choice->path, doc->palette(), result_,
+                                                     image_.alpha, settings().blank);
+        if (!saved)
+            prompter()->showError(saved.error());
+        else if (!*saved && host)
+            host->showNotice(
+                "Saved without transparency: the palette leaves no room for a transparent entry.");
+        return;
+    }
     if (auto saved = saveResultBitmap(choice->path, doc->palette(), result_, settings().blank);
         !saved)
         prompter()->showError(saved.error());
+    else if (hasTransparentPixels(image_.alpha) && host)
+        host->showNotice("Saved without transparency, which a Windows bitmap cannot hold.");
 }
 
 }  // namespace tintwell

@@ -66,6 +66,23 @@ TEST(PngResult, IndexedPngReadsBackAsWritten) {
     }
 }
 
+// The file's bytes follow from the image alone: every thread count writes the same file.
+TEST(PngResult, BytesAreTheSameForEveryThreadCount) {
+    TempDir dir;
+    auto document = documentOf(randomColors(200, 3));
+    for (const int32_t height : {255, 256, 1200, 4100}) {
+        SCOPED_TRACE(std::to_string(height) + " rows");
+        const RemapResult result = patternResult(61, height, 200);
+        ASSERT_TRUE(saveResultPng(dir.file("one.png"), document->palette(), result, 1).ok());
+        const std::vector<uint8_t> one = readFile(dir.file("one.png"));
+        for (const int32_t threads : {2, 3, 8, 16}) {
+            ASSERT_TRUE(
+                saveResultPng(dir.file("n.png"), document->palette(), result, threads).ok());
+            EXPECT_EQ(readFile(dir.file("n.png")), one) << threads << " threads";
+        }
+    }
+}
+
 TEST(PngResult, FailedWriteLeavesTheOldFile) {
     TempDir dir;
     auto document = documentOf(randomColors(4, 1));
