@@ -27,6 +27,8 @@ constexpr const char* RemapUsage =
     "in PAL and writes the result as a 4-bit (palettes of up to 16 entries) or 8-bit Windows\n"
     "bitmap, or, when OUT ends in .png, as an indexed PNG of 1, 2, 4 or 8 bits a pixel; an\n"
     "OUT with any other extension is refused (OUT may also have none, or be -).\n"
+    "With --out-dir DIR in place of -o OUT, IMAGE may be several files: each is written into\n"
+    "DIR under its own name as a .bmp, or a .png with --out-format png (-j N: N at once).\n"
     "  --method maintain   keep the image's own indices (images with a palette only)\n"
     "  --method nearest    the nearest palette entry for every colour\n"
     "  --method dither     Floyd-Steinberg error diffusion\n"
@@ -305,7 +307,8 @@ const Command& remapCommand() {
         RemapUsage,
         1,
         "remap needs exactly one IMAGE.\n",
-        remap};
+        remap,
+        Batch::Images};
     return command;
 }
 
