@@ -84,15 +84,16 @@ std::optional<OutputKind> outputKind(const std::string& path) {
     return std::nullopt;
 }
 
-// Nearest match and maintain mapping of a BMP or PNG into a bitmap written early go as a
-// stream: the rows are read in the image's order (a bitmap's from the end of the file up),
+// Nearest match and maintain mapping of a BMP or PNG into a bitmap or PNG written early go as
+// a stream: the rows are read in the image's order (a bitmap's from the end of the file up),
 // re-mapped and written to their places while the next are read, and neither the image nor
 // the result is held whole. Nothing when the case is another: the whole image is read then,
 // as ever. Checks and messages come in the order the whole-image path gives them.
 // The palette read (from standard input, say) is kept in `palette` for the whole-image path.
 std::optional<int> remapStreamed(const std::string& imagePath, const PositionedReader& file,
                                  const RemapSettings& settings, const std::string& palettePath,
-                                 const std::string& outPath, const ReadOptions& options, bool quiet,
+                                 const std::string& outPath, bool pngOut,
+                                 const ReadOptions& options, bool quiet,
                                  std::optional<Result<InputPalette>>& palette) {
     if (!streamsMode(settings.mode)) return std::nullopt;
     auto opened = openImageRows(file);
@@ -104,8 +105,15 @@ std::optional<int> remapStreamed(const std::string& imagePath, const PositionedR
     const InputPalette& input = **palette;
     PaletteDocument document(std::make_unique<Palette>(*input.palette), false, palettePath,
                              input.format);
-    StreamedBitmap out(outPath, document.palette(), image->width, image->height);
-    if (!out.early()) return std::nullopt;
+    std::optional<StreamedBitmap> bitmap;
+    std::optional<StreamedPng> png;
+    if (pngOut) {
+        png.emplace(outPath, document.palette(), image->width, image->height);
+        if (!png->early()) return std::nullopt;
+    } else {
+        bitmap.emplace(outPath, document.palette(), image->width, image->height);
+        if (!bitmap->early()) return std::nullopt;
+    }
 
     RowSource source;
     source.width = image->width;
@@ -114,8 +122,9 @@ std::optional<int> remapStreamed(const std::string& imagePath, const PositionedR
     source.read = [&image](int32_t first, int32_t count, uint8_t* rows) {
         return image->read(first, count, rows);
     };
-    const auto sink = [&out](int32_t first, int32_t count, const uint8_t* rows, size_t stride) {
-        return out.write(first, count, rows, stride);
+    const auto sink = [&](int32_t first, int32_t count, const uint8_t* rows, size_t stride) {
+        return png ? png->write(first, count, rows, stride)
+                   : bitmap->write(first, count, rows, stride);
     };
     RemapHooks hooks;
     ProgressBar bar("Re-mapping", image->height, quiet);
@@ -132,7 +141,7 @@ std::optional<int> remapStreamed(const std::string& imagePath, const PositionedR
         return failReading(imagePath, "There is not enough free memory to re-map this image.");
     if (*outcome != ProcessOutcome::Finished)
         return failReading(imagePath, "The image could not be re-mapped.");
-    const auto saved = out.finish(document.palette(), options.blank);
+    const auto saved = png ? png->finish() : bitmap->finish(document.palette(), options.blank);
     if (!saved) return failWriting(outPath, saved.error());
     return 0;
 }
@@ -195,9 +204,10 @@ int remap(const Args& args) {
     if (!file) return failReading(imagePath, image_messages::CannotOpen);
     // The protected colour is a dither's, and transparency a PNG's, so a stream needs neither.
     std::optional<Result<InputPalette>> palette;
-    if (*kind == OutputKind::Bitmap && !args.has("--transparent")) {
-        if (auto streamed = remapStreamed(imagePath, *file, settings, *palettePath, *outPath,
-                                          *options, args.has("--quiet"), palette))
+    if (!args.has("--transparent")) {
+        if (auto streamed =
+                remapStreamed(imagePath, *file, settings, *palettePath, *outPath,
+                              *kind == OutputKind::Png, *options, args.has("--quiet"), palette))
             return *streamed;
     }
     ImageRead image = readImage(*file);

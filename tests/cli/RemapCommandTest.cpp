@@ -155,6 +155,19 @@ TEST_F(RemapCommandTest, StreamedBitmapEqualsTheWholeOne) {
                                       "--method", c.method, "-o", path("out.bmp")});
         ASSERT_EQ(streamed.status, 0) << streamed.err;
         EXPECT_TRUE(readFile(path("out.bmp")) == Bytes(whole.out.begin(), whole.out.end()));
+
+        // A PNG: a target with a second name is written whole, in place; a new one streams.
+        writeFile(path("linked.png"), std::string("old"));
+        std::filesystem::create_hard_link(path("linked.png"), path("second.png"));
+        std::filesystem::remove(path("out.png"));
+        for (const char* name : {"linked.png", "out.png"})
+            ASSERT_EQ(runCli({"remap", path(c.image), "--palette", path(c.palette), "--method",
+                              c.method, "-o", path(name)})
+                          .status,
+                      0);
+        EXPECT_TRUE(readFile(path("out.png")) == readFile(path("linked.png")));
+        std::filesystem::remove(path("linked.png"));
+        std::filesystem::remove(path("second.png"));
     }
 
     // A PNG that ends half-way fails where its rows run out, after the rows before them were
