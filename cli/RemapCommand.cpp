@@ -8,6 +8,7 @@
 #include "cli/Args.h"
 #include "cli/Commands.h"
 #include "cli/Progress.h"
+#include "remap/ImageDifference.h"
 #include "remap/ImageFiles.h"
 #include "remap/Remap.h"
 #include "remap/StreamRemap.h"
@@ -21,7 +22,7 @@ constexpr const char* RemapUsage =
     "Usage: tintwell-cli remap IMAGE --palette PAL --method maintain|nearest|dither\n"
     "                          [--protect-color INDEX] [--grid WxH] [--distance rgb|oklab]\n"
     "                          -o OUT [--blank R,G,B] [--transparent N|auto] [--threads N]\n"
-    "                          [--in-format FMT] [--quiet]\n"
+    "                          [--in-format FMT] [--quiet] [--stats]\n"
     "                          [--dither KIND [--serpentine] [--strength S]]\n"
     "\n"
     "Re-maps a BMP, DIB, CLP, LBM, PCX, PNG, JPEG or GIF (first frame) image onto the palette\n"
@@ -55,7 +56,9 @@ constexpr const char* RemapUsage =
     "  --in-format FMT     read PAL as this kind (a name of convert's --format) rather than\n"
     "                      by its bytes and name\n"
     "  --quiet             no progress bar (one shows on a terminal once the work has taken\n"
-    "                      half a second: rows done, percentage, time left)\n";
+    "                      half a second: rows done, percentage, time left)\n"
+    "  --stats             how far the result lies from IMAGE, as compare prints it (on\n"
+    "                      standard error when OUT is -)\n";
 
 std::optional<RemapMode> parseMethod(const std::string& name) {
     if (name == "maintain") return MaintainMapping;
@@ -239,7 +242,8 @@ int remap(const Args& args) {
     if (!file) return failReading(imagePath, image_messages::CannotOpen);
     // The protected colour is a dither's, and transparency a PNG's, so a stream needs neither.
     std::optional<Result<InputPalette>> palette;
-    if (!args.has("--transparent")) {
+    // The statistics need the whole image beside the result, which a stream does not keep.
+    if (!args.has("--transparent") && !args.has("--stats")) {
         if (auto streamed =
                 remapStreamed(imagePath, *file, settings, *palettePath, *outPath,
                               *kind == OutputKind::Png, *options, args.has("--quiet"), palette))
@@ -322,6 +326,19 @@ int remap(const Args& args) {
     if (outcome != ProcessOutcome::Finished)
         return failReading(imagePath, "The image could not be re-mapped.");
 
+    std::string stats;
+    if (args.has("--stats")) {
+        const auto difference = resultDifference(
+            *image, result, (opaqueDocument ? *opaqueDocument : document).palette());
+        if (difference) stats = differenceReport(*difference);
+    }
+    // Printed once the file is written, which may still fail.
+    auto report = [&] {
+        if (stats.empty()) return 0;
+        (*outPath == "-" ? std::cerr : std::cout) << stats;
+        return 0;
+    };
+
     // The image is no longer needed; letting it go first keeps the peak memory at the image
     // and the result, not the image, the result and the file's bytes.
     image->pixels = {};
@@ -333,12 +350,12 @@ int remap(const Args& args) {
             paletteForTransparency(document.palette(), *transparent, options->blank);
         const auto saved = saveResultPng(*outPath, *written, result, 0, transparent->index);
         if (!saved) return failWriting(*outPath, saved.error());
-        return 0;
+        return report();
     }
     const auto saved = saver ? saver->finish(document.palette(), result, options->blank)
                              : saveResultPng(*outPath, document.palette(), result);
     if (!saved) return failWriting(*outPath, saved.error());
-    return 0;
+    return report();
 }
 
 }  // namespace
@@ -348,7 +365,7 @@ const Command& remapCommand() {
         "remap",
         {{"--palette", "--method", "--protect-color", "--grid", "--distance", "-o", "--blank",
           "--transparent", "--threads", "--in-format", "--dither", "--strength"},
-         {"--quiet", "--serpentine"}},
+         {"--quiet", "--stats", "--serpentine"}},
         RemapUsage,
         1,
         "remap needs exactly one IMAGE.\n",

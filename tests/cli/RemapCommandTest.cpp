@@ -388,6 +388,31 @@ TEST_F(RemapCommandTest, EveryThreadCountWritesTheSameFile) {
     }
 }
 
+// remap --stats measures its result as compare measures the file it wrote.
+TEST_F(RemapCommandTest, StatsAreThoseCompareGivesForTheResult) {
+    for (const char* method : {"nearest", "dither"}) {
+        SCOPED_TRACE(method);
+        auto r = runCli({"remap", path("direct.bmp"), "--palette", path("bw.pal"), "--method",
+                         method, "-o", path("out.bmp"), "--stats"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out.rfind("pixels: 6\nchanged: ", 0), 0u) << r.out;
+        auto c = runCli({"compare", path("direct.bmp"), path("out.bmp")});
+        ASSERT_EQ(c.status, 0) << c.err;
+        EXPECT_EQ(c.out, r.out);
+    }
+    // Near-red to red and the two greys to black or white: three of the six pixels change.
+    auto c = runCli({"compare", path("direct.bmp"), path("out.bmp")});
+    EXPECT_NE(c.out.find("changed: 3 (50.00%)\n"), std::string::npos) << c.out;
+    c = runCli({"compare", path("direct.bmp"), path("direct.bmp")});
+    EXPECT_NE(c.out.find("deltaE76: mean 0.000 p95 0.000 max 0.000\n"), std::string::npos);
+
+    c = runCli({"compare", path("direct.bmp"), path("indexed.bmp")});
+    EXPECT_EQ(c.status, 1);
+    EXPECT_EQ(c.err, "tintwell-cli: The two images are not of the same size.\n");
+    c = runCli({"compare", path("direct.bmp")});
+    EXPECT_EQ(c.status, 2);
+}
+
 TEST_F(RemapCommandTest, RefusalsLeaveTheOutputAlone) {
     writeFile(path("out.bmp"), std::string("keep"));
     writeFile(path("text.txt"), std::string("hello"));
