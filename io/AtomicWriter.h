@@ -52,7 +52,11 @@ Result<void> writeFileAtomically(const std::string& path, std::span<const ByteSp
 // a file that is no longer there. Dropped without `finish`, the early bytes are thrown away.
 class ProgressiveWriter {
   public:
+    // `size`: the file's, or UnknownSize for one whose size is known only at the end (then
+    // given by setSize before finishing).
     ProgressiveWriter(const std::string& path, uint64_t size);
+    static constexpr uint64_t UnknownSize = ~uint64_t(0);
+    void setSize(uint64_t size) { size_ = size; }
     ~ProgressiveWriter();
     ProgressiveWriter(const ProgressiveWriter&) = delete;
     ProgressiveWriter& operator=(const ProgressiveWriter&) = delete;

@@ -173,6 +173,31 @@ Result<void> saveResultPng(const std::string& path, const Palette& palette,
 // Whether a result file named `path` is a PNG: ".png" at its end, in any case.
 bool namesPngFile(const std::string& path);
 
+// The same PNG written from a stream of result rows that is never held whole: each band of
+// rows is compressed once its last row comes and written after the one before, early (see
+// ProgressiveWriter); the bytes are saveResultPng's. Only for a target written early.
+class StreamedPng {
+  public:
+    StreamedPng(const std::string& path, const Palette& palette, int32_t width, int32_t height);
+    bool early() const;
+    // Result rows first .. first + count - 1, in turn from the top, `stride` bytes apart.
+    Result<void> write(int32_t first, int32_t count, const uint8_t* rows, size_t stride);
+    // Once every row is written; the target is untouched until then.
+    Result<void> finish();
+
+  private:
+    int32_t width_, height_;
+    int depth_ = 8;
+    size_t rowBytes_ = 0;
+    std::vector<uint8_t> head_;
+    std::optional<ProgressiveWriter> writer_;
+    std::vector<uint8_t> raw_;  // the band being filled, as the stream's raw bytes
+    int32_t next_ = 0;          // the next row to come
+    size_t band_ = 0;           // the band being filled
+    uint64_t at_ = 0;           // where the next band's chunk goes in the file
+    unsigned long adler_ = 1;   // the stream's check sum so far
+};
+
 // The block the page's Copy hands to the clipboard: 8 bits, 256 table entries of which the
 // first colorCount are the palette's, rows bottom up at offset 1064.
 std::vector<uint8_t> buildDibBlock(const Palette& palette, const RemapResult& result);
