@@ -11,6 +11,9 @@
 #   ONE=2 TWO=2,3 bench/compare_remap.sh   # the processors for the two settings (0 and 0,1)
 #   NETPBM=0 bench/compare_remap.sh    # leave pnmremap out (it has one thread, so it runs on
 #                                      # one processor only)
+#   PROGRESS=1 bench/compare_remap.sh  # also tintwell-cli with standard error on a terminal
+#                                      # (through script), drawing its progress bar from the
+#                                      # first step and with --quiet: what the bar costs
 #
 # Pillow is Debian's python3-pil, `Image.quantize(palette=...)` with dithering off or
 # Floyd-Steinberg; its time includes starting Python, which the report gives apart.
@@ -26,6 +29,7 @@ RUNS="${RUNS:-3}"
 # pnmremap takes minutes on the large image, so it runs once there unless told otherwise.
 NETPBM_RUNS="${NETPBM_RUNS:-}"
 NETPBM="${NETPBM:-1}"
+PROGRESS="${PROGRESS:-0}"
 ONE="${ONE:-0}"
 TWO="${TWO:-0,1}"
 PIN=()
@@ -36,6 +40,7 @@ need_packages=()
 [ -x /usr/bin/convert ] || need_packages+=(imagemagick)
 command -v pnmremap >/dev/null 2>&1 || need_packages+=(netpbm)
 command -v taskset >/dev/null 2>&1 || need_packages+=(util-linux)
+[ "$PROGRESS" = 0 ] || command -v script >/dev/null 2>&1 || need_packages+=(bsdutils)
 [ -x "$PYTHON" ] && "$PYTHON" -c 'import PIL' 2>/dev/null || need_packages+=(python3-pil)
 install_missing ${need_packages[@]+"${need_packages[@]}"}
 # The real ImageMagick, not a wrapper that may stand in front of it on the PATH.
@@ -127,6 +132,16 @@ for size in $SIZES; do
 
         row "$procs" "tintwell-cli remap --method nearest" tw_n
         row "$procs" "tintwell-cli remap --method dither" tw_d
+        if [ "$PROGRESS" != 0 ]; then
+            for m in nearest dither; do
+                remap="'$TINTWELL_CLI' remap '$img' --palette '$WORK/pal$size.pal' --method $m -o '$WORK/tw_t.bmp'"
+                read -r T[bar] R[bar] C[bar] < <(measure script -qec "env TINTWELL_PROGRESS_DELAY=0 $remap" /dev/null)
+                read -r T[quiet] R[quiet] C[quiet] < <(measure script -qec "$remap --quiet" /dev/null)
+                row "$procs" "  $m on a terminal, bar drawn" bar
+                row "$procs" "  $m on a terminal, --quiet" quiet
+                awk -v a="${T[bar]}" -v b="${T[quiet]}" 'BEGIN { printf "  the bar costs %+.1f%% of the time\n", (a / b - 1) * 100 }'
+            done
+        fi
         row "$procs" "Pillow quantize(dither=NONE)" pil_n
         row "$procs" "Pillow quantize(FLOYDSTEINBERG)" pil_d
         row "$procs" "convert +dither -remap" im_n

@@ -41,7 +41,7 @@ Result<Args> parseArgs(int argc, char** argv, int first, const ArgSpec& accepted
 
 namespace {
 
-constexpr const char* Program = "tintwell-cli: ";
+const std::string Program = "tintwell-cli: ";
 
 // What a file is called in a message: its path as given, or the stream "-" stands for.
 std::string nameOf(const std::string& path, const char* stream) {
@@ -51,7 +51,8 @@ std::string nameOf(const std::string& path, const char* stream) {
 }  // namespace
 
 int fail(const std::string& message) {
-    std::cerr << Program << message << "\n";
+    // One write a message, so that those of files done at once do not mix.
+    std::cerr << (Program + message + "\n");
     return FileFailed;
 }
 
@@ -64,23 +65,35 @@ int failWriting(const std::string& path, const std::string& message) {
 }
 
 int wrongUsage(const std::string& message) {
-    std::cerr << Program << message << "\n";
+    std::cerr << (Program + message + "\n");
     return WrongCommandLine;
 }
 
 int runCommand(const Command& command, int argc, char** argv) {
-    const auto args = parseArgs(argc, argv, 1, command.accepted);
+    ArgSpec accepted = command.accepted;
+    if (command.batch != Batch::None) {
+        accepted.valueOptions.insert({"--out-dir", "-j"});
+        if (command.batch == Batch::Images) accepted.valueOptions.insert("--out-format");
+    }
+    const auto args = parseArgs(argc, argv, 1, accepted);
     if (!args) return wrongUsage(args.error());
     if (args->has("--help")) {
         std::cout << command.usage;
         return 0;
     }
+    if (args->has("--out-dir")) return runBatch(command, *args);
+    if (args->has("-j") || args->has("--out-format"))
+        return wrongUsage("-j and --out-format go with --out-dir DIR.");
     if (args->positional.size() != command.positionals) {
         std::cerr << Program << command.wrongCount << command.usage;
         return WrongCommandLine;
     }
+    return runBody(command, *args);
+}
+
+int runBody(const Command& command, const Args& args) {
     try {
-        return command.body(*args);
+        return command.body(args);
     } catch (const std::bad_alloc&) {
         return fail("There is not enough free memory to finish this command.");
     }

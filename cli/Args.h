@@ -64,6 +64,11 @@ int wrongUsage(const std::string& message);
 // checked (`wrongCount` and the usage on standard error when it is not `positionals`).
 // Only then does `body` run, with the arguments; it returns the exit status. Memory running
 // out anywhere in it ends the command with a message and status 1.
+//
+// A command that takes several inputs with --out-dir DIR (`batch`) runs `body` once a file,
+// with the arguments of one: IN and its OUT in the folder as positional words (Palettes), or
+// IMAGE and -o OUT (Images).
+enum class Batch { None, Palettes, Images };
 struct Command {
     const char* name;
     ArgSpec accepted;
@@ -71,10 +76,16 @@ struct Command {
     size_t positionals;
     std::string wrongCount;
     int (*body)(const Args&);
+    Batch batch = Batch::None;
 };
+
+// Runs a batch command (see Command) on every input of `args`, which has --out-dir. Batch.cpp.
+int runBatch(const Command& command, const Args& args);
 
 // Runs `command` on argv[0..argc), argv[0] being its own name.
 int runCommand(const Command& command, int argc, char** argv);
+// Runs the body on arguments already checked; memory running out is a message and status 1.
+int runBody(const Command& command, const Args& args);
 
 // The names of a list joined with ", ", for the messages that list what is accepted.
 template <class List, class NameOf>

@@ -17,6 +17,8 @@ constexpr const char* EffectUsage =
     "\n"
     "Applies one effect of the Apply Effects page to the selected entries of IN and writes\n"
     "the result to OUT.\n"
+    "With --out-dir DIR in place of OUT, IN may be several files: each is written into DIR\n"
+    "under its own name, with the extension of the kind written (-j N: N files at once).\n"
     "\n"
     "  --effect NAME   and, or, xor, brightness, brightness-percent, color, contrast, gamma,\n"
     "                  maximum, minimum, negative, quantise, rotate, translucent-paste, twist\n"
@@ -113,7 +115,8 @@ const Command& effectCommand() {
                                  EffectUsage,
                                  2,
                                  "Expected an input and an output file.\n",
-                                 applyEffect};
+                                 applyEffect,
+                                 Batch::Palettes};
     return command;
 }
 

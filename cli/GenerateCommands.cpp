@@ -51,6 +51,8 @@ constexpr const char* OpUsage =
     "                       [--format FMT] [--blank R,G,B] [--in-format FMT]\n"
     "\n"
     "Applies one palette operation to the selected entries and writes the result.\n"
+    "With --out-dir DIR in place of OUT, IN may be several files: each is written into DIR\n"
+    "under its own name, with the extension of the kind written (-j N: N files at once).\n"
     "  NAME  gradient, bright-gradient, swap-red-green, swap-green-blue, swap-blue-red,\n"
     "        reverse, sort-intensity, sort-red, sort-green, sort-blue, sort-deviation,\n"
     "        sort-hue, sort-saturation, sort-lightness (OKLab L), sort-similarity (a chain\n"
@@ -336,7 +338,8 @@ const Command& opCommand() {
         OpUsage,
         2,
         wrongArguments("op"),
-        operation};
+        operation,
+        Batch::Palettes};
     return command;
 }
 

@@ -46,6 +46,8 @@ constexpr const char* ConvertUsage =
     "                            [--blank R,G,B] [--in-format FMT]\n"
     "\n"
     "Reads IN as the editor's Open does and writes OUT as Save As does.\n"
+    "With --out-dir DIR in place of OUT, IN may be several files: each is written into DIR\n"
+    "under its own name, with the extension of the kind written (-j N: N files at once).\n"
     "\n"
     "  --format FMT   act, cmp, colortable, csv, drhalo, gimp, jasc, map, msdraw, riff, clp\n"
     "                 hex, paintnet, aco, ase, kpl (or 1 to 15); without it the kind OUT's\n"
@@ -246,7 +248,8 @@ const Command& convertCommand() {
         ConvertUsage,
         2,
         "Expected an input and an output file.\n",
-        [](const Args& args) { return reportingMemory(convert, args); }};
+        [](const Args& args) { return reportingMemory(convert, args); },
+        Batch::Palettes};
     return command;
 }
 

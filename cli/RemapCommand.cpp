@@ -2,6 +2,7 @@
 #include <cctype>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <optional>
 
 #include "cli/Args.h"
@@ -9,6 +10,7 @@
 #include "cli/Progress.h"
 #include "remap/ImageFiles.h"
 #include "remap/Remap.h"
+#include "remap/StreamRemap.h"
 #include "remap/Transparency.h"
 
 namespace tintwell::cli {
@@ -25,6 +27,8 @@ constexpr const char* RemapUsage =
     "in PAL and writes the result as a 4-bit (palettes of up to 16 entries) or 8-bit Windows\n"
     "bitmap, or, when OUT ends in .png, as an indexed PNG of 1, 2, 4 or 8 bits a pixel; an\n"
     "OUT with any other extension is refused (OUT may also have none, or be -).\n"
+    "With --out-dir DIR in place of -o OUT, IMAGE may be several files: each is written into\n"
+    "DIR under its own name as a .bmp, or a .png with --out-format png (-j N: N at once).\n"
     "  --method maintain   keep the image's own indices (images with a palette only)\n"
     "  --method nearest    the nearest palette entry for every colour\n"
     "  --method dither     Floyd-Steinberg error diffusion\n"
@@ -80,6 +84,68 @@ std::optional<OutputKind> outputKind(const std::string& path) {
     return std::nullopt;
 }
 
+// Nearest match and maintain mapping of a BMP or PNG into a bitmap or PNG written early go as
+// a stream: the rows are read in the image's order (a bitmap's from the end of the file up),
+// re-mapped and written to their places while the next are read, and neither the image nor
+// the result is held whole. Nothing when the case is another: the whole image is read then,
+// as ever. Checks and messages come in the order the whole-image path gives them.
+// The palette read (from standard input, say) is kept in `palette` for the whole-image path.
+std::optional<int> remapStreamed(const std::string& imagePath, const PositionedReader& file,
+                                 const RemapSettings& settings, const std::string& palettePath,
+                                 const std::string& outPath, bool pngOut,
+                                 const ReadOptions& options, bool quiet,
+                                 std::optional<Result<InputPalette>>& palette) {
+    if (!streamsMode(settings.mode)) return std::nullopt;
+    auto opened = openImageRows(file);
+    if (!opened) return failReading(imagePath, opened.error());
+    std::unique_ptr<ImageRowFile> image = std::move(*opened);
+    if (!image || (settings.mode == MaintainMapping && !image->palette)) return std::nullopt;
+    palette = readInputPalette(palettePath, options);
+    if (!*palette) return std::nullopt;
+    const InputPalette& input = **palette;
+    PaletteDocument document(std::make_unique<Palette>(*input.palette), false, palettePath,
+                             input.format);
+    std::optional<StreamedBitmap> bitmap;
+    std::optional<StreamedPng> png;
+    if (pngOut) {
+        png.emplace(outPath, document.palette(), image->width, image->height);
+        if (!png->early()) return std::nullopt;
+    } else {
+        bitmap.emplace(outPath, document.palette(), image->width, image->height);
+        if (!bitmap->early()) return std::nullopt;
+    }
+
+    RowSource source;
+    source.width = image->width;
+    source.height = image->height;
+    source.palette = image->palette.get();
+    source.read = [&image](int32_t first, int32_t count, uint8_t* rows) {
+        return image->read(first, count, rows);
+    };
+    const auto sink = [&](int32_t first, int32_t count, const uint8_t* rows, size_t stride) {
+        return png ? png->write(first, count, rows, stride)
+                   : bitmap->write(first, count, rows, stride);
+    };
+    RemapHooks hooks;
+    ProgressBar bar("Re-mapping", image->height, quiet);
+    if (bar.wanted()) {
+        hooks.progress = [&bar](int32_t row) {
+            bar.update(row + 1);
+            return true;
+        };
+    }
+    const auto outcome = remapStream(document, source, sink, settings, hooks);
+    bar.erase();
+    if (!outcome) return failReading(imagePath, outcome.error());
+    if (*outcome == ProcessOutcome::OutOfMemory)
+        return failReading(imagePath, "There is not enough free memory to re-map this image.");
+    if (*outcome != ProcessOutcome::Finished)
+        return failReading(imagePath, "The image could not be re-mapped.");
+    const auto saved = png ? png->finish() : bitmap->finish(document.palette(), options.blank);
+    if (!saved) return failWriting(outPath, saved.error());
+    return 0;
+}
+
 int remap(const Args& args) {
     auto palettePath = args.value("--palette");
     auto methodName = args.value("--method");
@@ -133,14 +199,25 @@ int remap(const Args& args) {
     }
 
     const std::string& imagePath = args.positional[0];
-    ImageRead image = readImageFile(imagePath);
+    // Opened once: standard input can only be read once.
+    const auto file = PositionedReader::open(imagePath);
+    if (!file) return failReading(imagePath, image_messages::CannotOpen);
+    // The protected colour is a dither's, and transparency a PNG's, so a stream needs neither.
+    std::optional<Result<InputPalette>> palette;
+    if (!args.has("--transparent")) {
+        if (auto streamed =
+                remapStreamed(imagePath, *file, settings, *palettePath, *outPath,
+                              *kind == OutputKind::Png, *options, args.has("--quiet"), palette))
+            return *streamed;
+    }
+    ImageRead image = readImage(*file);
     if (!image) return failReading(imagePath, image.error());
     if (*method == MaintainMapping && !image->indexed())
         return failReading(imagePath,
                            "Maintain mapping needs an image with a palette (4-bit or 8-bit): "
                            "use --method nearest or dither.");
 
-    auto input = readInputPalette(*palettePath, *options);
+    auto input = palette ? std::move(*palette) : readInputPalette(*palettePath, *options);
     if (!input) return failReading(*palettePath, input.error());
     PaletteDocument document(std::move(input->palette), false, *palettePath, input->format);
 
@@ -240,7 +317,8 @@ const Command& remapCommand() {
         RemapUsage,
         1,
         "remap needs exactly one IMAGE.\n",
-        remap};
+        remap,
+        Batch::Images};
     return command;
 }
 

@@ -35,6 +35,17 @@ inline const char* checkImageSize(int64_t width, int64_t height, bool checkSide 
     return nullptr;
 }
 
+// The size rule of an image the command line re-maps as a stream, which never holds its
+// pixels: the sides as ever, and no more rows than the bitmap written can hold, whose size
+// field has 32 bits (8-bit rows padded to 4 bytes, after the headers and a 256-entry table).
+inline constexpr int64_t MaxStreamedRowBytes = int64_t(0xFFFFFFFF) - 1078;
+inline const char* checkStreamedImageSize(int64_t width, int64_t height) {
+    if (width < 1 || height < 1) return read_messages::TooSmall;
+    if (width > MaxImageSide || height > MaxImageSide) return read_messages::TooLarge;
+    if (((width + 3) & ~int64_t(3)) * height > MaxStreamedRowBytes) return read_messages::TooLarge;
+    return nullptr;
+}
+
 // A 5-bit channel of a 16-bit pixel to 8 bits, spreading the top bits into the low ones so
 // that 31 becomes 255.
 inline uint8_t widen5(uint32_t c) {

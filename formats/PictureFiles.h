@@ -5,6 +5,7 @@
 // image path take them, so they live here and carry no type of either.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,32 @@ inline constexpr const char* GifWithoutImage = "This GIF file holds no image.";
 inline constexpr const char* GifWithoutColors = "This GIF file has no colour table.";
 inline constexpr const char* NoMemory = read_messages::NoMemory;
 }  // namespace picture_messages
+
+// A PNG read a stretch of rows at a time, top row first, as decodePng reads it (alpha
+// dropped), for the re-map's stream: the file is read once, front to back, and only the rows
+// asked for are held.
+class PngRows {
+  public:
+    // The message decodePng gives where the file is refused before its rows, but with the
+    // size rule of a streamed image (checkStreamedImageSize); nothing (a null pointer) for an
+    // interlaced image, whose rows come in passes: it is read whole instead.
+    static Result<std::unique_ptr<PngRows>> open(const PositionedReader& file);
+    ~PngRows();
+    PngRows(const PngRows&) = delete;
+    PngRows& operator=(const PngRows&) = delete;
+
+    int32_t width() const;
+    int32_t height() const;
+    const std::vector<Rgb>& palette() const;  // empty for a direct image
+    // The next `count` rows into `out`, one index or blue, green, red a pixel, with no
+    // padding; the message when the file is damaged or ends before them.
+    Result<void> read(int32_t count, uint8_t* out);
+
+  private:
+    struct State;
+    explicit PngRows(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+};
 
 // Reads a file front to back in large blocks, from `from` on: for the decoders' callbacks and
 // the run-length decoders of the Use Palette page.

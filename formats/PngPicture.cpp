@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <csetjmp>
+#include <memory>
 #include <new>
 
 #include "formats/PictureFiles.h"
@@ -23,6 +24,7 @@ struct PngRead {
     bool fourBytes = false;  // the pixels were read as blue, green, red, alpha
     std::array<uint8_t, 256> entryAlpha{};
     int alphaEntries = 0;  // of an indexed image's transparency chunk
+    bool interlaced = false;
 };
 
 void readData(png_structp png, png_bytep out, size_t n) {
@@ -67,8 +69,11 @@ void limitChunks(png_structp png) {
     png_set_chunk_malloc_max(png, 65536);
 }
 
-const char* decode(png_structp png, png_infop info, PngRead& read) {
-    if (setjmp(png_jmpbuf(png))) return m::DamagedPng;
+// Everything before the rows: the picture's size (and, with `allocate`, its pixels), its
+// colour table, and the transforms to one index, or blue, green, red (and alpha), a pixel.
+// The message on a refusal. Under the caller's jump buffer, and with nothing of its own to
+// destroy, since libpng may jump out of it.
+const char* prepare(png_structp png, png_infop info, PngRead& read, bool allocate) {
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
@@ -80,8 +85,15 @@ const char* decode(png_structp png, png_infop info, PngRead& read) {
     read.fourBytes =
         read.keepAlpha && !indexed && ((type & PNG_COLOR_MASK_ALPHA) != 0 || transparency);
     const size_t bytesPerPixel = indexed ? 1 : read.fourBytes ? 4 : 3;
-    if (const char* refusal = allocatePicture(read.picture, width, height, bytesPerPixel))
-        return refusal;
+    if (allocate) {
+        if (const char* refusal = allocatePicture(read.picture, width, height, bytesPerPixel))
+            return refusal;
+    } else {
+        if (const char* refusal = checkStreamedImageSize(width, height)) return refusal;
+        read.picture.width = static_cast<int32_t>(width);
+        read.picture.height = static_cast<int32_t>(height);
+    }
+    read.interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
     if (indexed) {
         // One index a byte, whatever the stored depth; the transparency chunk stays a table.
         png_set_packing(png);
@@ -105,12 +117,31 @@ const char* decode(png_structp png, png_infop info, PngRead& read) {
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != size_t(width) * bytesPerPixel) return m::DamagedPng;
-    if (!makeRows(read, size_t(width) * bytesPerPixel)) return m::NoMemory;
     if (indexed) {
         copyPalette(png, info, read.picture);
         if (read.picture.palette.empty()) return m::DamagedPng;
     }
+    return nullptr;
+}
+
+const char* decode(png_structp png, png_infop info, PngRead& read) {
+    if (setjmp(png_jmpbuf(png))) return m::DamagedPng;
+    if (const char* refusal = prepare(png, info, read, true)) return refusal;
+    const size_t rowBytes = size_t(read.picture.width) * (read.picture.indexed() ? 1 : 3);
+    if (!makeRows(read, read.fourBytes ? size_t(read.picture.width) * 4 : rowBytes))
+        return m::NoMemory;
     png_read_image(png, read.rows.data());
+    return nullptr;
+}
+
+const char* prepareRows(png_structp png, png_infop info, PngRead& read) {
+    if (setjmp(png_jmpbuf(png))) return m::DamagedPng;
+    return prepare(png, info, read, false);
+}
+
+const char* readRows(png_structp png, uint8_t* out, int32_t count, size_t rowBytes) {
+    if (setjmp(png_jmpbuf(png))) return m::DamagedPng;
+    for (int32_t k = 0; k < count; ++k) png_read_row(png, out + size_t(k) * rowBytes, nullptr);
     return nullptr;
 }
 
@@ -166,6 +197,54 @@ Result<DecodedPicture> decodePng(const PositionedReader& file, Alpha alpha) {
         return Failure{m::NoMemory};
     }
     return picture;
+}
+
+struct PngRows::State {
+    DecodedPicture picture;
+    PngRead read;
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+
+    explicit State(const PositionedReader& file) : read{StreamReader(file), picture, {}} {}
+    ~State() { png_destroy_read_struct(png ? &png : nullptr, info ? &info : nullptr, nullptr); }
+};
+
+PngRows::PngRows(std::unique_ptr<State> state) : state_(std::move(state)) {}
+PngRows::~PngRows() = default;
+
+Result<std::unique_ptr<PngRows>> PngRows::open(const PositionedReader& file) {
+    std::unique_ptr<State> state;
+    try {
+        state = std::make_unique<State>(file);
+    } catch (const std::bad_alloc&) {
+        return Failure{m::NoMemory};
+    }
+    state->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, quietError, ignoreWarning);
+    state->info = state->png ? png_create_info_struct(state->png) : nullptr;
+    if (!state->png || !state->info) return Failure{m::NoMemory};
+    png_set_read_fn(state->png, &state->read, readData);
+    limitChunks(state->png);
+    if (const char* refusal = prepareRows(state->png, state->info, state->read))
+        return Failure{refusal};
+    // An interlaced image's rows come in passes over the whole image.
+    if (state->read.interlaced) return std::unique_ptr<PngRows>();
+    return std::unique_ptr<PngRows>(new PngRows(std::move(state)));
+}
+
+int32_t PngRows::width() const {
+    return state_->picture.width;
+}
+int32_t PngRows::height() const {
+    return state_->picture.height;
+}
+const std::vector<Rgb>& PngRows::palette() const {
+    return state_->picture.palette;
+}
+
+Result<void> PngRows::read(int32_t count, uint8_t* out) {
+    const size_t rowBytes = size_t(width()) * (palette().empty() ? 3 : 1);
+    if (const char* failure = readRows(state_->png, out, count, rowBytes)) return Failure{failure};
+    return {};
 }
 
 }  // namespace tintwell

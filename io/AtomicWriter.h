@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
@@ -43,13 +44,19 @@ Result<void> writeFileAtomically(const std::string& path, std::span<const ByteSp
 // the end has little left to wait for: flushing 16 MB at once takes some 20 ms, the last few
 // kilobytes well under one. `finish` then puts the file in place as writeFileAtomically
 // would; until then the target is untouched. Where the target is written another way
-// (standard output, a device, a file with other names, one that may not be written, a folder
-// where no unnamed temporary file can be made), nothing is written early and `finish` writes
-// the whole bytes as writeFileAtomically does. Dropped without `finish`, the early bytes are
-// thrown away.
+// (standard output, a device, a file with other names, one that may not be written, one whose
+// owner or group the process may not give, a folder where no unnamed temporary file can be
+// made), nothing is written early and `finish` writes the whole bytes as writeFileAtomically
+// does. So does `finish` when the target has changed meanwhile (another mode, owner or group,
+// a second name, another file or something else in its place): the early bytes were made for
+// a file that is no longer there. Dropped without `finish`, the early bytes are thrown away.
 class ProgressiveWriter {
   public:
+    // `size`: the file's, or UnknownSize for one whose size is known only at the end (then
+    // given by setSize before finishing).
     ProgressiveWriter(const std::string& path, uint64_t size);
+    static constexpr uint64_t UnknownSize = ~uint64_t(0);
+    void setSize(uint64_t size) { size_ = size; }
     ~ProgressiveWriter();
     ProgressiveWriter(const ProgressiveWriter&) = delete;
     ProgressiveWriter& operator=(const ProgressiveWriter&) = delete;
@@ -63,12 +70,29 @@ class ProgressiveWriter {
     // early bytes did not cover the file exactly, or a write of them failed, they are written
     // again the ordinary way.
     Result<void> finish(std::span<const ByteSpan> pieces);
+    // The same where the early bytes are the whole file and no copy of it is at hand (the
+    // rows of a stream, gone once written): where the target must be written the ordinary way
+    // after all, the early bytes are read back for it. Early bytes that did not cover the file
+    // exactly, or a write of them that failed: WriteFailedMessage, and the target is untouched.
+    Result<void> finishEarly();
 
   private:
     void stopFlushing();
+    // Puts the flushed early bytes in place when they are the whole file and the target is
+    // as it was; nothing when the ordinary write must do it.
+    std::optional<Result<void>> placeEarly(bool whole);
+
+    // What the target was when writing began, for `finish` to compare with what it is then.
+    struct Seen {
+        bool exists = false;
+        uint64_t device = 0, inode = 0;
+        uint32_t mode = 0, owner = 0, group = 0;
+        bool operator==(const Seen&) const = default;
+    };
 
     std::string path_;
     std::string target_;
+    Seen seen_;
     uint64_t size_;
     int fd_ = -1;
     std::atomic<uint64_t> written_{0};

@@ -8,6 +8,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
 #include <optional>
@@ -115,6 +117,7 @@ class Descriptor {
         return *this;
     }
     int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
     explicit operator bool() const { return fd_ >= 0; }
     // Closes now, reporting what close reports (a delayed write error on some systems).
     bool close() {
@@ -179,14 +182,21 @@ std::string linkTarget(const std::string& path) {
 
 // The temporary file is given the old file's owner, group and mode (or, for a new file,
 // the mode a redirection would give it) before anything is written to it, so that the
-// target never has other rights, not even for a moment.
-bool takeOwnerAndMode(int fd, const struct stat* old) {
-    if (!old) return true;
+// target never has other rights, not even for a moment. A user who may not give files away
+// cannot give it another's owner, nor a group they are not in: then OwnerNotKept, and the
+// old file is written in place instead, as a redirection or cp would, which keeps both.
+TempOutcome takeOwnerAndMode(int fd, const struct stat* old) {
+    if (!old) return TempOutcome::Ok;
     if (::fchown(fd, old->st_uid, old->st_gid) != 0) {
-        // Another owner is not ours to give; the group may be, where we belong to it.
+        // The group alone may be ours to give, where we belong to it.
         (void)::fchown(fd, static_cast<uid_t>(-1), old->st_gid);
     }
-    return ::fchmod(fd, old->st_mode & 07777) == 0;
+    // What the file now has decides, not what fchown said: a file system without owners
+    // refuses the call but gives every file the same ones.
+    struct stat now {};
+    if (::fstat(fd, &now) != 0) return TempOutcome::Failed;
+    if (now.st_uid != old->st_uid || now.st_gid != old->st_gid) return TempOutcome::OwnerNotKept;
+    return ::fchmod(fd, old->st_mode & 07777) == 0 ? TempOutcome::Ok : TempOutcome::Failed;
 }
 
 TempOutcome nameAndReplace(Descriptor& fd, const std::string& folder, const std::string& target);
@@ -222,8 +232,9 @@ TempOutcome replaceThroughTemporary(const std::string& target, const struct stat
         return outcome;
     };
 
-    if (!takeOwnerAndMode(fd.get(), old) || !writeAll(fd.get(), pieces) || ::fsync(fd.get()) != 0)
-        return discard(TempOutcome::Failed);
+    if (const TempOutcome owner = takeOwnerAndMode(fd.get(), old); owner != TempOutcome::Ok)
+        return discard(owner);
+    if (!writeAll(fd.get(), pieces) || ::fsync(fd.get()) != 0) return discard(TempOutcome::Failed);
     if (unnamed) return nameAndReplace(fd, folder, target);
     return replaceByName(fd, name, folder, target);
 }
@@ -368,32 +379,65 @@ Result<void> writeFileAtomically(const std::string& path, std::span<const ByteSp
     return writeRegular(*target, nullptr, pieces);
 }
 
+namespace {
+
+// The target as far as early writing goes: only the common case is written early, a regular
+// file that may be written and has no other names (its name past any links), or a new one
+// (the name a dangling link gives). Nothing for every other case, which is left to the
+// ordinary write at the end, since that knows them all.
+struct EarlyTarget {
+    std::string name;
+    std::optional<struct stat> old;  // nothing for a new file
+};
+
+std::optional<EarlyTarget> earlyTarget(const std::string& path) {
+    if (path.empty() || path == StandardStreamPath) return std::nullopt;
+    EarlyTarget target;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode) || st.st_nlink > 1) return std::nullopt;
+        target.name = linkTarget(path);
+        // Whether it may be written is asked of the file, as the ordinary write does.
+        Descriptor writable(::open(target.name.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+        if (!writable) return std::nullopt;
+        target.old = st;
+    } else {
+        if (errno != ENOENT) return std::nullopt;
+        auto name = danglingLinkTarget(path);
+        if (!name) return std::nullopt;
+        target.name = std::move(*name);
+    }
+    if (baseOf(target.name).empty()) return std::nullopt;
+    return target;
+}
+
+// What finish compares (ProgressiveWriter::Seen): the same file, with the same rights.
+template <class Seen>
+Seen seenOf(const EarlyTarget& target) {
+    if (!target.old) return Seen{};
+    const struct stat& st = *target.old;
+    return Seen{true,
+                static_cast<uint64_t>(st.st_dev),
+                static_cast<uint64_t>(st.st_ino),
+                static_cast<uint32_t>(st.st_mode),
+                static_cast<uint32_t>(st.st_uid),
+                static_cast<uint32_t>(st.st_gid)};
+}
+
+}  // namespace
+
 ProgressiveWriter::ProgressiveWriter(const std::string& path, uint64_t size)
     : path_(path), size_(size) {
     reportFileSizeLimitAsError();
 #if defined(O_TMPFILE)
-    // Only the common case is written early: a regular file that may be written and has no
-    // other names, or a new one, with room for an unnamed temporary file beside it. Every
-    // other case is left to the ordinary write at the end, which knows them all.
-    if (path.empty() || path == StandardStreamPath) return;
-    struct stat st {};
-    const struct stat* old = nullptr;
-    if (::stat(path.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode) || st.st_nlink > 1) return;
-        target_ = linkTarget(path);
-        // Whether it may be written is asked of the file, as the ordinary write does.
-        Descriptor writable(::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
-        if (!writable) return;
-        old = &st;
-    } else {
-        if (errno != ENOENT) return;
-        const auto target = danglingLinkTarget(path);
-        if (!target) return;
-        target_ = *target;
-    }
-    if (baseOf(target_).empty()) return;
-    fd_ = ::open(folderOf(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    if (fd_ >= 0 && !takeOwnerAndMode(fd_, old)) {
+    const auto target = earlyTarget(path);
+    if (!target) return;
+    target_ = target->name;
+    seen_ = seenOf<Seen>(*target);
+    const struct stat* old = target->old ? &*target->old : nullptr;
+    // Readable as well, for finishEarly to read the bytes back.
+    fd_ = ::open(folderOf(target_).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (fd_ >= 0 && takeOwnerAndMode(fd_, old) != TempOutcome::Ok) {
         ::close(fd_);
         fd_ = -1;
     }
@@ -454,23 +498,49 @@ void ProgressiveWriter::writeAt(uint64_t offset, std::span<const ByteSpan> piece
     }
 }
 
-Result<void> ProgressiveWriter::finish(std::span<const ByteSpan> pieces) {
-    uint64_t bytes = 0;
-    for (const ByteSpan& p : pieces) bytes += p.size();
+std::optional<Result<void>> ProgressiveWriter::placeEarly(bool whole) {
     stopFlushing();
     Descriptor fd(fd_);
     fd_ = -1;
-    // The early bytes are the file only when they covered it exactly, and all were written.
-    const bool whole = fd && !failed_.load(std::memory_order_acquire) && bytes == size_ &&
-                       written_.load(std::memory_order_acquire) == size_;
-    if (whole) {
-        if (::fsync(fd.get()) != 0) return writeFailed();
-        // Otherwise the ordinary write knows the other ways.
-        if (const auto result = settled(nameAndReplace(fd, folderOf(target_), target_)))
-            return *result;
+    if (!whole || !fd || failed_.load(std::memory_order_acquire) ||
+        written_.load(std::memory_order_acquire) != size_)
+        return std::nullopt;
+    // The target is looked at again: made read-only meanwhile, given another mode or owner, a
+    // second name, or swapped for another file or a FIFO, it is written as the ordinary write
+    // writes what it finds now.
+    const auto now = earlyTarget(path_);
+    if (!now || now->name != target_ || seenOf<Seen>(*now) != seen_) {
+        fd_ = fd.release();  // for finishEarly to read back
+        return std::nullopt;
     }
-    (void)fd.close();
+    if (::fsync(fd.get()) != 0) return Result<void>{writeFailed()};
+    // Otherwise the ordinary write knows the other ways.
+    return settled(nameAndReplace(fd, folderOf(target_), target_));
+}
+
+Result<void> ProgressiveWriter::finish(std::span<const ByteSpan> pieces) {
+    uint64_t bytes = 0;
+    for (const ByteSpan& p : pieces) bytes += p.size();
+    // The early bytes are the file only when they covered it exactly, and all were written.
+    if (auto placed = placeEarly(bytes == size_)) return *placed;
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
     return writeFileAtomically(path_, pieces);
+}
+
+Result<void> ProgressiveWriter::finishEarly() {
+    if (auto placed = placeEarly(true)) return *placed;
+    Descriptor fd(fd_);
+    fd_ = -1;
+    // Whole, but for a target that changed: the early file is this process's alone and
+    // unnamed, so no other program can shorten it under the mapping.
+    if (!fd || size_ == 0 || size_ > SIZE_MAX) return writeFailed();
+    void* bytes = ::mmap(nullptr, static_cast<size_t>(size_), PROT_READ, MAP_SHARED, fd.get(), 0);
+    if (bytes == MAP_FAILED) return writeFailed();
+    const ByteSpan whole[1] = {ByteSpan(static_cast<const uint8_t*>(bytes), size_)};
+    Result<void> result = writeFileAtomically(path_, whole);
+    ::munmap(bytes, static_cast<size_t>(size_));
+    return result;
 }
 
 }  // namespace tintwell

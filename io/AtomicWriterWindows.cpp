@@ -234,6 +234,13 @@ void ProgressiveWriter::writeAt(uint64_t, std::span<const ByteSpan>) {}
 Result<void> ProgressiveWriter::finish(std::span<const ByteSpan> pieces) {
     return writeFileAtomically(path_, pieces);
 }
+// Nothing was written early, so there is nothing to put in place.
+Result<void> ProgressiveWriter::finishEarly() {
+    return writeFailed();
+}
+std::optional<Result<void>> ProgressiveWriter::placeEarly(bool) {
+    return std::nullopt;
+}
 
 }  // namespace tintwell
 

@@ -102,8 +102,10 @@ Result<void> writeOrRestore(const std::vector<uint8_t>& old, std::span<const Byt
     return writeFailed();
 }
 
-// How a save through a temporary file beside the target went.
-enum class TempOutcome { Ok, NoTemporaryFile, Failed, RenameRefused };
+// How a save through a temporary file beside the target went. OwnerNotKept: a new file cannot
+// be given the old one's owner or group (only the owner's own rewrite, or a privileged one,
+// can), so the old file is to be written in place, which keeps them.
+enum class TempOutcome { Ok, NoTemporaryFile, Failed, RenameRefused, OwnerNotKept };
 
 // The result of such a save; nothing when the file is to be written in place instead.
 inline std::optional<Result<void>> settled(TempOutcome outcome) {
@@ -114,6 +116,7 @@ inline std::optional<Result<void>> settled(TempOutcome outcome) {
             return Result<void>{writeFailed()};
         case TempOutcome::NoTemporaryFile:
         case TempOutcome::RenameRefused:
+        case TempOutcome::OwnerNotKept:
             break;
     }
     return std::nullopt;

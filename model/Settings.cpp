@@ -41,6 +41,7 @@ std::optional<uint32_t> readDword(const RegistryKey* key, const char* name) {
 // Room for eight long names.
 constexpr size_t RecentFilesRoom = MaxRecentFiles * 4096;
 constexpr const char* RecentFilesName = "Recent files";
+constexpr const char* ReduceMethodName = "Reduce method";
 
 int32_t readWindowLength(const RegistryKey* key, const char* name, int32_t minimum) {
     auto stored = readDword(key, name);
@@ -79,6 +80,8 @@ WindowSize loadSettings(const RegistryKey* key, int dpi, Settings& s) {
     if (s.paletteSize > 1024) s.paletteSize = 1024;
     if (auto recent = queryExact(key, RecentFilesName, RecentFilesRoom))
         s.recentFiles = recentFilesFromBytes(*recent);
+    readBytes(key, ReduceMethodName, &s.reduceMethod, 1);
+    if (s.reduceMethod > 1) s.reduceMethod = 0;
     return window;
 }
 
@@ -95,6 +98,8 @@ void storeSettings(RegistryKey& key, const Settings& s, int32_t width, int32_t h
     key.set("Palette size", T::Dword, dwordBytes(static_cast<uint32_t>(s.paletteSize)));
     if (!s.recentFiles.empty() || key.query(RecentFilesName, RecentFilesRoom))
         key.set(RecentFilesName, T::Binary, recentFilesBytes(s.recentFiles));
+    if (s.reduceMethod != 0 || key.query(ReduceMethodName, 1))
+        key.set(ReduceMethodName, T::Binary, {s.reduceMethod});
 }
 
 }  // namespace tintwell

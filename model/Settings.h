@@ -19,6 +19,9 @@ struct Settings {
     uint8_t effect = 5;         // 0..14
     uint8_t selectionMode = 0;  // 0 free, 1 row, 2 range
     int32_t paletteSize = 256;  // at most 1024; no lower bound here
+    // How "Reduce colors" chooses the entries: 0 median cut, 1 the best method (the
+    // ReduceMethod of formats/TrueColor.h). Stored only once it is not 0, or was stored.
+    uint8_t reduceMethod = 0;
     // The palettes last opened or saved, most recent first (model/RecentFiles.h).
     std::vector<std::string> recentFiles;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -40,6 +41,53 @@ using ImageRead = Result<Image>;
 // The "&Load..." readers. The kind is chosen by the first bytes, not by the name.
 ImageRead readImageFile(const std::string& path);
 ImageRead readImage(const PositionedReader& file);
+
+// A bitmap's pixels (a BMP, DIB or clipboard file's: uncompressed, rows bottom up), read a
+// stretch of rows at a time by positioned reads, top row first, as Image holds them. The
+// whole-image readers read them all at once; the re-map's stream a few rows at a time in the
+// image's order, from the end of the file up.
+class DibRows {
+  public:
+    DibRows(const PositionedReader& file, int32_t bits, int32_t width, int32_t height,
+            uint64_t pixelOffset);
+    bool indexed() const { return bits_ == 4 || bits_ == 8; }
+    // The bytes of a row as Image holds it: one index, or blue, green, red, a pixel.
+    size_t rowBytes() const { return static_cast<size_t>(width_) * (indexed() ? 1 : 3); }
+    // Rows first .. first + count - 1 from the top into `out`, rowBytes() apart; what the file
+    // does not hold reads as zero. False when the memory to read them with cannot be had.
+    bool read(int32_t first, int32_t count, uint8_t* out) const;
+
+  private:
+    const PositionedReader* file_;
+    int32_t bits_, width_, height_;
+    uint64_t pixelOffset_;
+    uint64_t fileRowBytes_ = 0, fileStride_ = 0;
+};
+
+// A BMP file ("BM") as rows to be read in turn: its size and colour table, after the checks
+// readBitmapImage makes, with its messages, but with the size rule of a streamed image
+// (checkStreamedImageSize). The file must outlive it.
+struct BitmapRows {
+    DibRows rows;
+    std::unique_ptr<Palette> palette;  // for an indexed image only
+    int32_t width = 0, height = 0;
+};
+Result<BitmapRows> openBitmapRows(const PositionedReader& file);
+
+// An image file as rows read in turn from the top, for the re-map's stream: a BMP (from the
+// end of the file up) or a PNG that is not interlaced. The file must outlive it.
+class ImageRowFile {
+  public:
+    virtual ~ImageRowFile() = default;
+    int32_t width = 0, height = 0;
+    std::unique_ptr<Palette> palette;  // for an indexed image only
+    // Rows first .. first + count - 1, as Image holds them, asked for in turn from the top;
+    // the message when they cannot be read.
+    virtual Result<void> read(int32_t first, int32_t count, uint8_t* out) = 0;
+};
+// The message readImage gives where it refuses the file before its pixels; nothing (a null
+// pointer) for a file of a kind that is read whole.
+Result<std::unique_ptr<ImageRowFile>> openImageRows(const PositionedReader& file);
 
 // One reader per kind, over a file or bytes at hand.
 ImageRead readBitmapImage(const PositionedReader& file);     // "BM": BMP and DIB files
@@ -90,16 +138,65 @@ class ResultBitmapSaver {
     int32_t handed_ = 0;          // under lock_: rows from the top given to the writer
 };
 
+// The same bitmap written from a stream of result rows that is never held whole: each
+// stretch of rows goes to its place in the file as it comes (see ProgressiveWriter), and
+// `finish` adds the headers and puts the file in place. Only for a target written early:
+// where early() is false, the whole result is to be saved another way.
+class StreamedBitmap {
+  public:
+    StreamedBitmap(const std::string& path, const Palette& palette, int32_t width, int32_t height);
+    bool early() const;
+    // Result rows first .. first + count - 1, `stride` bytes apart with zero padding to a
+    // multiple of 4; one thread at a time.
+    Result<void> write(int32_t first, int32_t count, const uint8_t* rows, size_t stride);
+    // Once every row is written; the target is untouched until then.
+    Result<void> finish(const Palette& palette, Rgb blank);
+
+  private:
+    bool eightBit_;
+    int32_t width_, height_;
+    size_t head_, fileRow_;
+    std::optional<ProgressiveWriter> writer_;
+    std::vector<ByteSpan> pieces_;
+    std::vector<uint8_t> packed_;
+};
+
 // The result as an indexed PNG: a colour table of the palette's first 256 entries (or fewer),
 // and 1, 2, 4 or 8 bits a pixel, the fewest that hold every index the palette allows. Rows are
-// compressed in bands on up to `threads` threads (0: as many as the cores); the message on
-// failure. With a `transparent` entry, a transparency table makes that entry's pixels clear.
+// compressed in bands of 256 rows or more, on up to `threads` threads (0: as many as the
+// cores); the bytes are the same for every thread count. The message on failure. With a
+// `transparent` entry, a transparency table makes that entry's pixels clear.
 Result<void> saveResultPng(const std::string& path, const Palette& palette,
                            const RemapResult& result, int32_t threads = 0,
                            std::optional<int32_t> transparent = std::nullopt);
 
 // Whether a result file named `path` is a PNG: ".png" at its end, in any case.
 bool namesPngFile(const std::string& path);
+
+// The same PNG written from a stream of result rows that is never held whole: each band of
+// rows is compressed once its last row comes and written after the one before, early (see
+// ProgressiveWriter); the bytes are saveResultPng's. Only for a target written early.
+class StreamedPng {
+  public:
+    StreamedPng(const std::string& path, const Palette& palette, int32_t width, int32_t height);
+    bool early() const;
+    // Result rows first .. first + count - 1, in turn from the top, `stride` bytes apart.
+    Result<void> write(int32_t first, int32_t count, const uint8_t* rows, size_t stride);
+    // Once every row is written; the target is untouched until then.
+    Result<void> finish();
+
+  private:
+    int32_t width_, height_;
+    int depth_ = 8;
+    size_t rowBytes_ = 0;
+    std::vector<uint8_t> head_;
+    std::optional<ProgressiveWriter> writer_;
+    std::vector<uint8_t> raw_;  // the band being filled, as the stream's raw bytes
+    int32_t next_ = 0;          // the next row to come
+    size_t band_ = 0;           // the band being filled
+    uint64_t at_ = 0;           // where the next band's chunk goes in the file
+    unsigned long adler_ = 1;   // the stream's check sum so far
+};
 
 // The block the page's Copy hands to the clipboard: 8 bits, 256 table entries of which the
 // first colorCount are the palette's, rows bottom up at offset 1064.

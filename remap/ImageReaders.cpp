@@ -26,6 +26,111 @@ bool reserve(std::vector<uint8_t>& buffer, uint64_t bytes) {
     return true;
 }
 
+}  // namespace
+
+DibRows::DibRows(const PositionedReader& file, int32_t bits, int32_t width, int32_t height,
+                 uint64_t pixelOffset)
+    : file_(&file), bits_(bits), width_(width), height_(height), pixelOffset_(pixelOffset) {
+    const uint64_t w = static_cast<uint64_t>(width);
+    switch (bits) {
+        case 4:
+            fileRowBytes_ = (w + 1) / 2;
+            break;
+        case 8:
+            fileRowBytes_ = w;
+            break;
+        case 16:
+            fileRowBytes_ = 2 * w;
+            break;
+        case 24:
+            fileRowBytes_ = 3 * w;
+            break;
+        default:
+            fileRowBytes_ = 4 * w;
+            break;
+    }
+    fileStride_ = (fileRowBytes_ + 3) & ~uint64_t(3);
+}
+
+bool DibRows::read(int32_t first, int32_t count, uint8_t* out) const {
+    const uint64_t h = static_cast<uint64_t>(height_);
+    const uint64_t w = static_cast<uint64_t>(width_);
+    const uint64_t rowBytes = this->rowBytes();
+    // The rows lie bottom up, so these are file rows from..to - 1, read in the file's order.
+    const uint64_t from = h - static_cast<uint64_t>(first) - static_cast<uint64_t>(count);
+    const uint64_t to = h - static_cast<uint64_t>(first);
+    auto outRow = [&](uint64_t fileRow) { return out + (to - 1 - fileRow) * rowBytes; };
+    if (bits_ == 8 || bits_ == 24) {
+        // Rows that need no converting are read straight into their places, a batch of rows
+        // per call; their padding goes to a scratch word.
+        uint8_t padding[4];
+        constexpr uint64_t RowsPerBatch = 1024;
+        std::vector<std::span<uint8_t>> pieces;
+        try {
+            pieces.reserve(2 * std::min(RowsPerBatch, to - from));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        for (uint64_t batch = from; batch < to; batch += RowsPerBatch) {
+            pieces.clear();
+            for (uint64_t fileRow = batch; fileRow < std::min(to, batch + RowsPerBatch);
+                 ++fileRow) {
+                pieces.emplace_back(outRow(fileRow), rowBytes);
+                pieces.emplace_back(padding, fileStride_ - rowBytes);
+            }
+            file_->readScattered(pixelOffset_ + batch * fileStride_, pieces);
+        }
+        return true;
+    }
+    // Rows are read a few hundred kilobytes at a time: one read per row costs more than the
+    // conversion for wide images.
+    const uint64_t rowsPerRead = std::max<uint64_t>(1, (uint64_t(1) << 18) / fileStride_);
+    std::vector<uint8_t> chunk;
+    if (!reserve(chunk, std::min(rowsPerRead, to - from) * fileStride_)) return false;
+    for (uint64_t fileRow = from; fileRow < to; ++fileRow) {
+        const uint64_t inChunk = (fileRow - from) % rowsPerRead;
+        if (inChunk == 0) {
+            const uint64_t rows = std::min(rowsPerRead, to - fileRow);
+            file_->read(pixelOffset_ + fileRow * fileStride_, chunk.data(),
+                        static_cast<size_t>(rows * fileStride_));
+        }
+        const uint8_t* row = chunk.data() + inChunk * fileStride_;
+        uint8_t* dst = outRow(fileRow);
+        switch (bits_) {
+            case 4:
+                for (uint64_t x = 0; x < w; ++x)
+                    dst[x] = (x % 2 == 0) ? (row[x / 2] >> 4) : (row[x / 2] & 0x0F);
+                break;
+            case 16:
+                for (uint64_t x = 0; x < w; ++x) {
+                    const uint32_t v = getU16le(row + 2 * x);
+                    dst[3 * x] = widen5(v & 31);
+                    dst[3 * x + 1] = widen5((v >> 5) & 31);
+                    dst[3 * x + 2] = widen5((v >> 10) & 31);
+                }
+                break;
+            default:
+                for (uint64_t x = 0; x < w; ++x) {
+                    dst[3 * x] = row[4 * x];
+                    dst[3 * x + 1] = row[4 * x + 1];
+                    dst[3 * x + 2] = row[4 * x + 2];
+                }
+                break;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+// A picture's colour table as the image's palette.
+std::unique_ptr<Palette> paletteOf(const std::vector<Rgb>& colors) {
+    auto palette = std::make_unique<Palette>(static_cast<int32_t>(colors.size()));
+    for (size_t i = 0; i < colors.size(); ++i)
+        palette->setColor(static_cast<int32_t>(i), colors[i]);
+    return palette;
+}
+
 ImageRead success(std::vector<uint8_t> pixels, std::unique_ptr<Palette> palette, int32_t width,
                   int32_t height) {
     return Image{std::move(pixels), std::move(palette), width, height, {}};
@@ -34,89 +139,14 @@ ImageRead success(std::vector<uint8_t> pixels, std::unique_ptr<Palette> palette,
 // Pixels of an uncompressed bitmap: rows bottom up, each padded to 4 bytes.
 ImageRead readDibPixels(const PositionedReader& file, int32_t bits, int32_t width, int32_t height,
                         uint64_t tableOffset, uint64_t pixelOffset) {
-    const uint64_t w = static_cast<uint64_t>(width);
-    const uint64_t h = static_cast<uint64_t>(height);
-    const bool indexed = bits == 4 || bits == 8;
+    const DibRows rows(file, bits, width, height, pixelOffset);
     std::vector<uint8_t> pixels;
-    if (!reserve(pixels, w * h * (indexed ? 1 : 3))) return Failure{m::NoMemory};
-
-    uint64_t rowBytes = 0;
-    switch (bits) {
-        case 4:
-            rowBytes = (w + 1) / 2;
-            break;
-        case 8:
-            rowBytes = w;
-            break;
-        case 16:
-            rowBytes = 2 * w;
-            break;
-        case 24:
-            rowBytes = 3 * w;
-            break;
-        default:
-            rowBytes = 4 * w;
-            break;
-    }
-    const uint64_t stride = (rowBytes + 3) & ~uint64_t(3);
-    if (bits == 8 || bits == 24) {
-        // Rows that need no converting are read straight into their places, bottom row
-        // last, a batch of rows per call; their padding goes to a scratch word.
-        uint8_t padding[4];
-        constexpr uint64_t RowsPerBatch = 1024;
-        std::vector<std::span<uint8_t>> pieces;
-        pieces.reserve(2 * std::min(RowsPerBatch, h));
-        for (uint64_t first = 0; first < h; first += RowsPerBatch) {
-            pieces.clear();
-            for (uint64_t fileRow = first; fileRow < std::min(h, first + RowsPerBatch); ++fileRow) {
-                pieces.emplace_back(pixels.data() + (h - 1 - fileRow) * rowBytes, rowBytes);
-                pieces.emplace_back(padding, stride - rowBytes);
-            }
-            file.readScattered(pixelOffset + first * stride, pieces);
-        }
-        std::unique_ptr<Palette> palette;
-        if (indexed) palette = readEntryTable(file, tableOffset, 256, BgrxEntries);
-        return success(std::move(pixels), std::move(palette), width, height);
-    }
-    // Rows are read a few hundred kilobytes at a time: one read per row costs more than the
-    // conversion for wide images.
-    const uint64_t rowsPerRead = std::max<uint64_t>(1, (uint64_t(1) << 18) / stride);
-    std::vector<uint8_t> chunk;
-    if (!reserve(chunk, std::min(rowsPerRead, h) * stride)) return Failure{m::NoMemory};
-
-    for (uint64_t fileRow = 0; fileRow < h; ++fileRow) {
-        const uint64_t inChunk = fileRow % rowsPerRead;
-        if (inChunk == 0) {
-            const uint64_t rows = std::min(rowsPerRead, h - fileRow);
-            file.read(pixelOffset + fileRow * stride, chunk.data(),
-                      static_cast<size_t>(rows * stride));
-        }
-        const uint8_t* row = chunk.data() + inChunk * stride;
-        uint8_t* out = pixels.data() + (h - 1 - fileRow) * w * (indexed ? 1 : 3);
-        switch (bits) {
-            case 4:
-                for (uint64_t x = 0; x < w; ++x)
-                    out[x] = (x % 2 == 0) ? (row[x / 2] >> 4) : (row[x / 2] & 0x0F);
-                break;
-            case 16:
-                for (uint64_t x = 0; x < w; ++x) {
-                    const uint32_t v = getU16le(row + 2 * x);
-                    out[3 * x] = widen5(v & 31);
-                    out[3 * x + 1] = widen5((v >> 5) & 31);
-                    out[3 * x + 2] = widen5((v >> 10) & 31);
-                }
-                break;
-            default:
-                for (uint64_t x = 0; x < w; ++x) {
-                    out[3 * x] = row[4 * x];
-                    out[3 * x + 1] = row[4 * x + 1];
-                    out[3 * x + 2] = row[4 * x + 2];
-                }
-                break;
-        }
-    }
+    if (!reserve(pixels, rows.rowBytes() * static_cast<uint64_t>(height)))
+        return Failure{m::NoMemory};
+    if (!rows.read(0, height, pixels.data())) return Failure{m::NoMemory};
     std::unique_ptr<Palette> palette;
-    if (indexed) palette = readEntryTable(file, tableOffset, bits == 4 ? 16 : 256, BgrxEntries);
+    if (rows.indexed())
+        palette = readEntryTable(file, tableOffset, bits == 4 ? 16 : 256, BgrxEntries);
     return success(std::move(pixels), std::move(palette), width, height);
 }
 
@@ -124,15 +154,23 @@ bool acceptedFileDepth(int32_t bits) {
     return bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
 }
 
-// The header of a bitmap in a file, at `header`; the pixels at `pixelOffset`, or, when it
-// is absent, directly after the colour table.
-ImageRead readFileDib(const PositionedReader& file, uint64_t header,
-                      std::optional<uint64_t> pixelOffset) {
+// The header of a bitmap in a file, at `header`: its depth, size, colour table and pixels.
+struct FileDib {
+    int32_t bits, width, height;
+    uint64_t table, pixels;
+};
+
+// The pixels at `pixelOffset`, or, when it is absent, directly after the colour table.
+// `streamed`: the size rule of a streamed image.
+Result<FileDib> readFileDibHeader(const PositionedReader& file, uint64_t header,
+                                  std::optional<uint64_t> pixelOffset, bool streamed = false) {
     const int32_t bits = file.u8(header + 14);
     if (!acceptedFileDepth(bits)) return Failure{m::BitmapDepth};
     const int32_t width = static_cast<int32_t>(file.u32le(header + 4));
     const int32_t height = static_cast<int32_t>(file.u32le(header + 8));
-    if (const char* refusal = checkImageSize(width, height)) return Failure{refusal};
+    const char* refusal =
+        streamed ? checkStreamedImageSize(width, height) : checkImageSize(width, height);
+    if (refusal) return Failure{refusal};
     const uint64_t table = header + 40;
     uint64_t pixels = table;
     if (pixelOffset)
@@ -141,7 +179,14 @@ ImageRead readFileDib(const PositionedReader& file, uint64_t header,
         pixels = table + 64;
     else if (bits == 8)
         pixels = table + 1024;
-    return readDibPixels(file, bits, width, height, table, pixels);
+    return FileDib{bits, width, height, table, pixels};
+}
+
+ImageRead readFileDib(const PositionedReader& file, uint64_t header,
+                      std::optional<uint64_t> pixelOffset) {
+    const auto dib = readFileDibHeader(file, header, pixelOffset);
+    if (!dib) return dib.failure();
+    return readDibPixels(file, dib->bits, dib->width, dib->height, dib->table, dib->pixels);
 }
 
 // Sequential bytes of a file from an offset, one at a time; zero once the file has ended.
@@ -238,6 +283,67 @@ class PcxRuns {
 
 ImageRead readBitmapImage(const PositionedReader& file) {
     return readFileDib(file, 14, file.u32le(10));
+}
+
+Result<BitmapRows> openBitmapRows(const PositionedReader& file) {
+    const auto dib = readFileDibHeader(file, 14, file.u32le(10), true);
+    if (!dib) return dib.failure();
+    DibRows rows(file, dib->bits, dib->width, dib->height, dib->pixels);
+    std::unique_ptr<Palette> palette;
+    if (rows.indexed())
+        palette = readEntryTable(file, dib->table, dib->bits == 4 ? 16 : 256, BgrxEntries);
+    return BitmapRows{rows, std::move(palette), dib->width, dib->height};
+}
+
+namespace {
+
+class BitmapRowFile : public ImageRowFile {
+  public:
+    explicit BitmapRowFile(BitmapRows image) : rows_(image.rows) {
+        width = image.width;
+        height = image.height;
+        palette = std::move(image.palette);
+    }
+    Result<void> read(int32_t first, int32_t count, uint8_t* out) override {
+        if (!rows_.read(first, count, out)) return Failure{m::NoMemory};
+        return {};
+    }
+
+  private:
+    DibRows rows_;
+};
+
+class PngRowFile : public ImageRowFile {
+  public:
+    explicit PngRowFile(std::unique_ptr<PngRows> rows) : rows_(std::move(rows)) {
+        width = rows_->width();
+        height = rows_->height();
+        if (!rows_->palette().empty()) palette = paletteOf(rows_->palette());
+    }
+    Result<void> read(int32_t, int32_t count, uint8_t* out) override {
+        return rows_->read(count, out);
+    }
+
+  private:
+    std::unique_ptr<PngRows> rows_;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<ImageRowFile>> openImageRows(const PositionedReader& file) {
+    const std::vector<uint8_t> head = file.read(0, 4);
+    const PictureKind kind = pictureKind(head.data());
+    if (kind == PictureKind::Png) {
+        auto rows = PngRows::open(file);
+        if (!rows) return rows.failure();
+        if (!*rows) return std::unique_ptr<ImageRowFile>();
+        return std::unique_ptr<ImageRowFile>(std::make_unique<PngRowFile>(std::move(*rows)));
+    }
+    if (kind != PictureKind::None || head[0] != 'B' || head[1] != 'M')
+        return std::unique_ptr<ImageRowFile>();
+    auto image = openBitmapRows(file);
+    if (!image) return image.failure();
+    return std::unique_ptr<ImageRowFile>(std::make_unique<BitmapRowFile>(std::move(*image)));
 }
 
 ImageRead readClipboardImage(const PositionedReader& file) {
@@ -366,11 +472,7 @@ ImageRead readPictureImage(const PositionedReader& file) {
     auto picture = decodePicture(file, Alpha::Keep);
     if (!picture) return picture.failure();
     std::unique_ptr<Palette> palette;
-    if (picture->indexed()) {
-        palette = std::make_unique<Palette>(static_cast<int32_t>(picture->palette.size()));
-        for (size_t i = 0; i < picture->palette.size(); ++i)
-            palette->setColor(static_cast<int32_t>(i), picture->palette[i]);
-    }
+    if (picture->indexed()) palette = paletteOf(picture->palette);
     return Image{std::move(picture->pixels), std::move(palette), picture->width, picture->height,
                  std::move(picture->alpha)};
 }

@@ -2,6 +2,7 @@
 
 #include "io/AtomicWriter.h"
 #include "io/ByteOrder.h"
+#include "io/FileLayer.h"
 #include "io/LargeBuffer.h"
 #include "remap/ImageFiles.h"
 
@@ -52,6 +53,16 @@ void putFileHead(std::vector<uint8_t>& out, const Palette& palette, const RemapR
     }
 }
 
+// A 4-bit file's row from a result row: two pixels a byte, into a row that is zero. With 16
+// entries or fewer every index fits in four bits; the mask keeps a stale result from spilling
+// into the neighbouring pixel.
+void packFourBits(const uint8_t* in, uint8_t* row, size_t width) {
+    for (size_t x = 0; x < width; ++x) {
+        const uint8_t v = in[x] & 0x0F;
+        row[x / 2] |= (x % 2 == 0) ? static_cast<uint8_t>(v << 4) : v;
+    }
+}
+
 }  // namespace
 
 std::vector<uint8_t> buildResultBitmap(const Palette& palette, const RemapResult& result,
@@ -71,12 +82,7 @@ std::vector<uint8_t> buildResultBitmap(const Palette& palette, const RemapResult
             std::copy(in, in + rowLength, row);
             continue;
         }
-        // With 16 entries or fewer every index fits in four bits; the mask keeps a stale
-        // result from spilling into the neighbouring pixel.
-        for (size_t x = 0; x < width; ++x) {
-            const uint8_t v = in[x] & 0x0F;
-            row[x / 2] |= (x % 2 == 0) ? static_cast<uint8_t>(v << 4) : v;
-        }
+        packFourBits(in, row, width);
     }
     return out;
 }
@@ -176,6 +182,57 @@ Result<void> ResultBitmapSaver::finish(const Palette& palette, const RemapResult
     const ByteSpan headPiece[1] = {head};
     writer_->writeAt(0, headPiece);
     return writer_->finish(eightBitPieces(head, result));
+}
+
+StreamedBitmap::StreamedBitmap(const std::string& path, const Palette& palette, int32_t width,
+                               int32_t height)
+    : eightBit_(eightBitFile(palette)),
+      width_(width),
+      height_(height),
+      head_(fileHeadSize(palette)),
+      fileRow_(eightBit_ ? (static_cast<size_t>(width) + 3) & ~size_t(3)
+                         : ((static_cast<size_t>(width) + 7) / 2) & ~size_t(3)) {
+    if (width >= 1 && height >= 1)
+        writer_.emplace(path, head_ + fileRow_ * static_cast<size_t>(height));
+}
+
+bool StreamedBitmap::early() const {
+    return writer_ && writer_->early();
+}
+
+Result<void> StreamedBitmap::write(int32_t first, int32_t count, const uint8_t* rows,
+                                   size_t stride) {
+    if (!early() || first < 0 || count < 1 || count > height_ - first) return writeFailed();
+    // In the file the rows run bottom up: these are one stretch from the last of them.
+    const size_t offset = head_ + static_cast<size_t>(height_ - first - count) * fileRow_;
+    if (eightBit_) {
+        // The result's rows are the file's, padding and all.
+        pieces_.clear();
+        for (int32_t k = count; k-- > 0;)
+            pieces_.emplace_back(rows + static_cast<size_t>(k) * stride, fileRow_);
+        writer_->writeAt(offset, pieces_);
+        return {};
+    }
+    packed_.assign(fileRow_ * static_cast<size_t>(count), 0);
+    for (int32_t k = 0; k < count; ++k)
+        packFourBits(rows + static_cast<size_t>(k) * stride,
+                     packed_.data() + static_cast<size_t>(count - 1 - k) * fileRow_,
+                     static_cast<size_t>(width_));
+    const ByteSpan piece[1] = {packed_};
+    writer_->writeAt(offset, piece);
+    return {};
+}
+
+Result<void> StreamedBitmap::finish(const Palette& palette, Rgb blank) {
+    if (!early()) return writeFailed();
+    RemapResult size;
+    size.width = width_;
+    size.height = height_;
+    std::vector<uint8_t> head(head_, 0);
+    putFileHead(head, palette, size, blank, head_ + fileRow_ * static_cast<size_t>(height_));
+    const ByteSpan piece[1] = {head};
+    writer_->writeAt(0, piece);
+    return writer_->finishEarly();
 }
 
 std::vector<uint8_t> buildDibBlock(const Palette& palette, const RemapResult& result) {

@@ -127,22 +127,60 @@ constexpr int64_t ParallelPixels = 65536;
 // measured, dither threads gain only on images of some millions of pixels.
 constexpr int64_t ParallelDitherPixels = int64_t(1) << 22;
 
-int32_t threadsFor(const RemapSettings& settings, const Image& image, RemapMode mode) {
+}  // namespace
+
+int32_t threadsFor(const RemapSettings& settings, int32_t width, int32_t height, RemapMode mode) {
     int32_t n;
     if (settings.threads >= 1) {
         n = settings.threads;
     } else {
-        const int64_t pixels =
-            static_cast<int64_t>(image.width) * static_cast<int64_t>(image.height);
+        const int64_t pixels = static_cast<int64_t>(width) * static_cast<int64_t>(height);
         if (pixels < (mode == Dither ? ParallelDitherPixels : ParallelPixels)) return 1;
         n = idleCores(availableCores());
         // Each dither worker trails the one above it by the lead, and every wait for it may
         // cost a hand-over between processors: a row must be some leads long to keep more
         // than one worker busy. So narrow images, however tall, are dithered on one thread.
-        if (mode == Dither) n = std::min(n, image.width / (2 * WavefrontLead));
+        if (mode == Dither) n = std::min(n, width / (2 * WavefrontLead));
     }
     // Work is shared out by rows, so more threads than rows would only wait.
-    return std::max(1, std::min({n, MaxRemapThreads, image.height}));
+    return std::max(1, std::min({n, MaxRemapThreads, height}));
+}
+
+void maintainRow(const uint8_t* in, uint8_t* out, int32_t width, int32_t count) {
+    for (int32_t x = 0; x < width; ++x) out[x] = in[x] < count ? in[x] : 0;
+}
+
+std::array<uint8_t, 256> nearestTable(NearestSearch& search, const Palette& imagePalette) {
+    const SourceColors colors(imagePalette);
+    std::array<uint8_t, 256> table{};
+    for (int32_t i = 0; i < 256; ++i)
+        table[i] =
+            static_cast<uint8_t>(search.find(colors.red[i], colors.green[i], colors.blue[i]));
+    return table;
+}
+
+void tableRow(const std::array<uint8_t, 256>& table, const uint8_t* in, uint8_t* out,
+              int32_t width) {
+    for (int32_t x = 0; x < width; ++x) out[x] = table[in[x]];
+}
+
+void nearestRow(NearestSearch& search, const uint8_t* in, uint8_t* out, int32_t width) {
+    int32_t previous = -1;  // no colour remembered at the start of a row
+    uint8_t index = 0;
+    for (int32_t x = 0; x < width; ++x, in += 3) {
+        const int32_t color = in[0] | (in[1] << 8) | (in[2] << 16);
+        if (color != previous) {
+            index = static_cast<uint8_t>(search.find(in[2], in[1], in[0]));
+            previous = color;
+        }
+        out[x] = index;
+    }
+}
+
+namespace {
+
+int32_t imageThreads(const RemapSettings& settings, const Image& image, RemapMode mode) {
+    return threadsFor(settings, image.width, image.height, mode);
 }
 
 bool prepareResult(const Image& image, RemapResult& result, const RemapHooks& hooks) {
@@ -165,41 +203,24 @@ bool prepareResult(const Image& image, RemapResult& result, const RemapHooks& ho
 
 void maintainMapping(const PaletteDocument& document, const Image& image, RemapResult& result) {
     const int32_t count = colorCount(document);
-    for (int32_t y = 0; y < image.height; ++y) {
-        const uint8_t* in = image.pixels.data() + static_cast<size_t>(y) * image.width;
-        uint8_t* out = result.pixels.data() + static_cast<size_t>(y) * result.stride;
-        for (int32_t x = 0; x < image.width; ++x) out[x] = in[x] < count ? in[x] : 0;
-    }
+    for (int32_t y = 0; y < image.height; ++y)
+        maintainRow(image.pixels.data() + static_cast<size_t>(y) * image.width,
+                    result.pixels.data() + static_cast<size_t>(y) * result.stride, image.width,
+                    count);
 }
 
 void nearestIndexed(const PaletteDocument& document, const Image& image, RemapResult& result,
                     RemapDistance distance) {
     NearestSearch search(document, NearestSearch::Prefault::None, distance);
-    const SourceColors colors(*image.palette);
-    std::array<uint8_t, 256> table{};
-    for (int32_t i = 0; i < 256; ++i)
-        table[i] =
-            static_cast<uint8_t>(search.find(colors.red[i], colors.green[i], colors.blue[i]));
-    for (int32_t y = 0; y < image.height; ++y) {
-        const uint8_t* in = image.pixels.data() + static_cast<size_t>(y) * image.width;
-        uint8_t* out = result.pixels.data() + static_cast<size_t>(y) * result.stride;
-        for (int32_t x = 0; x < image.width; ++x) out[x] = table[in[x]];
-    }
+    const std::array<uint8_t, 256> table = nearestTable(search, *image.palette);
+    for (int32_t y = 0; y < image.height; ++y)
+        tableRow(table, image.pixels.data() + static_cast<size_t>(y) * image.width,
+                 result.pixels.data() + static_cast<size_t>(y) * result.stride, image.width);
 }
 
-void nearestRow(NearestSearch& search, const Image& image, RemapResult& result, int32_t y) {
-    const uint8_t* in = image.pixels.data() + static_cast<size_t>(y) * 3 * image.width;
-    uint8_t* out = result.pixels.data() + static_cast<size_t>(y) * result.stride;
-    int32_t previous = -1;  // no colour remembered at the start of a row
-    uint8_t index = 0;
-    for (int32_t x = 0; x < image.width; ++x, in += 3) {
-        const int32_t color = in[0] | (in[1] << 8) | (in[2] << 16);
-        if (color != previous) {
-            index = static_cast<uint8_t>(search.find(in[2], in[1], in[0]));
-            previous = color;
-        }
-        out[x] = index;
-    }
+void nearestImageRow(NearestSearch& search, const Image& image, RemapResult& result, int32_t y) {
+    nearestRow(search, image.pixels.data() + static_cast<size_t>(y) * 3 * image.width,
+               result.pixels.data() + static_cast<size_t>(y) * result.stride, image.width);
 }
 
 ProcessOutcome nearestDirect(const PaletteDocument& document, const Image& image,
@@ -212,7 +233,7 @@ ProcessOutcome nearestDirect(const PaletteDocument& document, const Image& image
     if (!pool || pool->size() < 2) {
         NearestSearch search(document, NearestSearch::Prefault::None, distance);
         for (int32_t y = 0; y < image.height; ++y) {
-            nearestRow(search, image, result, y);
+            nearestImageRow(search, image, result, y);
             report.done(y, 1);
             if (!progressStep(y, hooks)) return ProcessOutcome::Stopped;
             if (y % 16 == 0) search.refresh(document);
@@ -231,7 +252,7 @@ ProcessOutcome nearestDirect(const PaletteDocument& document, const Image& image
             *pool, schedule, hooks,
             [&](int32_t) {
                 for (RowSchedule::Rows rows; (rows = schedule.claim(1)).count != 0;) {
-                    nearestRow(search, image, result, rows.first);
+                    nearestImageRow(search, image, result, rows.first);
                     report.done(rows.first, 1);
                     schedule.finish(rows);
                     if (report.failed()) schedule.fail();
@@ -242,7 +263,7 @@ ProcessOutcome nearestDirect(const PaletteDocument& document, const Image& image
         std::atomic<int32_t> nextRow{0};
         pool->run([&](int32_t) {
             for (int32_t y; (y = nextRow.fetch_add(1, std::memory_order_relaxed)) < image.height;) {
-                nearestRow(search, image, result, y);
+                nearestImageRow(search, image, result, y);
                 report.done(y, 1);
             }
         });
@@ -264,11 +285,11 @@ ProcessOutcome remapInto(const PaletteDocument& document, const Image& image, Re
                 if (hooks.rowsDone) hooks.rowsDone(0, image.height);
                 return ProcessOutcome::Finished;
             }
-            return nearestDirect(document, image, result, hooks, threadsFor(settings, image, mode),
-                                 settings.distance);
+            return nearestDirect(document, image, result, hooks,
+                                 imageThreads(settings, image, mode), settings.distance);
         case Dither:
             return ditherImage(document, image, result, settings, hooks,
-                               threadsFor(settings, image, mode));
+                               imageThreads(settings, image, mode));
     }
     return ProcessOutcome::NoImage;
 }

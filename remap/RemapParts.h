@@ -28,6 +28,22 @@ struct SourceColors {
     }
 };
 
+class NearestSearch;
+
+// The threads process gives a re-map of an image of this size.
+int32_t threadsFor(const RemapSettings& settings, int32_t width, int32_t height, RemapMode mode);
+
+// One row of each mode, from a row of the image (`in`, as Image holds it) into a row of the
+// result (`out`), for the whole image and the rows of a stream alike (Remap.cpp).
+// Maintain mapping: indices past the document's first `count` entries become 0.
+void maintainRow(const uint8_t* in, uint8_t* out, int32_t width, int32_t count);
+// Nearest match of an indexed image: each of its colours' nearest entry, once.
+std::array<uint8_t, 256> nearestTable(NearestSearch& search, const Palette& imagePalette);
+void tableRow(const std::array<uint8_t, 256>& table, const uint8_t* in, uint8_t* out,
+              int32_t width);
+// Nearest match of a direct row (blue, green, red), looking up each new colour of the row.
+void nearestRow(NearestSearch& search, const uint8_t* in, uint8_t* out, int32_t width);
+
 // Hands finished rows to hooks.rowsDone, from any of the workers. That call must not throw;
 // should it run out of memory all the same, the failure is kept here as a value and the
 // re-map ends OutOfMemory. The workers' rows go on meanwhile (others may be waiting on

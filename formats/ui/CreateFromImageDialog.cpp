@@ -39,6 +39,16 @@ CreateFromImageDialog::CreateFromImageDialog(int64_t colorCount, Settings& setti
     size_->setGeometry(scaled(60, dpi), scaled(102, dpi), scaled(64, dpi), scaled(22, dpi));
     size_->setValue(std::clamp(settings.paletteSize, 1, 1024));
     connect(size_, &QSpinBox::valueChanged, this, [this] { refresh(); });
+
+    // Beside the size field, in the room the buttons' column leaves: the way "Reduce colors"
+    // goes, the median cut unless the user chose otherwise before.
+    method_ = new QComboBox(this);
+    method_->setFont(uiFont_);
+    method_->addItem(QStringLiteral("Median cut"));
+    method_->addItem(QStringLiteral("Best match (slower)"));
+    method_->setCurrentIndex(settings.reduceMethod == 1 ? 1 : 0);
+    const int methodLeft = scaled(136, dpi);
+    method_->setGeometry(methodLeft, scaled(102, dpi), du.x(204) - methodLeft, scaled(22, dpi));
     refresh();
     size_->setFocus();
     size_->selectAll();
@@ -51,6 +61,7 @@ void CreateFromImageDialog::refresh() {
 void CreateFromImageDialog::finish(bool useAll) {
     const int32_t size = std::clamp(size_->value(), 1, 1024);
     settings_.paletteSize = size;
+    if (!useAll) settings_.reduceMethod = static_cast<uint8_t>(method_->currentIndex() == 1);
     choice_ = useAll ? size : -size;
     accept();
 }

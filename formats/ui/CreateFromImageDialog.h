@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QComboBox>
 #include <QDialog>
 #include <QPushButton>
 #include <QSpinBox>
@@ -25,6 +26,8 @@ class CreateFromImageDialog : public QDialog {
     QPushButton* useAllButton() const { return useAll_; }
     QPushButton* reduceButton() const { return reduce_; }
     QPushButton* cancelButton() const { return cancel_; }
+    // How "Reduce colors" chooses the entries, kept in the settings' reduceMethod.
+    QComboBox* methodBox() const { return method_; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -39,6 +42,7 @@ class CreateFromImageDialog : public QDialog {
     QFont uiFont_;
     int32_t choice_ = 0;
     QSpinBox* size_;
+    QComboBox* method_;
     QPushButton* useAll_;
     QPushButton* reduce_;
     QPushButton* cancel_;

@@ -31,8 +31,10 @@ void loadPaletteFile(const PageContext& context, const std::string& path) {
     if (choice == 0) return;
     std::unique_ptr<Palette> palette;
     try {
-        palette = choice > 0 ? useAllColors(choice, colorsForUseAll(image), blank)
-                             : reduceColors(-choice, image.pixels, blank);
+        palette = choice > 0
+                      ? useAllColors(choice, colorsForUseAll(image), blank)
+                      : reduceColors(-choice, image.pixels, blank,
+                                     static_cast<ReduceMethod>(workspace.settings.reduceMethod));
     } catch (const std::bad_alloc&) {
         // The median cut needs working memory per different colour; the document stays.
         context.showError(read_messages::NoMemory);

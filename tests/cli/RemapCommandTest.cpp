@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <filesystem>
 
 #include "formats/PictureFiles.h"
 #include "io/ByteOrder.h"
@@ -67,6 +70,123 @@ TEST_F(RemapCommandTest, NearestMatchWritesAFourBitBitmap) {
     ASSERT_EQ(out.size(), 118u + 4 * 2);
     EXPECT_EQ(out[28], 4);
     EXPECT_EQ(pixelData(out), (Bytes{0x00, 0x20, 0, 0, 0x10, 0x20, 0, 0}));
+}
+
+void chunk(Bytes& png, const char* type, const Bytes& data) {
+    appendU32be(png, uint32_t(data.size()));
+    Bytes body(type, type + 4);
+    body.insert(body.end(), data.begin(), data.end());
+    png.insert(png.end(), body.begin(), body.end());
+    appendU32be(png, uint32_t(crc32(0, body.data(), uInt(body.size()))));
+}
+
+// A PNG of 8-bit samples, not interlaced: `type` 2 (red, green, blue) or 3 (indexed, `table`
+// as red, green, blue entries); rows top first, unfiltered.
+Bytes pngFile(int type, int32_t width, const std::vector<Bytes>& rows, const Bytes& table = {}) {
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes ihdr;
+    appendU32be(ihdr, uint32_t(width));
+    appendU32be(ihdr, uint32_t(rows.size()));
+    ihdr.insert(ihdr.end(), {8, uint8_t(type), 0, 0, 0});
+    chunk(png, "IHDR", ihdr);
+    if (type == 3) chunk(png, "PLTE", table);
+    Bytes raw;
+    for (const Bytes& row : rows) {
+        raw.push_back(0);
+        raw.insert(raw.end(), row.begin(), row.end());
+    }
+    Bytes packed(compressBound(uLong(raw.size())));
+    uLongf size = uLongf(packed.size());
+    compress2(packed.data(), &size, raw.data(), uLong(raw.size()), 6);
+    packed.resize(size);
+    chunk(png, "IDAT", packed);
+    chunk(png, "IEND", {});
+    return png;
+}
+
+// A bitmap written to a file goes as a stream (read from the end of the file up, written row
+// by row); one written to standard output is made whole. Both give the same bytes, for every
+// kind of bitmap written and read, and over an existing file.
+TEST_F(RemapCommandTest, StreamedBitmapEqualsTheWholeOne) {
+    std::string vga = "JASC-PAL\r\n0100\r\n256\r\n";
+    for (int i = 0; i < 256; ++i)
+        vga += std::to_string(i) + " " + std::to_string(255 - i) + " " +
+               std::to_string(i * 7 % 256) + "\r\n";
+    writeFile(path("vga.pal"), vga);
+    // Tall enough for several stretches of rows, with padded rows.
+    const int32_t width = 601, height = 1500;
+    std::vector<Bytes> direct, indexed;
+    for (int32_t y = 0; y < height; ++y) {
+        Bytes d, i;
+        for (int32_t x = 0; x < width; ++x) {
+            d.insert(d.end(), {uint8_t(x * y), uint8_t(x + y), uint8_t(x ^ y)});
+            i.push_back(uint8_t(x + 3 * y));
+        }
+        direct.push_back(d);
+        indexed.push_back(i);
+    }
+    Bytes table(1024);
+    for (size_t k = 0; k < table.size(); ++k) table[k] = uint8_t(k * 13);
+    writeFile(path("big24.bmp"), bitmap(24, width, direct));
+    writeFile(path("big8.bmp"), bitmap(8, width, indexed, table));
+    // The PNGs' colours: red, green, blue where the bitmaps hold blue, green, red.
+    for (Bytes& row : direct)
+        for (size_t x = 0; x < row.size(); x += 3) std::swap(row[x], row[x + 2]);
+    Bytes rgbTable;
+    for (size_t k = 0; k < table.size(); k += 4)
+        rgbTable.insert(rgbTable.end(), {table[k + 2], table[k + 1], table[k]});
+    writeFile(path("big24.png"), pngFile(2, width, direct));
+    writeFile(path("big8.png"), pngFile(3, width, indexed, rgbTable));
+    const struct {
+        const char *image, *palette, *method;
+    } cases[] = {
+        {"big24.bmp", "vga.pal", "nearest"}, {"big24.bmp", "bw.pal", "nearest"},
+        {"big8.bmp", "vga.pal", "nearest"},  {"big8.bmp", "vga.pal", "maintain"},
+        {"big8.bmp", "bw.pal", "maintain"},  {"big24.png", "vga.pal", "nearest"},
+        {"big8.png", "vga.pal", "nearest"},  {"big8.png", "bw.pal", "maintain"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.image) + " " + c.palette + " " + c.method);
+        const auto whole = runCli({"remap", path(c.image), "--palette", path(c.palette), "--method",
+                                   c.method, "-o", "-"});
+        ASSERT_EQ(whole.status, 0) << whole.err;
+        writeFile(path("out.bmp"), std::string("old"));
+        const auto streamed = runCli({"remap", path(c.image), "--palette", path(c.palette),
+                                      "--method", c.method, "-o", path("out.bmp")});
+        ASSERT_EQ(streamed.status, 0) << streamed.err;
+        EXPECT_TRUE(readFile(path("out.bmp")) == Bytes(whole.out.begin(), whole.out.end()));
+
+        // A PNG: a target with a second name is written whole, in place; a new one streams.
+        writeFile(path("linked.png"), std::string("old"));
+        std::filesystem::create_hard_link(path("linked.png"), path("second.png"));
+        std::filesystem::remove(path("out.png"));
+        for (const char* name : {"linked.png", "out.png"})
+            ASSERT_EQ(runCli({"remap", path(c.image), "--palette", path(c.palette), "--method",
+                              c.method, "-o", path(name)})
+                          .status,
+                      0);
+        EXPECT_TRUE(readFile(path("out.png")) == readFile(path("linked.png")));
+        std::filesystem::remove(path("linked.png"));
+        std::filesystem::remove(path("second.png"));
+    }
+
+    // A PNG that ends half-way fails where its rows run out, after the rows before them were
+    // written early: the target keeps its old bytes, and nothing else is left.
+    const Bytes png = readFile(path("big24.png"));
+    writeFile(path("half.png"), Bytes(png.begin(), png.begin() + png.size() / 2));
+    writeFile(path("out.bmp"), std::string("old"));
+    const auto files = [&] {
+        return std::distance(std::filesystem::directory_iterator(dir.path()),
+                             std::filesystem::directory_iterator());
+    };
+    const auto before = files();
+    const auto cut = runCli({"remap", path("half.png"), "--palette", path("vga.pal"), "--method",
+                             "nearest", "-o", path("out.bmp")});
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_EQ(cut.err,
+              "tintwell-cli: " + path("half.png") + ": This PNG file is damaged or incomplete.\n");
+    EXPECT_EQ(readFile(path("out.bmp")), (Bytes{'o', 'l', 'd'}));
+    EXPECT_EQ(files(), before);
 }
 
 TEST_F(RemapCommandTest, PngOutputByItsName) {

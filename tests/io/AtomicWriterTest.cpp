@@ -369,6 +369,54 @@ TEST(AtomicWriterTest, OwnerGroupAndModeSurvive) {
 #endif
 }
 
+// A user who may not give files away rewriting a file whose owner or group they cannot give
+// to a new one: the file is written in place, as a redirection would, and keeps both.
+TEST(AtomicWriterTest, OwnerAndGroupAreKeptWhereTheUserCannotGiveThem) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "owners and groups are POSIX";
+#else
+    if (!runningAsRoot()) GTEST_SKIP() << "files of another owner or group need root to make";
+    const auto user = testUser();
+    struct Case {
+        const char* name;
+        uid_t owner;
+        gid_t group;
+        bool progressive;  // through ProgressiveWriter rather than writeFileAtomically
+        bool limited;      // the write fails half-way: the old bytes are put back
+    };
+    const Case cases[] = {
+        {"root's file of the user's group", 0, user.otherGroup, false, false},
+        {"the user's file of root's group", user.uid, 0, false, false},
+        {"root's file, written early", 0, user.otherGroup, true, false},
+        {"root's file, the write failing", 0, user.otherGroup, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UserFolder folder;
+        ::chown(folder.target.c_str(), c.owner, c.group);
+        ::chmod(folder.target.c_str(), 0666);
+        const ino_t inode = statOf(folder.target).st_ino;
+        const int result = asTestUser([&] {
+            if (c.limited) limitFileSize(50);
+            if (!c.progressive)
+                return static_cast<int>(outcomeOf(writeFileAtomically(folder.target, NewBytes)));
+            ProgressiveWriter writer(folder.target, NewBytes.size());
+            if (writer.early()) return -1;
+            const ByteSpan whole[1] = {NewBytes};
+            return static_cast<int>(outcomeOf(writer.finish(whole)));
+        });
+        EXPECT_EQ(result, static_cast<int>(c.limited ? Written::WriteFailed : Written::Ok));
+        EXPECT_EQ(readFile(folder.target), c.limited ? OldBytes : NewBytes);
+        const struct stat st = statOf(folder.target);
+        EXPECT_EQ(st.st_ino, inode);
+        EXPECT_EQ(st.st_uid, c.owner);
+        EXPECT_EQ(st.st_gid, c.group);
+        EXPECT_EQ(st.st_mode & 07777, 0666u);
+        EXPECT_EQ(filesIn(folder.dir.path()), 1u);
+    }
+#endif
+}
+
 TEST(AtomicWriterTest, NamesInAnyScript) {
     TempDir dir;
     for (const std::string name :
@@ -694,6 +742,121 @@ TEST(ProgressiveWriterTest, OtherTargetsAreWrittenTheOrdinaryWay) {
         EXPECT_EQ(readFile(folder.target), readOnlyFile ? OldBytes : NewBytes);
         EXPECT_EQ(statOf(folder.target).st_ino, inode);
         EXPECT_EQ(filesIn(folder.dir.path()), 1u);
+    }
+}
+
+// finishEarly has only the early bytes: whole, they are the file, read back for the ordinary
+// write where the target changed meanwhile; short of the file, nothing is written.
+TEST(ProgressiveWriterTest, FinishEarlyWritesTheEarlyBytesOrNothing) {
+    const std::vector<uint8_t> bytes = counting(5000);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<size_t, size_t>> stretches;
+        bool tighten;  // the mode changes meanwhile
+        Written outcome;
+    };
+    for (const Case& c : {Case{"whole", {{2000, 5000}, {0, 2000}}, false, Written::Ok},
+                          Case{"whole, the target changed", {{0, 5000}}, true, Written::Ok},
+                          Case{"a stretch missing", {{0, 4000}}, false, Written::WriteFailed}}) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string target = dir.file("p.bmp");
+        writeFile(target, OldBytes);
+        ::chmod(target.c_str(), 0644);
+        {
+            ProgressiveWriter writer(target, bytes.size());
+            ASSERT_TRUE(writer.early());
+            writeStretches(writer, bytes, c.stretches);
+            if (c.tighten) ::chmod(target.c_str(), 0600);
+            EXPECT_EQ(outcomeOf(writer.finishEarly()), c.outcome);
+        }
+        EXPECT_EQ(readFile(target), c.outcome == Written::Ok ? bytes : OldBytes);
+        EXPECT_EQ(statOf(target).st_mode & 0777, c.tighten ? 0600u : 0644u);
+        EXPECT_EQ(filesIn(dir.path()), 1u);
+    }
+}
+
+// The target changed between the start and finish (while a large re-map ran): finish writes
+// what it finds then as the ordinary write would, not the file it saw at the start.
+TEST(ProgressiveWriterTest, TargetChangedMeanwhileIsWrittenAsItIsNow) {
+    enum Change { ReadOnly, Tightened, SecondName, Fifo, Removed };
+    struct Case {
+        const char* name;
+        Change change;
+        Written outcome;
+        mode_t mode;  // the target's afterwards
+        nlink_t links;
+    };
+    const Case cases[] = {
+        {"made read-only", ReadOnly, Written::CreateFailed, 0444, 1},
+        {"mode tightened", Tightened, Written::Ok, 0600, 1},
+        {"a second name", SecondName, Written::Ok, 0644, 2},
+        {"swapped for a FIFO", Fifo, Written::Ok, 0640, 1},
+        {"removed", Removed, Written::Ok, 0644, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UserFolder folder;
+        const std::string& target = folder.target;
+        const int result = asTestUser([&] {
+            ::umask(022);
+            ProgressiveWriter writer(target, NewBytes.size());
+            if (!writer.early()) return -1;
+            writeStretches(writer, NewBytes, {{0, NewBytes.size()}});
+            // The FIFO's reader is open before the write, and a second writer keeps it from
+            // seeing the end until finish is done, so a write that wrongly replaced the FIFO
+            // shows as a reader that got nothing rather than one waiting for ever.
+            int readEnd = -1, keepOpen = -1;
+            switch (c.change) {
+                case ReadOnly:
+                    ::chmod(target.c_str(), 0444);
+                    break;
+                case Tightened:
+                    ::chmod(target.c_str(), 0600);
+                    break;
+                case SecondName:
+                    ::link(target.c_str(), folder.dir.file("b.bmp").c_str());
+                    break;
+                case Fifo:
+                    ::unlink(target.c_str());
+                    ::mkfifo(target.c_str(), 0640);
+                    readEnd = ::open(target.c_str(), O_RDONLY | O_NONBLOCK);
+                    keepOpen = ::open(target.c_str(), O_WRONLY);
+                    ::fcntl(readEnd, F_SETFL, 0);
+                    break;
+                case Removed:
+                    ::unlink(target.c_str());
+                    break;
+            }
+            std::vector<uint8_t> got;
+            std::thread reader;
+            if (readEnd >= 0) {
+                reader = std::thread([&] {
+                    uint8_t buffer[4096];
+                    for (ssize_t n; (n = ::read(readEnd, buffer, sizeof buffer)) > 0;)
+                        got.insert(got.end(), buffer, buffer + n);
+                });
+            }
+            const ByteSpan whole[1] = {NewBytes};
+            const Written written = outcomeOf(writer.finish(whole));
+            if (reader.joinable()) {
+                ::close(keepOpen);
+                reader.join();
+                ::close(readEnd);
+                if (got != NewBytes) return -2;
+            }
+            return static_cast<int>(written);
+        });
+        EXPECT_EQ(result, static_cast<int>(c.outcome));
+        const struct stat st = statOf(target);
+        EXPECT_EQ(S_ISFIFO(st.st_mode), c.change == Fifo);
+        EXPECT_EQ(st.st_mode & 0777, c.mode);
+        EXPECT_EQ(st.st_nlink, c.links);
+        if (c.change == Fifo) continue;
+        EXPECT_EQ(readFile(target), c.outcome == Written::Ok ? NewBytes : OldBytes);
+        if (c.change == SecondName) {
+            EXPECT_EQ(readFile(folder.dir.file("b.bmp")), NewBytes);
+        }
     }
 }
 #endif

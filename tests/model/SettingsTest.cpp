@@ -130,5 +130,25 @@ TEST(SettingsTest, StoreWritesEveryValueInOrderAndReadsBack) {
     EXPECT_EQ(back, s);
 }
 
+// The reduce method is stored once it is chosen, and from then on also when it goes back to
+// the median cut; a value from elsewhere that names no method reads as the median cut.
+TEST(SettingsTest, ReduceMethodIsStoredOnceChosen) {
+    Settings s;
+    s.reduceMethod = 1;
+    MemoryRegistryKey key;
+    storeSettings(key, s, 1000, 800);
+    EXPECT_EQ(key.writeOrder().back(), "Reduce method");
+    EXPECT_EQ(key.values().at("Reduce method").data, std::vector<uint8_t>{1});
+    Settings back;
+    loadSettings(&key, 96, back);
+    EXPECT_EQ(back.reduceMethod, 1);
+    s.reduceMethod = 0;
+    storeSettings(key, s, 1000, 800);
+    EXPECT_EQ(key.values().at("Reduce method").data, std::vector<uint8_t>{0});
+    key.set("Reduce method", Type::Binary, {7});
+    loadSettings(&key, 96, back);
+    EXPECT_EQ(back.reduceMethod, 0);
+}
+
 }  // namespace
 }  // namespace tintwell

@@ -66,6 +66,52 @@ TEST(PngResult, IndexedPngReadsBackAsWritten) {
     }
 }
 
+// The file's bytes follow from the image alone: every thread count writes the same file.
+TEST(PngResult, BytesAreTheSameForEveryThreadCount) {
+    TempDir dir;
+    auto document = documentOf(randomColors(200, 3));
+    for (const int32_t height : {255, 256, 1200, 4100}) {
+        SCOPED_TRACE(std::to_string(height) + " rows");
+        const RemapResult result = patternResult(61, height, 200);
+        ASSERT_TRUE(saveResultPng(dir.file("one.png"), document->palette(), result, 1).ok());
+        const std::vector<uint8_t> one = readFile(dir.file("one.png"));
+        for (const int32_t threads : {2, 3, 8, 16}) {
+            ASSERT_TRUE(
+                saveResultPng(dir.file("n.png"), document->palette(), result, threads).ok());
+            EXPECT_EQ(readFile(dir.file("n.png")), one) << threads << " threads";
+        }
+    }
+}
+
+// Written from a stream of rows, in stretches of any size, band by band as they fill: the
+// same file as the whole result gives.
+TEST(PngResult, StreamedRowsGiveTheSameFile) {
+    TempDir dir;
+    for (const int32_t entries : {2, 16, 200}) {
+        auto document = documentOf(randomColors(size_t(entries), 9));
+        for (const int32_t height : {1, 255, 256, 1200, 4100}) {
+            SCOPED_TRACE(std::to_string(entries) + " entries, " + std::to_string(height) + " rows");
+            const RemapResult result = patternResult(37, height, entries);
+            ASSERT_TRUE(saveResultPng(dir.file("whole.png"), document->palette(), result).ok());
+            StreamedPng png(dir.file("rows.png"), document->palette(), result.width, height);
+#if defined(_WIN32)
+            EXPECT_FALSE(png.early());  // nothing is written early there
+            continue;
+#endif
+            ASSERT_TRUE(png.early());
+            for (int32_t first = 0, step = 1; first < height; first += step, step = step * 3 % 97) {
+                step = std::min(step, height - first);
+                ASSERT_TRUE(png.write(first, step,
+                                      result.pixels.data() + size_t(first) * result.stride,
+                                      size_t(result.stride))
+                                .ok());
+            }
+            ASSERT_TRUE(png.finish().ok());
+            EXPECT_EQ(readFile(dir.file("rows.png")), readFile(dir.file("whole.png")));
+        }
+    }
+}
+
 TEST(PngResult, FailedWriteLeavesTheOldFile) {
     TempDir dir;
     auto document = documentOf(randomColors(4, 1));

@@ -8,7 +8,10 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "formats/PaletteLoader.h"
 #include "formats/Saving.h"
+#include "formats/TrueColor.h"
+#include "formats/ui/CreateFromImageDialog.h"
 #include "formats/ui/FileFlows.h"
 #include "platform/Canvas.h"
 #include "shell/QtPrompter.h"
@@ -163,6 +166,48 @@ TEST_F(RealDialogTest, ColourChooserReturnsTheColourSetInItAndKeepsCustomColours
 
     whenShown<QColorDialog>([](QColorDialog* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
     EXPECT_FALSE(real.chooseColor(Rgb{1, 2, 3}, custom).has_value());
+}
+
+// The best method chosen in the real "Create from image" dialog gives the engine's palette,
+// and the dialog shows the choice again next time.
+TEST_F(RealDialogTest, CreateFromImageReducesByTheMethodChosenAndKeepsIt) {
+    // A 24-bit bitmap of 8 x 1 pixels in 6 colours.
+    std::vector<uint8_t> bmp = {'B', 'M', 78, 0, 0, 0, 0, 0, 0, 0,  54, 0, 0, 0, 40, 0,  0, 0, 8,
+                                0,   0,   0,  1, 0, 0, 0, 1, 0, 24, 0,  0, 0, 0, 0,  24, 0, 0, 0};
+    bmp.resize(54, 0);
+    const uint8_t pixels[8][3] = {{0, 0, 255}, {0, 10, 240},  {255, 0, 0}, {250, 20, 0},
+                                  {0, 255, 0}, {30, 200, 30}, {0, 0, 255}, {0, 255, 0}};
+    for (const auto& p : pixels) bmp.insert(bmp.end(), p, p + 3);
+    const std::string path = dir.file("photo.bmp");
+    writeFile(path, bmp);
+
+    int shownMethod = -1;
+    whenShown<CreateFromImageDialog>([&](CreateFromImageDialog* dialog) {
+        shownMethod = dialog->methodBox()->currentIndex();
+        EXPECT_EQ(dialog->methodBox()->currentText(), "Median cut");
+        QTest::keyClick(dialog->methodBox(), Qt::Key_Down);
+        dialog->sizeField()->setValue(3);
+        QTest::mouseClick(dialog->reduceButton(), Qt::LeftButton);
+    });
+    loadPaletteFile(pageContext(), path);
+    EXPECT_EQ(shownMethod, 0);
+    EXPECT_EQ(settings().reduceMethod, 1);
+    ASSERT_NE(document(), nullptr);
+
+    LoadOutcome image = readPaletteFile(path, Rgb{});
+    ASSERT_TRUE(image);
+    auto& list = std::get<TrueColorPixels>(*image).pixels;
+    countImageColors(list);
+    const auto best = bestColors(3, list, settings().blank);
+    ASSERT_EQ(document()->size(), 3);
+    for (int32_t j = 0; j < 3; ++j) EXPECT_EQ(document()->color(j), best->color(j)) << j;
+
+    whenShown<CreateFromImageDialog>([&](CreateFromImageDialog* dialog) {
+        shownMethod = dialog->methodBox()->currentIndex();
+        QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+    });
+    loadPaletteFile(pageContext(), path);
+    EXPECT_EQ(shownMethod, 1);
 }
 
 TEST_F(RealDialogTest, MessageBoxesCarryTheirCaptionIconAndButtons) {
