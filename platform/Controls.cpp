@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QStyleOptionSlider>
 #include <QStyleOptionTabWidgetFrame>
 #include <QWheelEvent>
 
@@ -209,6 +210,15 @@ bool ScrollBar::event(QEvent* event) {
         return false;
     }
     return QScrollBar::event(event);
+}
+
+void ScrollBar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    option.subControls = QStyle::SC_All;
+    if (!isEnabled()) option.subControls &= ~QStyle::SC_ScrollBarSlider;
+    style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, this);
 }
 
 UpDownEdit::UpDownEdit(QWidget* parent, ControlSink* sink) : QSpinBox(parent), sink_(sink) {

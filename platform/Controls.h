@@ -150,6 +150,8 @@ class ScrollBar : public QScrollBar {
 
   protected:
     bool event(QEvent* event) override;
+    // A disabled bar has nothing to scroll and shows no thumb.
+    void paintEvent(QPaintEvent* event) override;
 
   private:
     ControlSink* sink_;

@@ -106,12 +106,25 @@ std::optional<SaveChoice> QtPrompter::saveFile(const std::vector<FileFilter>& fi
     // Without the dialog's own question, the caller asks once its extension rule has settled
     // the name.
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !options.confirmOverwrite);
-    dialog.setDefaultSuffix(QString::fromStdString(options.defaultExtension));
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     const QStringList list = filterList(filters);
     dialog.setNameFilters(list);
+    // A bare name takes the extension of the type chosen for it where that type has one of
+    // its own ("*.png"), the default extension otherwise.
+    const auto suffixFor = [&](const QString& chosen) {
+        const int index = chosenFilterIndex(filters, chosen);
+        const QString pattern = index >= 1 ? q(filters[size_t(index - 1)].patterns) : QString();
+        const bool own = pattern.startsWith(QStringLiteral("*.")) &&
+                         !pattern.contains(QLatin1Char(';')) &&
+                         pattern.count(QLatin1Char('*')) == 1;
+        if (options.defaultExtension.empty()) return QString();
+        return own ? pattern.mid(2) : QString::fromStdString(options.defaultExtension);
+    };
     if (proposedIndex >= 1 && proposedIndex <= list.size())
         dialog.selectNameFilter(list[proposedIndex - 1]);
+    dialog.setDefaultSuffix(suffixFor(dialog.selectedNameFilter()));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&](const QString& chosen) { dialog.setDefaultSuffix(suffixFor(chosen)); });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     const int index = chosenFilterIndex(filters, dialog.selectedNameFilter());
     return SaveChoice{dialog.selectedFiles().front().toStdString(),

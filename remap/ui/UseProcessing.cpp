@@ -5,6 +5,9 @@
 // again.
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeySequence>
+#include <QShortcut>
 
 #include <algorithm>
 
@@ -22,10 +25,17 @@ constexpr const char* NoMemoryToProcess = "There is not enough free memory to pr
 bool UseTab::pumpMessages(const std::weak_ptr<const bool>& alive, const PaletteDocument* started,
                           uint64_t serial) {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+    // What was painted may wait in the connection to the window system until an event comes
+    // in, a move of the pointer say: it goes out now, so the step shows whatever the pointer
+    // does.
+    QGuiApplication::sync();
     // Nothing of the page may be touched before this test: the page may be gone.
     if (alive.expired()) return false;
     const Workspace& workspace = *context().workspace;
     if (workspace.document.get() != started || workspace.documentSerial != serial) return false;
+    // A palette of another size (a resize or its undo) ends it as a new palette does: rows
+    // made before would keep indices the palette may no longer have.
+    if (started->size() != processedSize_ || stopRequested_) return false;
     // A message handled in between, such as a change of pages, may have enabled them; the
     // labels, whose grey follows them, are drawn again then (the same pixels otherwise).
     if (setWorkingControlsEnabled(false)) invalidateLabels();
@@ -37,10 +47,13 @@ void UseTab::process() {
     const PaletteDocument* doc = document();
     if (!doc) return;
     processing = true;
+    processedSize_ = doc->size();
+    stopRequested_ = false;
     screenCopy_.takeDisplayColors(doc);
     const bool pumping = !image_.indexed() || mode == Dither;
     if (pumping) {
         setWorkingControlsEnabled(false);
+        offerStop(true);
         invalidateLabels();
     }
 
@@ -101,8 +114,22 @@ bool UseTab::progressStep(int32_t y, const std::weak_ptr<const bool>& alive,
     return pumpMessages(alive, started, serial);
 }
 
+void UseTab::offerStop(bool offer) {
+    // While a long re-map runs, its button stops it, and so does Escape, at once rather than
+    // after the pressed look a button's own shortcut shows first.
+    processButton->setText(offer ? QStringLiteral("Stop") : QStringLiteral("&Process"));
+    if (offer) processButton->setEnabled(true);
+    if (!stopKey_) {
+        stopKey_ = new QShortcut(QKeySequence(Qt::Key_Escape), processButton);
+        QObject::connect(stopKey_, &QShortcut::activated, processButton,
+                         [this] { stopRequested_ = processing; });
+    }
+    stopKey_->setEnabled(offer);
+}
+
 void UseTab::processingEnded(ProcessOutcome outcome, bool pumping) {
     if (pumping) {
+        offerStop(false);
         loadButton->setEnabled(true);
         updateMethodButtons();
         enableProtectControls(ditherButton->isChecked());
@@ -120,7 +147,8 @@ void UseTab::processingEnded(ProcessOutcome outcome, bool pumping) {
             break;
         }
         case ProcessOutcome::Stopped:
-            // The document it was made for is gone: the unfinished result means nothing.
+            // Stopped by the user, or the palette it was made for is gone or has another size:
+            // the unfinished result means nothing.
             clear();
             break;
         case ProcessOutcome::OutOfMemory:

@@ -4,6 +4,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <new>
 #include <utility>
 
@@ -20,19 +22,32 @@ namespace {
 
 const std::vector<FileFilter>& loadFilters() {
     static const std::vector<FileFilter> filters = {
-        {"Supported File Types", "*.bmp;*.clp;*.dib;*.lbm;*.pcx"},
+        {"Supported File Types", "*.bmp;*.clp;*.dib;*.lbm;*.pcx;*.png;*.jpg;*.jpeg;*.gif"},
         {"PNG, JPEG and GIF Images (*.png, *.jpg, *.jpeg, *.gif)", "*.png;*.jpg;*.jpeg;*.gif"},
         {"All Files", "*"},
     };
     return filters;
 }
 
+// The bitmap first, as the default; the indexed PNG beside it.
+constexpr int PngSaveFilter = 2;
 const std::vector<FileFilter>& saveFilters() {
     static const std::vector<FileFilter> filters = {
         {"Windows Bitmap (*.bmp)", "*.bmp"},
+        {"PNG Image (*.png)", "*.png"},
         {"All Files", "*"},
     };
     return filters;
+}
+
+// What a save writes: the kind the name's extension says, ".png" or ".bmp", or else the kind
+// chosen in the dialog; "All Files" keeps the bitmap.
+bool savesPng(const SaveChoice& choice) {
+    if (namesPngFile(choice.path)) return true;
+    std::string extension = std::filesystem::path(choice.path).extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension != ".bmp" && choice.filterIndex == PngSaveFilter;
 }
 
 // The grid labels, drawn beside the two cell boxes.
@@ -280,8 +295,7 @@ bool UseTab::setWorkingControlsEnabled(bool enabled) {
     bool changed = false;
     for (QWidget* c : std::initializer_list<QWidget*>{
              loadButton, maintainButton, nearestButton, ditherButton, protectColorCheck,
-             protectColorEdit, protectGridCheck, cellWidthEdit, cellHeightEdit, processButton,
-             saveButton}) {
+             protectColorEdit, protectGridCheck, cellWidthEdit, cellHeightEdit, saveButton}) {
         changed = changed || c->isEnabled() != enabled;
         c->setEnabled(enabled);
     }
@@ -338,6 +352,10 @@ void UseTab::controlCommand(QObject* control, int code) {
         cellHeightEdit->setEnabled(protectGridCheck->isChecked());
         invalidateLabels();
     } else if (control == processButton) {
+        if (processing) {
+            stopRequested_ = true;
+            return;
+        }
         // Started from the event loop rather than from inside the button's own click, since
         // a message pumped while processing may destroy the page and the button with it.
         std::weak_ptr<const bool> alive = alive_;
@@ -605,13 +623,14 @@ void UseTab::copy() {
 void UseTab::saveResult() {
     const PaletteDocument* doc = document();
     if (processing || result_.empty() || !doc || !prompter()) return;
-    // The dialog adds ".bmp" to a bare name and asks before it replaces a file.
+    // The dialog adds the chosen type's extension (".bmp" for "All Files") to a bare name and
+    // asks before it replaces a file.
     const auto choice = prompter()->saveFile(saveFilters(), 1, SaveOptions{"bmp", true});
     if (!choice) return;
-    // A name ending in ".png" is written as an indexed PNG, as the CLI writes one, with the
-    // image's transparent pixels kept; any other name is the page's bitmap.
+    // An indexed PNG, as the CLI writes one, with the image's transparent pixels kept, where
+    // the name or the chosen type says PNG; the page's bitmap otherwise.
     DocumentHost* host = context().workspace->host;
-    if (namesPngFile(choice->path)) {
+    if (savesPng(*choice)) {
         const auto saved = saveResultPngKeepingAlpha(choice->path, doc->palette(), result_,
                                                      image_.alpha, settings().blank);
         if (!saved)

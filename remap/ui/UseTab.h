@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <QShortcut>
 
 #include <array>
 #include <cstdint>
@@ -99,8 +100,8 @@ class UseTab : public Tab {
     int32_t shownWidth() const;
     int32_t shownHeight() const;
     void placeControls(bool visible);
-    // Every control but the scroll bars, as a long re-map keeps them while it runs; whether
-    // any of them changed.
+    // Every control but the scroll bars and "&Process", as a long re-map keeps them while it
+    // runs; whether any of them changed.
     bool setWorkingControlsEnabled(bool enabled);
     // The message pump of the progress step: false when processing must stop, because the
     // page is gone, or its document was closed or replaced.
@@ -114,6 +115,8 @@ class UseTab : public Tab {
                       const PaletteDocument* started, uint64_t serial);
     // After the re-map, with the page still there: the controls back, the result shown.
     void processingEnded(ProcessOutcome outcome, bool pumping);
+    // "&Process" reads "Stop" while a long re-map runs, and stops it.
+    void offerStop(bool offer);
     // The preview area is [0, previewRight) x [0, pageHeight).
     int32_t previewRight() const;
     void scrollTo(ScrollBar* bar, int32_t position);
@@ -148,6 +151,12 @@ class UseTab : public Tab {
     Image image_;
     RemapResult result_;
     bool processing = false;
+    // While processing runs: the palette size it started with, and whether the user asked it
+    // to stop.
+    int32_t processedSize_ = 0;
+    bool stopRequested_ = false;
+    // Escape, for "Stop"; made with the first long re-map, a child of its button.
+    QShortcut* stopKey_ = nullptr;
     RemapMode mode = MaintainMapping;
     int32_t scrollX = 0;
     int32_t scrollY = 0;

@@ -2,8 +2,11 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QListView>
 #include <QMessageBox>
 #include <QMimeData>
+
+#include <filesystem>
 
 #include "model/CommandIds.h"
 #include "platform/Clipboard.h"
@@ -80,9 +83,11 @@ TEST_F(UseFilesTest, SaveWritesTheResultAsABitmapWithThePalettesColours) {
     clickControl(use()->saveControl());
     EXPECT_EQ(prompter.lastSaveOptions().defaultExtension, "bmp");
     EXPECT_TRUE(prompter.lastSaveOptions().confirmOverwrite);
-    ASSERT_EQ(prompter.lastFilters().size(), 2u);
+    ASSERT_EQ(prompter.lastFilters().size(), 3u);
     EXPECT_EQ(prompter.lastFilters()[0].name, "Windows Bitmap (*.bmp)");
     EXPECT_EQ(prompter.lastFilters()[0].patterns, "*.bmp");
+    EXPECT_EQ(prompter.lastFilters()[1].patterns, "*.png");
+    EXPECT_EQ(prompter.lastFilters()[2].name, "All Files");
 
     // Sixteen entries: a 4-bit file, rows of (9 + 7) / 2 rounded down to 4 bytes.
     const Bytes bytes = readFile(path);
@@ -136,6 +141,92 @@ TEST_F(UseFilesTest, RealSaveDialogAsksBeforeReplacingAFile) {
             EXPECT_EQ(bytes.size(), 118u + 8u * 4u) << "replaced by the bitmap";
         else
             EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "keep me");
+    }
+}
+
+// The real open dialog's first type lists every kind the page loads, PNG, JPEG and GIF too.
+TEST_F(UseFilesTest, TheRealLoadDialogsSupportedTypesListPngJpegAndGif) {
+    QtPrompter real;
+    processObjects().prompter = &real;
+    struct Restore {
+        ScriptedPrompter* scripted;
+        ~Restore() { processObjects().prompter = scripted; }
+    } restore{&prompter};
+    openPage(2, 16);
+    const std::string data = TINTWELL_TEST_DATA_DIR;
+    for (const char* name : {"four.png", "four.gif", "scene-im-grey.jpg", "four8.bmp"})
+        std::filesystem::copy_file(data + "/" + name, dir.file(name));
+    writeFile(dir.file("notes.txt"), std::string("not an image"));
+    QStringList listed;
+    QString shownType;
+    whenShown<QFileDialog>([&](QFileDialog* dialog) {
+        dialog->setDirectory(QString::fromStdString(dir.path().string()));
+        shownType = fileDialogParts(dialog).types->currentText();
+        auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
+        // The folder is read in the background.
+        (void)QTest::qWaitFor(
+            [&] { return view && view->model()->rowCount(view->rootIndex()) >= 4; });
+        for (int row = 0; view && row < view->model()->rowCount(view->rootIndex()); ++row)
+            listed << view->model()->index(row, 0, view->rootIndex()).data().toString();
+        chooseTypeAndName(dialog, 0, QStringLiteral("four.png"));
+    });
+    clickControl(use()->loadControl());
+    EXPECT_EQ(shownType, "Supported File Types");
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{"four.gif", "four.png", "four8.bmp", "scene-im-grey.jpg"}));
+    EXPECT_FALSE(use()->image().empty());
+}
+
+// "&Save as..." writes the indexed PNG the engine makes as well as the bitmap: the kind the
+// name's extension says, else the type chosen in the real dialog, which gives a bare name
+// that type's extension ("All Files" the bitmap's).
+TEST_F(UseFilesTest, TheRealSaveDialogWritesPngOrBitmapByTypeOrExtension) {
+    QtPrompter real;
+    processObjects().prompter = &real;
+    struct Restore {
+        ScriptedPrompter* scripted;
+        ~Restore() { processObjects().prompter = scripted; }
+    } restore{&prompter};
+    // The small result of showSmallResult, its image pasted: "&Load..." would ask the real
+    // dialog.
+    openPage(2, 16);
+    putDibOnClipboard(directDib(9, 3, [](int x, int y) { return paletteEntry((x + 3 * y) % 16); }),
+                      QImage());
+    command(CommandId::Paste);
+    processImage();
+    ASSERT_EQ(use()->result().width, 9);
+    struct Case {
+        int type;  // 0 bitmap, 1 PNG, 2 all files
+        const char* typed;
+        const char* written;
+        bool png;
+    };
+    const Case cases[] = {
+        {1, "a", "a.png", true},     {0, "b", "b.bmp", false},     {2, "c", "c.bmp", false},
+        {0, "d.png", "d.png", true}, {1, "e.BMP", "e.BMP", false}, {1, "f.dib", "f.dib", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        bool shown = false;
+        whenShown<QFileDialog>([&](QFileDialog* dialog) {
+            shown = fileDialogParts(dialog).types->currentIndex() == 0;
+            dialog->setDirectory(QString::fromStdString(dir.path().string()));
+            chooseTypeAndName(dialog, c.type, QString::fromLatin1(c.typed));
+        });
+        clickControl(use()->saveControl());
+        EXPECT_TRUE(shown) << "the bitmap is the type proposed";
+        const Bytes bytes = readFile(dir.file(c.written));
+        ASSERT_GE(bytes.size(), 8u);
+        EXPECT_EQ(bytes[0] == 0x89 && bytes[1] == 'P' && bytes[2] == 'N' && bytes[3] == 'G', c.png);
+        EXPECT_EQ(bytes[0] == 'B' && bytes[1] == 'M', !c.png);
+        ImageRead back = readImageFile(dir.file(c.written));
+        ASSERT_TRUE(back.ok()) << back.error();
+        ASSERT_TRUE(back->indexed());
+        ASSERT_EQ(back->width, 9);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 9; ++x)
+                EXPECT_EQ(back->pixels[size_t(y) * 9 + x], (x + 3 * y) % 16);
+        EXPECT_EQ(back->palette->color(5), paletteEntry(5));
     }
 }
 

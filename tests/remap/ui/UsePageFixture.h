@@ -107,13 +107,14 @@ class UsePageTest : public PageTest {
         ASSERT_FALSE(use() && use()->isProcessing());
     }
 
-    // Runs `action` once from inside the first progress step of the next processing.
-    void duringProcessing(std::function<void()> action) {
+    // Runs `action` once from inside the first progress step of the next processing that
+    // has more than `afterRows` rows finished.
+    void duringProcessing(std::function<void()> action, int32_t afterRows = -1) {
         auto* timer = new QTimer(client());
         timer->setInterval(0);
-        QObject::connect(timer, &QTimer::timeout, timer, [this, timer, action] {
+        QObject::connect(timer, &QTimer::timeout, timer, [this, timer, action, afterRows] {
             UseTab* page = use();
-            if (!page || !page->isProcessing()) return;
+            if (!page || !page->isProcessing() || page->rowsFinished() <= afterRows) return;
             timer->stop();
             timer->deleteLater();
             ranDuringProcessing = true;

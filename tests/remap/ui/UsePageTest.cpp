@@ -4,6 +4,8 @@
 #include <QStyleOptionSlider>
 #include <QTest>
 
+#include <set>
+
 #include "model/CommandIds.h"
 #include "remap/ui/UsePageFixture.h"
 
@@ -283,6 +285,41 @@ TEST_F(UsePageTest, TextsAreShownWhole) {
             EXPECT_GE(last - first + 4, metrics.boundingRect(QString::fromLatin1(l.label)).width())
                 << l.label;
         }
+    }
+}
+
+// Before the first image, and with a result that fits the view, both bars are disabled and,
+// as a grab of each shows, have no thumb: the groove between the arrows is one colour along
+// its length. A bar with something to scroll does show one.
+TEST_F(UsePageTest, DisabledScrollBarsShowNoThumb) {
+    openPage(2, 16);
+    const auto groove = [](ScrollBar* bar) {
+        QCoreApplication::processEvents();
+        const QImage seen = bar->grab().toImage();
+        const bool across = bar->orientation() == Qt::Horizontal;
+        const int length = across ? seen.width() : seen.height();
+        const int arrow = across ? seen.height() : seen.width();
+        std::set<QRgb> colors;
+        for (int i = arrow + 1; i < length - arrow - 1; ++i)
+            colors.insert(across ? seen.pixel(i, seen.height() / 2)
+                                 : seen.pixel(seen.width() / 2, i));
+        return colors.size();
+    };
+    for (ScrollBar* bar : {use()->horizontalBar(), use()->verticalBar()}) {
+        ASSERT_FALSE(bar->isEnabled());
+        EXPECT_EQ(groove(bar), 1u) << "before the first image";
+    }
+    loadImage(bitmapFile("small.bmp", directDib(20, 10, [](int, int) { return Rgb{9, 9, 9}; })));
+    processImage();
+    for (ScrollBar* bar : {use()->horizontalBar(), use()->verticalBar()}) {
+        ASSERT_FALSE(bar->isEnabled());
+        EXPECT_EQ(groove(bar), 1u) << "a result that fits";
+    }
+    loadImage(bitmapFile("big.bmp", directDib(3000, 3000, [](int, int) { return Rgb{9, 9, 9}; })));
+    processImage();
+    for (ScrollBar* bar : {use()->horizontalBar(), use()->verticalBar()}) {
+        ASSERT_TRUE(bar->isEnabled());
+        EXPECT_GT(groove(bar), 1u) << "a result to scroll";
     }
 }
 

@@ -2,7 +2,10 @@
 // what the rest of the editor may do meanwhile. The sanitized suite runs these too, which is
 // where a page or document used after it went would show.
 
+#include <QTest>
+
 #include <algorithm>
+#include <functional>
 
 #include "model/CommandIds.h"
 #include "remap/ui/UsePageFixture.h"
@@ -24,7 +27,7 @@ class UseProcessingTest : public UsePageTest {
         return {t->loadControl(),        t->maintainControl(),     t->nearestControl(),
                 t->ditherControl(),      t->protectColorControl(), t->protectIndexControl(),
                 t->protectGridControl(), t->cellWidthControl(),    t->cellHeightControl(),
-                t->processControl(),     t->saveControl()};
+                t->saveControl()};
     }
 
     int enabledWorkingControls() const {
@@ -40,10 +43,14 @@ TEST_F(UseProcessingTest, ProgressShowsThePartialResultWithTheControlsDisabled) 
     // Something else on the clipboard to paste, which must not replace the image meanwhile.
     putDibOnClipboard(directDib(5, 5, [](int, int) { return Rgb{1, 2, 3}; }), QImage());
     int enabled = -1;
+    QString processText;
+    bool processEnabled = false;
     int32_t finished = 0;
     std::vector<std::pair<int32_t, QColor>> rowsSeen;
     duringProcessing([&] {
         enabled = enabledWorkingControls();
+        processText = use()->processControl()->text();
+        processEnabled = use()->processControl()->isEnabled();
         const QImage grab = grabClient();
         const QRect v = use()->viewRect();
         // Later rows may be done already on other threads; the preview shows those the step
@@ -60,6 +67,8 @@ TEST_F(UseProcessingTest, ProgressShowsThePartialResultWithTheControlsDisabled) 
     processImage();
     EXPECT_TRUE(ranDuringProcessing);
     EXPECT_EQ(enabled, 0);
+    EXPECT_EQ(processText, "Stop");
+    EXPECT_TRUE(processEnabled);
     EXPECT_GE(finished, 1) << "row 0 is done at the first step";
     ASSERT_FALSE(rowsSeen.empty());
     for (const auto& [row, color] : rowsSeen)
@@ -72,6 +81,7 @@ TEST_F(UseProcessingTest, ProgressShowsThePartialResultWithTheControlsDisabled) 
     EXPECT_TRUE(use()->loadControl()->isEnabled());
     EXPECT_FALSE(use()->maintainControl()->isEnabled());
     EXPECT_TRUE(use()->processControl()->isEnabled());
+    EXPECT_EQ(use()->processControl()->text(), "&Process");
     EXPECT_TRUE(use()->saveControl()->isEnabled());
 }
 
@@ -87,7 +97,8 @@ TEST_F(UseProcessingTest, AnotherPageMeanwhileDoesNotLetTheControlsBack) {
         tabs()->selectTab(0);
         tabs()->selectTab(2);
         enabledOnReturn = enabledWorkingControls();
-        duringProcessing([&] { enabledAtNextStep = enabledWorkingControls(); });
+        duringProcessing([&] { enabledAtNextStep = enabledWorkingControls(); },
+                         use()->rowsFinished());
     });
     processImage();
     EXPECT_GT(enabledOnReturn, 0) << "showing the page enables them as ever";
@@ -117,45 +128,63 @@ TEST_F(UseProcessingTest, OpeningAnotherPaletteStopsProcessingAndDropsTheResult)
     for (uint8_t index : use()->result().pixels) ASSERT_LT(index, 16);
 }
 
-TEST_F(UseProcessingTest, ResizingThePaletteMeanwhileNarrowsTheCandidates) {
+// A palette resized meanwhile (here to 16 entries while a dither of 256 runs) ends processing
+// as a new palette does: rows already made hold indices the palette no longer has, which the
+// preview would show black and a 4-bit file would write as others. The next "&Process" uses
+// the smaller palette throughout.
+TEST_F(UseProcessingTest, ResizingThePaletteMeanwhileStopsProcessingAndDropsTheResult) {
     openPage(2, 256);
-    // On one thread, so that the step surely comes before the last rows are started (worker
-    // threads might be that far first); the engine's tests hold the case of several. Its
-    // colours are entries 16 and up: exact, so the dither passes no error on until the
-    // palette shrinks.
+    // On one thread, so that the step surely comes before the last rows are done.
     use()->setThreads(1);
-    const int32_t width = 300, height = 2000;
-    loadImage(bitmapFile("tall.bmp", directDib(width, height, [](int x, int y) {
-                             return paletteEntry(16 + (x + y) % 240);
-                         })));
+    loadTallImage();
     clickControl(use()->ditherControl());
     NewPaletteResult smaller;
     smaller.size = 16;
     prompter.answerNewPalette(smaller);
-    int32_t finishedThen = 0;
-    duringProcessing([&] {
-        command(CommandId::Resize);
-        finishedThen = use()->rowsFinished();
-    });
+    duringProcessing([&] { command(CommandId::Resize); });
     processImage();
     ASSERT_TRUE(ranDuringProcessing);
     EXPECT_EQ(document()->size(), 16);
-    const RemapResult& r = use()->result();
-    ASSERT_EQ(r.height, height) << "processing went on to the end";
-    EXPECT_TRUE(use()->saveControl()->isEnabled());
-    // Rows finished before the step keep the old candidates; from the row after it, only the
-    // smaller palette's entries are.
-    auto narrowed = [&](int32_t y) {
-        const uint8_t* row = r.pixels.data() + size_t(y) * size_t(r.stride);
-        return std::all_of(row, row + width, [](uint8_t i) { return i < 16; });
+    EXPECT_TRUE(use()->result().empty());
+    EXPECT_FALSE(use()->saveControl()->isEnabled());
+    EXPECT_TRUE(use()->processControl()->isEnabled());
+    EXPECT_EQ(use()->processControl()->text(), "&Process");
+
+    processImage();
+    ASSERT_EQ(use()->result().height, 2000);
+    for (uint8_t index : use()->result().pixels) ASSERT_LT(index, 16);
+}
+
+// A long re-map is stopped by a second press of its button, which reads "Stop" meanwhile, or
+// by Escape; what it made so far is dropped, as when the palette is replaced.
+TEST_F(UseProcessingTest, StopAndEscapeEndALongProcessAndDropTheResult) {
+    openPage(2, 256);
+    use()->setThreads(1);
+    loadTallImage();
+    clickControl(use()->ditherControl());
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const std::function<void()> stops[] = {
+        [&] { clickControl(use()->processControl()); },
+        [&] { QTest::keyClick(window->windowHandle(), Qt::Key_Escape); },
     };
-    int32_t from = 0;
-    while (from < height && !narrowed(from)) ++from;
-    EXPECT_GE(from, finishedThen);
-    EXPECT_EQ(from, 1) << "taken right after the step for row 0";
-    for (int32_t y = from; y < height; ++y) ASSERT_TRUE(narrowed(y)) << y;
-    for (int32_t y = 0; y < from; ++y)
-        ASSERT_EQ(r.pixels[size_t(y) * size_t(r.stride)], 16 + y % 240) << y;
+    for (const auto& stop : stops) {
+        ranDuringProcessing = false;
+        duringProcessing(stop);
+        processImage();
+        ASSERT_TRUE(ranDuringProcessing);
+        EXPECT_TRUE(use()->result().empty());
+        EXPECT_LT(use()->rowsFinished(), 2000);
+        EXPECT_FALSE(use()->saveControl()->isEnabled());
+        EXPECT_TRUE(use()->processControl()->isEnabled());
+        EXPECT_EQ(use()->processControl()->text(), "&Process");
+        EXPECT_TRUE(use()->loadControl()->isEnabled());
+    }
+    // Escape with nothing running does nothing; the next "&Process" runs to the end.
+    QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+    processImage();
+    EXPECT_EQ(use()->result().height, 2000);
+    EXPECT_TRUE(use()->saveControl()->isEnabled());
 }
 
 TEST_F(UseProcessingTest, ClosingTheWindowMeanwhileEndsProcessingCleanly) {
