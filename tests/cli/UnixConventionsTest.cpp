@@ -172,7 +172,6 @@ std::function<bool()> memoryLimit(rlim_t megabytes) {
 bool startsWithin(const Folder& f, rlim_t megabytes) {
     return f.run("\"$CLI\" --version", memoryLimit(megabytes)).status == 0;
 }
-
 #endif
 
 TEST(CliUnix, AStreamThatDoesNotFitInMemoryIsAFailureOnItsFile) {
@@ -266,7 +265,6 @@ CliResult runOnTerminal(const std::string& folder, const std::string& script,
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
 }
-
 #endif
 
 TEST(CliUnix, ProgressBarOnATerminalOnly) {
