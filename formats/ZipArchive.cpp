@@ -63,7 +63,8 @@ std::vector<uint8_t> deflated(const std::vector<uint8_t>& bytes) {
     z.next_out = out.data();
     z.avail_out = static_cast<uInt>(out.size());
     deflate(&z, Z_FINISH);
-    out.resize(out.size() - z.avail_out);
+    // What deflate wrote, as it counts it (the same as the room it used up).
+    out.resize(static_cast<size_t>(z.total_out));
     deflateEnd(&z);
     return out;
 }
