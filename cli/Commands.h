@@ -20,6 +20,7 @@ const Command& opCommand();       // GenerateCommands.cpp
 const Command& reportCommand();   // GenerateCommands.cpp
 const Command& effectCommand();   // EffectCommand.cpp
 const Command& remapCommand();    // RemapCommand.cpp
+const Command& compareCommand();  // CompareCommand.cpp
 const Command& nameCommand();     // NameCommand.cpp
 
 // The three values the Edit Values page shows for every entry in colour model `model` (a

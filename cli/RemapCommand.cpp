@@ -8,6 +8,7 @@
 #include "cli/Args.h"
 #include "cli/Commands.h"
 #include "cli/Progress.h"
+#include "remap/ImageDifference.h"
 #include "remap/ImageFiles.h"
 #include "remap/Remap.h"
 #include "remap/StreamRemap.h"
@@ -21,7 +22,8 @@ constexpr const char* RemapUsage =
     "Usage: tintwell-cli remap IMAGE --palette PAL --method maintain|nearest|dither\n"
     "                          [--protect-color INDEX] [--grid WxH] [--distance rgb|oklab]\n"
     "                          -o OUT [--blank R,G,B] [--transparent N|auto] [--threads N]\n"
-    "                          [--in-format FMT] [--quiet]\n"
+    "                          [--in-format FMT] [--quiet] [--stats]\n"
+    "                          [--dither KIND [--serpentine] [--strength S]]\n"
     "\n"
     "Re-maps a BMP, DIB, CLP, LBM, PCX, PNG, JPEG or GIF (first frame) image onto the palette\n"
     "in PAL and writes the result as a 4-bit (palettes of up to 16 entries) or 8-bit Windows\n"
@@ -31,7 +33,14 @@ constexpr const char* RemapUsage =
     "DIR under its own name as a .bmp, or a .png with --out-format png (-j N: N at once).\n"
     "  --method maintain   keep the image's own indices (images with a palette only)\n"
     "  --method nearest    the nearest palette entry for every colour\n"
-    "  --method dither     Floyd-Steinberg error diffusion\n"
+    "  --method dither     Floyd-Steinberg error diffusion, or the kind --dither names:\n"
+    "  --dither KIND       (dither) floyd-steinberg (the default), atkinson, sierra (three\n"
+    "                      rows), sierra-lite, jarvis-judice-ninke, stucki, burkes: error\n"
+    "                      diffusion by that kernel; bayer2, bayer4, bayer8: ordered by a\n"
+    "                      Bayer matrix of 2x2, 4x4 or 8x8\n"
+    "  --serpentine        (error diffusion) every other row runs right to left\n"
+    "  --strength S        (bayer) how far the pattern moves a colour, 0 to 255 levels\n"
+    "                      (S/2 either way at most; default 64)\n"
     "  --protect-color I   (dither) pixels of entry I's exact colour get I and spread no error\n"
     "  --grid WxH          (dither) cells of W by H pixels (1 to 1000) that no error leaves\n"
     "  --distance rgb      (nearest, dither) the entry nearest by red, green and blue\n"
@@ -47,7 +56,9 @@ constexpr const char* RemapUsage =
     "  --in-format FMT     read PAL as this kind (a name of convert's --format) rather than\n"
     "                      by its bytes and name\n"
     "  --quiet             no progress bar (one shows on a terminal once the work has taken\n"
-    "                      half a second: rows done, percentage, time left)\n";
+    "                      half a second: rows done, percentage, time left)\n"
+    "  --stats             how far the result lies from IMAGE, as compare prints it (on\n"
+    "                      standard error when OUT is -)\n";
 
 std::optional<RemapMode> parseMethod(const std::string& name) {
     if (name == "maintain") return MaintainMapping;
@@ -190,6 +201,33 @@ int remap(const Args& args) {
             return wrongUsage("Unknown distance \"" + *distance + "\": use rgb or oklab.");
         }
     }
+    if (args.has("--dither") || args.has("--serpentine") || args.has("--strength")) {
+        if (*method != Dither)
+            return wrongUsage(
+                "--dither, --serpentine and --strength apply to --method dither only.");
+        if (const auto name = args.value("--dither")) {
+            const auto* end = std::end(DitherKindNames);
+            const auto* found = std::find(std::begin(DitherKindNames), end, *name);
+            if (found == end)
+                return wrongUsage("Unknown dither \"" + *name +
+                                  "\": use floyd-steinberg, atkinson, sierra, sierra-lite, "
+                                  "jarvis-judice-ninke, stucki, burkes, bayer2, bayer4 or bayer8.");
+            settings.ditherKind = static_cast<DitherKind>(found - std::begin(DitherKindNames));
+        }
+        const bool ordered = orderedDither(settings.ditherKind);
+        settings.serpentine = args.has("--serpentine");
+        if (settings.serpentine && ordered)
+            return wrongUsage("--serpentine applies to error diffusion only, not to bayer.");
+        if (const auto text = args.value("--strength")) {
+            if (!ordered)
+                return wrongUsage("--strength applies to --dither bayer2, bayer4 or bayer8 only.");
+            const auto n = parseInteger(*text);
+            if (!n || *n < 0 || *n > MaxOrderedStrength)
+                return wrongUsage("--strength takes a number from 0 to " +
+                                  std::to_string(MaxOrderedStrength) + ".");
+            settings.strength = static_cast<int32_t>(*n);
+        }
+    }
     if (auto threads = args.value("--threads")) {
         auto n = parseInteger(*threads);
         if (!n || *n < 1 || *n > MaxRemapThreads)
@@ -204,7 +242,8 @@ int remap(const Args& args) {
     if (!file) return failReading(imagePath, image_messages::CannotOpen);
     // The protected colour is a dither's, and transparency a PNG's, so a stream needs neither.
     std::optional<Result<InputPalette>> palette;
-    if (!args.has("--transparent")) {
+    // The statistics need the whole image beside the result, which a stream does not keep.
+    if (!args.has("--transparent") && !args.has("--stats")) {
         if (auto streamed =
                 remapStreamed(imagePath, *file, settings, *palettePath, *outPath,
                               *kind == OutputKind::Png, *options, args.has("--quiet"), palette))
@@ -287,6 +326,19 @@ int remap(const Args& args) {
     if (outcome != ProcessOutcome::Finished)
         return failReading(imagePath, "The image could not be re-mapped.");
 
+    std::string stats;
+    if (args.has("--stats")) {
+        const auto difference = resultDifference(
+            *image, result, (opaqueDocument ? *opaqueDocument : document).palette());
+        if (difference) stats = differenceReport(*difference);
+    }
+    // Printed once the file is written, which may still fail.
+    auto report = [&] {
+        if (stats.empty()) return 0;
+        (*outPath == "-" ? std::cerr : std::cout) << stats;
+        return 0;
+    };
+
     // The image is no longer needed; letting it go first keeps the peak memory at the image
     // and the result, not the image, the result and the file's bytes.
     image->pixels = {};
@@ -298,12 +350,12 @@ int remap(const Args& args) {
             paletteForTransparency(document.palette(), *transparent, options->blank);
         const auto saved = saveResultPng(*outPath, *written, result, 0, transparent->index);
         if (!saved) return failWriting(*outPath, saved.error());
-        return 0;
+        return report();
     }
     const auto saved = saver ? saver->finish(document.palette(), result, options->blank)
                              : saveResultPng(*outPath, document.palette(), result);
     if (!saved) return failWriting(*outPath, saved.error());
-    return 0;
+    return report();
 }
 
 }  // namespace
@@ -312,8 +364,8 @@ const Command& remapCommand() {
     static const Command command{
         "remap",
         {{"--palette", "--method", "--protect-color", "--grid", "--distance", "-o", "--blank",
-          "--transparent", "--threads", "--in-format"},
-         {"--quiet"}},
+          "--transparent", "--threads", "--in-format", "--dither", "--strength"},
+         {"--quiet", "--stats", "--serpentine"}},
         RemapUsage,
         1,
         "remap needs exactly one IMAGE.\n",

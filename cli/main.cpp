@@ -41,6 +41,7 @@ constexpr const char* Usage =
     "  effect IN OUT --effect NAME --value V   apply one of the fifteen effects\n"
     "  remap IMAGE --palette PAL --method M -o OUT       re-map an image onto a palette\n"
     "  name IN OUT --entry E --name TEXT  name a colour (or --palette-name, --columns)\n"
+    "  compare ORIGINAL RESULT            how far an image lies from another (deltaE)\n"
     "\n"
     "An input named - is standard input, an output named - standard output; -- ends the\n"
     "options, so that a file may be named -x.pal.\n"
@@ -86,7 +87,7 @@ int run(int argc, char** argv) {
     }
     const Command* const commands[] = {
         &infoCommand(),   &convertCommand(), &newCommand(),   &resizeCommand(), &opCommand(),
-        &reportCommand(), &effectCommand(),  &remapCommand(), &nameCommand(),
+        &reportCommand(), &effectCommand(),  &remapCommand(), &nameCommand(),   &compareCommand(),
     };
     for (const Command* c : commands) {
         if (std::strcmp(first, c->name) == 0) return runCommand(*c, argc - 1, argv + 1);

@@ -74,6 +74,7 @@
 #include "io/ByteOrder.h"
 #include "io/LargeBuffer.h"
 #include "remap/Dither.h"
+#include "remap/DitherKinds.h"
 #include "remap/NearestSearch.h"
 #include "remap/RemapParts.h"
 #include "remap/RowSchedule.h"
@@ -223,9 +224,13 @@ void nearestImageRow(NearestSearch& search, const Image& image, RemapResult& res
                result.pixels.data() + static_cast<size_t>(y) * result.stride, image.width);
 }
 
-ProcessOutcome nearestDirect(const PaletteDocument& document, const Image& image,
-                             RemapResult& result, const RemapHooks& hooks, int32_t threads,
-                             RemapDistance distance) {
+// Rows that do not depend on each other (nearest match, ordered dithering) on `threads`
+// threads: row(search, y) does row y, and reread(search) takes the document again after a
+// progress step. `shared` is what a search that several threads use prefaults.
+template <class Row, class Reread>
+ProcessOutcome independentRows(const PaletteDocument& document, const Image& image,
+                               const RemapHooks& hooks, int32_t threads, RemapDistance distance,
+                               NearestSearch::Prefault shared, Row row, Reread reread) {
     RowsReport report(hooks);
     // With a progress step, it runs on this thread beside the workers.
     std::unique_ptr<WorkerPool> pool;
@@ -233,10 +238,10 @@ ProcessOutcome nearestDirect(const PaletteDocument& document, const Image& image
     if (!pool || pool->size() < 2) {
         NearestSearch search(document, NearestSearch::Prefault::None, distance);
         for (int32_t y = 0; y < image.height; ++y) {
-            nearestImageRow(search, image, result, y);
+            row(search, y);
             report.done(y, 1);
             if (!progressStep(y, hooks)) return ProcessOutcome::Stopped;
-            if (y % 16 == 0) search.refresh(document);
+            if (y % 16 == 0) reread(search);
         }
         return report.failed() ? ProcessOutcome::OutOfMemory : ProcessOutcome::Finished;
     }
@@ -244,7 +249,7 @@ ProcessOutcome nearestDirect(const PaletteDocument& document, const Image& image
     // The document changes only in the progress step, so the rows that see the same colours
     // can be matched in any order and by any thread with the same outcome.
     // One search for all: each cell is built once, by the first worker that needs it.
-    NearestSearch search(document, NearestSearch::Prefault::Fine, distance);
+    NearestSearch search(document, shared, distance);
     ProcessOutcome outcome = ProcessOutcome::Finished;
     if (hooks.progress) {
         RowSchedule schedule(image.height);
@@ -252,24 +257,48 @@ ProcessOutcome nearestDirect(const PaletteDocument& document, const Image& image
             *pool, schedule, hooks,
             [&](int32_t) {
                 for (RowSchedule::Rows rows; (rows = schedule.claim(1)).count != 0;) {
-                    nearestImageRow(search, image, result, rows.first);
+                    row(search, rows.first);
                     report.done(rows.first, 1);
                     schedule.finish(rows);
                     if (report.failed()) schedule.fail();
                 }
             },
-            [&] { return !search.sameColors(document); }, [&] { search.refresh(document); });
+            [&] { return !search.sameColors(document); }, [&] { reread(search); });
     } else {
         std::atomic<int32_t> nextRow{0};
         pool->run([&](int32_t) {
             for (int32_t y; (y = nextRow.fetch_add(1, std::memory_order_relaxed)) < image.height;) {
-                nearestImageRow(search, image, result, y);
+                row(search, y);
                 report.done(y, 1);
             }
         });
     }
     return outcome == ProcessOutcome::Finished && report.failed() ? ProcessOutcome::OutOfMemory
                                                                   : outcome;
+}
+
+ProcessOutcome nearestDirect(const PaletteDocument& document, const Image& image,
+                             RemapResult& result, const RemapHooks& hooks, int32_t threads,
+                             RemapDistance distance) {
+    return independentRows(
+        document, image, hooks, threads, distance, NearestSearch::Prefault::Fine,
+        [&](NearestSearch& search, int32_t y) { nearestImageRow(search, image, result, y); },
+        [&](NearestSearch& search) { search.refresh(document); });
+}
+
+// Ordered dithering's targets lie around the colour cube as well as in it, so a shared
+// search prefaults both tables.
+ProcessOutcome ditherOrdered(const PaletteDocument& document, const Image& image,
+                             RemapResult& result, const RemapSettings& settings,
+                             const RemapHooks& hooks, int32_t threads) {
+    OrderedRows rows(document, image, settings);
+    return independentRows(
+        document, image, hooks, threads, settings.distance, NearestSearch::Prefault::All,
+        [&](NearestSearch& search, int32_t y) { rows.row(search, result, y); },
+        [&](NearestSearch& search) {
+            search.refresh(document);
+            rows.reread(document);
+        });
 }
 
 ProcessOutcome remapInto(const PaletteDocument& document, const Image& image, RemapResult& result,
@@ -288,6 +317,13 @@ ProcessOutcome remapInto(const PaletteDocument& document, const Image& image, Re
             return nearestDirect(document, image, result, hooks,
                                  imageThreads(settings, image, mode), settings.distance);
         case Dither:
+            // Ordered dithering shares out its rows as a nearest match does; the other
+            // kernels, and any serpentine dither, run on one thread.
+            if (orderedDither(settings.ditherKind))
+                return ditherOrdered(document, image, result, settings, hooks,
+                                     imageThreads(settings, image, NearestMatch));
+            if (otherDither(settings))
+                return diffuseImage(document, image, result, settings, hooks);
             return ditherImage(document, image, result, settings, hooks,
                                imageThreads(settings, image, mode));
     }

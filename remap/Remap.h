@@ -12,6 +12,32 @@ namespace tintwell {
 
 enum RemapMode : int32_t { MaintainMapping = 0, NearestMatch = 1, Dither = 2 };
 
+// How Dither mode dithers: error diffusion by one of these kernels, or ordered by a Bayer
+// matrix. Floyd-Steinberg is the default and, not serpentine, the page's own dither.
+enum class DitherKind : int32_t {
+    FloydSteinberg = 0,
+    Atkinson = 1,
+    Sierra = 2,  // three rows
+    SierraLite = 3,
+    JarvisJudiceNinke = 4,
+    Stucki = 5,
+    Burkes = 6,
+    Bayer2 = 7,
+    Bayer4 = 8,
+    Bayer8 = 9,
+};
+inline constexpr int32_t DitherKindCount = 10;
+// The kinds' names on the command line and in the settings, in the enum's order.
+inline constexpr const char* DitherKindNames[DitherKindCount] = {
+    "floyd-steinberg", "atkinson", "sierra", "sierra-lite", "jarvis-judice-ninke",
+    "stucki",          "burkes",   "bayer2", "bayer4",      "bayer8"};
+inline bool orderedDither(DitherKind kind) {
+    return kind == DitherKind::Bayer2 || kind == DitherKind::Bayer4 || kind == DitherKind::Bayer8;
+}
+// How far ordered dithering moves a channel at most: strength / 2 either way.
+inline constexpr int32_t MaxOrderedStrength = 255;
+inline constexpr int32_t DefaultOrderedStrength = 64;
+
 // What the page's controls say when "&Process" is pressed. The protections only act in
 // Dither mode.
 struct RemapSettings {
@@ -24,6 +50,11 @@ struct RemapSettings {
     // How nearest match and dither measure the nearest entry; the errors a dither passes on
     // stay differences of red, green and blue either way.
     RemapDistance distance = RemapDistance::Rgb;
+    // Dither mode only. Serpentine: error diffusion runs every other row right to left.
+    // Strength: ordered dithering only, 0 to MaxOrderedStrength.
+    DitherKind ditherKind = DitherKind::FloydSteinberg;
+    bool serpentine = false;
+    int32_t strength = DefaultOrderedStrength;
     // Threads that share a nearest match or a dither of a direct or indexed image: 0 lets
     // process choose (several only for images large enough to pay for them, never more than
     // the cores it may run on), 1 keeps it on the calling thread, more asks for that many (up

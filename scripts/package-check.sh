@@ -36,7 +36,9 @@ dpkg --root="$root" --log=/dev/null --force-depends --force-not-root -i "$deb" >
 expected="/usr/bin/tintwell
 /usr/bin/tintwell-cli
 /usr/share/applications/tintwell.desktop
+/usr/share/bash-completion/completions/tintwell-cli
 /usr/share/icons/hicolor/48x48/apps/tintwell.png
+/usr/share/man/man1/tintwell-cli.1
 /usr/share/mime/packages/tintwell.xml
 /usr/share/tintwell/readme.txt"
 installed="$(dpkg --root="$root" -L tintwell | while read -r f; do

@@ -327,6 +327,41 @@ TEST_F(RemapCommandTest, OklabDistancePicksTheEntriesOfTheOklabScan) {
     EXPECT_EQ(readFile(path("rgb.bmp")), readFile(path("default.bmp")));
 }
 
+// --dither floyd-steinberg is the dither without --dither, byte for byte; the other kinds
+// give other bytes, the same on every thread count.
+TEST_F(RemapCommandTest, DitherKindsByName) {
+    std::vector<Bytes> rows;
+    for (int y = 0; y < 30; ++y) {
+        Bytes row;
+        for (int x = 0; x < 45; ++x)
+            row.insert(row.end(), {uint8_t(x * 5), uint8_t(y * 8), uint8_t(128 + x - y)});
+        rows.push_back(row);
+    }
+    writeFile(path("wide.bmp"), bitmap(24, 45, rows));
+    auto remapWith = [&](std::vector<std::string> extra, const char* name) {
+        std::vector<std::string> args = {"remap",    path("wide.bmp"), "--palette", path("bw.pal"),
+                                         "--method", "dither",         "-o",        path(name)};
+        args.insert(args.end(), extra.begin(), extra.end());
+        auto r = runCli(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return readFile(path(name));
+    };
+    const Bytes plain = remapWith({}, "plain.bmp");
+    EXPECT_EQ(remapWith({"--dither", "floyd-steinberg"}, "named.bmp"), plain);
+    const std::vector<std::string> kinds[] = {{"--dither", "floyd-steinberg", "--serpentine"},
+                                              {"--dither", "atkinson"},
+                                              {"--dither", "jarvis-judice-ninke", "--serpentine"},
+                                              {"--dither", "bayer4", "--strength", "100"}};
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind[1]);
+        const Bytes one = remapWith(kind, "one.bmp");
+        EXPECT_NE(one, plain);
+        auto threaded = kind;
+        threaded.insert(threaded.end(), {"--threads", "3"});
+        EXPECT_EQ(remapWith(threaded, "three.bmp"), one);
+    }
+}
+
 TEST_F(RemapCommandTest, EveryThreadCountWritesTheSameFile) {
     // Rows of many colours, so that the dither carries error across rows and threads.
     std::vector<Bytes> rows;
@@ -351,6 +386,31 @@ TEST_F(RemapCommandTest, EveryThreadCountWritesTheSameFile) {
             }
         }
     }
+}
+
+// remap --stats measures its result as compare measures the file it wrote.
+TEST_F(RemapCommandTest, StatsAreThoseCompareGivesForTheResult) {
+    for (const char* method : {"nearest", "dither"}) {
+        SCOPED_TRACE(method);
+        auto r = runCli({"remap", path("direct.bmp"), "--palette", path("bw.pal"), "--method",
+                         method, "-o", path("out.bmp"), "--stats"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out.rfind("pixels: 6\nchanged: ", 0), 0u) << r.out;
+        auto c = runCli({"compare", path("direct.bmp"), path("out.bmp")});
+        ASSERT_EQ(c.status, 0) << c.err;
+        EXPECT_EQ(c.out, r.out);
+    }
+    // Near-red to red and the two greys to black or white: three of the six pixels change.
+    auto c = runCli({"compare", path("direct.bmp"), path("out.bmp")});
+    EXPECT_NE(c.out.find("changed: 3 (50.00%)\n"), std::string::npos) << c.out;
+    c = runCli({"compare", path("direct.bmp"), path("direct.bmp")});
+    EXPECT_NE(c.out.find("deltaE76: mean 0.000 p95 0.000 max 0.000\n"), std::string::npos);
+
+    c = runCli({"compare", path("direct.bmp"), path("indexed.bmp")});
+    EXPECT_EQ(c.status, 1);
+    EXPECT_EQ(c.err, "tintwell-cli: The two images are not of the same size.\n");
+    c = runCli({"compare", path("direct.bmp")});
+    EXPECT_EQ(c.status, 2);
 }
 
 TEST_F(RemapCommandTest, RefusalsLeaveTheOutputAlone) {
@@ -392,6 +452,27 @@ TEST_F(RemapCommandTest, RefusalsLeaveTheOutputAlone) {
         {{"--method", "nearest", "--distance", "lab"},
          "direct.bmp",
          "Unknown distance \"lab\": use rgb or oklab.\n",
+         2},
+        {{"--method", "dither", "--dither", "halftone"},
+         "direct.bmp",
+         "Unknown dither \"halftone\": use floyd-steinberg, atkinson, sierra, sierra-lite, "
+         "jarvis-judice-ninke, stucki, burkes, bayer2, bayer4 or bayer8.\n",
+         2},
+        {{"--method", "nearest", "--dither", "atkinson"},
+         "direct.bmp",
+         "--dither, --serpentine and --strength apply to --method dither only.\n",
+         2},
+        {{"--method", "dither", "--dither", "bayer4", "--serpentine"},
+         "direct.bmp",
+         "--serpentine applies to error diffusion only, not to bayer.\n",
+         2},
+        {{"--method", "dither", "--dither", "stucki", "--strength", "10"},
+         "direct.bmp",
+         "--strength applies to --dither bayer2, bayer4 or bayer8 only.\n",
+         2},
+        {{"--method", "dither", "--dither", "bayer8", "--strength", "256"},
+         "direct.bmp",
+         "--strength takes a number from 0 to 255.\n",
          2},
         {{"--method", "dither", "--threads", "0"},
          "direct.bmp",

@@ -1,0 +1,392 @@
+#include "remap/DitherKinds.h"
+
+#include <algorithm>
+#include <bit>
+#include <new>
+#include <utility>
+#include <vector>
+
+namespace tintwell {
+
+namespace {
+
+constexpr KernelTap FloydSteinbergTaps[] = {{1, 0, 7}, {-1, 1, 3}, {0, 1, 5}, {1, 1, 1}};
+constexpr KernelTap AtkinsonTaps[] = {{1, 0, 1}, {2, 0, 1}, {-1, 1, 1},
+                                      {0, 1, 1}, {1, 1, 1}, {0, 2, 1}};
+constexpr KernelTap SierraTaps[] = {{1, 0, 5}, {2, 0, 3}, {-2, 1, 2}, {-1, 1, 4}, {0, 1, 5},
+                                    {1, 1, 4}, {2, 1, 2}, {-1, 2, 2}, {0, 2, 3},  {1, 2, 2}};
+constexpr KernelTap SierraLiteTaps[] = {{1, 0, 2}, {-1, 1, 1}, {0, 1, 1}};
+constexpr KernelTap JarvisTaps[] = {{1, 0, 7},  {2, 0, 5}, {-2, 1, 3}, {-1, 1, 5},
+                                    {0, 1, 7},  {1, 1, 5}, {2, 1, 3},  {-2, 2, 1},
+                                    {-1, 2, 3}, {0, 2, 5}, {1, 2, 3},  {2, 2, 1}};
+constexpr KernelTap StuckiTaps[] = {{1, 0, 8},  {2, 0, 4}, {-2, 1, 2}, {-1, 1, 4},
+                                    {0, 1, 8},  {1, 1, 4}, {2, 1, 2},  {-2, 2, 1},
+                                    {-1, 2, 2}, {0, 2, 4}, {1, 2, 2},  {2, 2, 1}};
+constexpr KernelTap BurkesTaps[] = {{1, 0, 8}, {2, 0, 4}, {-2, 1, 2}, {-1, 1, 4},
+                                    {0, 1, 8}, {1, 1, 4}, {2, 1, 2}};
+
+// Rounds down, unlike /, for the negative sums errors often have.
+inline int64_t floorDiv(int64_t a, int64_t d) {
+    const int64_t q = a / d;
+    return q * d > a ? q - 1 : q;
+}
+
+// The entries' colours as red, green, blue, read again after every progress step.
+struct EntryRgb {
+    std::array<std::array<int32_t, 3>, 256> rgb{};
+    void read(const PaletteDocument& document) {
+        const int32_t n = colorCount(document);
+        for (int32_t i = 0; i < n; ++i)
+            rgb[i] = {document.red(i), document.green(i), document.blue(i)};
+    }
+};
+
+// The kernel's taps fixed at compile time, so that the loop over them unrolls and each
+// weight is a constant.
+template <const KernelTap* Taps, size_t Count, int32_t Divisor>
+struct FixedKernel {
+    static constexpr const KernelTap* taps = Taps;
+    static constexpr size_t count = Count;
+    static constexpr int32_t divisor = Divisor;
+};
+
+// Sums of weight times error for three rows (this one and the two below), each with room
+// for two pixels beyond both ends, so that the taps at the image's edges need no test: what
+// lands there is never read. A fourth row takes the taps that would reach past the image's
+// last row or into the next row of cells.
+class ErrorRows {
+  public:
+    static constexpr int32_t Margin = 2;
+    bool make(int32_t width) {
+        rowValues_ = 3 * (static_cast<size_t>(width) + 2 * Margin);
+        try {
+            sums_.assign(4 * rowValues_, 0);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        return true;
+    }
+    // Row y's sums, from pixel 0, three channels (red, green, blue) a pixel.
+    int64_t* row(int32_t y) { return start(y % 3); }
+    int64_t* discarded() { return start(3); }
+    // Row y is done with: its buffer is row y + 3's. The discarded row is cleared too, so
+    // that its sums never grow without bound.
+    void clear(int32_t y) {
+        std::fill_n(start(y % 3) - 3 * Margin, rowValues_, 0);
+        std::fill_n(discarded() - 3 * Margin, rowValues_, 0);
+    }
+
+  private:
+    int64_t* start(int32_t i) { return sums_.data() + i * rowValues_ + 3 * Margin; }
+    size_t rowValues_ = 0;
+    std::vector<int64_t> sums_;
+};
+
+// A pixel's source colour as red, green, blue.
+struct SourceRow {
+    const uint8_t* direct;   // blue, green, red bytes, or null
+    const uint8_t* indices;  // an indexed image's row, or null
+    const SourceColors* colors;
+    void at(int32_t x, int32_t src[3]) const {
+        if (direct) {
+            src[0] = direct[3 * x + 2];
+            src[1] = direct[3 * x + 1];
+            src[2] = direct[3 * x];
+        } else {
+            const uint8_t i = indices[x];
+            src[0] = colors->red[i];
+            src[1] = colors->green[i];
+            src[2] = colors->blue[i];
+        }
+    }
+};
+
+// What a row of error diffusion reads besides its pixels.
+struct DiffusionRow {
+    NearestSearch& search;
+    const EntryRgb& entries;
+    bool protect;
+    int32_t protectIndex;
+    Rgb kept;
+    int32_t width;
+    int32_t cellWidth;
+};
+
+// The sum a pixel was given, divided by the divisor and rounded down.
+template <int32_t Divisor>
+inline int64_t taken(int64_t sum) {
+    if constexpr ((Divisor & (Divisor - 1)) == 0) {
+        return sum >> std::countr_zero(static_cast<uint32_t>(Divisor));
+    } else {
+        return (sum - (sum < 0 ? Divisor - 1 : 0)) / Divisor;
+    }
+}
+
+// One row, left to right or (Backwards) right to left; rows[dy] are the sums of the row dy
+// below, or the discarded row where this row's error may not go.
+template <class Kernel, bool Grid, bool Backwards>
+void diffuseRow(const DiffusionRow& d, const SourceRow& source, int64_t* const rows[3],
+                uint8_t* out) {
+    constexpr int32_t step = Backwards ? -1 : 1;
+    for (int32_t k = 0; k < d.width; ++k) {
+        const int32_t x = Backwards ? d.width - 1 - k : k;
+        int32_t src[3];
+        source.at(x, src);
+        if (d.protect && src[0] == d.kept.red && src[1] == d.kept.green && src[2] == d.kept.blue) {
+            out[x] = static_cast<uint8_t>(d.protectIndex);
+            continue;
+        }
+        const int64_t* sums = rows[0] + 3 * static_cast<ptrdiff_t>(x);
+        int64_t e[3];
+        for (int c = 0; c < 3; ++c) e[c] = taken<Kernel::divisor>(sums[c]);
+        const int32_t index =
+            d.search.find(src[0] + (e[0] >> 4), src[1] + (e[1] >> 4), src[2] + (e[2] >> 4));
+        out[x] = static_cast<uint8_t>(index);
+        const auto& entry = d.entries.rgb[index];
+        int64_t err[3];
+        for (int c = 0; c < 3; ++c) err[c] = e[c] + 16 * (src[c] - entry[c]);
+        // The cell's columns this pixel's error may reach along a row.
+        int32_t lo = 0, hi = 0;
+        if constexpr (Grid) {
+            lo = x / d.cellWidth * d.cellWidth;
+            hi = std::min(d.width, lo + d.cellWidth) - 1;
+        }
+        [&]<size_t... T>(std::index_sequence<T...>) {
+            (
+                [&] {
+                    constexpr KernelTap tap = Kernel::taps[T];
+                    const int32_t tx = x + step * tap.dx;
+                    if constexpr (Grid) {
+                        if (tx < lo || tx > hi) return;
+                    }
+                    int64_t* to = rows[tap.dy] + 3 * static_cast<ptrdiff_t>(tx);
+                    for (int c = 0; c < 3; ++c) to[c] += tap.weight * err[c];
+                }(),
+                ...);
+        }
+        (std::make_index_sequence<Kernel::count>());
+    }
+}
+
+template <class Kernel, bool Grid>
+ProcessOutcome diffuse(const PaletteDocument& document, const Image& image, RemapResult& result,
+                       const RemapSettings& settings, const RemapHooks& hooks) {
+    const int32_t width = image.width, height = image.height;
+    ErrorRows errors;
+    if (!errors.make(width)) return ProcessOutcome::OutOfMemory;
+    std::unique_ptr<SourceColors> colors;
+    if (image.indexed()) colors = std::make_unique<SourceColors>(*image.palette);
+    NearestSearch search(document, NearestSearch::Prefault::None, settings.distance);
+    EntryRgb entries;
+    entries.read(document);
+    const bool protect = settings.protectColor && settings.protectIndex >= 0 &&
+                         settings.protectIndex < colorCount(document);
+    DiffusionRow d{search,
+                   entries,
+                   protect,
+                   settings.protectIndex,
+                   protect ? document.color(settings.protectIndex) : Rgb{},
+                   width,
+                   Grid ? settings.cellWidth : width};
+    const int32_t cellHeight = Grid ? settings.cellHeight : height;
+    RowsReport report(hooks);
+
+    for (int32_t y = 0; y < height; ++y) {
+        // The rows below that this row's error may reach: not past the image, nor into the
+        // next row of cells.
+        const int32_t cellBottom = std::min(height, (y / cellHeight + 1) * cellHeight);
+        int64_t* rows[3];
+        for (int32_t dy = 0; dy < 3; ++dy)
+            rows[dy] = y + dy < cellBottom ? errors.row(y + dy) : errors.discarded();
+        const SourceRow source{colors ? nullptr : image.pixels.data() + size_t(y) * 3 * width,
+                               colors ? image.pixels.data() + size_t(y) * width : nullptr,
+                               colors.get()};
+        uint8_t* out = result.pixels.data() + size_t(y) * result.stride;
+        if (settings.serpentine && (y & 1) != 0) {
+            diffuseRow<Kernel, Grid, true>(d, source, rows, out);
+        } else {
+            diffuseRow<Kernel, Grid, false>(d, source, rows, out);
+        }
+        errors.clear(y);
+        report.done(y, 1);
+        if (!progressStep(y, hooks)) return ProcessOutcome::Stopped;
+        if (y % 16 == 0) {
+            try {
+                search.refresh(document);
+            } catch (const std::bad_alloc&) {
+                return ProcessOutcome::OutOfMemory;
+            }
+            entries.read(document);
+            d.protect = protect && settings.protectIndex < colorCount(document);
+        }
+    }
+    return report.failed() ? ProcessOutcome::OutOfMemory : ProcessOutcome::Finished;
+}
+
+template <class Kernel>
+ProcessOutcome diffuseWith(const PaletteDocument& document, const Image& image, RemapResult& result,
+                           const RemapSettings& settings, const RemapHooks& hooks) {
+    if (settings.protectGrid && settings.cellWidth >= 1 && settings.cellHeight >= 1)
+        return diffuse<Kernel, true>(document, image, result, settings, hooks);
+    return diffuse<Kernel, false>(document, image, result, settings, hooks);
+}
+
+#define TINTWELL_KERNEL(taps, divisor) FixedKernel<taps, std::size(taps), divisor>
+
+}  // namespace
+
+DiffusionKernel diffusionKernel(DitherKind kind) {
+    switch (kind) {
+        case DitherKind::FloydSteinberg:
+            return {FloydSteinbergTaps, 16};
+        case DitherKind::Atkinson:
+            return {AtkinsonTaps, 8};
+        case DitherKind::Sierra:
+            return {SierraTaps, 32};
+        case DitherKind::SierraLite:
+            return {SierraLiteTaps, 4};
+        case DitherKind::JarvisJudiceNinke:
+            return {JarvisTaps, 48};
+        case DitherKind::Stucki:
+            return {StuckiTaps, 42};
+        case DitherKind::Burkes:
+            return {BurkesTaps, 32};
+        case DitherKind::Bayer2:
+        case DitherKind::Bayer4:
+        case DitherKind::Bayer8:
+            break;
+    }
+    return {};
+}
+
+ProcessOutcome diffuseImage(const PaletteDocument& document, const Image& image,
+                            RemapResult& result, const RemapSettings& settings,
+                            const RemapHooks& hooks) {
+    switch (settings.ditherKind) {
+        case DitherKind::FloydSteinberg:
+            return diffuseWith<TINTWELL_KERNEL(FloydSteinbergTaps, 16)>(document, image, result,
+                                                                        settings, hooks);
+        case DitherKind::Atkinson:
+            return diffuseWith<TINTWELL_KERNEL(AtkinsonTaps, 8)>(document, image, result, settings,
+                                                                 hooks);
+        case DitherKind::Sierra:
+            return diffuseWith<TINTWELL_KERNEL(SierraTaps, 32)>(document, image, result, settings,
+                                                                hooks);
+        case DitherKind::SierraLite:
+            return diffuseWith<TINTWELL_KERNEL(SierraLiteTaps, 4)>(document, image, result,
+                                                                   settings, hooks);
+        case DitherKind::JarvisJudiceNinke:
+            return diffuseWith<TINTWELL_KERNEL(JarvisTaps, 48)>(document, image, result, settings,
+                                                                hooks);
+        case DitherKind::Stucki:
+            return diffuseWith<TINTWELL_KERNEL(StuckiTaps, 42)>(document, image, result, settings,
+                                                                hooks);
+        case DitherKind::Burkes:
+            return diffuseWith<TINTWELL_KERNEL(BurkesTaps, 32)>(document, image, result, settings,
+                                                                hooks);
+        case DitherKind::Bayer2:
+        case DitherKind::Bayer4:
+        case DitherKind::Bayer8:
+            break;
+    }
+    return ProcessOutcome::NoImage;
+}
+
+int32_t bayerSide(DitherKind kind) {
+    switch (kind) {
+        case DitherKind::Bayer2:
+            return 2;
+        case DitherKind::Bayer4:
+            return 4;
+        case DitherKind::Bayer8:
+            return 8;
+        default:
+            return 0;
+    }
+}
+
+int32_t bayerValue(int32_t side, int32_t x, int32_t y) {
+    // Each halving of the side: the quarter a place lies in, 0 top left, 2 top right,
+    // 3 bottom left, 1 bottom right, weighs four times the finer ones.
+    int32_t m = 0;
+    for (int32_t s = side; s > 1; s /= 2) {
+        const int32_t half = s / 2;
+        const bool right = (x % s) >= half, below = (y % s) >= half;
+        m = 4 * m + (below ? (right ? 1 : 3) : (right ? 2 : 0));
+    }
+    // The quarters above were taken from the coarsest down, which makes the coarsest the
+    // least significant in a Bayer matrix: reverse the base-4 digits.
+    int32_t reversed = 0;
+    for (int32_t s = side; s > 1; s /= 2) {
+        reversed = 4 * reversed + m % 4;
+        m /= 4;
+    }
+    return reversed;
+}
+
+int32_t orderedOffset(int32_t side, int32_t strength, int32_t m) {
+    const int64_t n = int64_t(side) * side;
+    return static_cast<int32_t>(floorDiv(int64_t(strength) * (2 * m + 1 - n), 2 * n));
+}
+
+OrderedRows::OrderedRows(const PaletteDocument& document, const Image& image,
+                         const RemapSettings& settings)
+    : image_(image), side_(bayerSide(settings.ditherKind)) {
+    if (side_ == 0) side_ = 2;
+    if (image.indexed()) colors_ = std::make_unique<SourceColors>(*image.palette);
+    for (int32_t y = 0; y < side_; ++y)
+        for (int32_t x = 0; x < side_; ++x)
+            offsets_[size_t(y * side_ + x)] =
+                orderedOffset(side_, settings.strength, bayerValue(side_, x, y));
+    const bool grid = settings.protectGrid && settings.cellWidth >= 1 && settings.cellHeight >= 1;
+    cellWidth_ = grid ? settings.cellWidth : image.width;
+    cellHeight_ = grid ? settings.cellHeight : image.height;
+    protect_ = settings.protectColor && settings.protectIndex >= 0 &&
+               settings.protectIndex < colorCount(document);
+    protectIndex_ = protect_ ? settings.protectIndex : 0;
+    if (protect_) protectedColor_ = document.color(protectIndex_);
+    protectNow_ = protect_;
+}
+
+void OrderedRows::reread(const PaletteDocument& document) {
+    protectNow_ = protect_ && protectIndex_ < colorCount(document);
+}
+
+void OrderedRows::row(NearestSearch& search, RemapResult& result, int32_t y) const {
+    const int32_t width = image_.width;
+    const int32_t* offsets = offsets_.data() + size_t((y % cellHeight_) % side_) * side_;
+    const uint8_t* direct = colors_ ? nullptr : image_.pixels.data() + size_t(y) * 3 * width;
+    const uint8_t* indices = colors_ ? image_.pixels.data() + size_t(y) * width : nullptr;
+    uint8_t* out = result.pixels.data() + size_t(y) * result.stride;
+    // x's place in its cell, and in the pattern, counted rather than divided for each pixel.
+    int32_t inCell = 0, inPattern = 0;
+    auto moved = [](int32_t v, int32_t o) { return std::clamp(v + o, 0, 255); };
+    for (int32_t x = 0; x < width; ++x) {
+        int32_t r, g, b;
+        if (direct) {
+            r = direct[3 * x + 2];
+            g = direct[3 * x + 1];
+            b = direct[3 * x];
+        } else {
+            const uint8_t i = indices[x];
+            r = colors_->red[i];
+            g = colors_->green[i];
+            b = colors_->blue[i];
+        }
+        if (protectNow_ && r == protectedColor_.red && g == protectedColor_.green &&
+            b == protectedColor_.blue) {
+            out[x] = static_cast<uint8_t>(protectIndex_);
+        } else {
+            const int32_t o = offsets[inPattern];
+            out[x] = static_cast<uint8_t>(search.find(moved(r, o), moved(g, o), moved(b, o)));
+        }
+        if (++inCell == cellWidth_) {
+            inCell = 0;
+            inPattern = 0;
+        } else if (++inPattern == side_) {
+            inPattern = 0;
+        }
+    }
+}
+
+}  // namespace tintwell
