@@ -57,13 +57,17 @@ Result<std::vector<uint8_t>> inflated(const std::vector<uint8_t>& packed, size_t
 std::vector<uint8_t> deflated(const std::vector<uint8_t>& bytes) {
     z_stream z{};
     deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-    std::vector<uint8_t> out(deflateBound(&z, static_cast<uLong>(bytes.size())) + 16);
+    const size_t bound = size_t{deflateBound(&z, static_cast<uLong>(bytes.size()))} + 16;
+    std::vector<uint8_t> out(bound);
     z.next_in = const_cast<Bytef*>(bytes.data());
     z.avail_in = static_cast<uInt>(bytes.size());
     z.next_out = out.data();
-    z.avail_out = static_cast<uInt>(out.size());
+    z.avail_out = static_cast<uInt>(bound);
     deflate(&z, Z_FINISH);
-    out.resize(out.size() - z.avail_out);
+    // Only ever shortened: the stream fits the bound zlib gave for it.
+    out.erase(
+        out.begin() + static_cast<std::ptrdiff_t>(bound - std::min<size_t>(z.avail_out, bound)),
+        out.end());
     deflateEnd(&z);
     return out;
 }

@@ -8,10 +8,13 @@
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QShortcut>
+#include <QTimer>
 
 #include <algorithm>
 
+#include "model/DocumentHost.h"
 #include "pagekit/Prompter.h"
+#include "remap/ImageDifference.h"
 #include "remap/ui/UseTab.h"
 
 namespace tintwell {
@@ -127,6 +130,29 @@ void UseTab::offerStop(bool offer) {
     stopKey_->setEnabled(offer);
 }
 
+std::string meanDifferenceNotice(const ImageDifference& d) {
+    char text[96];
+    std::snprintf(text, sizeof text, "Mean difference from the image: %.2f (CIE76 deltaE)",
+                  d.cie76.mean);
+    return text;
+}
+
+void UseTab::showMeanDifferenceSoon() {
+    // Measured once processing has ended and its end is shown, so that the measuring (one
+    // look at every pixel) does not hold up the result; not at all if the result has gone or
+    // been made again meanwhile.
+    const std::weak_ptr<const bool> alive = alive_;
+    const uint64_t made = ++resultsMade_;
+    QTimer::singleShot(0, [this, alive, made] {
+        if (alive.expired() || made != resultsMade_ || processing || result_.empty()) return;
+        const PaletteDocument* doc = document();
+        DocumentHost* host = context().workspace->host;
+        if (!doc || !host) return;
+        if (const auto d = resultDifference(image_, result_, doc->palette()))
+            host->showNotice(meanDifferenceNotice(*d));
+    });
+}
+
 void UseTab::processingEnded(ProcessOutcome outcome, bool pumping) {
     if (pumping) {
         offerStop(false);
@@ -144,6 +170,7 @@ void UseTab::processingEnded(ProcessOutcome outcome, bool pumping) {
             screenCopy_.staleRows(screenCopy_.colors() == before ? rowsDone : 0, result_.height);
             invalidatePreview();
             saveButton->setEnabled(true);
+            showMeanDifferenceSoon();
             break;
         }
         case ProcessOutcome::Stopped:

@@ -115,6 +115,10 @@ class UseTab : public Tab {
                       const PaletteDocument* started, uint64_t serial);
     // After the re-map, with the page still there: the controls back, the result shown.
     void processingEnded(ProcessOutcome outcome, bool pumping);
+    // The mean CIE76 difference of the result from the image, as a notice in the status bar,
+    // once the event loop comes round.
+    void showMeanDifferenceSoon();
+    uint64_t resultsMade_ = 0;
     // "&Process" reads "Stop" while a long re-map runs, and stops it.
     void offerStop(bool offer);
     // The preview area is [0, previewRight) x [0, pageHeight).

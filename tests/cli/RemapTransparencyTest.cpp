@@ -2,10 +2,9 @@
 // entries they get without transparency.
 
 #include <gtest/gtest.h>
-#include <png.h>
-
 #include "formats/PictureFiles.h"
 #include "support/CliRunner.h"
+#include "support/PngFiles.h"
 #include "support/TestFiles.h"
 
 namespace tintwell::testing {
@@ -13,19 +12,8 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// A direct-colour PNG of red, green, blue, alpha pixels, written by libpng.
 Bytes rgbaPng(uint32_t width, uint32_t height, const Bytes& rgba) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = width;
-    image.height = height;
-    image.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    EXPECT_NE(png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr), 0);
-    Bytes out(size);
-    EXPECT_NE(png_image_write_to_memory(&image, out.data(), &size, 0, rgba.data(), 0, nullptr), 0);
-    out.resize(size);
-    return out;
+    return libpngFile(width, height, PNG_FORMAT_RGBA, rgba);
 }
 
 // A GIF89a of two pixels, indices 0 and 1, with a graphic control block naming index 1

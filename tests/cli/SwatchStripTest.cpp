@@ -2,10 +2,9 @@
 // order; a true-colour bitmap keeps the sorted order it always had.
 
 #include <gtest/gtest.h>
-#include <png.h>
-
 #include "io/ByteOrder.h"
 #include "support/CliRunner.h"
+#include "support/PngFiles.h"
 #include "support/TestFiles.h"
 
 namespace tintwell::testing {
@@ -14,17 +13,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 Bytes rgbPng(uint32_t width, uint32_t height, const Bytes& rgb) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = width;
-    image.height = height;
-    image.format = PNG_FORMAT_RGB;
-    png_alloc_size_t size = 0;
-    EXPECT_NE(png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr), 0);
-    Bytes out(size);
-    EXPECT_NE(png_image_write_to_memory(&image, out.data(), &size, 0, rgb.data(), 0, nullptr), 0);
-    out.resize(size);
-    return out;
+    return libpngFile(width, height, PNG_FORMAT_RGB, rgb);
 }
 
 // A 24-bit bitmap of the same pixels (rows bottom up, blue green red, padded to 4).

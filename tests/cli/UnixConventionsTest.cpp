@@ -158,6 +158,7 @@ TEST(CliUnix, KindsKnownByNameComeThroughStandardInputWithInFormat) {
 #endif
 }
 
+#if !defined(_WIN32)
 // The address space of the child that runs a script, in megabytes.
 std::function<bool()> memoryLimit(rlim_t megabytes) {
     return [megabytes] {
@@ -171,6 +172,7 @@ std::function<bool()> memoryLimit(rlim_t megabytes) {
 bool startsWithin(const Folder& f, rlim_t megabytes) {
     return f.run("\"$CLI\" --version", memoryLimit(megabytes)).status == 0;
 }
+#endif
 
 TEST(CliUnix, AStreamThatDoesNotFitInMemoryIsAFailureOnItsFile) {
 #if defined(_WIN32)
@@ -218,6 +220,7 @@ TEST(CliUnix, AStreamOverTheSizeLimitIsRefusedWithoutHoldingItTwice) {
 #endif
 }
 
+#if !defined(_WIN32)
 // Runs a script with standard error on a pseudo-terminal of 100 columns, as a user's
 // terminal would take it, and gives what reached the terminal and the exit status.
 CliResult runOnTerminal(const std::string& folder, const std::string& script,
@@ -262,6 +265,7 @@ CliResult runOnTerminal(const std::string& folder, const std::string& script,
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
 }
+#endif
 
 TEST(CliUnix, ProgressBarOnATerminalOnly) {
 #if defined(_WIN32)

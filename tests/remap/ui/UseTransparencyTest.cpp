@@ -1,10 +1,9 @@
 // The page keeps an image's transparent pixels when it saves its result as a PNG.
 
-#include <png.h>
-
 #include "formats/PictureFiles.h"
 #include "remap/ImageFiles.h"
 #include "remap/ui/UsePageFixture.h"
+#include "support/PngFiles.h"
 
 namespace tintwell::testing {
 namespace {
@@ -19,16 +18,7 @@ class UseTransparencyTest : public UsePageTest {
                 const Rgb c = paletteEntry(5 * (x + 3 * y));
                 rgba.insert(rgba.end(), {c.red, c.green, c.blue, uint8_t(x == 1 ? 0 : 255)});
             }
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        image.width = 3;
-        image.height = 2;
-        image.format = PNG_FORMAT_RGBA;
-        png_alloc_size_t size = 0;
-        png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr);
-        Bytes out(size);
-        png_image_write_to_memory(&image, out.data(), &size, 0, rgba.data(), 0, nullptr);
-        out.resize(size);
+        const Bytes out = libpngFile(3, 2, PNG_FORMAT_RGBA, rgba);
         const std::string path = dir.file("clear.png");
         writeFile(path, out);
         return path;
