@@ -257,6 +257,17 @@ Result<InputPalette> readInputPalette(const std::string& path, const ReadOptions
         "--reduce N to make one from its colours."};
 }
 
+std::variant<PaletteInput, int> readPaletteInput(const Args& args) {
+    const auto options = readOptions(args);
+    if (!options) return wrongUsage(options.error());
+    const auto format = formatOption(args);
+    if (!format) return wrongUsage(format.error());
+    const std::string& in = args.positional[0];
+    auto input = readInputPalette(in, *options);
+    if (!input) return failReading(in, input.error());
+    return PaletteInput{*options, *format, std::move(*input)};
+}
+
 std::optional<uint32_t> formatOfName(const std::string& path) {
     const size_t dot = path.find_last_of('.');
     if (dot == std::string::npos || path.find_first_of("/\\", dot) != std::string::npos)

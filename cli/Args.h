@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "formats/PaletteLoader.h"
@@ -151,6 +152,16 @@ struct InputPalette {
     uint32_t format = 0;
 };
 Result<InputPalette> readInputPalette(const std::string& path, const ReadOptions& options);
+
+// What a command that turns IN's palette into OUT's starts from: the read options, the kind
+// --format names, and IN (positional word 0) read with them; or the exit status of the
+// failure, its message printed.
+struct PaletteInput {
+    ReadOptions options;
+    std::optional<uint32_t> format;
+    InputPalette input;
+};
+std::variant<PaletteInput, int> readPaletteInput(const Args& args);
 
 // The kind a file name asks for by itself: its extension (in any case) when exactly one kind
 // that can be written uses it, as .gpl, .hex or .aco do; nothing for ".pal", which five

@@ -64,23 +64,19 @@ int applyEffect(const Args& args) {
     if (args.has("--paste") && *number != TranslucentPaste)
         return wrongUsage("--paste is used only by the translucent-paste effect.");
 
-    const auto options = readOptions(args);
-    if (!options) return wrongUsage(options.error());
     const auto selection = selectionOption(args);
     if (!selection) return wrongUsage(selection.error());
-    const auto format = formatOption(args);
-    if (!format) return wrongUsage(format.error());
-
+    auto read = readPaletteInput(args);
+    if (const int* status = std::get_if<int>(&read)) return *status;
+    auto& [options, format, input] = std::get<PaletteInput>(read);
     const std::string& in = args.positional[0];
-    auto input = readInputPalette(in, *options);
-    if (!input) return failReading(in, input.error());
-    if (auto selected = applySelection(*selection, *input->palette); !selected)
+    if (auto selected = applySelection(*selection, *input.palette); !selected)
         return wrongUsage(selected.error());
 
     FilePaletteSource source;
     if (const auto pastePath = args.value("--paste")) {
         // The pasted palette is told by its own bytes and name; --in-format is IN's.
-        auto pasteInput = readInputPalette(*pastePath, ReadOptions{options->blank, {}});
+        auto pasteInput = readInputPalette(*pastePath, ReadOptions{options.blank, {}});
         if (!pasteInput) return failReading(*pastePath, pasteInput.error());
         std::vector<Rgb> colors;
         for (int32_t i = 0; i < pasteInput->palette->size(); ++i)
@@ -89,9 +85,9 @@ int applyEffect(const Args& args) {
     }
 
     Workspace workspace;
-    const int32_t size = input->palette->size();
-    workspace.document = std::make_unique<PaletteDocument>(std::move(input->palette), false,
-                                                           std::nullopt, input->format);
+    const int32_t size = input.palette->size();
+    workspace.document = std::make_unique<PaletteDocument>(std::move(input.palette), false,
+                                                           std::nullopt, input.format);
     // Some ranges follow the palette (rotate's is its size), so the value is checked now.
     std::unique_ptr<Effect> effect;
     createEffect(*number, effect, workspace, &source);
@@ -102,7 +98,7 @@ int applyEffect(const Args& args) {
     effect->setValue(static_cast<int32_t>(*value));
     Palette out(size);
     effect->apply(*mask, out);
-    return writeOutputPalette(out, in, args.positional[1], *format, input->format, options->blank);
+    return writeOutputPalette(out, in, args.positional[1], format, input.format, options.blank);
 }
 
 }  // namespace

@@ -210,20 +210,17 @@ int resize(const Args& args) {
     if (!sizeText) return wrongUsage("Give the new number of entries with --size N.");
     auto size = boundedInteger(*sizeText, "size", MinPaletteSize, MaxPaletteSize);
     if (!size) return wrongUsage(size.error());
-    const auto options = readOptions(args);
-    if (!options) return wrongUsage(options.error());
-    const auto format = formatOption(args);
-    if (!format) return wrongUsage(format.error());
+    auto read = readPaletteInput(args);
+    if (const int* status = std::get_if<int>(&read)) return *status;
+    auto& [options, format, input] = std::get<PaletteInput>(read);
 
     const std::string& in = args.positional[0];
-    auto input = readInputPalette(in, *options);
-    if (!input) return failReading(in, input.error());
-    PaletteDocument document(std::move(input->palette), false, in, input->format);
+    PaletteDocument document(std::move(input.palette), false, in, input.format);
     Settings settings;
     const auto pressed = pressOk(NewPaletteMode::SizeOnly, {*size}, settings);
-    document.resize(pressed->size, options->blank);
-    return writeOutputPalette(document.palette(), in, args.positional[1], *format, input->format,
-                              options->blank);
+    document.resize(pressed->size, options.blank);
+    return writeOutputPalette(document.palette(), in, args.positional[1], format, input.format,
+                              options.blank);
 }
 
 int operation(const Args& args) {

@@ -33,14 +33,11 @@ int name(const Args& args) {
         if (!parsed) return wrongUsage(parsed.error());
         columns = *parsed;
     }
-    const auto options = readOptions(args);
-    if (!options) return wrongUsage(options.error());
-    const auto format = formatOption(args);
-    if (!format) return wrongUsage(format.error());
+    auto read = readPaletteInput(args);
+    if (const int* status = std::get_if<int>(&read)) return *status;
+    auto& [options, format, input] = std::get<PaletteInput>(read);
     const std::string& in = args.positional[0];
-    auto input = readInputPalette(in, *options);
-    if (!input) return failReading(in, input.error());
-    PaletteDocument document(std::move(input->palette), false, in, input->format);
+    PaletteDocument document(std::move(input.palette), false, in, input.format);
     if (auto text = args.value("--entry")) {
         auto entry = boundedInteger(*text, "entry", 0, document.size() - 1);
         if (!entry) return wrongUsage(entry.error());
@@ -50,8 +47,7 @@ int name(const Args& args) {
     Palette palette = document.palette();
     if (auto text = args.value("--palette-name")) palette.info().name = *text;
     if (columns) palette.info().columns = *columns;
-    return writeOutputPalette(palette, in, args.positional[1], *format, input->format,
-                              options->blank);
+    return writeOutputPalette(palette, in, args.positional[1], format, input.format, options.blank);
 }
 
 }  // namespace
