@@ -428,7 +428,12 @@ void UseTab::mouseWheel(int, int, int delta) {
     ScrollBar* bar = verticalScrollBar->isEnabled()     ? verticalScrollBar
                      : horizontalScrollBar->isEnabled() ? horizontalScrollBar
                                                         : nullptr;
-    if (bar) scrollTo(bar, bar->position() - delta);
+    if (!bar) return;
+    // A turn moves the same distance on screen at every zoom (at least one pixel of the
+    // result).
+    int32_t step = delta / zoom_;
+    if (step == 0) step = delta > 0 ? 1 : -1;
+    scrollTo(bar, bar->position() - step);
 }
 
 int UseTab::upDownDelta(UpDownChange& change) {

@@ -73,7 +73,7 @@ TEST_F(UseZoomTest, CtrlWheelAndKeysZoomWithSharpPixelsAndBarsThatFollow) {
     // Scrolled while zoomed, the view moves by whole result pixels.
     const int scrolledFrom = t->scrollPositionY();
     wheel(inView, -120);
-    EXPECT_GT(t->scrollPositionY(), scrolledFrom);
+    EXPECT_EQ(t->scrollPositionY(), scrolledFrom + 120 / 16) << "the same distance on screen";
     expectViewShows(false, "zoom 16, scrolled");
     // What the scroll moved on screen is what a repaint draws.
     const QImage screen = onScreen();
