@@ -150,7 +150,7 @@ std::vector<uint8_t> referenceOrdered(const PaletteDocument& doc, const Image& i
             } else {
                 const int64_t v = m[size_t((y % cells.height % n) * n + x % cells.width % n)];
                 const int64_t o = floorDiv(s.strength * (2 * v + 1 - n * n), 2 * n * n);
-                auto moved = [o](int64_t v) { return std::clamp<int64_t>(v + o, 0, 255); };
+                auto moved = [o](int64_t c) { return std::clamp<int64_t>(c + o, 0, 255); };
                 index = nearest(doc, s, moved(src[0]), moved(src[1]), moved(src[2]));
             }
             out[size_t(y) * w + x] = uint8_t(index);
