@@ -46,22 +46,6 @@ int64_t floorDiv(int64_t a, int64_t d) {
     return a >= 0 ? a / d : -((-a + d - 1) / d);
 }
 
-std::array<int64_t, 3> sourceColor(const Image& image, int32_t x, int32_t y) {
-    const size_t p = size_t(y) * image.width + x;
-    if (!image.indexed())
-        return {image.pixels[3 * p + 2], image.pixels[3 * p + 1], image.pixels[3 * p]};
-    const uint8_t i = image.pixels[p];
-    if (i >= image.palette->size()) return {0, 0, 0};
-    const Rgb c = image.palette->color(i);
-    return {c.red, c.green, c.blue};
-}
-
-int32_t nearest(const PaletteDocument& doc, const RemapSettings& s, int64_t r, int64_t g,
-                int64_t b) {
-    return s.distance == RemapDistance::Oklab ? nearestEntryOklabScan(doc, r, g, b)
-                                              : nearestEntryScan(doc, r, g, b);
-}
-
 struct Cells {
     int32_t width, height;
     bool same(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const {
@@ -88,15 +72,16 @@ std::vector<uint8_t> referenceDiffusion(const PaletteDocument& doc, const Image&
         const bool leftwards = s.serpentine && y % 2 == 1;
         for (int32_t i = 0; i < w; ++i) {
             const int32_t x = leftwards ? w - 1 - i : i;
-            const auto src = sourceColor(image, x, y);
+            const auto src = testing::pixelColor(image, x, y);
             if (protect && src[0] == kept.red && src[1] == kept.green && src[2] == kept.blue) {
                 out[size_t(y) * w + x] = uint8_t(s.protectIndex);
                 continue;
             }
             std::array<int64_t, 3> e{}, err{};
             for (int c = 0; c < 3; ++c) e[c] = floorDiv(given[size_t(y) * w + x][c], k.divisor);
-            const int32_t index = nearest(doc, s, src[0] + floorDiv(e[0], 16),
-                                          src[1] + floorDiv(e[1], 16), src[2] + floorDiv(e[2], 16));
+            const int32_t index =
+                testing::nearestScan(doc, s, src[0] + floorDiv(e[0], 16),
+                                     src[1] + floorDiv(e[1], 16), src[2] + floorDiv(e[2], 16));
             out[size_t(y) * w + x] = uint8_t(index);
             const Rgb p = doc.color(index);
             const int64_t pc[3] = {p.red, p.green, p.blue};
@@ -143,7 +128,7 @@ std::vector<uint8_t> referenceOrdered(const PaletteDocument& doc, const Image& i
     std::vector<uint8_t> out(size_t(w) * h);
     for (int32_t y = 0; y < h; ++y) {
         for (int32_t x = 0; x < w; ++x) {
-            const auto src = sourceColor(image, x, y);
+            const auto src = testing::pixelColor(image, x, y);
             int32_t index;
             if (protect && src[0] == kept.red && src[1] == kept.green && src[2] == kept.blue) {
                 index = s.protectIndex;
@@ -151,7 +136,7 @@ std::vector<uint8_t> referenceOrdered(const PaletteDocument& doc, const Image& i
                 const int64_t v = m[size_t((y % cells.height % n) * n + x % cells.width % n)];
                 const int64_t o = floorDiv(s.strength * (2 * v + 1 - n * n), 2 * n * n);
                 auto moved = [o](int64_t c) { return std::clamp<int64_t>(c + o, 0, 255); };
-                index = nearest(doc, s, moved(src[0]), moved(src[1]), moved(src[2]));
+                index = testing::nearestScan(doc, s, moved(src[0]), moved(src[1]), moved(src[2]));
             }
             out[size_t(y) * w + x] = uint8_t(index);
         }

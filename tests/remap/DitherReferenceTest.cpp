@@ -32,22 +32,13 @@ std::vector<uint8_t> referenceDither(const PaletteDocument& doc, const Image& im
     const Rgb kept = protect ? doc.color(s.protectIndex) : Rgb{};
     const int32_t cellW = s.protectGrid ? s.cellWidth : w;
     const int32_t cellH = s.protectGrid ? s.cellHeight : h;
-    auto source = [&](int32_t x, int32_t y) -> std::array<int64_t, 3> {
-        const size_t p = size_t(y) * w + x;
-        if (!image.indexed())
-            return {image.pixels[3 * p + 2], image.pixels[3 * p + 1], image.pixels[3 * p]};
-        const uint8_t i = image.pixels[p];
-        if (i >= image.palette->size()) return {0, 0, 0};
-        const Rgb c = image.palette->color(i);
-        return {c.red, c.green, c.blue};
-    };
     std::vector<uint8_t> out(size_t(w) * h);
     std::vector<std::array<int64_t, 3>> above(w), below(w);
     for (int32_t y = 0; y < h; ++y) {
         std::fill(below.begin(), below.end(), std::array<int64_t, 3>{});
         std::array<int64_t, 3> carry{};
         for (int32_t x = 0; x < w; ++x) {
-            const auto src = source(x, y);
+            const auto src = testing::pixelColor(image, x, y);
             std::array<int64_t, 3> e{};
             int32_t index;
             if (protect && src[0] == kept.red && src[1] == kept.green && src[2] == kept.blue) {
@@ -58,9 +49,7 @@ std::vector<uint8_t> referenceDither(const PaletteDocument& doc, const Image& im
                     for (int c = 0; c < 3; ++c) e[c] += above[x][c];
                 const int64_t t[3] = {src[0] + (e[0] >> 4), src[1] + (e[1] >> 4),
                                       src[2] + (e[2] >> 4)};
-                index = s.distance == RemapDistance::Oklab
-                            ? nearestEntryOklabScan(doc, t[0], t[1], t[2])
-                            : nearestEntryScan(doc, t[0], t[1], t[2]);
+                index = testing::nearestScan(doc, s, t[0], t[1], t[2]);
             }
             out[size_t(y) * w + x] = uint8_t(index);
             const Rgb p = doc.color(index);

@@ -3,6 +3,7 @@
 // Small documents and images for the re-mapping tests.
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <random>
 #include <vector>
@@ -124,6 +125,25 @@ inline RemapSettings remapSettings(RemapMode mode, bool protect, int32_t protect
         s.cellHeight = cellHeight;
     }
     return s;
+}
+
+// Pixel (x, y) as red, green, blue, as a re-map reads it: an index past a short image
+// palette reads as black.
+inline std::array<int64_t, 3> pixelColor(const Image& image, int32_t x, int32_t y) {
+    const size_t p = size_t(y) * image.width + x;
+    if (!image.indexed())
+        return {image.pixels[3 * p + 2], image.pixels[3 * p + 1], image.pixels[3 * p]};
+    const uint8_t i = image.pixels[p];
+    if (i >= image.palette->size()) return {0, 0, 0};
+    const Rgb c = image.palette->color(i);
+    return {c.red, c.green, c.blue};
+}
+
+// The defining scan for the settings' distance.
+inline int32_t nearestScan(const PaletteDocument& doc, const RemapSettings& s, int64_t r, int64_t g,
+                           int64_t b) {
+    return s.distance == RemapDistance::Oklab ? nearestEntryOklabScan(doc, r, g, b)
+                                              : nearestEntryScan(doc, r, g, b);
 }
 
 // A result of the image's size, its rows padded to four bytes, as process makes it before

@@ -25,6 +25,14 @@ uint32_t u32(const Bytes& b, size_t at) {
 
 class UseFilesTest : public UsePageTest {
   protected:
+    void TearDown() override {
+        processObjects().prompter = &prompter;
+        UsePageTest::TearDown();
+    }
+    // The editor's own prompter on the real Qt dialogs, for the page opened after this.
+    void useRealDialogs() { processObjects().prompter = &real; }
+    QtPrompter real;
+
     // A processed 9 x 3 image whose pixel (x, y) is entry (x + 3y) of the palette.
     void showSmallResult(int entries) {
         openPage(2, entries);
@@ -106,12 +114,7 @@ TEST_F(UseFilesTest, SaveWritesTheResultAsABitmapWithThePalettesColours) {
 }
 
 TEST_F(UseFilesTest, RealSaveDialogAsksBeforeReplacingAFile) {
-    QtPrompter real;
-    processObjects().prompter = &real;
-    struct Restore {
-        ScriptedPrompter* scripted;
-        ~Restore() { processObjects().prompter = scripted; }
-    } restore{&prompter};
+    useRealDialogs();
     openPage(2, 16);
     QImage picture(10, 4, QImage::Format_RGB32);
     picture.fill(Qt::darkCyan);
@@ -146,12 +149,7 @@ TEST_F(UseFilesTest, RealSaveDialogAsksBeforeReplacingAFile) {
 
 // The real open dialog's first type lists every kind the page loads, PNG, JPEG and GIF too.
 TEST_F(UseFilesTest, TheRealLoadDialogsSupportedTypesListPngJpegAndGif) {
-    QtPrompter real;
-    processObjects().prompter = &real;
-    struct Restore {
-        ScriptedPrompter* scripted;
-        ~Restore() { processObjects().prompter = scripted; }
-    } restore{&prompter};
+    useRealDialogs();
     openPage(2, 16);
     const std::string data = TINTWELL_TEST_DATA_DIR;
     for (const char* name : {"four.png", "four.gif", "scene-im-grey.jpg", "four8.bmp"})
@@ -181,12 +179,7 @@ TEST_F(UseFilesTest, TheRealLoadDialogsSupportedTypesListPngJpegAndGif) {
 // name's extension says, else the type chosen in the real dialog, which gives a bare name
 // that type's extension ("All Files" the bitmap's).
 TEST_F(UseFilesTest, TheRealSaveDialogWritesPngOrBitmapByTypeOrExtension) {
-    QtPrompter real;
-    processObjects().prompter = &real;
-    struct Restore {
-        ScriptedPrompter* scripted;
-        ~Restore() { processObjects().prompter = scripted; }
-    } restore{&prompter};
+    useRealDialogs();
     // The small result of showSmallResult, its image pasted: "&Load..." would ask the real
     // dialog.
     openPage(2, 16);
