@@ -2,7 +2,6 @@
 // the message boxes, each worked through its widgets as a user would.
 
 #include <QColorDialog>
-#include <QListView>
 #include <QMessageBox>
 
 #include <cstdlib>
@@ -121,12 +120,7 @@ TEST_F(RealDialogTest, OpenDialogListsGimpPalettesAndOpensTheChosenFile) {
     whenShown<QFileDialog>([&](QFileDialog* dialog) {
         dialog->setDirectory(QString::fromStdString(dir.path().string()));
         shownType = fileDialogParts(dialog).types->currentText();
-        auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
-        // The folder is read in the background.
-        (void)QTest::qWaitFor(
-            [&] { return view && view->model()->rowCount(view->rootIndex()) >= 3; });
-        for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
-            listed << view->model()->index(row, 0, view->rootIndex()).data().toString();
+        listed = listedNames(dialog, 3);
         chooseTypeAndName(dialog, 0, QStringLiteral("Cascade.gpl"));
     });
     command(13);

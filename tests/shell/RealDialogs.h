@@ -9,6 +9,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -80,6 +81,18 @@ inline FileDialogParts fileDialogParts(QFileDialog* dialog) {
             if (box->buttonRole(b) == QDialogButtonBox::AcceptRole)
                 parts.accept = qobject_cast<QPushButton*>(b);
     return parts;
+}
+
+// The names the dialog lists for its current folder, once at least `atLeast` are in: the
+// folder is read in the background.
+inline QStringList listedNames(QFileDialog* dialog, int atLeast) {
+    QStringList listed;
+    auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
+    if (!view) return listed;
+    (void)QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) >= atLeast; });
+    for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
+        listed << view->model()->index(row, 0, view->rootIndex()).data().toString();
+    return listed;
 }
 
 // Picks the type at `index` (0-based) as the keyboard does, types `name` and presses the

@@ -2,7 +2,6 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QListView>
 #include <QMessageBox>
 #include <QMimeData>
 
@@ -160,12 +159,7 @@ TEST_F(UseFilesTest, TheRealLoadDialogsSupportedTypesListPngJpegAndGif) {
     whenShown<QFileDialog>([&](QFileDialog* dialog) {
         dialog->setDirectory(QString::fromStdString(dir.path().string()));
         shownType = fileDialogParts(dialog).types->currentText();
-        auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
-        // The folder is read in the background.
-        (void)QTest::qWaitFor(
-            [&] { return view && view->model()->rowCount(view->rootIndex()) >= 4; });
-        for (int row = 0; view && row < view->model()->rowCount(view->rootIndex()); ++row)
-            listed << view->model()->index(row, 0, view->rootIndex()).data().toString();
+        listed = listedNames(dialog, 4);
         chooseTypeAndName(dialog, 0, QStringLiteral("four.png"));
     });
     clickControl(use()->loadControl());
