@@ -255,10 +255,10 @@ int remap(const Args& args) {
     // Opened once: standard input can only be read once.
     const auto file = PositionedReader::open(imagePath);
     if (!file) return failReading(imagePath, image_messages::CannotOpen);
-    // Transparency is the whole-image path's.
-    std::optional<Result<InputPalette>> palette;
-    // The statistics need the whole image beside the result, which a stream does not keep.
     if (args.has("--json") && !args.has("--stats")) return wrongUsage("--json goes with --stats.");
+    // Transparency is the whole-image path's, and so are the statistics, which need the whole
+    // image beside the result.
+    std::optional<Result<InputPalette>> palette;
     if (!args.has("--transparent") && !args.has("--stats")) {
         if (auto streamed =
                 remapStreamed(imagePath, *file, settings, protect, *palettePath, *outPath,
