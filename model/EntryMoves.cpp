@@ -20,6 +20,19 @@ std::vector<int32_t> orderAfterDrop(std::span<const uint8_t> selected, int32_t g
     return order;
 }
 
+int32_t landingOf(std::span<const uint8_t> selected, int32_t gap) {
+    const auto end = static_cast<size_t>(std::clamp<int64_t>(gap, 0, int64_t(selected.size())));
+    return static_cast<int32_t>(std::count(selected.begin(), selected.begin() + end, 0));
+}
+
+int32_t gapForLanding(std::span<const uint8_t> selected, int32_t landing) {
+    // Just after the unselected entry that is to stand before the first moved one.
+    int32_t passed = 0;
+    for (size_t i = 0; i < selected.size() && passed < landing; ++i)
+        if (!selected[i] && ++passed == landing) return static_cast<int32_t>(i) + 1;
+    return landing <= 0 ? 0 : static_cast<int32_t>(selected.size());
+}
+
 std::vector<int32_t> orderAfterStep(std::span<const uint8_t> selected, MoveStep step) {
     const size_t n = selected.size();
     std::vector<int32_t> order(n);

@@ -19,6 +19,12 @@ namespace tintwell {
 // around them. A gap outside that range is taken as the nearer end.
 std::vector<int32_t> orderAfterDrop(std::span<const uint8_t> selected, int32_t gap);
 
+// Where the first of the selected entries lands when they are dropped in `gap`: the number of
+// unselected entries before it. And back: the gap that lands it at `landing` (0 to the number
+// of unselected entries).
+int32_t landingOf(std::span<const uint8_t> selected, int32_t gap);
+int32_t gapForLanding(std::span<const uint8_t> selected, int32_t landing);
+
 enum class MoveStep { Left = -1, Right = 1 };
 
 // Each run of selected entries one place toward the start (Left) or the end (Right), past

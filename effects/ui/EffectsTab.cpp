@@ -635,13 +635,9 @@ void EffectsTab::moveGesture(int x, int y, bool released) {
         return;
     }
     // The status bar names where the first moved entry would land.
-    int32_t landing = -1;
-    if (const PaletteDocument* doc = document(); doc && drop_.gap >= 0) {
-        landing = 0;
-        for (int32_t i = 0; i < drop_.gap && i < doc->size(); ++i)
-            if (!doc->isSelected(i)) ++landing;
-    }
-    showEntryIndex(context().workspace->host, landing);
+    const PaletteDocument* doc = document();
+    showEntryIndex(context().workspace->host,
+                   doc && drop_.gap >= 0 ? landingOf(doc->palette().selected(), drop_.gap) : -1);
     invalidateGrid();
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <numeric>
 #include <string>
@@ -76,6 +77,20 @@ TEST(EntryMovesTest, DropsAndStepsMatchThePlainListForEverySelection) {
         SCOPED_TRACE("selection bits " + std::to_string(bits));
         for (int32_t gap = 0; gap <= Size; ++gap)
             EXPECT_EQ(orderAfterDrop(selected, gap), referenceDrop(selected, gap)) << gap;
+        // Each place the first selected entry can land at has a gap that lands it there.
+        const auto unselected =
+            static_cast<int32_t>(std::count(selected.begin(), selected.end(), 0));
+        for (int32_t landing = 0; landing <= unselected && unselected < Size; ++landing) {
+            const int32_t gap = gapForLanding(selected, landing);
+            EXPECT_EQ(landingOf(selected, gap), landing) << landing;
+            const std::vector<int32_t> order = orderAfterDrop(selected, gap);
+            EXPECT_TRUE(selected[static_cast<size_t>(order[static_cast<size_t>(landing)])])
+                << landing;
+            if (landing > 0) {
+                EXPECT_FALSE(selected[static_cast<size_t>(order[static_cast<size_t>(landing - 1)])])
+                    << landing;
+            }
+        }
         for (const MoveStep step : {MoveStep::Left, MoveStep::Right}) {
             const std::vector<int32_t> expected = referenceStep(selected, step);
             EXPECT_EQ(orderAfterStep(selected, step), expected);
