@@ -53,11 +53,13 @@ class Rounds {
         distance_.assign(colors.size(), 0);
     }
 
-    std::vector<Rgb> run() {
+    std::vector<Rgb> run(const std::function<void(int32_t round)>& eachRound) {
         if (points_.empty()) return entries_;
         for (int32_t round = 0; round < MaxRefineRounds; ++round) {
             assign();
-            if (!update()) break;
+            const bool changed = update();
+            if (eachRound) eachRound(changed ? round + 1 : MaxRefineRounds);
+            if (!changed) break;
         }
         return entries_;
     }
@@ -213,8 +215,9 @@ std::vector<ColorCount> colorHistogram(const std::vector<uint32_t>& sorted) {
 }
 
 std::vector<Rgb> refineByKMeans(const std::vector<ColorCount>& colors, std::vector<Rgb> entries,
-                                int32_t filled, RefineWeight weight) {
-    return Rounds(colors, std::move(entries), filled, weight).run();
+                                int32_t filled, RefineWeight weight,
+                                const std::function<void(int32_t round)>& eachRound) {
+    return Rounds(colors, std::move(entries), filled, weight).run(eachRound);
 }
 
 Difference paletteDifference(const std::vector<ColorCount>& colors,
@@ -223,19 +226,29 @@ Difference paletteDifference(const std::vector<ColorCount>& colors,
         .difference();
 }
 
-std::unique_ptr<Palette> bestColors(int32_t n, std::vector<uint32_t>& sorted, Rgb blank) {
+std::unique_ptr<Palette> bestColors(int32_t n, std::vector<uint32_t>& sorted, Rgb blank,
+                                    const ColorProgress& progress) {
     const std::vector<ColorCount> colors = colorHistogram(sorted);
-    if (colors.size() <= static_cast<size_t>(std::max(n, 0))) return useAllColors(n, sorted, blank);
+    if (colors.size() <= static_cast<size_t>(std::max(n, 0)))
+        return useAllColors(n, sorted, blank, progress);
     auto palette = std::make_unique<Palette>(n, blank);
-    const int32_t filled = reduceInto(*palette, sorted);
+    const int32_t filled = reduceInto(*palette, sorted, progress);
     std::vector<Rgb> start(static_cast<size_t>(palette->size()));
     for (int32_t j = 0; j < palette->size(); ++j) start[j] = palette->color(j);
     // Weighing colours by their pixels makes the mean small where large areas hold few
     // colours (a logo); weighing them less serves colours spread thin (a photo), and the
     // worst pixels better. Both are tried; the smaller mean plus 95th percentile wins.
-    const std::vector<Rgb> byPixels = refineByKMeans(colors, start, filled, RefineWeight::Pixels);
-    const std::vector<Rgb> flatter =
-        refineByKMeans(colors, std::move(start), filled, RefineWeight::Flatter);
+    // The rounds of both runs make one stage; a run that settles early skips to its end.
+    const auto roundsFrom = [&](int32_t before) -> std::function<void(int32_t)> {
+        if (!progress) return {};
+        return [&progress, before](int32_t round) {
+            progress(ColorStage::Refining, before + round, 2 * MaxRefineRounds);
+        };
+    };
+    const std::vector<Rgb> byPixels =
+        refineByKMeans(colors, start, filled, RefineWeight::Pixels, roundsFrom(0));
+    const std::vector<Rgb> flatter = refineByKMeans(
+        colors, std::move(start), filled, RefineWeight::Flatter, roundsFrom(MaxRefineRounds));
     const auto score = [&](const std::vector<Rgb>& entries) {
         const Difference d = paletteDifference(colors, entries);
         return d.mean + d.p95;
@@ -247,9 +260,9 @@ std::unique_ptr<Palette> bestColors(int32_t n, std::vector<uint32_t>& sorted, Rg
 }
 
 std::unique_ptr<Palette> reduceColors(int32_t n, std::vector<uint32_t>& sorted, Rgb blank,
-                                      ReduceMethod method) {
-    return method == ReduceMethod::Best ? bestColors(n, sorted, blank)
-                                        : reduceColors(n, sorted, blank);
+                                      ReduceMethod method, const ColorProgress& progress) {
+    return method == ReduceMethod::Best ? bestColors(n, sorted, blank, progress)
+                                        : reduceColors(n, sorted, blank, progress);
 }
 
 }  // namespace tintwell
