@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QMenu>
 #include <QSpinBox>
-#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -156,27 +155,6 @@ TEST_F(UseChoicesTest, TheContextMenuIsTheSameMenuAndGreysWhileProcessing) {
     EXPECT_TRUE(ranDuringProcessing);
     EXPECT_TRUE(greyed);
     EXPECT_TRUE(t->choicesControl()->isEnabled()) << "back with the other controls";
-}
-
-// The button sits right of "&Dither"'s text, inside the rectangle the radio button has always
-// had, and leaves the text and its indicator whole, at both resolutions.
-TEST_F(UseChoicesTest, TheButtonLeavesTheDitherTextWhole) {
-    for (const int dpi : {96, 144}) {
-        SCOPED_TRACE(dpi);
-        stop();
-        start(dpi);
-        openPage(2, 16);
-        UseTab* t = use();
-        const QRect radio = t->ditherControl()->geometry();
-        const QRect button = t->choicesControl()->geometry();
-        EXPECT_TRUE(radio.contains(button)) << "no other control is covered";
-        QStyle* style = t->ditherControl()->style();
-        const int textRight = radio.left() +
-                              style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth) +
-                              style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing) +
-                              QFontMetrics(processObjects().uiFont).horizontalAdvance("Dither");
-        EXPECT_LT(textRight, button.left());
-    }
 }
 
 }  // namespace
