@@ -87,6 +87,28 @@ BENCHMARK(BM_Process)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
+// Nearest match by each distance (0 RGB, 1 OKLab) at the same side and threads: the OKLab
+// search is held to twice the RGB search's time.
+void BM_Distance(benchmark::State& state) {
+    auto doc = randomPalette(256, 2);
+    const Image image = distinctColours(static_cast<int32_t>(state.range(1)));
+    RemapSettings settings;
+    settings.mode = static_cast<RemapMode>(state.range(3));
+    settings.distance = state.range(0) != 0 ? RemapDistance::Oklab : RemapDistance::Rgb;
+    settings.threads = static_cast<int32_t>(state.range(2));
+    RemapResult result;
+    for (auto _ : state) {
+        process(*doc, image, result, settings);
+        benchmark::DoNotOptimize(result.pixels.data());
+    }
+    state.SetItemsProcessed(state.iterations() * image.width * image.height);
+}
+BENCHMARK(BM_Distance)
+    ->ArgNames({"oklab", "side", "threads", "mode"})
+    ->ArgsProduct({{0, 1}, {1024, 4096}, {1, 2}, {NearestMatch, Dither}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
 // The dither kinds beside the default: each error-diffusion kind against Floyd-Steinberg
 // (kind 0, the default's rows; kind 0 serpentine, the kinds' own rows) and ordered against
 // nearest match (BM_Process mode 1), at the same side and threads.
@@ -107,7 +129,7 @@ void BM_DitherKind(benchmark::State& state) {
 }
 BENCHMARK(BM_DitherKind)
     ->ArgNames({"kind", "serpentine", "side", "threads"})
-    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {0, 1}, {1024, 4096}, {1}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {0, 1}, {1024, 4096}, {1, 2}})
     ->ArgsProduct({{7, 8, 9}, {0}, {1024, 4096}, {1, 0}})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
