@@ -34,7 +34,10 @@ class ProgressBar {
     void erase();
 
   private:
-    std::string line(int64_t done, std::chrono::steady_clock::duration elapsed) const;
+    // The line for `done` steps into line_ (tail_ holding its end meanwhile).
+    void compose(int64_t done, std::chrono::steady_clock::duration elapsed);
+    // Writes sent_ to standard error at once.
+    void send();
 
     std::string what_;
     int64_t total_;
@@ -44,6 +47,8 @@ class ProgressBar {
     std::chrono::steady_clock::time_point stageStart_;
     std::chrono::steady_clock::duration delay_;
     std::string shown_;  // the line on the terminal now; empty when there is none
+    // Reused for every redraw, so that drawing takes no memory while the work runs.
+    std::string line_, tail_, sent_;
     int columns_ = 80;
 };
 
