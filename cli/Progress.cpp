@@ -79,10 +79,17 @@ ProgressBar::ProgressBar(std::string what, int64_t total, bool quiet, std::strin
     shown_.reserve(room);
     tail_.reserve(room);
     sent_.reserve(2 * room);
+    std::lock_guard<std::mutex> lock(lineLock_);
+    if (!onLine_) onLine_ = this;
 }
 
+std::mutex ProgressBar::lineLock_;
+ProgressBar* ProgressBar::onLine_ = nullptr;
+
 ProgressBar::~ProgressBar() {
-    erase();
+    std::lock_guard<std::mutex> lock(lineLock_);
+    eraseLocked();
+    if (onLine_ == this) onLine_ = nullptr;
 }
 
 void ProgressBar::compose(int64_t done, std::chrono::steady_clock::duration elapsed) {
@@ -134,9 +141,18 @@ void ProgressBar::compose(int64_t done, std::chrono::steady_clock::duration elap
 
 void ProgressBar::update(int64_t done) {
     if (!wanted_) return;
-    const auto now = std::chrono::steady_clock::now();
-    if (now - start_ < delay_) return;
-    compose(done, now - stageStart_);
+    std::lock_guard<std::mutex> lock(lineLock_);
+    updateLocked(done);
+}
+
+void ProgressBar::updateLocked(int64_t done, bool now) {
+    // A second bar while the first is on the line would draw over it.
+    if (onLine_ != this) return;
+    const auto time = std::chrono::steady_clock::now();
+    if (time - start_ < delay_) return;
+    const bool soon = time - drawn_ < std::chrono::milliseconds(50);
+    if (soon && !now && done < total_ && !shown_.empty()) return;
+    compose(done, time - stageStart_);
     if (line_ == shown_) return;
     // Spaces over what a longer line before left; all in one write.
     sent_.clear();
@@ -144,18 +160,26 @@ void ProgressBar::update(int64_t done) {
     sent_ += line_;
     if (shown_.size() > line_.size()) sent_.append(shown_.size() - line_.size(), ' ');
     send();
+    drawn_ = time;
     shown_.swap(line_);
 }
 
 void ProgressBar::restart(std::string what, int64_t total, std::string unit) {
+    if (!wanted_) return;
+    std::lock_guard<std::mutex> lock(lineLock_);
     what_ = std::move(what);
     total_ = std::max<int64_t>(total, 1);
     unit_ = std::move(unit);
     stageStart_ = std::chrono::steady_clock::now();
-    update(0);
+    updateLocked(0, true);
 }
 
 void ProgressBar::erase() {
+    std::lock_guard<std::mutex> lock(lineLock_);
+    eraseLocked();
+}
+
+void ProgressBar::eraseLocked() {
     if (shown_.empty()) return;
     sent_.assign(shown_.size() + 2, ' ');
     sent_.front() = sent_.back() = '\r';
@@ -165,6 +189,13 @@ void ProgressBar::erase() {
 
 void ProgressBar::send() {
     std::fwrite(sent_.data(), 1, sent_.size(), stderr);
+    std::fflush(stderr);
+}
+
+void writeMessage(const std::string& text) {
+    std::lock_guard<std::mutex> lock(ProgressBar::lineLock_);
+    if (ProgressBar::onLine_) ProgressBar::onLine_->eraseLocked();
+    std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
 }
 
