@@ -13,7 +13,8 @@ if [ "${1:-}" = "--target" ]; then
 fi
 
 packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev clang imagemagick netpbm
-          libpng-dev libjpeg62-turbo-dev libgif-dev python3-pil python3-numpy pngquant xvfb xauth)
+          libpng-dev libjpeg62-turbo-dev libgif-dev python3-pil python3-numpy pngquant xvfb xauth
+          ccache)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -23,7 +23,7 @@ source "$ROOT/scripts/windows-sources.sh"
 
 packages=(cmake make g++ g++-mingw-w64-x86-64-posix wine64 libz-mingw-w64-dev dpkg-dev googletest
           libgtest-dev libpng-dev libjpeg62-turbo-dev libgif-dev xvfb x11-utils imagemagick zip
-          unzip)
+          unzip ccache)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -77,7 +77,7 @@ TEST(CliJson, InfoGivesEveryEntryAndWhatThePaletteCarries) {
 
     // A true-colour image has no entries, only its colour count.
     const auto image =
-        runCli({"info", std::string(TINTWELL_TEST_DATA_DIR) + "/four24.bmp", "--json"});
+        runCli({"info", tintwell::testing::dataDir() + "/four24.bmp", "--json"});
     ASSERT_EQ(image.status, 0) << image.err;
     EXPECT_EQ(parsed(dir, image.out, "print(d['kind'], d['colors'], sorted(d))"),
               "true-color Windows bitmap 4 ['colors', 'file', 'kind']\n");
