@@ -98,7 +98,7 @@ for img in "${images[@]}"; do
         t=$(best_time "$runs" "$cli" convert "$img.bmp" best.gpl --format gimp --reduce "$n" \
             --method best)
         row "$img" "$n" "tintwell best" best.gpl "$t"
-        t=$(best_time 1 pngquant --speed 1 --nofs --force -o pq.png "$n" "$img.png")
+        t=$(best_time "$runs" pngquant --speed 1 --nofs --force -o pq.png "$n" "$img.png")
         png_palette pq.png pq.gpl
         row "$img" "$n" "pngquant --speed 1" pq.gpl "$t"
         t=$(best_time "$runs" convert "$img.png" +dither -colors "$n" PNG8:im.png)

@@ -107,7 +107,7 @@ int runJob(const Command& command, const Args& args, const Job& job, bool quiet)
     else
         one.values["-o"] = job.out;
     // Bars of files done at once would draw over each other.
-    if (quiet && command.batch == Batch::Images) one.flags.insert("--quiet");
+    if (quiet && command.accepted.flagOptions.count("--quiet")) one.flags.insert("--quiet");
     return runBody(command, one);
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/Palette.h"
+#include "remap/ImageDifference.h"
 
 namespace tintwell::cli {
 
@@ -26,5 +27,10 @@ const Command& nameCommand();     // NameCommand.cpp
 // The three values the Edit Values page shows for every entry in colour model `model` (a
 // number of createColorMode). ModelValues.cpp.
 std::vector<std::array<int, 3>> modelValues(int32_t model, const Palette& palette);
+
+// compare's figures as one JSON document (with its newline), `original` and `result` naming
+// the two images as given. CompareCommand.cpp; remap --stats --json prints it too.
+std::string differenceJson(const ImageDifference& d, const std::string& original,
+                           const std::string& result);
 
 }  // namespace tintwell::cli

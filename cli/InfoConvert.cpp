@@ -7,6 +7,7 @@
 #include "cli/Args.h"
 #include "cli/Commands.h"
 #include "cli/Json.h"
+#include "cli/Progress.h"
 #include "colormodes/ColorMode.h"
 #include "formats/ImageReading.h"
 #include "formats/PaletteFormat.h"
@@ -43,7 +44,7 @@ std::string infoUsage() {
 
 constexpr const char* ConvertUsage =
     "Usage: tintwell-cli convert IN OUT [--format FMT] [--all N | --reduce N [--method M]]\n"
-    "                            [--blank R,G,B] [--in-format FMT]\n"
+    "                            [--blank R,G,B] [--in-format FMT] [--quiet]\n"
     "\n"
     "Reads IN as the editor's Open does and writes OUT as Save As does.\n"
     "With --out-dir DIR in place of OUT, IN may be several files: each is written into DIR\n"
@@ -61,7 +62,9 @@ constexpr const char* ConvertUsage =
     "                 slower)\n"
     "  --blank R,G,B  colour of entries nothing else fills (default 0,0,0)\n"
     "  --in-format FMT  read IN as this kind (a name of --format) rather than by its bytes\n"
-    "                 and name\n";
+    "                 and name\n"
+    "  --quiet        no progress bar (one shows on a terminal while --all or --reduce\n"
+    "                 works on a large image for more than half a second)\n";
 
 // --all / --reduce N: the palette size of the bitmap path, when the option is given.
 Result<std::optional<int32_t>> paletteSizeOption(const Args& args, const std::string& option) {
@@ -215,16 +218,21 @@ int convert(const Args& args) {
         return failReading(in,
                            "This image does not have a palette: make one from its colors with "
                            "--all N (use all colors) or --reduce N (reduce colors).");
-    const int32_t count = countImageColors(image.pixels);
+    ProgressBar bar("Counting colors", 1, args.has("--quiet"), "");
+    const ColorProgress progress = colorProgressOn(bar);
+    const int32_t count = countImageColors(image.pixels, progress);
     std::unique_ptr<Palette> palette;
     if (all) {
-        if (*all < count)
+        if (*all < count) {
+            bar.erase();
             return wrongUsage(colorCountLine(count) + " Use all colors needs a size of at least " +
                               std::to_string(count) + "; use --reduce for a smaller palette.");
-        palette = useAllColors(*all, colorsForUseAll(image), blank);
+        }
+        palette = useAllColors(*all, colorsForUseAll(image), blank, progress);
     } else {
-        palette = reduceColors(*reduce, image.pixels, blank, method);
+        palette = reduceColors(*reduce, image.pixels, blank, method, progress);
     }
+    bar.erase();
     image.pixels = {};
     return writeOutputPalette(*palette, in, out, *format, PaletteFormat::None, blank);
 }
@@ -244,7 +252,7 @@ const Command& infoCommand() {
 const Command& convertCommand() {
     static const Command command{
         "convert",
-        {{"--format", "--all", "--reduce", "--method", "--blank", "--in-format"}, {}},
+        {{"--format", "--all", "--reduce", "--method", "--blank", "--in-format"}, {"--quiet"}},
         ConvertUsage,
         2,
         "Expected an input and an output file.\n",

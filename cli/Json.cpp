@@ -1,5 +1,7 @@
 #include "cli/Json.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace tintwell::cli {
@@ -115,6 +117,18 @@ Json& Json::value(std::string_view text) {
 Json& Json::value(int64_t number) {
     separate();
     text_ += std::to_string(number);
+    return *this;
+}
+
+Json& Json::value(double number, int decimals) {
+    separate();
+    if (!std::isfinite(number)) {
+        text_ += "null";
+        return *this;
+    }
+    char digits[64];
+    std::snprintf(digits, sizeof digits, "%.*f", std::clamp(decimals, 0, 17), number);
+    text_ += digits;
     return *this;
 }
 

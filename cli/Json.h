@@ -30,6 +30,9 @@ class Json {
     Json& value(int64_t number);
     Json& value(int32_t number) { return value(static_cast<int64_t>(number)); }
     Json& value(uint32_t number) { return value(static_cast<int64_t>(number)); }
+    // A number with `decimals` digits after the point, as the text output rounds it; null
+    // for one that is not finite, which JSON cannot hold.
+    Json& value(double number, int decimals);
 
     const std::string& text() const { return text_; }
 

@@ -22,7 +22,7 @@ constexpr const char* RemapUsage =
     "Usage: tintwell-cli remap IMAGE --palette PAL --method maintain|nearest|dither\n"
     "                          [--protect-color INDEX] [--grid WxH] [--distance rgb|oklab]\n"
     "                          -o OUT [--blank R,G,B] [--transparent N|auto] [--threads N]\n"
-    "                          [--in-format FMT] [--quiet] [--stats]\n"
+    "                          [--in-format FMT] [--quiet] [--stats [--json]]\n"
     "                          [--dither KIND [--serpentine] [--strength S]]\n"
     "\n"
     "Re-maps a BMP, DIB, CLP, LBM, PCX, PNG, JPEG or GIF (first frame) image onto the palette\n"
@@ -58,7 +58,8 @@ constexpr const char* RemapUsage =
     "  --quiet             no progress bar (one shows on a terminal once the work has taken\n"
     "                      half a second: rows done, percentage, time left)\n"
     "  --stats             how far the result lies from IMAGE, as compare prints it (on\n"
-    "                      standard error when OUT is -)\n";
+    "                      standard error when OUT is -)\n"
+    "  --json              the statistics as compare --json gives them\n";
 
 std::optional<RemapMode> parseMethod(const std::string& name) {
     if (name == "maintain") return MaintainMapping;
@@ -243,6 +244,7 @@ int remap(const Args& args) {
     // The protected colour is a dither's, and transparency a PNG's, so a stream needs neither.
     std::optional<Result<InputPalette>> palette;
     // The statistics need the whole image beside the result, which a stream does not keep.
+    if (args.has("--json") && !args.has("--stats")) return wrongUsage("--json goes with --stats.");
     if (!args.has("--transparent") && !args.has("--stats")) {
         if (auto streamed =
                 remapStreamed(imagePath, *file, settings, *palettePath, *outPath,
@@ -330,7 +332,9 @@ int remap(const Args& args) {
     if (args.has("--stats")) {
         const auto difference = resultDifference(
             *image, result, (opaqueDocument ? *opaqueDocument : document).palette());
-        if (difference) stats = differenceReport(*difference);
+        if (difference)
+            stats = args.has("--json") ? differenceJson(*difference, imagePath, *outPath)
+                                       : differenceReport(*difference);
     }
     // Printed once the file is written, which may still fail.
     auto report = [&] {
@@ -365,7 +369,7 @@ const Command& remapCommand() {
         "remap",
         {{"--palette", "--method", "--protect-color", "--grid", "--distance", "-o", "--blank",
           "--transparent", "--threads", "--in-format", "--dither", "--strength"},
-         {"--quiet", "--stats", "--serpentine"}},
+         {"--quiet", "--stats", "--json", "--serpentine"}},
         RemapUsage,
         1,
         "remap needs exactly one IMAGE.\n",

@@ -2,17 +2,28 @@
 // cut's palette (TrueColor.h says what a round does).
 //
 // The rounds give every colour to its nearest entry. Looking at every entry for every colour
-// would cost the image's colours times the palette's size each round; instead a colour starts
-// from the entry it had last round (in the first, the one its neighbour in the list got) and
-// looks at the other entries in order of their distance from that one, stopping at the first
-// that lies too far from it to be nearer than the best found (the triangle inequality, with a
-// margin far above the doubles' rounding). Every entry that could be as near is still looked
-// at, and its distance is computed as a plain look at all entries would, so the outcome is
-// exactly that of the plain look, ties included.
+// would cost the image's colours times the palette's size each round, so each colour keeps
+// bounds from round to round instead: its distance to its entry, computed anew, and a lower
+// bound on its distance to every other entry, lowered each round by the farthest any entry
+// moved. While the first is below the second (or below half the distance from its entry to
+// the nearest other one), no other entry can be as near and the colour keeps its entry
+// without a search. A colour that must search starts from its entry and looks at the others
+// in order of their distance from it, stopping at the first that lies too far to be nearer
+// than the best found (the triangle inequality). Those orders are kept over some rounds and
+// corrected by how far the entries have moved since. Every test has a margin far above the
+// doubles' rounding, every entry that could be as near is still looked at, and its distance
+// is computed as a plain look at all entries would compute it, so the outcome is exactly that
+// of the plain look, ties included, on any number of threads.
 
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <system_error>
+#include <thread>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 #include "formats/TrueColor.h"
 #include "model/ColorDifference.h"
@@ -21,6 +32,55 @@ namespace tintwell {
 namespace {
 
 constexpr double Margin = 1e-7;
+// Below this many colours per entry a plain look at every entry costs less than keeping the
+// orders.
+constexpr size_t ScanColorsPerEntry = 16;
+// The orders are made anew once an entry has moved this far since they were made; beyond it
+// the corrections let too many entries through.
+constexpr double RebuildDrift = 1.5;
+// Fewer colours than this per thread cost more to hand out than they save.
+constexpr size_t ColorsPerThread = 16384;
+
+inline double apart2(const LabColor& x, const LabColor& y) {
+    // As squaredDifference computes it, inline: it is the inner loop.
+    const double dl = x.l - y.l, da = x.a - y.a, db = x.b - y.b;
+    return dl * dl + da * da + db * db;
+}
+
+int32_t coresToUse() {
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) >= 1) return CPU_COUNT(&set);
+#endif
+    const unsigned n = std::thread::hardware_concurrency();
+    return n >= 1 ? static_cast<int32_t>(std::min(n, 64u)) : 1;
+}
+
+// Runs work(begin, end) over 0..count in parts, on as many threads as pay. The parts are
+// independent, so the outcome is the same for any number of them.
+template <class Work>
+void inParts(size_t count, const Work& work) {
+    static const int32_t cores = coresToUse();
+    const size_t parts =
+        std::min<size_t>(static_cast<size_t>(cores), std::max<size_t>(1, count / ColorsPerThread));
+    if (parts <= 1) {
+        work(size_t{0}, count);
+        return;
+    }
+    std::vector<std::thread> threads;
+    threads.reserve(parts - 1);
+    const auto begin = [&](size_t p) { return count * p / parts; };
+    try {
+        for (size_t p = 1; p < parts; ++p)
+            threads.emplace_back([&, p] { work(begin(p), begin(p + 1)); });
+    } catch (const std::system_error&) {
+        // No more threads to be had: this one does the rest.
+        for (size_t p = threads.size() + 1; p < parts; ++p) work(begin(p), begin(p + 1));
+    }
+    work(size_t{0}, begin(1));
+    for (std::thread& t : threads) t.join();
+}
 
 // A colour's weight in the rounds: its pixel count, or that to the power 3/4 (from square
 // roots alone, which every machine rounds alike).
@@ -29,114 +89,218 @@ double weightOf(uint64_t count, RefineWeight weight) {
     return weight == RefineWeight::Pixels ? c : std::sqrt(c) * std::sqrt(std::sqrt(c));
 }
 
-struct Point {
-    LabColor lab;
-    double weight;
+std::vector<LabColor> labsOf(const std::vector<ColorCount>& colors) {
+    std::vector<LabColor> labs(colors.size());
+    inParts(colors.size(), [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) labs[i] = cielab(colors[i].color);
+    });
+    return labs;
+}
+
+std::vector<double> weightsOf(const std::vector<ColorCount>& colors, RefineWeight weight) {
+    std::vector<double> weights(colors.size());
+    for (size_t i = 0; i < colors.size(); ++i) weights[i] = weightOf(colors[i].count, weight);
+    return weights;
+}
+
+struct Neighbour {
+    double apart;  // when the order was made
+    int32_t entry;
 };
 
 class Rounds {
   public:
-    Rounds(const std::vector<ColorCount>& colors, std::vector<Rgb> entries, int32_t filled,
-           RefineWeight weight)
-        : colors_(colors), entries_(std::move(entries)) {
-        points_.reserve(colors.size());
-        for (const ColorCount& c : colors)
-            points_.push_back({cielab(c.color), weightOf(c.count, weight)});
-        const size_t n = entries_.size();
+    // `weights` may be empty when the rounds are not run, only the nearest entries found.
+    Rounds(const std::vector<Rgb>& colors, const std::vector<LabColor>& points,
+           const std::vector<double>& weights, std::vector<Rgb> entries, int32_t filled)
+        : colors_(colors), points_(points), weights_(weights), entries_(std::move(entries)) {
+        const size_t n = entries_.size(), m = points_.size();
+        scan_ = m <= ScanColorsPerEntry * n;
         active_.assign(n, false);
         labs_.resize(n);
         for (size_t j = 0; j < n && j < static_cast<size_t>(std::max(filled, 0)); ++j) {
             active_[j] = true;
             labs_[j] = cielab(entries_[j]);
         }
-        assigned_.assign(colors.size(), -1);
-        distance_.assign(colors.size(), 0);
+        assigned_.assign(m, -1);
+        distance_.assign(m, 0);
+        lower_.assign(m, 0);
+        drift_.assign(n, 0);
     }
 
-    std::vector<Rgb> run() {
+    std::vector<Rgb> run(const std::function<void(int32_t round)>& eachRound) {
         if (points_.empty()) return entries_;
         for (int32_t round = 0; round < MaxRefineRounds; ++round) {
             assign();
-            if (!update()) break;
+            const bool changed = update();
+            if (eachRound) eachRound(changed ? round + 1 : MaxRefineRounds);
+            if (!changed) break;
         }
         return entries_;
     }
 
     // The CIE76 differences per pixel between each colour and its nearest entry now.
-    Difference difference() {
+    Difference difference(const std::vector<ColorCount>& colors) {
         if (points_.empty()) return {};
         assign();
         std::vector<std::pair<double, uint64_t>> each(points_.size());
         double sum = 0;
         uint64_t pixels = 0;
         for (size_t i = 0; i < points_.size(); ++i) {
-            each[i] = {std::sqrt(distance_[i]), colors_[i].count};
-            sum += static_cast<double>(colors_[i].count) * each[i].first;
-            pixels += colors_[i].count;
+            each[i] = {std::sqrt(distance_[i]), colors[i].count};
+            sum += static_cast<double>(colors[i].count) * each[i].first;
+            pixels += colors[i].count;
         }
-        std::sort(each.begin(), each.end());
-        // The first difference at or past 95% of the pixels.
-        const double needed = 0.95 * static_cast<double>(pixels);
-        uint64_t seen = 0;
-        double p95 = each.back().first;
-        for (const auto& [d, n] : each) {
-            seen += n;
-            if (static_cast<double>(seen) >= needed) {
-                p95 = d;
-                break;
-            }
-        }
-        return {sum / static_cast<double>(pixels), p95};
+        return {sum / static_cast<double>(pixels), percentile95(each, pixels)};
     }
 
   private:
+    // The first difference at or past 95% of the pixels, in the order of the differences;
+    // found by selection rather than a whole sort.
+    static double percentile95(std::vector<std::pair<double, uint64_t>>& each, uint64_t pixels) {
+        const double needed = 0.95 * static_cast<double>(pixels);
+        uint64_t below = 0;  // pixels of differences already known to lie below the range
+        auto first = each.begin(), last = each.end();
+        while (last - first > 1) {
+            const double pivot = first[(last - first) / 2].first;
+            auto less = std::partition(first, last, [&](const auto& e) { return e.first < pivot; });
+            auto equal =
+                std::partition(less, last, [&](const auto& e) { return e.first == pivot; });
+            uint64_t lessPixels = 0, equalPixels = 0;
+            for (auto it = first; it != less; ++it) lessPixels += it->second;
+            for (auto it = less; it != equal; ++it) equalPixels += it->second;
+            if (static_cast<double>(below + lessPixels) >= needed) {
+                last = less;
+            } else if (static_cast<double>(below + lessPixels + equalPixels) >= needed) {
+                return pivot;
+            } else {
+                below += lessPixels + equalPixels;
+                first = equal;
+            }
+        }
+        return first != each.end() ? first->first : each.back().first;
+    }
+
     // Every colour to its nearest active entry.
     void assign() {
         const size_t n = entries_.size();
-        std::vector<int32_t> live;
+        live_.clear();
         for (size_t j = 0; j < n; ++j)
-            if (active_[j]) live.push_back(static_cast<int32_t>(j));
-        // Each live entry's distances to the others, and the others nearest first.
-        apart_.assign(n * n, 0);
-        order_.assign(n, {});
-        for (int32_t j : live) {
-            auto& o = order_[j];
-            for (int32_t k : live) {
-                if (k == j) continue;
-                apart_[j * n + k] = std::sqrt(squaredDifference(labs_[j], labs_[k]));
-                o.push_back(k);
-            }
-            std::sort(o.begin(), o.end(), [&](int32_t a, int32_t b) {
-                const double da = apart_[j * n + a], db = apart_[j * n + b];
-                return da != db ? da < db : a < b;
-            });
-        }
-        if (live.empty()) {
+            if (active_[j]) live_.push_back(static_cast<int32_t>(j));
+        if (live_.empty()) {
             // Nothing to go to: every colour is infinitely far, so the empty entries are given
             // the first colours of the list.
             std::fill(assigned_.begin(), assigned_.end(), -1);
             std::fill(distance_.begin(), distance_.end(), INFINITY);
             return;
         }
-        int32_t guess = live.front();
-        for (size_t i = 0; i < points_.size(); ++i) {
-            if (assigned_[i] >= 0 && active_[assigned_[i]]) guess = assigned_[i];
-            const LabColor& p = points_[i].lab;
-            int32_t best = guess;
-            double bestD = squaredDifference(p, labs_[guess]);
-            const double fromGuess = std::sqrt(bestD);
-            for (int32_t k : order_[guess]) {
-                if (apart_[guess * n + k] > fromGuess + std::sqrt(bestD) + Margin) break;
-                const double d = squaredDifference(p, labs_[k]);
-                if (d < bestD || (d == bestD && k < best)) {
-                    best = k;
+        if (!scan_ && (!ordered_ || grown_ || maxDrift_ > RebuildDrift)) makeOrders();
+        halfGap_.assign(n, 0);
+        if (!scan_) {
+            for (int32_t g : live_) {
+                const auto& first = neighbours_[static_cast<size_t>(g) * n];
+                if (count_[g] > 0) halfGap_[g] = (first.apart - drift_[g] - maxDrift_) / 2;
+            }
+        }
+        inParts(points_.size(), [&](size_t begin, size_t end) { assignPart(begin, end); });
+        fresh_.clear();
+        moved1_ = moved2_ = 0;
+        movedMost_ = -1;
+    }
+
+    void assignPart(size_t begin, size_t end) {
+        int32_t guess = live_.front();
+        for (size_t i = begin; i < end; ++i) {
+            const LabColor& p = points_[i];
+            const int32_t a = assigned_[i];
+            double d2;
+            if (a >= 0) {
+                d2 = apart2(p, labs_[a]);
+                double lower = lower_[i] - (a == movedMost_ ? moved2_ : moved1_);
+                for (int32_t f : fresh_) lower = std::min(lower, std::sqrt(apart2(p, labs_[f])));
+                const double u = std::sqrt(d2);
+                if (u + Margin < std::max(lower, halfGap_[a])) {
+                    distance_[i] = d2;
+                    lower_[i] = lower;
+                    continue;
+                }
+                guess = a;
+            } else {
+                d2 = apart2(p, labs_[guess]);
+            }
+            search(i, guess, d2);
+            guess = assigned_[i];
+        }
+    }
+
+    // The nearest entry to colour i, from `guess` at squared distance d2, and a lower bound
+    // on the distance to every other entry.
+    void search(size_t i, int32_t guess, double d2) {
+        const LabColor& p = points_[i];
+        int32_t best;
+        double bestD, secondD = INFINITY, rest = INFINITY;
+        if (scan_) {
+            best = -1;
+            bestD = INFINITY;
+            for (int32_t k : live_) {
+                const double d = apart2(p, labs_[k]);
+                if (d < bestD) {
+                    secondD = bestD;
                     bestD = d;
+                    best = k;
+                } else if (d < secondD) {
+                    secondD = d;
                 }
             }
-            assigned_[i] = best;
-            distance_[i] = bestD;
-            guess = best;
+        } else {
+            const size_t n = entries_.size();
+            best = guess;
+            bestD = d2;
+            double bestRoot = std::sqrt(d2);
+            const double fromGuess = bestRoot, slack = drift_[guess] + maxDrift_;
+            const Neighbour* nb = &neighbours_[static_cast<size_t>(guess) * n];
+            for (int32_t t = 0; t < count_[guess]; ++t) {
+                const double far = nb[t].apart - slack;
+                if (far > fromGuess + bestRoot + Margin) {
+                    rest = far - fromGuess;
+                    break;
+                }
+                const int32_t k = nb[t].entry;
+                const double d = apart2(p, labs_[k]);
+                if (d < bestD || (d == bestD && k < best)) {
+                    secondD = bestD;
+                    best = k;
+                    bestD = d;
+                    bestRoot = std::sqrt(d);
+                } else if (d < secondD) {
+                    secondD = d;
+                }
+            }
         }
+        assigned_[i] = best;
+        distance_[i] = bestD;
+        lower_[i] = std::min(std::sqrt(secondD), rest);
+    }
+
+    // For each live entry, the other live entries nearest first.
+    void makeOrders() {
+        const size_t n = entries_.size();
+        neighbours_.resize(n * n);
+        count_.assign(n, 0);
+        for (int32_t g : live_) {
+            Neighbour* nb = &neighbours_[static_cast<size_t>(g) * n];
+            int32_t c = 0;
+            for (int32_t k : live_)
+                if (k != g) nb[c++] = {std::sqrt(apart2(labs_[g], labs_[k])), k};
+            std::sort(nb, nb + c, [](const Neighbour& x, const Neighbour& y) {
+                return x.apart != y.apart ? x.apart < y.apart : x.entry < y.entry;
+            });
+            count_[g] = c;
+        }
+        std::fill(drift_.begin(), drift_.end(), 0);
+        maxDrift_ = 0;
+        ordered_ = true;
+        grown_ = false;
     }
 
     // Moves the entries to their colours' means and fills empty ones; whether anything
@@ -148,11 +312,11 @@ class Rounds {
         for (size_t i = 0; i < points_.size(); ++i) {
             const int32_t j = assigned_[i];
             if (j < 0) continue;
-            const double w = points_[i].weight;
+            const double w = weights_[i];
             weight[j] += w;
-            sum[j].l += w * points_[i].lab.l;
-            sum[j].a += w * points_[i].lab.a;
-            sum[j].b += w * points_[i].lab.b;
+            sum[j].l += w * points_[i].l;
+            sum[j].a += w * points_[i].a;
+            sum[j].b += w * points_[i].b;
         }
         bool changed = false;
         for (size_t j = 0; j < n; ++j) {
@@ -160,9 +324,12 @@ class Rounds {
             const Rgb moved =
                 rgbFromCielab({sum[j].l / weight[j], sum[j].a / weight[j], sum[j].b / weight[j]});
             if (moved == entries_[j]) continue;
+            const LabColor lab = cielab(moved);
+            const double step = std::sqrt(apart2(lab, labs_[j]));
             entries_[j] = moved;
-            labs_[j] = cielab(moved);
+            labs_[j] = lab;
             changed = true;
+            noteMove(static_cast<int32_t>(j), step);
         }
         for (size_t j = 0; j < n; ++j) {
             if (active_[j] && weight[j] > 0) continue;
@@ -170,31 +337,63 @@ class Rounds {
             size_t worst = 0;
             double most = 0;
             for (size_t i = 0; i < points_.size(); ++i) {
-                const double e = points_[i].weight * distance_[i];
+                const double e = weights_[i] * distance_[i];
                 if (e > most) {
                     most = e;
                     worst = i;
                 }
             }
             if (most == 0) break;
-            entries_[j] = colors_[worst].color;
-            labs_[j] = points_[worst].lab;
+            // No colour has this entry, so only the lower bounds must learn where it went.
+            if (active_[j]) {
+                drift_[j] += std::sqrt(apart2(points_[worst], labs_[j]));
+                maxDrift_ = std::max(maxDrift_, drift_[j]);
+            } else {
+                grown_ = true;
+            }
+            entries_[j] = colors_[worst];
+            labs_[j] = points_[worst];
             active_[j] = true;
             distance_[worst] = 0;
+            fresh_.push_back(static_cast<int32_t>(j));
             changed = true;
         }
         return changed;
     }
 
-    const std::vector<ColorCount>& colors_;
+    void noteMove(int32_t j, double step) {
+        drift_[j] += step;
+        maxDrift_ = std::max(maxDrift_, drift_[j]);
+        if (step > moved1_) {
+            moved2_ = moved1_;
+            moved1_ = step;
+            movedMost_ = j;
+        } else if (step > moved2_) {
+            moved2_ = step;
+        }
+    }
+
+    const std::vector<Rgb>& colors_;
+    const std::vector<LabColor>& points_;
+    const std::vector<double>& weights_;
     std::vector<Rgb> entries_;
-    std::vector<Point> points_;
     std::vector<bool> active_;
     std::vector<LabColor> labs_;
     std::vector<int32_t> assigned_;
-    std::vector<double> distance_;
-    std::vector<double> apart_;
-    std::vector<std::vector<int32_t>> order_;
+    std::vector<double> distance_;  // squared, to the entry assigned
+    std::vector<double> lower_;     // to any other entry
+    std::vector<int32_t> live_;
+    std::vector<int32_t> fresh_;  // entries re-seeded since the last assignment
+    // The largest and second largest step of an entry since the last assignment.
+    double moved1_ = 0, moved2_ = 0;
+    int32_t movedMost_ = -1;
+    bool scan_ = false;
+    bool ordered_ = false, grown_ = false;
+    std::vector<Neighbour> neighbours_;
+    std::vector<int32_t> count_;
+    std::vector<double> drift_;  // how far each entry moved since the orders were made
+    double maxDrift_ = 0;
+    std::vector<double> halfGap_;
 };
 
 }  // namespace
@@ -212,32 +411,69 @@ std::vector<ColorCount> colorHistogram(const std::vector<uint32_t>& sorted) {
     return out;
 }
 
+namespace {
+
+std::vector<Rgb> rgbsOf(const std::vector<ColorCount>& colors) {
+    std::vector<Rgb> out(colors.size());
+    for (size_t i = 0; i < colors.size(); ++i) out[i] = colors[i].color;
+    return out;
+}
+
+std::vector<Rgb> refine(const std::vector<ColorCount>& colors, const std::vector<Rgb>& rgbs,
+                        const std::vector<LabColor>& labs, std::vector<Rgb> entries, int32_t filled,
+                        RefineWeight weight, const std::function<void(int32_t round)>& eachRound) {
+    const std::vector<double> weights = weightsOf(colors, weight);
+    return Rounds(rgbs, labs, weights, std::move(entries), filled).run(eachRound);
+}
+
+Difference difference(const std::vector<ColorCount>& colors, const std::vector<Rgb>& rgbs,
+                      const std::vector<LabColor>& labs, const std::vector<Rgb>& entries) {
+    const std::vector<double> none;
+    return Rounds(rgbs, labs, none, entries, static_cast<int32_t>(entries.size()))
+        .difference(colors);
+}
+
+}  // namespace
+
 std::vector<Rgb> refineByKMeans(const std::vector<ColorCount>& colors, std::vector<Rgb> entries,
-                                int32_t filled, RefineWeight weight) {
-    return Rounds(colors, std::move(entries), filled, weight).run();
+                                int32_t filled, RefineWeight weight,
+                                const std::function<void(int32_t round)>& eachRound) {
+    return refine(colors, rgbsOf(colors), labsOf(colors), std::move(entries), filled, weight,
+                  eachRound);
 }
 
 Difference paletteDifference(const std::vector<ColorCount>& colors,
                              const std::vector<Rgb>& entries) {
-    return Rounds(colors, entries, static_cast<int32_t>(entries.size()), RefineWeight::Pixels)
-        .difference();
+    return difference(colors, rgbsOf(colors), labsOf(colors), entries);
 }
 
-std::unique_ptr<Palette> bestColors(int32_t n, std::vector<uint32_t>& sorted, Rgb blank) {
+std::unique_ptr<Palette> bestColors(int32_t n, std::vector<uint32_t>& sorted, Rgb blank,
+                                    const ColorProgress& progress) {
     const std::vector<ColorCount> colors = colorHistogram(sorted);
-    if (colors.size() <= static_cast<size_t>(std::max(n, 0))) return useAllColors(n, sorted, blank);
+    if (colors.size() <= static_cast<size_t>(std::max(n, 0)))
+        return useAllColors(n, sorted, blank, progress);
     auto palette = std::make_unique<Palette>(n, blank);
-    const int32_t filled = reduceInto(*palette, sorted);
+    const int32_t filled = reduceInto(*palette, sorted, progress);
     std::vector<Rgb> start(static_cast<size_t>(palette->size()));
     for (int32_t j = 0; j < palette->size(); ++j) start[j] = palette->color(j);
+    const std::vector<LabColor> labs = labsOf(colors);
+    const std::vector<Rgb> rgbs = rgbsOf(colors);
     // Weighing colours by their pixels makes the mean small where large areas hold few
     // colours (a logo); weighing them less serves colours spread thin (a photo), and the
     // worst pixels better. Both are tried; the smaller mean plus 95th percentile wins.
-    const std::vector<Rgb> byPixels = refineByKMeans(colors, start, filled, RefineWeight::Pixels);
-    const std::vector<Rgb> flatter =
-        refineByKMeans(colors, std::move(start), filled, RefineWeight::Flatter);
+    // The rounds of both runs make one stage; a run that settles early skips to its end.
+    const auto roundsFrom = [&](int32_t before) -> std::function<void(int32_t)> {
+        if (!progress) return {};
+        return [&progress, before](int32_t round) {
+            progress(ColorStage::Refining, before + round, 2 * MaxRefineRounds);
+        };
+    };
+    const std::vector<Rgb> byPixels =
+        refine(colors, rgbs, labs, start, filled, RefineWeight::Pixels, roundsFrom(0));
+    const std::vector<Rgb> flatter = refine(colors, rgbs, labs, std::move(start), filled,
+                                            RefineWeight::Flatter, roundsFrom(MaxRefineRounds));
     const auto score = [&](const std::vector<Rgb>& entries) {
-        const Difference d = paletteDifference(colors, entries);
+        const Difference d = difference(colors, rgbs, labs, entries);
         return d.mean + d.p95;
     };
     const bool flatterWins = score(flatter) < score(byPixels);
@@ -247,9 +483,9 @@ std::unique_ptr<Palette> bestColors(int32_t n, std::vector<uint32_t>& sorted, Rg
 }
 
 std::unique_ptr<Palette> reduceColors(int32_t n, std::vector<uint32_t>& sorted, Rgb blank,
-                                      ReduceMethod method) {
-    return method == ReduceMethod::Best ? bestColors(n, sorted, blank)
-                                        : reduceColors(n, sorted, blank);
+                                      ReduceMethod method, const ColorProgress& progress) {
+    return method == ReduceMethod::Best ? bestColors(n, sorted, blank, progress)
+                                        : reduceColors(n, sorted, blank, progress);
 }
 
 }  // namespace tintwell

@@ -20,8 +20,9 @@ inline uint64_t fullKey(uint32_t v) {
 // out by green, the key's top byte; each of those 256 groups is then small enough to stay in
 // the cache while it is sorted by blue, red and the fourth byte, least significant first. A
 // byte that never varies costs no pass. Falls back to a comparison sort when the second
-// buffer cannot be had.
-void sortByColorKey(std::vector<uint32_t>& values) {
+// buffer cannot be had. `progress` is told of 2n steps: the values dealt out, then those in
+// the groups sorted.
+void sortByColorKey(std::vector<uint32_t>& values, const ColorProgress& progress) {
     const size_t n = values.size();
     if (n < 2) return;
     std::vector<uint32_t> other;
@@ -44,7 +45,16 @@ void sortByColorKey(std::vector<uint32_t>& values) {
     {
         std::array<size_t, 256> next;
         std::copy(groupStart.begin(), groupStart.end() - 1, next.begin());
-        for (uint32_t v : values) other[next[(v >> 8) & 0xFF]++] = v;
+        // In slices, so that the progress is told between them and not once per value.
+        constexpr size_t Slice = size_t{1} << 16;
+        for (size_t from = 0; from < n; from += Slice) {
+            const size_t to = std::min(n, from + Slice);
+            for (size_t i = from; i < to; ++i) {
+                const uint32_t v = values[i];
+                other[next[(v >> 8) & 0xFF]++] = v;
+            }
+            if (progress) progress(ColorStage::Counting, static_cast<int64_t>(to), 2 * int64_t(n));
+        }
     }
 
     const bool withFourth = (fourthBytes >> 24) != 0;
@@ -76,6 +86,9 @@ void sortByColorKey(std::vector<uint32_t>& values) {
             std::swap(from, to);
         }
         if (from != home) std::copy(from, from + size, home);
+        if (progress)
+            progress(ColorStage::Counting, static_cast<int64_t>(n + groupStart[g + 1]),
+                     2 * int64_t(n));
     }
 }
 
@@ -108,11 +121,14 @@ struct Histograms {
 // the first half's histograms as it goes, and the second half's are what remains.
 class MedianCut {
   public:
-    MedianCut(std::vector<WeightedColor>& colors, Palette& palette, int32_t filled)
+    MedianCut(std::vector<WeightedColor>& colors, Palette& palette, int32_t filled, int32_t target,
+              const ColorProgress& progress)
         : colors_(colors),
           palette_(palette),
           filled_(std::clamp(filled, 0, palette.size())),
-          present_(size_t{1} << 18, 0) {
+          present_(size_t{1} << 18, 0),
+          boxes_(std::max(target, 1)),
+          progress_(progress) {
         for (int32_t i = 0; i < filled_; ++i) {
             const Rgb c = palette.color(i);
             mark((uint32_t(c.red) << 16) | (uint32_t(c.green) << 8) | c.blue);
@@ -247,6 +263,7 @@ class MedianCut {
     }
 
     int32_t leaf(size_t begin, size_t end, const Survey& s, const std::array<uint64_t, 256>& h) {
+        if (progress_) progress_(ColorStage::Cutting, std::min(++leaves_, boxes_), boxes_);
         const int shift = ChannelShift[s.channel];
         // The upper median; with an even length the lower one is the second choice.
         if (tryAdd(colors_[elementAt(begin, end, shift, h, s.length / 2)].rgb)) return 1;
@@ -268,13 +285,16 @@ class MedianCut {
     Palette& palette_;
     int32_t filled_;
     std::vector<uint64_t> present_;
+    int64_t leaves_ = 0;
+    const int64_t boxes_;
+    const ColorProgress& progress_;
 };
 
 }  // namespace
 
-int32_t countImageColors(std::vector<uint32_t>& pixels) {
+int32_t countImageColors(std::vector<uint32_t>& pixels, const ColorProgress& progress) {
     if (pixels.empty()) return 0;
-    sortByColorKey(pixels);
+    sortByColorKey(pixels, progress);
     int32_t count = 1;
     for (size_t i = 1; i < pixels.size(); ++i) {
         if ((pixels[i] ^ pixels[i - 1]) & RgbMask) ++count;
@@ -298,7 +318,8 @@ std::vector<uint32_t> colorsInReadingOrder(const std::vector<uint32_t>& pixels, 
     return order;
 }
 
-std::unique_ptr<Palette> useAllColors(int32_t n, const std::vector<uint32_t>& sorted, Rgb blank) {
+std::unique_ptr<Palette> useAllColors(int32_t n, const std::vector<uint32_t>& sorted, Rgb blank,
+                                      const ColorProgress& progress) {
     auto palette = std::make_unique<Palette>(n, blank);
     if (sorted.empty()) return palette;
     int32_t f = 0;
@@ -306,19 +327,23 @@ std::unique_ptr<Palette> useAllColors(int32_t n, const std::vector<uint32_t>& so
         palette->setColor(f++, Rgb{uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
     };
     put(sorted[0]);
+    const int64_t total = static_cast<int64_t>(sorted.size());
     for (size_t i = 1; i < sorted.size() && f < palette->size(); ++i) {
         if ((sorted[i] ^ sorted[i - 1]) & RgbMask) put(sorted[i]);
+        if (i % 65536 == 0 && progress) progress(ColorStage::Listing, int64_t(i), total);
     }
+    if (progress) progress(ColorStage::Listing, total, total);
     return palette;
 }
 
-std::unique_ptr<Palette> reduceColors(int32_t n, std::vector<uint32_t>& sorted, Rgb blank) {
+std::unique_ptr<Palette> reduceColors(int32_t n, std::vector<uint32_t>& sorted, Rgb blank,
+                                      const ColorProgress& progress) {
     auto palette = std::make_unique<Palette>(n, blank);
-    reduceInto(*palette, sorted);
+    reduceInto(*palette, sorted, progress);
     return palette;
 }
 
-int32_t reduceInto(Palette& palette, std::vector<uint32_t>& sorted) {
+int32_t reduceInto(Palette& palette, std::vector<uint32_t>& sorted, const ColorProgress& progress) {
     if (sorted.empty()) return 0;
 
     // Thinning: a colour that covers most of the image would otherwise claim most of the
@@ -355,16 +380,19 @@ int32_t reduceInto(Palette& palette, std::vector<uint32_t>& sorted) {
             colors.push_back({rgb, 1});
         }
     }
-    return medianCut(colors, palette.size(), palette, 0);
+    return medianCut(colors, palette.size(), palette, 0, progress);
 }
 
 int32_t medianCut(std::vector<WeightedColor>& colors, int32_t target, Palette& palette,
-                  int32_t filled) {
+                  int32_t filled, const ColorProgress& progress) {
     if (colors.empty()) return 0;
-    MedianCut cut(colors, palette, filled);
+    MedianCut cut(colors, palette, filled, target, progress);
     Histograms all;
     for (const WeightedColor& c : colors) all.add(c.rgb, c.weight);
-    return cut.run(0, colors.size(), target, all);
+    const int32_t added = cut.run(0, colors.size(), target, all);
+    // Fewer boxes than aimed at when the colours run out first.
+    if (progress) progress(ColorStage::Cutting, std::max(target, 1), std::max(target, 1));
+    return added;
 }
 
 std::string colorCountLine(int32_t count) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,18 @@ namespace tintwell {
 // green in 8-15, blue in 0-7 and, for 32-bit pixels, the fourth byte in 24-31; two values are
 // the same colour when their low 24 bits are equal.
 
+// How far long work on an image's colours has come, for a progress display: `done` of
+// `total` steps of `stage`. It is called on the working thread at a coarse rate (a few hundred
+// times a stage at most) and changes nothing in the outcome; where none is given, the work
+// only tests it for emptiness at those points.
+enum class ColorStage : int32_t {
+    Counting,  // sorting the pixels: the steps are pixels
+    Listing,   // taking the different colours for "Use all colors": list values
+    Cutting,   // the median cut: boxes, one per entry aimed at
+    Refining,  // the best method's rounds, both runs of them
+};
+using ColorProgress = std::function<void(ColorStage stage, int64_t done, int64_t total)>;
+
 // The sort key: green, then blue, then red. The fourth byte takes no part in it.
 inline uint32_t colorSortKey(uint32_t value) {
     return ((value & 0x00FF00u) << 8) | ((value & 0x0000FFu) << 8) | ((value >> 16) & 0xFFu);
@@ -22,7 +35,7 @@ inline uint32_t colorSortKey(uint32_t value) {
 // Sorts `pixels` in ascending order of the sort key and returns the number of different
 // colours (0 for an empty list). Values with equal keys end up ordered by their fourth byte,
 // so equal values are always neighbours.
-int32_t countImageColors(std::vector<uint32_t>& pixels);
+int32_t countImageColors(std::vector<uint32_t>& pixels, const ColorProgress& progress = {});
 
 // The different colours of `pixels` (rows from the top) in the order they first appear, or
 // nothing when there are more than `limit` of them.
@@ -30,15 +43,18 @@ std::vector<uint32_t> colorsInReadingOrder(const std::vector<uint32_t>& pixels, 
 
 // "Use all colors": n entries (1..1024) in the blank colour, then the different colours of
 // the sorted list in order, as many as fit.
-std::unique_ptr<Palette> useAllColors(int32_t n, const std::vector<uint32_t>& sorted, Rgb blank);
+std::unique_ptr<Palette> useAllColors(int32_t n, const std::vector<uint32_t>& sorted, Rgb blank,
+                                      const ColorProgress& progress = {});
 
 // "Reduce colors": thins the sorted list in place so that no colour occurs more than
 // max(1, m / n) times, then fills up to n entries by median cut; the rest stay blank. Needs
 // 8 bytes per different colour besides the list; throws std::bad_alloc when that cannot be
 // had (the caller reports "There is not enough free memory to load this image.").
-std::unique_ptr<Palette> reduceColors(int32_t n, std::vector<uint32_t>& sorted, Rgb blank);
+std::unique_ptr<Palette> reduceColors(int32_t n, std::vector<uint32_t>& sorted, Rgb blank,
+                                      const ColorProgress& progress = {});
 // The same into `palette` (its size is n), returning how many entries the cut filled.
-int32_t reduceInto(Palette& palette, std::vector<uint32_t>& sorted);
+int32_t reduceInto(Palette& palette, std::vector<uint32_t>& sorted,
+                   const ColorProgress& progress = {});
 
 // The ways of reducing an image's colours to a palette.
 enum class ReduceMethod : int32_t {
@@ -48,7 +64,7 @@ enum class ReduceMethod : int32_t {
 
 // "Reduce colors" by `method`.
 std::unique_ptr<Palette> reduceColors(int32_t n, std::vector<uint32_t>& sorted, Rgb blank,
-                                      ReduceMethod method);
+                                      ReduceMethod method, const ColorProgress& progress = {});
 
 // The best method: the median cut's palette, then rounds of k-means in CIELAB over the
 // image's colours, so that the difference an eye sees (CIE76) between each pixel and its
@@ -62,7 +78,8 @@ std::unique_ptr<Palette> reduceColors(int32_t n, std::vector<uint32_t>& sorted, 
 // excepted. The rounds end when no entry moved and none was given a colour, or after
 // MaxRefineRounds. An image with no more colours than entries gets each of them, as "Use all
 // colors" would. The same bytes on every run and machine; one thread.
-std::unique_ptr<Palette> bestColors(int32_t n, std::vector<uint32_t>& sorted, Rgb blank);
+std::unique_ptr<Palette> bestColors(int32_t n, std::vector<uint32_t>& sorted, Rgb blank,
+                                    const ColorProgress& progress = {});
 
 inline constexpr int32_t MaxRefineRounds = 40;
 
@@ -78,9 +95,11 @@ struct ColorCount {
 std::vector<ColorCount> colorHistogram(const std::vector<uint32_t>& sorted);
 // The rounds above over `colors`, from the palette `entries` whose first `filled` entries
 // hold colours; the others are filled in the rounds or keep their colour when there is
-// nothing left to give them. Returns the entries after the last round.
+// nothing left to give them. Returns the entries after the last round. `eachRound` is told
+// the number of rounds done after each, of MaxRefineRounds (all of them once the rounds end).
 std::vector<Rgb> refineByKMeans(const std::vector<ColorCount>& colors, std::vector<Rgb> entries,
-                                int32_t filled, RefineWeight weight);
+                                int32_t filled, RefineWeight weight,
+                                const std::function<void(int32_t round)>& eachRound = {});
 // The CIE76 difference per pixel between each colour and its nearest entry (ties to the
 // lower index): the mean, and the 95th percentile (the least difference that at least 95% of
 // the pixels do not exceed).
@@ -102,7 +121,7 @@ struct WeightedColor {
 // the one whose values spread widest (largest maximum minus minimum), ties going to green,
 // then red, then blue, the order in which the eye tells differences apart.
 int32_t medianCut(std::vector<WeightedColor>& colors, int32_t target, Palette& palette,
-                  int32_t filled);
+                  int32_t filled, const ColorProgress& progress = {});
 
 // "%d different color%s found in the image."
 std::string colorCountLine(int32_t count);

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "support/CliRunner.h"
@@ -27,6 +29,17 @@ std::string parsed(const TempDir& dir, const std::string& json, const std::strin
                                 " 2>&1";
     const int status = std::system(command.c_str());
     return (status == 0 ? "" : "failed: ") + readText(out);
+}
+
+// `text` as a Python string literal (bytes as escapes, so that any path fits).
+std::string pythonText(const std::string& text) {
+    std::string literal = "b'";
+    for (unsigned char c : text) {
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+        literal += escaped;
+    }
+    return literal + "'.decode('utf-8')";
 }
 #endif
 
@@ -128,6 +141,63 @@ TEST(CliJson, ReportGivesTheNumbersAndTheMessages) {
         // The messages are the text report's lines, as they are.
         EXPECT_EQ(got, numbers + "\n" + text.out);
     }
+#endif
+}
+
+TEST(CliJson, CompareAndRemapStatsGiveTheFiguresOfTheText) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Python reads the documents back";
+#else
+    TempDir dir;
+    const std::string scene = std::string(TINTWELL_TEST_DATA_DIR) + "/scene.bmp";
+    const std::string palette = std::string(TINTWELL_TEST_DATA_DIR) + "/gimp-default.gpl";
+    // The figures printed back as the text prints them must be the text, to its last digit.
+    const std::string asText =
+        "e, k = d['deltaE76'], d['deltaEOK']\n"
+        "print(f\"pixels: {d['pixels']}\\nchanged: {d['changed']} "
+        "({d['changedPercent']:.2f}%)\\n\"\n"
+        "      f\"deltaE76: mean {e['mean']:.3f} p95 {e['p95']:.3f} max {e['max']:.3f}\\n\"\n"
+        "      f\"deltaEOK: mean {k['mean']:.5f} p95 {k['p95']:.5f} max {k['max']:.5f}\")\n"
+        "print(d['original'] == sys.argv[2], d['result'] == sys.argv[3], sorted(d))";
+    const auto check = [&](const std::string& json, const std::string& original,
+                           const std::string& result) {
+        return parsed(
+            dir, json,
+            "sys.argv[2:] = [" + pythonText(original) + ", " + pythonText(result) + "]\n" + asText);
+    };
+    const std::string members =
+        "True True ['changed', 'changedPercent', 'deltaE76', 'deltaEOK', 'original', 'pixels', "
+        "'result']\n";
+
+    const auto remapped = runCli({"remap", scene, "--palette", palette, "--method", "dither", "-o",
+                                  dir.file("out.bmp"), "--stats", "--json"});
+    ASSERT_EQ(remapped.status, 0) << remapped.err;
+    EXPECT_EQ(remapped.err, "");
+    const auto text = runCli({"compare", scene, dir.file("out.bmp")});
+    ASSERT_EQ(text.status, 0) << text.err;
+    const auto json = runCli({"compare", scene, dir.file("out.bmp"), "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(json.err, "");
+    EXPECT_EQ(check(json.out, scene, dir.file("out.bmp")), text.out + members);
+    EXPECT_EQ(check(remapped.out, scene, dir.file("out.bmp")), text.out + members);
+    // With the image on standard output the statistics go to standard error.
+    const auto piped = runCli({"remap", scene, "--palette", palette, "--method", "dither", "-o",
+                               "-", "--stats", "--json"});
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out.substr(0, 2), "BM");
+    EXPECT_EQ(check(piped.err, scene, "-"), text.out + members);
+
+    // Failures stay text on standard error, with nothing on standard output.
+    const auto sizes =
+        runCli({"compare", scene, std::string(TINTWELL_TEST_DATA_DIR) + "/four24.bmp", "--json"});
+    EXPECT_EQ(sizes.status, 1);
+    EXPECT_EQ(sizes.out, "");
+    EXPECT_EQ(sizes.err, "tintwell-cli: The two images are not of the same size.\n");
+    const auto alone = runCli({"remap", scene, "--palette", palette, "--method", "dither", "-o",
+                               dir.file("o.bmp"), "--json"});
+    EXPECT_EQ(alone.status, 2);
+    EXPECT_EQ(alone.err, "tintwell-cli: --json goes with --stats.\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("o.bmp")));
 #endif
 }
 

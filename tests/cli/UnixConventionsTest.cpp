@@ -265,6 +265,24 @@ CliResult runOnTerminal(const std::string& folder, const std::string& script,
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
 }
+
+// What a run left on a terminal of 100 columns is bars alone: redrawn in place, never wider
+// than the terminal, then erased, with no newline anywhere.
+void expectBarsThenErased(const std::string& err) {
+    EXPECT_EQ(err.find('\n'), std::string::npos) << err;
+    EXPECT_NE(err.find("% [#"), std::string::npos) << err;
+    ASSERT_GE(err.size(), 2u);
+    const size_t last = err.rfind('\r', err.size() - 2);
+    ASSERT_NE(last, std::string::npos);
+    const std::string erased = err.substr(last + 1);
+    EXPECT_EQ(erased.back(), '\r');
+    EXPECT_EQ(erased.find_first_not_of(' '), erased.size() - 1) << "the bar is erased";
+    for (size_t at = 0; (at = err.find('\r', at)) != std::string::npos;) {
+        const size_t next = std::min(err.find('\r', at + 1), err.size());
+        EXPECT_LT(next - at - 1, 100u) << "a line wider than the terminal";
+        at = next;
+    }
+}
 #endif
 
 TEST(CliUnix, ProgressBarOnATerminalOnly) {
@@ -286,20 +304,9 @@ TEST(CliUnix, ProgressBarOnATerminalOnly) {
     // in place, within the terminal's width; then it is erased, and nothing else is left.
     const auto shown = runOnTerminal(f.dir.path().string(), remap, "0");
     EXPECT_EQ(shown.status, 0) << shown.err;
-    EXPECT_EQ(shown.err.find('\n'), std::string::npos) << shown.err;
     EXPECT_NE(shown.err.find("\rRe-mapping "), std::string::npos) << shown.err;
-    EXPECT_NE(shown.err.find("% [#"), std::string::npos) << shown.err;
     EXPECT_NE(shown.err.find(" of " + std::to_string(height)), std::string::npos) << shown.err;
-    const size_t last = shown.err.rfind('\r', shown.err.size() - 2);
-    ASSERT_NE(last, std::string::npos);
-    const std::string erased = shown.err.substr(last + 1);
-    EXPECT_EQ(erased.back(), '\r');
-    EXPECT_EQ(erased.find_first_not_of(' '), erased.size() - 1) << "the bar is erased";
-    for (size_t at = 0; (at = shown.err.find('\r', at)) != std::string::npos;) {
-        const size_t next = std::min(shown.err.find('\r', at + 1), shown.err.size());
-        EXPECT_LT(next - at - 1, 100u) << "a line wider than the terminal";
-        at = next;
-    }
+    expectBarsThenErased(shown.err);
     EXPECT_TRUE(std::filesystem::exists(f.dir.path() / "out.bmp"));
 
     // A short run (under the default half second), --quiet, and a standard error that is no
@@ -313,6 +320,66 @@ TEST(CliUnix, ProgressBarOnATerminalOnly) {
                       "\"$CLI\" remap none.bmp --palette vga.pal --method dither -o o.bmp", "0")
             .err,
         "tintwell-cli: none.bmp: Could not open the file.\r\n");
+#endif
+}
+
+TEST(CliUnix, ConvertProgressBarOnATerminalOnly) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "runs shell scripts with a POSIX shell, its pipes, FIFOs, /dev/full, rlimits "
+                    "and other uids";
+#else
+    Folder f;
+    std::filesystem::copy_file(std::string(TINTWELL_TEST_DATA_DIR) + "/scene.bmp",
+                               f.dir.path() / "scene.bmp");
+    const std::string folder = f.dir.path().string();
+    // Each way of making a palette from an image, with the stages it passes through in order.
+    struct Case {
+        const char* options;
+        std::vector<std::string> stages;
+    } cases[] = {
+        {"--reduce 16", {"Counting colors ", "Reducing colors ", "] box "}},
+        {"--reduce 16 --method best",
+         {"Counting colors ", "Reducing colors ", "Refining colors ", "] round "}},
+        {"--all 1024", {"Counting colors ", "Listing colors "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        const std::string convert = std::string("\"$CLI\" convert scene.bmp out.gpl ") + c.options;
+        const auto shown = runOnTerminal(folder, convert, "0");
+        EXPECT_EQ(shown.status, 0) << shown.err;
+        size_t at = 0;
+        for (const std::string& stage : c.stages) {
+            at = shown.err.find(stage, at);
+            EXPECT_NE(at, std::string::npos) << stage << " after what came before:\n" << shown.err;
+        }
+        expectBarsThenErased(shown.err);
+        // The palette is the one made without a bar.
+        const std::string withBar = readText(f.dir.file("out.gpl"));
+        EXPECT_EQ(runOnTerminal(folder, convert + " --quiet", "0").err, "");
+        EXPECT_EQ(readText(f.dir.file("out.gpl")), withBar);
+        EXPECT_EQ(runOnTerminal(folder, convert + " 2>err.txt; cat err.txt >&2", "0").err, "");
+        EXPECT_EQ(runOnTerminal(folder, convert, "500").err, "");
+    }
+    // Files done at once would draw over each other's bars; one at a time, each has its own.
+    std::filesystem::copy_file(f.dir.file("scene.bmp"), f.dir.file("again.bmp"));
+    std::filesystem::create_directory(f.dir.path() / "out");
+    const std::string batch =
+        "\"$CLI\" convert scene.bmp again.bmp --out-dir out --reduce 16 --format gimp ";
+    EXPECT_EQ(runOnTerminal(folder, batch + "-j 2", "0").err, "");
+    const std::string oneByOne = runOnTerminal(folder, batch + "-j 1", "0").err;
+    expectBarsThenErased(oneByOne);
+    EXPECT_NE(oneByOne.find("Counting colors ", oneByOne.find("] box 16 of 16")), std::string::npos)
+        << oneByOne;
+
+    // A failure after the count starts on a clean line.
+    const std::string failed =
+        runOnTerminal(folder, "\"$CLI\" convert scene.bmp out.gpl --all 16", "0").err;
+    const std::string message =
+        "tintwell-cli: 776 different colors found in the image. Use all colors needs a size of "
+        "at least 776; use --reduce for a smaller palette.\r\n";
+    ASSERT_GT(failed.size(), message.size());
+    EXPECT_EQ(failed.substr(failed.size() - message.size()), message);
+    expectBarsThenErased(failed.substr(0, failed.size() - message.size()));
 #endif
 }
 

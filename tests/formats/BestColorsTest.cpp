@@ -102,9 +102,14 @@ TEST(BestColorsTest, RoundsAreThoseOfThePlainTranscription) {
         uint32_t seed;
         int32_t pixels, entries, filled;
     };
-    const Case cases[] = {{1, 3000, 8, 8}, {2, 3000, 16, 5}, {3, 500, 32, 1}, {4, 4000, 3, 0}};
+    // The last has colours enough to be shared among threads, where there are processors.
+    const Case cases[] = {{1, 3000, 8, 8}, {2, 3000, 16, 5},   {3, 500, 32, 1},
+                          {4, 4000, 3, 0}, {6, 600, 256, 256}, {7, 90000, 12, 12}};
     for (const Case& c : cases) {
         const auto colors = colorHistogram(picture(c.seed, c.pixels));
+        if (c.pixels > 50000) {
+            ASSERT_GT(colors.size(), 40000u);
+        }
         std::vector<Rgb> start(size_t(c.entries), Rgb{7, 7, 7});
         for (int32_t j = 0; j < c.filled; ++j)
             start[j] = colors[size_t(j) * 37 % colors.size()].color;
