@@ -329,7 +329,7 @@ TEST(CliUnix, ConvertProgressBarOnATerminalOnly) {
                     "and other uids";
 #else
     Folder f;
-    std::filesystem::copy_file(std::string(TINTWELL_TEST_DATA_DIR) + "/scene.bmp",
+    std::filesystem::copy_file(tintwell::testing::dataDir() + "/scene.bmp",
                                f.dir.path() / "scene.bmp");
     const std::string folder = f.dir.path().string();
     // Each way of making a palette from an image, with the stages it passes through in order.
