@@ -89,8 +89,7 @@ TEST(CliJson, InfoGivesEveryEntryAndWhatThePaletteCarries) {
         listed);
 
     // A true-colour image has no entries, only its colour count.
-    const auto image =
-        runCli({"info", tintwell::testing::dataDir() + "/four24.bmp", "--json"});
+    const auto image = runCli({"info", tintwell::testing::dataDir() + "/four24.bmp", "--json"});
     ASSERT_EQ(image.status, 0) << image.err;
     EXPECT_EQ(parsed(dir, image.out, "print(d['kind'], d['colors'], sorted(d))"),
               "true-color Windows bitmap 4 ['colors', 'file', 'kind']\n");

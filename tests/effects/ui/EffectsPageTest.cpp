@@ -197,8 +197,8 @@ TEST_F(EffectsPageTest, OnlyAChoiceInTheListRestartsTheParameter) {
     chooseEffect(3);
     fx()->parameterControl()->setPosition(40);
     EXPECT_EQ(fx()->effect().value(), 40);
-    for (int code : {Notify::ListSetFocus, Notify::ListKillFocus, Notify::DropDown,
-                     Notify::CloseUp}) {
+    for (int code :
+         {Notify::ListSetFocus, Notify::ListKillFocus, Notify::DropDown, Notify::CloseUp}) {
         fx()->controlCommand(fx()->effectControl(), code);
         EXPECT_EQ(fx()->effect().value(), 40) << "notification " << code;
         EXPECT_EQ(fx()->parameterControl()->position(), 40) << "notification " << code;

@@ -11,9 +11,9 @@
 #include "platform/Clipboard.h"
 #include "remap/ImageFiles.h"
 #include "remap/ui/UsePageFixture.h"
-#include "support/TestFiles.h"
 #include "shell/QtPrompter.h"
 #include "shell/RealDialogs.h"
+#include "support/TestFiles.h"
 
 namespace tintwell::testing {
 namespace {
