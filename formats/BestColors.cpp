@@ -112,7 +112,7 @@ class Rounds {
     // `weights` may be empty when the rounds are not run, only the nearest entries found.
     Rounds(const std::vector<Rgb>& colors, const std::vector<LabColor>& points,
            const std::vector<double>& weights, std::vector<Rgb> entries, int32_t filled)
-        : colors_(colors), points_(points), weights_(weights), entries_(std::move(entries)) {
+        : colors_(colors), points_(points), weights_(&weights), entries_(std::move(entries)) {
         const size_t n = entries_.size(), m = points_.size();
         scan_ = m <= ScanColorsPerEntry * n;
         active_.assign(n, false);
@@ -126,6 +126,9 @@ class Rounds {
         lower_.assign(m, 0);
         drift_.assign(n, 0);
     }
+
+    // Later runs weigh the colours anew and start from where the last one ended.
+    void reweigh(const std::vector<double>& weights) { weights_ = &weights; }
 
     std::vector<Rgb> run(const std::function<void(int32_t round)>& eachRound) {
         if (points_.empty()) return entries_;
@@ -142,7 +145,8 @@ class Rounds {
     // The CIE76 differences per pixel between each colour and its nearest entry now.
     Difference difference(const std::vector<ColorCount>& colors) {
         if (points_.empty()) return {};
-        assign();
+        // The last assignment still holds when nothing changed after it.
+        if (!current_) assign();
         std::vector<std::pair<double, uint64_t>> each(points_.size());
         double sum = 0;
         uint64_t pixels = 0;
@@ -203,6 +207,7 @@ class Rounds {
             }
         }
         inParts(points_.size(), [&](size_t begin, size_t end) { assignPart(begin, end); });
+        current_ = true;
         fresh_.clear();
         moved1_ = moved2_ = 0;
         movedMost_ = -1;
@@ -315,7 +320,7 @@ class Rounds {
         for (size_t i = 0; i < points_.size(); ++i) {
             const int32_t j = assigned_[i];
             if (j < 0) continue;
-            const double w = weights_[i];
+            const double w = (*weights_)[i];
             error += w * distance_[i];
             weight[j] += w;
             sum[j].l += w * points_[i].l;
@@ -340,6 +345,7 @@ class Rounds {
             entries_[j] = moved;
             labs_[j] = lab;
             changed = true;
+            current_ = false;
             noteMove(static_cast<int32_t>(j), step);
         }
         for (size_t j = 0; j < n; ++j) {
@@ -348,7 +354,7 @@ class Rounds {
             size_t worst = 0;
             double most = 0;
             for (size_t i = 0; i < points_.size(); ++i) {
-                const double e = weights_[i] * distance_[i];
+                const double e = (*weights_)[i] * distance_[i];
                 if (e > most) {
                     most = e;
                     worst = i;
@@ -368,6 +374,7 @@ class Rounds {
             distance_[worst] = 0;
             fresh_.push_back(static_cast<int32_t>(j));
             changed = true;
+            current_ = false;
         }
         return changed;
     }
@@ -386,7 +393,7 @@ class Rounds {
 
     const std::vector<Rgb>& colors_;
     const std::vector<LabColor>& points_;
-    const std::vector<double>& weights_;
+    const std::vector<double>* weights_;
     std::vector<Rgb> entries_;
     std::vector<bool> active_;
     std::vector<LabColor> labs_;
@@ -399,6 +406,7 @@ class Rounds {
     double moved1_ = 0, moved2_ = 0;
     int32_t movedMost_ = -1;
     bool scan_ = false;
+    bool current_ = false;  // the assignment is that of the entries as they are
     bool ordered_ = false, grown_ = false;
     std::vector<Neighbour> neighbours_;
     std::vector<int32_t> count_;
@@ -557,12 +565,17 @@ std::unique_ptr<Palette> bestColors(int32_t n, std::vector<uint32_t>& sorted, Rg
             progress(ColorStage::Refining, before + round, 2 * MaxRefineRounds);
         };
     };
-    const std::vector<Rgb> flatter =
-        colors.refine(std::move(start), filled, RefineWeight::Flatter, roundsFrom(0));
-    // With more colours than entries the first round gives every entry a colour.
-    const std::vector<Rgb> byPixels =
-        colors.refine(flatter, n, RefineWeight::Pixels, roundsFrom(MaxRefineRounds));
-    const bool flatterWins = colors.score(flatter) < colors.score(byPixels);
+    const std::vector<double> roots = weightsOf(counts, RefineWeight::Flatter),
+                              pixels = weightsOf(counts, RefineWeight::Pixels);
+    Rounds rounds(colors.rgbs, colors.labs, roots, std::move(start), filled);
+    const std::vector<Rgb> flatter = rounds.run(roundsFrom(0));
+    const Difference byRoots = rounds.difference(counts);
+    // With more colours than entries the first round gives every entry a colour, so the
+    // second run goes on with all of them.
+    rounds.reweigh(pixels);
+    const std::vector<Rgb> byPixels = rounds.run(roundsFrom(MaxRefineRounds));
+    const Difference byCounts = rounds.difference(counts);
+    const bool flatterWins = byRoots.mean + byRoots.p95 < byCounts.mean + byCounts.p95;
     const std::vector<Rgb> entries = swapped(colors, flatterWins ? flatter : byPixels);
     for (int32_t j = 0; j < palette->size(); ++j) palette->setColor(j, entries[j]);
     return palette;
