@@ -14,6 +14,7 @@
 #include "generate/PaletteOperations.h"
 #include "generate/SystemPalettes.h"
 #include "model/CommandIds.h"
+#include "model/EntryMoves.h"
 #include "model/PaletteDocument.h"
 #include "model/Settings.h"
 
@@ -47,8 +48,8 @@ constexpr const char* ResizeUsage =
     "by its bytes and name.\n";
 
 constexpr const char* OpUsage =
-    "Usage: tintwell-cli op IN OUT --op NAME [--entry E] [--channels C] [--select LIST]\n"
-    "                       [--format FMT] [--blank R,G,B] [--in-format FMT]\n"
+    "Usage: tintwell-cli op IN OUT --op NAME [--entry E] [--to N] [--channels C]\n"
+    "                       [--select LIST] [--format FMT] [--blank R,G,B] [--in-format FMT]\n"
     "\n"
     "Applies one palette operation to the selected entries and writes the result.\n"
     "With --out-dir DIR in place of OUT, IN may be several files: each is written into DIR\n"
@@ -57,9 +58,13 @@ constexpr const char* OpUsage =
     "        reverse, sort-intensity, sort-red, sort-green, sort-blue, sort-deviation,\n"
     "        sort-hue, sort-saturation, sort-lightness (OKLab L), sort-similarity (a chain\n"
     "        of nearest colours from the first selected entry),\n"
-    "        fill (takes its colour from entry E, given with --entry)\n"
+    "        fill (takes its colour from entry E, given with --entry),\n"
+    "        move-left, move-right (each run of selected entries one place),\n"
+    "        move (the selected entries, in their order, to place N, given with --to)\n"
+    "  --to N         where move puts the first selected entry: 0 for the start, up to the\n"
+    "                 number of unselected entries for the end\n"
     "  --channels C   the channels the operation may change: a subset of rgb, or none\n"
-    "                 (default rgb)\n"
+    "                 (default rgb); the moves take whole entries\n"
     "  --select LIST  indices and ranges such as 0-15,20, or all (default), or none\n"
     "  --format FMT   the kind OUT is written in, as for convert; without it the kind OUT's\n"
     "                 extension belongs to alone, else IN's format\n"
@@ -117,7 +122,10 @@ struct Operation {
     int commandId;
 };
 
-constexpr std::array<Operation, 16> Operations = {{
+// Not a menu command: the drop of a Ctrl drag on the Apply Effects page.
+constexpr int MoveToPlace = -1;
+
+constexpr std::array<Operation, 19> Operations = {{
     {"gradient", CommandId::Gradient},
     {"bright-gradient", CommandId::BrightGradient},
     {"swap-red-green", CommandId::SwapRedGreen},
@@ -134,6 +142,9 @@ constexpr std::array<Operation, 16> Operations = {{
     {"sort-lightness", CommandId::SortByLightness},
     {"sort-similarity", CommandId::SortBySimilarity},
     {"fill", CommandId::Fill},
+    {"move-left", CommandId::MoveLeft},
+    {"move-right", CommandId::MoveRight},
+    {"move", MoveToPlace},
 }};
 
 // IN read with --blank, --in-format and --select applied and wrapped in a document, as the
@@ -238,6 +249,10 @@ int operation(const Args& args) {
         return wrongUsage("Fill takes its colour from an entry: give it with --entry E.");
     if (op->commandId != CommandId::Fill && args.has("--entry"))
         return wrongUsage("--entry applies only to --op fill.");
+    if (op->commandId == MoveToPlace && !args.has("--to"))
+        return wrongUsage("Say where to move the entries with --to N.");
+    if (op->commandId != MoveToPlace && args.has("--to"))
+        return wrongUsage("--to applies only to --op move.");
     // The entry's range is the palette's, checked once it is read.
     const auto entryText = args.value("--entry");
     long long entry = 0;
@@ -260,7 +275,19 @@ int operation(const Args& args) {
     if (entry >= document.size())
         return wrongUsage("Invalid entry \"" + *entryText + "\": use a whole number from 0 to " +
                           std::to_string(document.size() - 1) + ".");
-    runPaletteCommand(document, op->commandId, *mask, static_cast<int32_t>(entry));
+    if (op->commandId == MoveToPlace) {
+        // The places there are: before each unselected entry, and the end.
+        const int32_t last = document.size() - document.selectedCount();
+        const std::string text = *args.value("--to");
+        const auto place = parseInteger(text);
+        if (!place || *place < 0 || *place > last)
+            return wrongUsage("Invalid place \"" + text + "\": use a whole number from 0 to " +
+                              std::to_string(last) + ".");
+        moveSelectedTo(document,
+                       gapForLanding(document.palette().selected(), static_cast<int32_t>(*place)));
+    } else {
+        runPaletteCommand(document, op->commandId, *mask, static_cast<int32_t>(entry));
+    }
     return writeOutputPalette(document.palette(), in, args.positional[1], *format,
                               std::get<OpenedDocument>(opened).format, options->blank);
 }
@@ -329,14 +356,15 @@ const Command& resizeCommand() {
 }
 
 const Command& opCommand() {
-    static const Command command{
-        "op",
-        {{"--op", "--entry", "--channels", "--select", "--format", "--blank", "--in-format"}, {}},
-        OpUsage,
-        2,
-        wrongArguments("op"),
-        operation,
-        Batch::Palettes};
+    static const Command command{"op",
+                                 {{"--op", "--entry", "--to", "--channels", "--select", "--format",
+                                   "--blank", "--in-format"},
+                                  {}},
+                                 OpUsage,
+                                 2,
+                                 wrongArguments("op"),
+                                 operation,
+                                 Batch::Palettes};
     return command;
 }
 

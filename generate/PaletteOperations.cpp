@@ -8,6 +8,7 @@
 
 #include "model/ColorDifference.h"
 #include "model/CommandIds.h"
+#include "model/EntryMoves.h"
 
 namespace tintwell {
 
@@ -457,6 +458,13 @@ bool runPaletteCommand(PaletteDocument& document, int id, ChannelMask mask, int3
             break;
         case CommandId::Fill:
             fillSelected(document, mask, popupEntry);
+            break;
+        // Entries move whole, whatever channels are ticked: a move is not an edit of colours.
+        case CommandId::MoveLeft:
+            stepSelected(document, MoveStep::Left);
+            break;
+        case CommandId::MoveRight:
+            stepSelected(document, MoveStep::Right);
             break;
         default:
             return false;

@@ -104,8 +104,8 @@ struct ColorCounts {
 ColorCounts countDifferentColors(const PaletteDocument& document);
 Rgb averageOfColors(const PaletteDocument& document);
 
-// Carries out palette command `id` (33..50 or 71) with the page's channel mask and popup
-// entry. Returns false for any other identifier.
+// Carries out palette command `id` (33..50, 71, 90..93, 96 or 97) with the page's channel
+// mask and popup entry. Returns false for any other identifier.
 bool runPaletteCommand(PaletteDocument& document, int id, ChannelMask mask, int32_t popupEntry);
 
 // The report of command 27 or 28; nothing for any other identifier.

@@ -67,6 +67,9 @@ inline constexpr int SortByHue = 90;
 inline constexpr int SortBySaturation = 91;
 inline constexpr int SortByLightness = 92;
 inline constexpr int SortBySimilarity = 93;
+// Each run of selected entries one place toward the start or the end, after "S&ort".
+inline constexpr int MoveLeft = 96;
+inline constexpr int MoveRight = 97;
 
 // "&Help"
 inline constexpr int ReadMe = 60;

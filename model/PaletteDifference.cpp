@@ -77,6 +77,14 @@ PaletteDifference* PaletteDifferenceSelection::swap(std::unique_ptr<Palette>& pa
     return previous;
 }
 
+PaletteDifference* PaletteDifferenceEntries::swap(std::unique_ptr<Palette>& palette,
+                                                  PaletteDifference* newNext) {
+    PaletteDifference* previous = PaletteDifference::swap(palette, newNext);
+    colors.swap(palette, nullptr);
+    selection.swap(palette, nullptr);
+    return previous;
+}
+
 PaletteDifferenceSize::PaletteDifferenceSize(PaletteDifference* successor,
                                              std::unique_ptr<Palette>& current, int32_t n, Rgb fill)
     : PaletteDifference(successor) {

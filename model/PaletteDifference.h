@@ -66,6 +66,18 @@ class PaletteDifferenceSelection final : public PaletteDifference {
     std::vector<uint8_t> selected;
 };
 
+// Whole entries: colours, labels and selection flags together, for the edits that move the
+// selected entries elsewhere, so that an undo puts back the selection with the entries.
+class PaletteDifferenceEntries final : public PaletteDifference {
+  public:
+    PaletteDifferenceEntries(PaletteDifference* successor, const Palette& palette)
+        : PaletteDifference(successor), colors(nullptr, palette), selection(nullptr, palette) {}
+    PaletteDifference* swap(std::unique_ptr<Palette>& palette, PaletteDifference* newNext) override;
+
+    PaletteDifferenceColors colors;
+    PaletteDifferenceSelection selection;
+};
+
 class PaletteDifferenceSize final : public PaletteDifference {
   public:
     // Keeps the current palette and puts `palette->resized(n, fill)` in its place.

@@ -110,6 +110,11 @@ void PaletteDocument::recordSelection() {
     pushRecord(new PaletteDifferenceSelection(undoChain_, *palette_));
 }
 
+void PaletteDocument::recordEntries() {
+    discardChain(redoChain_, palette_->size());
+    pushRecord(new PaletteDifferenceEntries(undoChain_, *palette_));
+}
+
 void PaletteDocument::resize(int32_t n, Rgb fill) {
     discardChain(redoChain_, palette_->size());
     pushRecord(new PaletteDifferenceSize(undoChain_, palette_, n, fill));

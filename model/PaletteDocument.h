@@ -66,6 +66,7 @@ class PaletteDocument {
     void select(int32_t i);
     void deselect(int32_t i);
     void lock() { locked_ = true; }
+    bool isLocked() const { return locked_; }
     void unlock() { locked_ = false; }
 
     // History. The record calls come just before the caller makes its change.
@@ -74,6 +75,8 @@ class PaletteDocument {
     void recordColors();
     void recordLabel(int32_t i);  // before a rename of entry i
     void recordSelection();
+    // Colours, labels and selection together, before the selected entries move elsewhere.
+    void recordEntries();
     void resize(int32_t n, Rgb fill);  // records and performs the change of size
     void undo();
     void redo();

@@ -43,6 +43,22 @@ constexpr size_t RecentFilesRoom = MaxRecentFiles * 4096;
 constexpr const char* RecentFilesName = "Recent files";
 constexpr const char* ReduceMethodName = "Reduce method";
 
+// The one-byte values written after the first nine, with their defaults and the largest value
+// each may have (a larger one, from elsewhere, reads as the default).
+struct ByteValue {
+    const char* name;
+    uint8_t Settings::*field;
+    uint8_t fallback;
+    uint8_t largest;
+};
+constexpr ByteValue LaterBytes[] = {
+    {ReduceMethodName, &Settings::reduceMethod, 0, 1},
+    {"Remap distance", &Settings::remapDistance, 0, 1},
+    {"Dither kind", &Settings::ditherKind, 0, 9},
+    {"Serpentine", &Settings::serpentine, 0, 1},
+    {"Dither strength", &Settings::ditherStrength, 64, 255},
+};
+
 int32_t readWindowLength(const RegistryKey* key, const char* name, int32_t minimum) {
     auto stored = readDword(key, name);
     if (!stored) return 2 * minimum;
@@ -80,8 +96,11 @@ WindowSize loadSettings(const RegistryKey* key, int dpi, Settings& s) {
     if (s.paletteSize > 1024) s.paletteSize = 1024;
     if (auto recent = queryExact(key, RecentFilesName, RecentFilesRoom))
         s.recentFiles = recentFilesFromBytes(*recent);
-    readBytes(key, ReduceMethodName, &s.reduceMethod, 1);
-    if (s.reduceMethod > 1) s.reduceMethod = 0;
+    for (const ByteValue& v : LaterBytes) {
+        uint8_t& field = s.*(v.field);
+        readBytes(key, v.name, &field, 1);
+        if (field > v.largest) field = v.fallback;
+    }
     return window;
 }
 
@@ -98,8 +117,10 @@ void storeSettings(RegistryKey& key, const Settings& s, int32_t width, int32_t h
     key.set("Palette size", T::Dword, dwordBytes(static_cast<uint32_t>(s.paletteSize)));
     if (!s.recentFiles.empty() || key.query(RecentFilesName, RecentFilesRoom))
         key.set(RecentFilesName, T::Binary, recentFilesBytes(s.recentFiles));
-    if (s.reduceMethod != 0 || key.query(ReduceMethodName, 1))
-        key.set(ReduceMethodName, T::Binary, {s.reduceMethod});
+    for (const ByteValue& v : LaterBytes) {
+        const uint8_t field = s.*(v.field);
+        if (field != v.fallback || key.query(v.name, 1)) key.set(v.name, T::Binary, {field});
+    }
 }
 
 }  // namespace tintwell

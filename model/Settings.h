@@ -24,6 +24,14 @@ struct Settings {
     uint8_t reduceMethod = 0;
     // The palettes last opened or saved, most recent first (model/RecentFiles.h).
     std::vector<std::string> recentFiles;
+    // The Use page's choices beside its method buttons, as the re-map takes them
+    // (remap/Remap.h): the distance (0 RGB, 1 OKLab), the dither kind (a DitherKind, 0
+    // Floyd-Steinberg), whether error diffusion runs serpentine (0 or 1) and the strength of
+    // ordered dithering. Each is stored only once it is not its default, or was stored.
+    uint8_t remapDistance = 0;
+    uint8_t ditherKind = 0;
+    uint8_t serpentine = 0;
+    uint8_t ditherStrength = 64;
 
     friend bool operator==(const Settings&, const Settings&) = default;
 };
@@ -42,8 +50,9 @@ WindowSize minimumWindowSize(int dpi);
 WindowSize loadSettings(const RegistryKey* key, int dpi, Settings& settings);
 
 // Writes every value in the fixed order: the six binary values, then the window size and
-// the palette size as 32-bit values. The recent files follow as one more binary value, but
-// only once there are any (or were, so that an emptied list is stored too).
+// the palette size as 32-bit values. The recent files, the reduce method and the Use page's
+// choices follow as binary values, each only once it differs from its default (or was
+// stored before, so that going back to the default is stored too).
 void storeSettings(RegistryKey& key, const Settings& settings, int32_t width, int32_t height);
 
 }  // namespace tintwell

@@ -157,16 +157,29 @@ bool Menus::isItemChecked(int id) const {
     return action && action->isChecked();
 }
 
-std::optional<int> Menus::acceleratorCommand(int key, Qt::KeyboardModifiers modifiers) const {
+namespace {
+
+const Accelerator* acceleratorFor(int key, Qt::KeyboardModifiers modifiers) {
     const int held =
         static_cast<int>(modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier));
-    for (const Accelerator& a : acceleratorTable()) {
-        if (a.key != key || a.modifiers != held) continue;
-        if (QAction* action = item(MenuScope::Bar, a.id); action && !action->isEnabled())
-            return std::nullopt;
-        return a.id;
-    }
-    return std::nullopt;
+    for (const Accelerator& a : acceleratorTable())
+        if (a.key == key && a.modifiers == held) return &a;
+    return nullptr;
+}
+
+}  // namespace
+
+std::optional<int> Menus::acceleratorCommand(int key, Qt::KeyboardModifiers modifiers) const {
+    const Accelerator* a = acceleratorFor(key, modifiers);
+    if (!a) return std::nullopt;
+    if (QAction* action = item(MenuScope::Bar, a->id); action && !action->isEnabled())
+        return std::nullopt;
+    return a->id;
+}
+
+bool Menus::holdsGreyKey(int key, Qt::KeyboardModifiers modifiers) const {
+    const Accelerator* a = acceleratorFor(key, modifiers);
+    return a && a->heldWhenGrey;
 }
 
 }  // namespace tintwell

@@ -45,6 +45,8 @@ class Menus : public QObject {
     // The command an accelerator key gives, if any. Like the platform's accelerator
     // translation, a key whose command is greyed in the menu bar sends nothing.
     std::optional<int> acceleratorCommand(int key, Qt::KeyboardModifiers modifiers) const;
+    // Whether the key is an accelerator that is taken even while its command is greyed.
+    bool holdsGreyKey(int key, Qt::KeyboardModifiers modifiers) const;
 
     // A run of items the program changes as it goes, numbered firstId, firstId + 1 ..., in the
     // menu bar just above the item `beforeId`, with a separator between them and it; nothing,

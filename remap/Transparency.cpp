@@ -64,6 +64,14 @@ std::unique_ptr<Palette> paletteForTransparency(const Palette& palette,
     return palette.resized(palette.size() + 1, blank);
 }
 
+Result<void> saveTransparentResultPng(const std::string& path, const Palette& palette,
+                                      RemapResult& result, std::span<const uint8_t> alpha,
+                                      const TransparentEntry& entry, bool shift, Rgb blank) {
+    placeTransparentPixels(result, alpha, entry, shift);
+    const auto written = paletteForTransparency(palette, entry, blank);
+    return saveResultPng(path, *written, result, 0, entry.index);
+}
+
 Result<bool> saveResultPngKeepingAlpha(const std::string& path, const Palette& palette,
                                        const RemapResult& result, std::span<const uint8_t> alpha,
                                        Rgb blank) {
@@ -78,9 +86,8 @@ Result<bool> saveResultPngKeepingAlpha(const std::string& path, const Palette& p
     } catch (const std::bad_alloc&) {
         return Failure{image_messages::NoMemory};
     }
-    placeTransparentPixels(marked, alpha, **chosen, false);
-    const auto written = paletteForTransparency(palette, **chosen, blank);
-    if (auto saved = saveResultPng(path, *written, marked, 0, (*chosen)->index); !saved)
+    if (auto saved = saveTransparentResultPng(path, palette, marked, alpha, **chosen, false, blank);
+        !saved)
         return saved.failure();
     return true;
 }

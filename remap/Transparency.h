@@ -54,10 +54,17 @@ void placeTransparentPixels(RemapResult& result, std::span<const uint8_t> alpha,
 std::unique_ptr<Palette> paletteForTransparency(const Palette& palette,
                                                 const TransparentEntry& entry, Rgb blank);
 
+// The last steps of a transparent re-map to a PNG, as `remap --transparent` takes them:
+// placeTransparentPixels on the result, then the PNG written with paletteForTransparency and
+// a transparency table for the entry.
+Result<void> saveTransparentResultPng(const std::string& path, const Palette& palette,
+                                      RemapResult& result, std::span<const uint8_t> alpha,
+                                      const TransparentEntry& entry, bool shift, Rgb blank);
+
 // The result as an indexed PNG whose pixels below half opacity get an entry appended after the
-// palette's own, as `remap --transparent auto` writes it: the Use page's PNG. The result
-// itself is left as it is. True when the transparency was kept, false when the palette left
-// no room for the entry and the PNG was written opaque.
+// palette's own, as `remap --transparent auto` writes it, through the same steps: the Use
+// page's PNG. The result itself is left as it is. True when the transparency was kept, false when
+// the palette left no room for the entry and the PNG was written opaque.
 Result<bool> saveResultPngKeepingAlpha(const std::string& path, const Palette& palette,
                                        const RemapResult& result, std::span<const uint8_t> alpha,
                                        Rgb blank);

@@ -98,6 +98,9 @@ const MenuEntry mainMenu[] = {
             item(C::SortByLightness, "By &lightness"),
             item(C::SortBySimilarity, "By si&milarity"),
         end(),
+        sep(),
+        item(C::MoveLeft, "Move &left\tAlt+Left", true),
+        item(C::MoveRight, "Move &right\tAlt+Right", true),
     end(),
     sub("&Help"),
         item(C::ReadMe, "&Read me"),
@@ -153,6 +156,7 @@ const MenuEntry mainPopup[] = {
 
 constexpr int Ctrl = Qt::ControlModifier;
 constexpr int CtrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+constexpr int Alt = Qt::AltModifier;
 
 const Accelerator accelerators[] = {
     {Qt::Key_N, Ctrl, C::NewBlank},
@@ -178,6 +182,9 @@ const Accelerator accelerators[] = {
     {Qt::Key_Plus, CtrlShift, C::ZoomIn},
     {Qt::Key_Equal, Ctrl, C::ZoomIn},
     {Qt::Key_Minus, Ctrl, C::ZoomOut},
+    // A focused tab bar would take these for a change of page, whatever the modifiers.
+    {Qt::Key_Left, Alt, C::MoveLeft, true},
+    {Qt::Key_Right, Alt, C::MoveRight, true},
 };
 
 }  // namespace

@@ -25,6 +25,9 @@ struct Accelerator {
     int key;        // Qt::Key
     int modifiers;  // Qt::KeyboardModifiers
     int id;
+    // The key is taken while the command is greyed too, and then does nothing: for keys that
+    // a focused control would otherwise act on in a way of its own.
+    bool heldWhenGrey = false;
 };
 std::span<const Accelerator> acceleratorTable();
 

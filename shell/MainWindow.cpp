@@ -485,6 +485,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         command(*id);
         return true;
     }
+    if (processObjects().menus->holdsGreyKey(key->key(), key->modifiers())) return true;
     if (mnemonic) {
         pressMnemonic(mnemonic);
         return true;

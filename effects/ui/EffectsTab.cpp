@@ -1,11 +1,14 @@
 #include "effects/ui/EffectsTab.h"
 
+#include <QApplication>
+
 #include <algorithm>
 #include <cmath>
 
 #include "formats/ui/PaletteClipboard.h"
 #include "generate/PaletteOperations.h"
 #include "model/CommandIds.h"
+#include "model/EntryMoves.h"
 #include "platform/Cursors.h"
 #include "platform/Menus.h"
 
@@ -138,7 +141,21 @@ void EffectsTab::setParameter(int32_t value) {
 }
 
 void EffectsTab::invalidateGrid() {
+    // Every change of the selection on this page ends here, so the move items follow it.
+    updateMoveItems();
     invalidateRect(0, 0, geometry().gridRight, pageHeight);
+}
+
+void EffectsTab::updateMoveItems() {
+    Menus* menus = context().menus;
+    if (!menus) return;
+    const PaletteDocument* doc = document();
+    // Elsewhere the keys are the other pages' to ignore, as the Colors menu is greyed there.
+    const auto movable = [&](MoveStep step) {
+        return current_ && doc && canStep(doc->palette().selected(), step);
+    };
+    menus->setItemEnabled(MenuScope::Bar, CommandId::MoveLeft, movable(MoveStep::Left));
+    menus->setItemEnabled(MenuScope::Bar, CommandId::MoveRight, movable(MoveStep::Right));
 }
 
 void EffectsTab::placeControls() {
@@ -198,6 +215,7 @@ void EffectsTab::paint(Canvas& canvas) {
         i = end;
     }
     const int gridRight = drawCells(canvas, shown);
+    paintDropBar(canvas);
 
     canvas.fillRect(gridRight, 0, pageWidth, pageHeight, window);
     // Row r from the bottom has grey level r * 256 / S; rows of one level share one fill.
@@ -240,7 +258,8 @@ void EffectsTab::mouseWheel(int x, int y, int delta) {
 bool EffectsTab::mouseInput(const MouseInput& input) {
     // The mode follows the keys held while the left button drags, so a gesture changes mode
     // when Ctrl or Shift changes.
-    if (input.action == MouseAction::Move && (input.keys & MouseKeys::Left))
+    if (input.action == MouseAction::Move && (input.keys & MouseKeys::Left) &&
+        moveDrag_ == MoveDrag::Idle)
         dragMode = modeForKeys(input.keys, settings().selectionMode);
     return PaletteTab::mouseInput(input);
 }
@@ -250,6 +269,7 @@ void EffectsTab::contextMenu(int screenX, int screenY) {
 }
 
 std::optional<QCursor> EffectsTab::cursorAt(int x, int y) {
+    if (moveDrag_ == MoveDrag::Dragging) return QCursor(Qt::DragMoveCursor);
     if (dragMode == RowMode && entryAt(x, y) != NoEntry) return rowCursor;
     return std::nullopt;
 }
@@ -295,14 +315,18 @@ void EffectsTab::controlCommand(QObject* control, int) {
 }
 
 void EffectsTab::colorsChanged() {
+    // An undo or redo may have changed the selection.
+    updateMoveItems();
     invalidate();
 }
 
 void EffectsTab::paletteChanged(bool active) {
+    moveDrag_ = MoveDrag::Idle;
     previewPalette =
         std::make_unique<Palette>(document() ? document()->size() : 1, settings().blank);
     createEffect(settings().effect);
     updateSpinner();
+    updateMoveItems();
     PaletteTab::paletteChanged(active);
 }
 
@@ -311,6 +335,8 @@ void EffectsTab::show() {
         menus->setTopMenuEnabled(SelectMenuPosition, true);
         menus->setTopMenuEnabled(ColorsMenuPosition, true);
     }
+    current_ = true;
+    updateMoveItems();
     updateSpinner();
     pageWindow->show();
     for (QWidget* control : controls()) control->show();
@@ -322,6 +348,9 @@ void EffectsTab::hide() {
         menus->setTopMenuEnabled(SelectMenuPosition, false);
         menus->setTopMenuEnabled(ColorsMenuPosition, false);
     }
+    current_ = false;
+    moveDrag_ = MoveDrag::Idle;
+    updateMoveItems();
     pageWindow->hide();
     for (QWidget* control : controls()) control->hide();
 }
@@ -495,6 +524,11 @@ bool EffectsTab::mouse(int x, int y, int flags) {
     }
 
     const PaletteDocument* doc = document();
+    if (moveDrag_ != MoveDrag::Idle) {
+        // The right button has nothing to add to a move under way.
+        if (left) moveGesture(px, py, up);
+        return false;
+    }
     const int32_t e = entryAt(px, py);
     if (e == NoEntry || !doc) return false;
     if (e >= doc->size()) {
@@ -509,6 +543,16 @@ bool EffectsTab::mouse(int x, int y, int flags) {
         lastEntry = e;
         rangeEnd = e;
         gestureRecorded_ = false;
+        if (left && (flags & MouseFlags::Control) && !(flags & MouseFlags::Shift) &&
+            doc->isSelected(e)) {
+            dragMode = FreeMode;
+            moveDrag_ = MoveDrag::Pending;
+            moveFrom_ = e;
+            movePress_ = QPoint(px, py);
+            const Geometry g = geometry();
+            confinePointer(g.margin, g.margin, g.margin + cols * cell, g.margin + rows * cell);
+            return false;
+        }
         if (left) {
             dragMode = modeForKeys(flags, settings().selectionMode);
             paintValue = doc->isSelected(e) ? 0 : 1;
@@ -546,6 +590,71 @@ bool EffectsTab::mouse(int x, int y, int flags) {
     else
         invalidateGrid();
     return lastEntry == e;
+}
+
+std::optional<int32_t> EffectsTab::dropGap() const {
+    if (moveDrag_ != MoveDrag::Dragging || drop_.gap < 0) return std::nullopt;
+    return drop_.gap;
+}
+
+EffectsTab::DropPoint EffectsTab::dropPointAt(int x, int y) const {
+    const int32_t e = entryAt(x, y);
+    const int32_t size = paletteSize();
+    if (e == NoEntry) return {};
+    // Past the last entry the selection goes to the end, after the last cell.
+    if (e >= size) return {size, size - 1, true};
+    const int left = margin() + (e % cols) * cell;
+    const bool right = 2 * (x - left) >= cell;
+    return {right ? e + 1 : e, e, right};
+}
+
+void EffectsTab::moveGesture(int x, int y, bool released) {
+    if (moveDrag_ == MoveDrag::Pending &&
+        (QPoint(x, y) - movePress_).manhattanLength() >= QApplication::startDragDistance())
+        moveDrag_ = MoveDrag::Dragging;
+    if (moveDrag_ == MoveDrag::Pending) {
+        if (!released) return;
+        // A click: what Ctrl and a press on a selected entry did before there were moves, a
+        // free gesture that deselects that entry.
+        const int32_t e = moveFrom_;
+        endMoveGesture();
+        paintValue = 0;
+        lastEntry = e;
+        rangeEnd = e;
+        gestureRecorded_ = false;
+        leftGesture(e, true, false);
+        leftGesture(e, false, true);
+        return;
+    }
+    drop_ = dropPointAt(x, y);
+    if (released) {
+        const int32_t gap = drop_.gap;
+        endMoveGesture();
+        if (PaletteDocument* doc = document(); doc && gap >= 0) moveSelectedTo(*doc, gap);
+        invalidateGrid();
+        return;
+    }
+    // The status bar names where the first moved entry would land.
+    const PaletteDocument* doc = document();
+    showEntryIndex(context().workspace->host,
+                   doc && drop_.gap >= 0 ? landingOf(doc->palette().selected(), drop_.gap) : -1);
+    invalidateGrid();
+}
+
+void EffectsTab::endMoveGesture() {
+    moveDrag_ = MoveDrag::Idle;
+    drop_ = {};
+    releasePointer();
+    showEntryIndex(context().workspace->host, -1);
+}
+
+void EffectsTab::paintDropBar(Canvas& canvas) const {
+    if (moveDrag_ != MoveDrag::Dragging || drop_.cell < 0 || cell <= 0) return;
+    // The bar fills the frame bands of the two cells it stands between, so it hides no swatch.
+    const int m = margin();
+    const int x = m + (drop_.cell % cols + (drop_.right ? 1 : 0)) * cell;
+    const int top = m + (drop_.cell / cols) * cell;
+    canvas.fillRect(x - 2, top, x + 2, top + cell, SystemColor::Highlight);
 }
 
 }  // namespace tintwell

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCursor>
+#include <QPoint>
 
 #include <array>
 #include <cstdint>
@@ -63,6 +64,9 @@ class EffectsTab : public PaletteTab {
     const Palette& preview() const { return *previewPalette; }
     int32_t gestureMode() const { return dragMode; }
     bool gesturePending() const { return paintValue != -1; }
+    // Where a Ctrl drag of the selection would drop it now: the gap before that entry (the
+    // palette's size for the end), or nothing while no such drag is under way.
+    std::optional<int32_t> dropGap() const;
     CheckBox* redBox() const { return redCheck; }
     CheckBox* greenBox() const { return greenCheck; }
     CheckBox* blueBox() const { return blueCheck; }
@@ -100,6 +104,17 @@ class EffectsTab : public PaletteTab {
     void recordGestureSelection();
     bool inStripBand(int x, int y) const;
     std::array<QWidget*, 8> controls() const;
+    // The Ctrl drag that moves the selected entries.
+    struct DropPoint {
+        int32_t gap = -1;
+        int32_t cell = -1;  // the bar stands at this cell's left edge, or its right one
+        bool right = false;
+    };
+    DropPoint dropPointAt(int x, int y) const;
+    void moveGesture(int x, int y, bool released);
+    void endMoveGesture();
+    void paintDropBar(Canvas& canvas) const;
+    void updateMoveItems();
 
     QCursor rowCursor;
     CheckBox* redCheck = nullptr;
@@ -123,6 +138,14 @@ class EffectsTab : public PaletteTab {
     // Whether the gesture under way has recorded the selection yet: it is recorded once,
     // before the first entry it changes, whatever mode it switched through.
     bool gestureRecorded_ = false;
+    // A Ctrl press on a selected entry starts a move: pending until the pointer has gone the
+    // platform's drag distance (a click is the Ctrl click it always was), then dragging.
+    enum class MoveDrag { Idle, Pending, Dragging };
+    MoveDrag moveDrag_ = MoveDrag::Idle;
+    int32_t moveFrom_ = -1;
+    QPoint movePress_;
+    DropPoint drop_;
+    bool current_ = false;  // between show and hide
     // The grid edge the controls were last placed for: the column moves with it even where
     // the grid keeps its rectangle and cell size.
     int placedGridRight_ = -1;

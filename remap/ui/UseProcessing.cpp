@@ -23,6 +23,12 @@ namespace {
 
 constexpr const char* NoMemoryToProcess = "There is not enough free memory to process this image.";
 
+std::string meanDifferenceNotice(const ImageDifference& d) {
+    char text[96];
+    std::snprintf(text, sizeof text, "Mean difference: %.2f (CIE76 deltaE). ", d.cie76.mean);
+    return text + std::string(UseTab::OriginalKeyHint);
+}
+
 }  // namespace
 
 bool UseTab::pumpMessages(const std::weak_ptr<const bool>& alive, const PaletteDocument* started,
@@ -98,6 +104,13 @@ RemapSettings UseTab::remapSettings() const {
     settings.protectGrid = protectGridCheck->isChecked();
     settings.cellWidth = cellWidthEdit->position();
     settings.cellHeight = cellHeightEdit->position();
+    // The choices of the drop-down beside "&Dither", as the CLI's --distance, --dither,
+    // --serpentine and --strength give them.
+    const Settings& chosen = this->settings();
+    settings.distance = chosen.remapDistance == 1 ? RemapDistance::Oklab : RemapDistance::Rgb;
+    settings.ditherKind = static_cast<DitherKind>(chosen.ditherKind % DitherKindCount);
+    settings.serpentine = chosen.serpentine != 0 && !orderedDither(settings.ditherKind);
+    settings.strength = chosen.ditherStrength;
     settings.threads = threads_;
     return settings;
 }
@@ -130,13 +143,6 @@ void UseTab::offerStop(bool offer) {
     stopKey_->setEnabled(offer);
 }
 
-std::string meanDifferenceNotice(const ImageDifference& d) {
-    char text[96];
-    std::snprintf(text, sizeof text, "Mean difference from the image: %.2f (CIE76 deltaE)",
-                  d.cie76.mean);
-    return text;
-}
-
 void UseTab::showMeanDifferenceSoon() {
     // Measured once processing has ended and its end is shown, so that the measuring (one
     // look at every pixel) does not hold up the result; not at all if the result has gone or
@@ -148,8 +154,8 @@ void UseTab::showMeanDifferenceSoon() {
         const PaletteDocument* doc = document();
         DocumentHost* host = context().workspace->host;
         if (!doc || !host) return;
-        if (const auto d = resultDifference(image_, result_, doc->palette()))
-            host->showNotice(meanDifferenceNotice(*d));
+        const auto d = resultDifference(image_, result_, doc->palette());
+        host->showNotice(d ? meanDifferenceNotice(*d) : std::string(OriginalKeyHint));
     });
 }
 

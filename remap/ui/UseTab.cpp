@@ -1,11 +1,25 @@
 #include "remap/ui/UseTab.h"
 
+#include <QAbstractSpinBox>
+#include <QActionGroup>
+#include <QApplication>
 #include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSpinBox>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QTimer>
+#include <QToolButton>
+#include <QWidgetAction>
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <functional>
 #include <new>
 #include <utility>
 
@@ -58,12 +72,54 @@ QRect span(int left, int top, int width, int height) {
     return QRect(left, top, width, height);
 }
 
+// The dither kinds as the menu names them, in DitherKind's order.
+constexpr const char* DitherKindTitles[DitherKindCount] = {
+    "&Floyd-Steinberg", "&Atkinson", "&Sierra",    "Sierra &Lite", "&Jarvis-Judice-Ninke",
+    "S&tucki",          "&Burkes",   "Bayer &2x2", "Bayer &4x4",   "Bayer &8x8"};
+
+// Hands the application's events to a function before their receivers see them.
+class EventWatch : public QObject {
+  public:
+    explicit EventWatch(std::function<bool(QObject*, QEvent*)> watch) : watch_(std::move(watch)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override { return watch_(watched, event); }
+
+  private:
+    std::function<bool(QObject*, QEvent*)> watch_;
+};
+
+// A drop-down button that shows its arrow alone, without the style's second, smaller one for
+// the menu.
+class ArrowButton : public QToolButton {
+  public:
+    explicit ArrowButton(QWidget* parent) : QToolButton(parent) {}
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        QStyleOptionToolButton option;
+        initStyleOption(&option);
+        option.features &= ~QStyleOptionToolButton::HasMenu;
+        painter.drawComplexControl(QStyle::CC_ToolButton, option);
+    }
+};
+
+// Whether the key goes to a text box, which keeps what is typed into it.
+bool typesIntoText(const QWidget* widget) {
+    for (const QWidget* w = widget; w; w = w->parentWidget())
+        if (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w))
+            return true;
+    return false;
+}
+
 }  // namespace
 
 // Where everything sits on a page of w x h, in page coordinates.
 struct UseTab::Geometry {
     QRect horizontalBar, verticalBar, load, maintain, nearest, dither, protectColor, protectIndex,
         protectGrid, cellWidth, cellHeight, process, save;
+    // Added beside the page's first controls, which stay where they were: over the right of
+    // "&Dither"'s rectangle, which its text leaves empty, in the column of the boxes below.
+    QRect choices;
     QRect view;
     int previewRight = 0;  // the preview area is [0, previewRight) x [0, h)
     int columnLeft = 0;    // the control column starts here
@@ -87,6 +143,7 @@ UseTab::Geometry UseTab::geometry() const {
     g.protectGrid = span(w - scaled(120), scaled(140), scaled(120), scaled(20));
     g.cellWidth = span(w - scaled(64), scaled(160), d / 2, scaled(22));
     g.cellHeight = span(w - scaled(64), scaled(184), d / 2, scaled(22));
+    g.choices = span(w - scaled(64), scaled(76), scaled(24), scaled(20));
     // The layout was drawn for a narrower interface font than most systems have: a button
     // too narrow for its text widens into the gap beside it, and a grid label too long for
     // the label area ends just before its box instead of running under it.
@@ -167,6 +224,7 @@ UseTab::UseTab(const PageContext& context, int x, int y, int width, int height) 
     cellWidthEdit->setPosition(32);
     cellHeightEdit->setRange32(1, 1000);
     cellHeightEdit->setPosition(32);
+    makeChoices();
     placeControls(false);
 
     createPageWindow(x, y, width, height);
@@ -175,6 +233,11 @@ UseTab::UseTab(const PageContext& context, int x, int y, int width, int height) 
          std::initializer_list<QWidget*>{protectColorCheck, protectColorEdit, protectGridCheck,
                                          cellWidthEdit, cellHeightEdit, processButton, saveButton})
         control->setEnabled(false);
+    updateChoices();
+
+    keyWatch_ = std::make_unique<EventWatch>(
+        [this](QObject* watched, QEvent* event) { return originalKeyEvent(watched, event); });
+    qApp->installEventFilter(keyWatch_.get());
 }
 
 UseTab::~UseTab() {
@@ -182,6 +245,116 @@ UseTab::~UseTab() {
     // threads must be gone before the image and the result are.
     if (stopper_ && stopper_->stop) stopper_->stop();
     alive_.reset();
+    qApp->removeEventFilter(keyWatch_.get());
+}
+
+void UseTab::makeChoices() {
+    QWidget* parent = context().parent;
+    choicesButton = adopt(new ArrowButton(parent));
+    choicesButton->setArrowType(Qt::DownArrow);
+    choicesButton->setPopupMode(QToolButton::InstantPopup);
+    choicesButton->setFont(context().font);
+    choicesButton->setFocusPolicy(Qt::TabFocus);
+    choicesButton->hide();
+    // A child of the button, so it goes with the page.
+    choicesMenu_ = new QMenu(choicesButton);
+    choicesMenu_->setFont(context().font);
+    choicesButton->setMenu(choicesMenu_);
+    QObject::connect(choicesMenu_, &QMenu::aboutToShow, choicesMenu_,
+                     [this] { updateChoiceItems(); });
+
+    choicesMenu_->addSection(QStringLiteral("Distance"));
+    auto* distances = new QActionGroup(choicesMenu_);
+    const char* distanceTitles[2] = {"&RGB", "&OKLab (closer to the eye)"};
+    for (size_t i = 0; i < distanceItems_.size(); ++i) {
+        QAction* item = choicesMenu_->addAction(QString::fromLatin1(distanceTitles[i]));
+        item->setCheckable(true);
+        distances->addAction(item);
+        distanceItems_[i] = item;
+        QObject::connect(item, &QAction::triggered, choicesMenu_,
+                         [this, i] { settings().remapDistance = static_cast<uint8_t>(i); });
+    }
+    auto* kinds = new QActionGroup(choicesMenu_);
+    for (int32_t k = 0; k < DitherKindCount; ++k) {
+        if (k == 0) choicesMenu_->addSection(QStringLiteral("Error diffusion"));
+        if (orderedDither(static_cast<DitherKind>(k)) && k > 0 &&
+            !orderedDither(static_cast<DitherKind>(k - 1))) {
+            serpentineItem_ = choicesMenu_->addAction(QStringLiteral("Ser&pentine"));
+            serpentineItem_->setCheckable(true);
+            QObject::connect(serpentineItem_, &QAction::triggered, choicesMenu_,
+                             [this](bool on) { settings().serpentine = on ? 1 : 0; });
+            choicesMenu_->addSection(QStringLiteral("Ordered"));
+        }
+        QAction* item = choicesMenu_->addAction(QString::fromLatin1(DitherKindTitles[k]));
+        item->setCheckable(true);
+        kinds->addAction(item);
+        kindItems_[static_cast<size_t>(k)] = item;
+        QObject::connect(item, &QAction::triggered, choicesMenu_, [this, k] {
+            settings().ditherKind = static_cast<uint8_t>(k);
+            updateChoiceItems();
+        });
+    }
+    // The strength is a number: a box of its own inside the menu.
+    auto* strength = new QWidgetAction(choicesMenu_);
+    auto* row = new QWidget(choicesMenu_);
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(scaled(24), scaled(2), scaled(8), scaled(2));
+    auto* label = new QLabel(QStringLiteral("Strength:"), row);
+    label->setFont(context().font);
+    strengthSpin_ = new QSpinBox(row);
+    strengthSpin_->setFont(context().font);
+    strengthSpin_->setRange(0, MaxOrderedStrength);
+    label->setBuddy(strengthSpin_);
+    rowLayout->addWidget(label);
+    rowLayout->addWidget(strengthSpin_);
+    rowLayout->addStretch(1);
+    strength->setDefaultWidget(row);
+    choicesMenu_->addAction(strength);
+    strengthItem_ = strength;
+    QObject::connect(strengthSpin_, &QSpinBox::valueChanged, choicesMenu_, [this](int value) {
+        settings().ditherStrength = static_cast<uint8_t>(value);
+    });
+}
+
+void UseTab::updateChoices() {
+    // Nothing to choose for maintain mapping, which searches for no entry.
+    choicesButton->setEnabled(mode != MaintainMapping && !image_.empty());
+    const Settings& s = settings();
+    choicesButton->setToolTip(
+        QStringLiteral("Distance: %1; dither: %2")
+            .arg(s.remapDistance == 1 ? QStringLiteral("OKLab") : QStringLiteral("RGB"),
+                 QString::fromLatin1(DitherKindNames[s.ditherKind % DitherKindCount])));
+}
+
+void UseTab::updateChoiceItems() {
+    const Settings& s = settings();
+    const auto kind = static_cast<DitherKind>(s.ditherKind % DitherKindCount);
+    const bool searches = !processing && mode != MaintainMapping && !image_.empty();
+    const bool dithers = searches && mode == Dither;
+    for (size_t i = 0; i < distanceItems_.size(); ++i) {
+        distanceItems_[i]->setChecked(s.remapDistance == i);
+        distanceItems_[i]->setEnabled(searches);
+    }
+    for (size_t k = 0; k < kindItems_.size(); ++k) {
+        kindItems_[k]->setChecked(static_cast<size_t>(kind) == k);
+        kindItems_[k]->setEnabled(dithers);
+    }
+    serpentineItem_->setChecked(s.serpentine != 0);
+    serpentineItem_->setEnabled(dithers && !orderedDither(kind));
+    {
+        const QSignalBlocker quiet(strengthSpin_);
+        strengthSpin_->setValue(s.ditherStrength);
+    }
+    strengthItem_->setEnabled(dithers && orderedDither(kind));
+    strengthSpin_->parentWidget()->setEnabled(strengthItem_->isEnabled());
+    updateChoices();
+}
+
+void UseTab::contextMenu(int screenX, int screenY) {
+    QPoint at(screenX, screenY);
+    if (screenX == -1 && screenY == -1)
+        at = choicesButton->mapToGlobal(QPoint(0, choicesButton->height()));
+    choicesMenu_->popup(at);
 }
 
 void UseTab::placeControls(bool visible) {
@@ -197,7 +370,8 @@ void UseTab::placeControls(bool visible) {
                                                  {protectColorCheck, g.protectColor},
                                                  {protectGridCheck, g.protectGrid},
                                                  {processButton, g.process},
-                                                 {saveButton, g.save}};
+                                                 {saveButton, g.save},
+                                                 {choicesButton, g.choices}};
     for (const auto& [control, rect] : places) control->setGeometry(rect.translated(corner));
     const std::pair<UpDownEdit*, QRect> boxes[] = {{protectColorEdit, g.protectIndex},
                                                    {cellWidthEdit, g.cellWidth},
@@ -251,6 +425,7 @@ void UseTab::updateMethodButtons() {
         for (QWidget* b : std::initializer_list<QWidget*>{maintainButton, nearestButton,
                                                           ditherButton, processButton})
             b->setEnabled(false);
+        updateChoices();
         return;
     }
     maintainButton->setEnabled(image_.indexed());
@@ -261,6 +436,7 @@ void UseTab::updateMethodButtons() {
         nearestButton->setChecked(true);
         mode = NearestMatch;
     }
+    updateChoices();
 }
 
 void UseTab::enableProtectControls(bool enable) {
@@ -275,6 +451,7 @@ void UseTab::enableProtectControls(bool enable) {
                                                           cellWidthEdit, cellHeightEdit})
             c->setEnabled(false);
     }
+    updateChoices();
     invalidateLabels();
 }
 
@@ -295,7 +472,8 @@ bool UseTab::setWorkingControlsEnabled(bool enabled) {
     bool changed = false;
     for (QWidget* c : std::initializer_list<QWidget*>{
              loadButton, maintainButton, nearestButton, ditherButton, protectColorCheck,
-             protectColorEdit, protectGridCheck, cellWidthEdit, cellHeightEdit, saveButton}) {
+             protectColorEdit, protectGridCheck, cellWidthEdit, cellHeightEdit, saveButton,
+             choicesButton}) {
         changed = changed || c->isEnabled() != enabled;
         c->setEnabled(enabled);
     }
@@ -413,15 +591,37 @@ void UseTab::setZoom(int32_t zoom, QPoint keep) {
 bool UseTab::mouseInput(const MouseInput& input) {
     const bool middleDown = input.action == MouseAction::MiddleDown;
     if (middleDown || input.action == MouseAction::MiddleUp) {
-        const bool show = middleDown && !result_.empty() &&
-                          viewRect().contains(QPoint(input.x - pageLeft, input.y - pageTop));
-        if (show != showOriginal_) {
-            showOriginal_ = show;
-            invalidatePreview();
-        }
+        setOriginalHeld(middleHeld_,
+                        middleDown && !result_.empty() &&
+                            viewRect().contains(QPoint(input.x - pageLeft, input.y - pageTop)));
         return false;
     }
     return Tab::mouseInput(input);
+}
+
+void UseTab::setOriginalHeld(bool& held, bool value) {
+    const bool before = showsOriginal();
+    held = value;
+    if (showsOriginal() != before) invalidatePreview();
+}
+
+bool UseTab::originalKeyEvent(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::WindowDeactivate || type == QEvent::ApplicationDeactivate) {
+        // The release would go to another window: the view goes back to the result now.
+        if (keyHeld_) setOriginalHeld(keyHeld_, false);
+        return false;
+    }
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (key->key() != OriginalKey || !widget || !pageWindow || !pageWindow->isVisible() ||
+        widget->window() != context().parent->window() || typesIntoText(widget))
+        return false;
+    // A key held down repeats as presses and releases; only its first press and its last
+    // release count.
+    if (!key->isAutoRepeat()) setOriginalHeld(keyHeld_, type == QEvent::KeyPress);
+    return true;
 }
 
 void UseTab::mouseWheel(int, int, int delta) {
@@ -470,7 +670,7 @@ void UseTab::paint(Canvas& canvas) {
         const int bw = int(std::min<int64_t>(int64_t(result_.width) * zoom_, v.width()));
         const int bh = int(std::min<int64_t>(int64_t(result_.height) * zoom_, v.height()));
         const QRect shown(v.left(), v.top(), bw, bh);
-        if (showOriginal_ && image_.width == result_.width && image_.height == result_.height)
+        if (showsOriginal() && image_.width == result_.width && image_.height == result_.height)
             screenCopy_.drawOriginal(canvas, shown, image_, scrollX, scrollY, zoom_);
         else
             screenCopy_.drawResult(canvas, shown, result_, scrollX, scrollY, rowsFinished(), zoom_);
@@ -529,22 +729,27 @@ void UseTab::show() {
     maintainButton->show();
     nearestButton->show();
     ditherButton->show();
+    choicesButton->show();
+    choicesButton->raise();
     enableProtectControls(ditherButton->isChecked());
     for (QWidget* c :
          std::initializer_list<QWidget*>{protectColorCheck, protectColorEdit, protectGridCheck,
                                          cellWidthEdit, cellHeightEdit, processButton, saveButton})
         c->show();
     showEntryIndex(context().workspace->host, -1);
+    if (DocumentHost* host = context().workspace->host; host && !result_.empty())
+        host->showNotice(OriginalKeyHint);
     colorsChanged();
 }
 
 void UseTab::hide() {
-    showOriginal_ = false;
+    middleHeld_ = false;
+    keyHeld_ = false;
     pageWindow->hide();
     for (QWidget* c : std::initializer_list<QWidget*>{
              horizontalScrollBar, verticalScrollBar, loadButton, maintainButton, nearestButton,
              ditherButton, protectColorCheck, protectColorEdit, protectGridCheck, cellWidthEdit,
-             cellHeightEdit, processButton, saveButton})
+             cellHeightEdit, processButton, saveButton, choicesButton})
         c->hide();
 }
 

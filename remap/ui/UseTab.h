@@ -14,6 +14,12 @@
 #include "remap/Remap.h"
 #include "remap/ui/ResultScreenCopy.h"
 
+class QAction;
+class QEvent;
+class QMenu;
+class QSpinBox;
+class QToolButton;
+
 namespace tintwell {
 
 // The "Use Palette" page: a scrollable preview of the loaded image re-mapped onto the
@@ -29,6 +35,9 @@ class UseTab : public Tab {
     void mouseWheel(int x, int y, int delta) override;
     bool controlWheel(int x, int y, int delta) override;
     bool mouseInput(const MouseInput& input) override;
+    // The menu of the re-map's choices (see choicesControl), at the pointer, or below the
+    // button for a request from the keyboard.
+    void contextMenu(int screenX, int screenY) override;
     void command(int id) override;
     void layout(int x, int y, int width, int height, bool visible) override;
     void controlCommand(QObject* control, int code) override;
@@ -66,9 +75,12 @@ class UseTab : public Tab {
     // place.
     int32_t zoom() const { return zoom_; }
     void setZoom(int32_t zoom, QPoint keep);
-    // While the middle button is held over the view, the original image is shown in place of
-    // the result.
-    bool showsOriginal() const { return showOriginal_; }
+    // While the middle button is held over the view, or the before/after key (OriginalKey)
+    // anywhere in the window, the original image is shown in place of the result.
+    bool showsOriginal() const { return (middleHeld_ || keyHeld_) && !result_.empty(); }
+    static constexpr int OriginalKey = Qt::Key_Backslash;
+    // Told in the status bar whenever the page shows a result.
+    static constexpr const char* OriginalKeyHint = "Hold \\ for the image.";
     // The view the result is shown in, in pageWindow coordinates.
     QRect viewRect() const;
     // Results of more pixels than this are painted without a screen copy of their own.
@@ -90,6 +102,20 @@ class UseTab : public Tab {
     UpDownEdit* cellHeightControl() const { return cellHeightEdit; }
     PushButton* processControl() const { return processButton; }
     PushButton* saveControl() const { return saveButton; }
+    // Beside "&Dither": the drop-down of the re-map's further choices, kept in the Settings. The
+    // distance applies to nearest match and dither; the kind, serpentine (for error diffusion) and
+    // strength (for ordered dithering) to dither only. The page's context menu is the same menu.
+    QToolButton* choicesControl() const { return choicesButton; }
+    QMenu* choicesMenu() const { return choicesMenu_; }
+    QAction* distanceItem(RemapDistance distance) const {
+        return distanceItems_[distance == RemapDistance::Oklab ? 1 : 0];
+    }
+    QAction* ditherKindItem(DitherKind kind) const { return kindItems_[static_cast<size_t>(kind)]; }
+    QAction* serpentineItem() const { return serpentineItem_; }
+    QAction* strengthItem() const { return strengthItem_; }
+    QSpinBox* strengthControl() const { return strengthSpin_; }
+    // What the controls and the Settings choose for the re-map.
+    RemapSettings remapSettings() const;
 
   private:
     struct Geometry;
@@ -107,8 +133,6 @@ class UseTab : public Tab {
     // page is gone, or its document was closed or replaced.
     bool pumpMessages(const std::weak_ptr<const bool>& alive, const PaletteDocument* started,
                       uint64_t serial);
-    // What the controls choose for the re-map.
-    RemapSettings remapSettings() const;
     // The progress step with rows up to y finished: repaints those of them in view since the
     // last step, then pumps messages. False when processing must stop.
     bool progressStep(int32_t y, const std::weak_ptr<const bool>& alive,
@@ -125,6 +149,14 @@ class UseTab : public Tab {
     int32_t previewRight() const;
     void scrollTo(ScrollBar* bar, int32_t position);
     void replaceImage(Image image);
+    // The choices' menu, made once with the page; its items are checked and greyed afresh
+    // each time it opens (updateChoiceItems), the button with the method (updateChoices).
+    void makeChoices();
+    void updateChoices();
+    void updateChoiceItems();
+    // The before/after key as the application hands it round: true when the page took it.
+    bool originalKeyEvent(QObject* watched, QEvent* event);
+    void setOriginalHeld(bool& held, bool value);
 
     // What the layout fits its lower buttons and grid labels to, in the interface font; the
     // font stays, so they are measured once.
@@ -146,6 +178,15 @@ class UseTab : public Tab {
     UpDownEdit* cellHeightEdit = nullptr;
     PushButton* processButton = nullptr;
     PushButton* saveButton = nullptr;
+    QToolButton* choicesButton = nullptr;
+    QMenu* choicesMenu_ = nullptr;
+    std::array<QAction*, 2> distanceItems_{};
+    std::array<QAction*, DitherKindCount> kindItems_{};
+    QAction* serpentineItem_ = nullptr;
+    QAction* strengthItem_ = nullptr;
+    QSpinBox* strengthSpin_ = nullptr;
+    // Watches the application's key events for OriginalKey; goes with the page.
+    std::unique_ptr<QObject> keyWatch_;
 
     // While processing runs: the rows of the result finished so far, as far as the page
     // knows; rows below may be in the making on other threads and are not read.
@@ -166,7 +207,8 @@ class UseTab : public Tab {
     int32_t scrollY = 0;
     int32_t threads_ = 0;
     int32_t zoom_ = 1;
-    bool showOriginal_ = false;
+    bool middleHeld_ = false;
+    bool keyHeld_ = false;
     // Expires with the page: processing, which may see the page destroyed by a message it
     // pumps, looks at it before touching anything of the page again.
     std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);

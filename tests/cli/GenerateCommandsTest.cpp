@@ -197,6 +197,22 @@ TEST(OpCommandTest, OperationsOnTheSelection) {
         {{{1, 2, 3}, {4, 5, 6}},
          {"--op", "fill", "--entry", "1", "--select", "none"},
          {{1, 2, 3}, {4, 5, 6}}},
+        // The moves take whole entries, whatever --channels says.
+        {{{10, 0, 0}, {20, 0, 0}, {30, 0, 0}, {40, 0, 0}},
+         {"--op", "move-left", "--select", "2", "--channels", "g"},
+         {{10, 0, 0}, {30, 0, 0}, {20, 0, 0}, {40, 0, 0}}},
+        {{{10, 0, 0}, {20, 0, 0}, {30, 0, 0}, {40, 0, 0}},
+         {"--op", "move-right", "--select", "0,2"},
+         {{20, 0, 0}, {10, 0, 0}, {40, 0, 0}, {30, 0, 0}}},
+        {{{10, 0, 0}, {20, 0, 0}, {30, 0, 0}, {40, 0, 0}},
+         {"--op", "move", "--select", "0-1", "--to", "2"},
+         {{30, 0, 0}, {40, 0, 0}, {10, 0, 0}, {20, 0, 0}}},
+        {{{10, 0, 0}, {20, 0, 0}, {30, 0, 0}, {40, 0, 0}},
+         {"--op", "move", "--select", "1,3", "--to", "1"},
+         {{10, 0, 0}, {20, 0, 0}, {40, 0, 0}, {30, 0, 0}}},
+        {{{10, 0, 0}, {20, 0, 0}, {30, 0, 0}, {40, 0, 0}},
+         {"--op", "move", "--select", "3", "--to", "0"},
+         {{40, 0, 0}, {10, 0, 0}, {20, 0, 0}, {30, 0, 0}}},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -225,6 +241,11 @@ TEST(OpCommandTest, BadArgumentsAreRefused) {
         {{"--op", "fill", "--entry", "2"}, "Invalid entry \"2\": use a whole number from 0 to 1."},
         {{"--op", "fill", "--entry", "x"}, "Invalid entry \"x\""},
         {{"--op", "reverse", "--entry", "0"}, "--entry applies only"},
+        {{"--op", "move"}, "--to N"},
+        {{"--op", "reverse", "--to", "1"}, "--to applies only to --op move."},
+        {{"--op", "move", "--select", "0", "--to", "2"},
+         "Invalid place \"2\": use a whole number from 0 to 1."},
+        {{"--op", "move", "--to", "x"}, "Invalid place \"x\": use a whole number from 0 to 0."},
         {{"--op", "shuffle"}, "Unknown operation \"shuffle\""},
         {{"--op", "reverse", "--channels", "rx"}, "Invalid channels \"rx\""},
         {{"--op", "reverse", "--select", "0-5"}, "The selection names entry 5"},
@@ -243,6 +264,26 @@ TEST(OpCommandTest, BadArgumentsAreRefused) {
     EXPECT_EQ(unreadable.status, 1);
     EXPECT_EQ(unreadable.err,
               "tintwell-cli: " + dir.file("absent.pal") + ": Could not open the file.\n");
+}
+
+TEST(OpCommandTest, MovedEntriesTakeTheirNames) {
+    TempDir dir;
+    writeFile(dir.file("in.gpl"),
+              std::string("GIMP Palette\nName: Four\n#\n10 0 0\tTen\n20 0 0\tTwenty\n"
+                          "30 0 0\tThirty\n40 0 0\tForty\n"));
+    auto result = runCli({"op", dir.file("in.gpl"), dir.file("out.gpl"), "--op", "move", "--select",
+                          "0", "--to", "3"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    ReadBack back = readBack(dir.file("out.gpl"));
+    ASSERT_TRUE(back.palette);
+    const struct {
+        const char* name;
+        uint8_t red;
+    } expected[] = {{"Twenty", 20}, {"Thirty", 30}, {"Forty", 40}, {"Ten", 10}};
+    for (int32_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(back.palette->name(i), expected[i].name) << i;
+        EXPECT_EQ(back.palette->color(i).red, expected[i].red) << i;
+    }
 }
 
 TEST(ReportCommandTest, PrintsTheReportTexts) {

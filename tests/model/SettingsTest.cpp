@@ -90,6 +90,34 @@ TEST(SettingsTest, ReadTimeRules) {
          96,
          with([](Settings& s) { s.windowsColors = 1; }),
          {872, 752}},
+        {"Remap distance",
+         Type::Binary,
+         {1},
+         96,
+         with([](Settings& s) { s.remapDistance = 1; }),
+         {872, 752}},
+        {"Remap distance", Type::Binary, {2}, 96, defaults, {872, 752}},
+        {"Dither kind",
+         Type::Binary,
+         {9},
+         96,
+         with([](Settings& s) { s.ditherKind = 9; }),
+         {872, 752}},
+        {"Dither kind", Type::Binary, {10}, 96, defaults, {872, 752}},
+        {"Serpentine",
+         Type::Binary,
+         {1},
+         96,
+         with([](Settings& s) { s.serpentine = 1; }),
+         {872, 752}},
+        {"Serpentine", Type::Binary, {2}, 96, defaults, {872, 752}},
+        {"Dither strength",
+         Type::Binary,
+         {0},
+         96,
+         with([](Settings& s) { s.ditherStrength = 0; }),
+         {872, 752}},
+        {"Dither strength", Type::Binary, {255, 1}, 96, defaults, {872, 752}},  // too big
         {"Window width", Type::Dword, dword(100), 96, defaults, {436, 752}},
         {"Window width", Type::Dword, dword(100), 144, defaults, {654, 1128}},
         {"Window width", Type::Dword, dword(0x12340500), 96, defaults, {1280, 752}},  // low 16 bits
@@ -148,6 +176,41 @@ TEST(SettingsTest, ReduceMethodIsStoredOnceChosen) {
     key.set("Reduce method", Type::Binary, {7});
     loadSettings(&key, 96, back);
     EXPECT_EQ(back.reduceMethod, 0);
+}
+
+// The Use page's choices are written after every value before them, each only once it is not
+// its default (a user who never chose one keeps the file as it was) or was written before.
+TEST(SettingsTest, UsePageChoicesAreStoredOnceChosenAfterTheOthers) {
+    const std::vector<std::string> first = {"Blank",        "Windows colors", "RGB levels",
+                                            "Color mode",   "Effect",         "Selection mode",
+                                            "Window width", "Window height",  "Palette size"};
+    Settings s;
+    MemoryRegistryKey key;
+    storeSettings(key, s, 1000, 800);
+    EXPECT_EQ(key.writeOrder(), first);
+
+    s.remapDistance = 1;
+    s.ditherKind = 8;
+    s.serpentine = 1;
+    s.ditherStrength = 200;
+    MemoryRegistryKey chosen;
+    storeSettings(chosen, s, 1000, 800);
+    std::vector<std::string> all = first;
+    all.insert(all.end(), {"Remap distance", "Dither kind", "Serpentine", "Dither strength"});
+    EXPECT_EQ(chosen.writeOrder(), all);
+    for (const char* name : {"Remap distance", "Dither kind", "Serpentine", "Dither strength"}) {
+        EXPECT_EQ(chosen.values().at(name).type, Type::Binary) << name;
+        EXPECT_EQ(chosen.values().at(name).data.size(), 1u) << name;
+    }
+    Settings back;
+    loadSettings(&chosen, 96, back);
+    EXPECT_EQ(back, s);
+
+    // Back to the defaults: stored as such, since the old choice is there to be replaced.
+    storeSettings(chosen, Settings{}, 1000, 800);
+    loadSettings(&chosen, 96, back);
+    EXPECT_EQ(back, Settings{});
+    EXPECT_EQ(chosen.values().at("Dither strength").data, std::vector<uint8_t>{64});
 }
 
 }  // namespace

@@ -31,9 +31,11 @@ TEST_F(UseDifferenceTest, TheMeanDifferenceIsShownOnceProcessingHasEnded) {
         ASSERT_TRUE(d);
         ASSERT_GT(d->cie76.mean, 0);
         char expected[96];
-        std::snprintf(expected, sizeof expected,
-                      "Mean difference from the image: %.2f (CIE76 deltaE)", d->cie76.mean);
-        EXPECT_EQ(processObjects().statusBar->noteText().toStdString(), expected);
+        std::snprintf(expected, sizeof expected, "Mean difference: %.2f (CIE76 deltaE). ",
+                      d->cie76.mean);
+        // With the key that shows the image in place of the result.
+        EXPECT_EQ(processObjects().statusBar->noteText().toStdString(),
+                  expected + std::string(UseTab::OriginalKeyHint));
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <QStyleOptionSlider>
 #include <QTest>
+#include <QToolButton>
 
 #include <set>
 
@@ -262,6 +263,16 @@ TEST_F(UsePageTest, TextsAreShownWhole) {
         }
         EXPECT_LE(t->processControl()->geometry().right(), t->saveControl()->geometry().left());
         EXPECT_LE(t->saveControl()->geometry().right(), page()->left() + page()->width());
+        // The drop-down beside "&Dither" lies within the radio button's rectangle, right of its
+        // indicator and text.
+        const QRect radio = t->ditherControl()->geometry();
+        const QRect choices = t->choicesControl()->geometry();
+        EXPECT_TRUE(radio.contains(choices));
+        QStyle* style = t->ditherControl()->style();
+        EXPECT_LT(radio.left() + style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth) +
+                      style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing) +
+                      metrics.horizontalAdvance(QStringLiteral("Dither")),
+                  choices.left());
 
         // Each label's ink, from its first dark column to its last, is as wide as its text.
         // With GDI fonts (Windows) Qt's bounding rectangle is wider than the ink by several

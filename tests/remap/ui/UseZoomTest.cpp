@@ -1,9 +1,12 @@
 // The Use page's zoom (Ctrl+wheel, Ctrl+plus and Ctrl+minus) and its before/after view (the
-// middle button held), through the real window: what is on screen, pixel by pixel.
+// middle button or backslash held), through the real window: what is on screen, pixel by pixel.
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QTest>
 
 #include "model/CommandIds.h"
+#include "platform/StatusBar.h"
 #include "remap/ui/UsePageFixture.h"
 
 namespace tintwell::testing {
@@ -121,6 +124,61 @@ TEST_F(UseZoomTest, TheMiddleButtonHeldShowsTheOriginalInPlaceOfTheResult) {
     press(pagePoint(t->width() - 20, t->height() - 20), Qt::MiddleButton);
     EXPECT_FALSE(t->showsOriginal());
     release(pagePoint(t->width() - 20, t->height() - 20), Qt::MiddleButton);
+}
+
+// Backslash held does what the middle button does, wherever the focus is on the page, except in
+// a text box, which keeps it as typed text; the status bar tells of it.
+TEST_F(UseZoomTest, TheBackslashHeldShowsTheOriginalAndTheStatusBarSaysSo) {
+    showResult(300, 200);
+    UseTab* t = use();
+    EXPECT_TRUE(processObjects().statusBar->noteText().endsWith(UseTab::OriginalKeyHint))
+        << processObjects().statusBar->noteText().toStdString();
+    key(Qt::Key_Plus);
+    clickControl(t->ditherControl());
+    auto send = [](QWidget* to, QEvent::Type type, bool repeat) {
+        QKeyEvent event(type, Qt::Key_Backslash, Qt::NoModifier, QStringLiteral("\\"), repeat);
+        QApplication::sendEvent(to, &event);
+    };
+    QTest::keyPress(t->ditherControl(), Qt::Key_Backslash);
+    EXPECT_TRUE(t->showsOriginal());
+    expectViewShows(true, "the original, the key held");
+    // Held down, the key repeats: the original stays.
+    send(t->ditherControl(), QEvent::KeyRelease, true);
+    send(t->ditherControl(), QEvent::KeyPress, true);
+    EXPECT_TRUE(t->showsOriginal());
+    QTest::keyRelease(t->ditherControl(), Qt::Key_Backslash);
+    EXPECT_FALSE(t->showsOriginal());
+    expectViewShows(false, "the result, the key let go");
+    EXPECT_TRUE(t->ditherControl()->isChecked()) << "the key did nothing else";
+
+    // The key and the middle button together: the original until both are let go.
+    const QPoint inView = pagePoint(t->viewRect().left() + 20, t->viewRect().top() + 20);
+    QTest::keyPress(window.get(), Qt::Key_Backslash);
+    press(inView, Qt::MiddleButton);
+    QTest::keyRelease(window.get(), Qt::Key_Backslash);
+    EXPECT_TRUE(t->showsOriginal());
+    release(inView, Qt::MiddleButton);
+    EXPECT_FALSE(t->showsOriginal());
+
+    // Leaving the window with the key down ends it, as its release goes elsewhere.
+    QTest::keyPress(window.get(), Qt::Key_Backslash);
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QApplication::sendEvent(window.get(), &deactivate);
+    EXPECT_FALSE(t->showsOriginal());
+
+    // In the cell width box the key is typed, as any other.
+    clickControl(t->protectGridControl());
+    t->cellWidthControl()->setFocus();
+    t->cellWidthControl()->selectAll();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backslash, Qt::NoModifier);
+    EXPECT_FALSE(t->showsOriginal());
+    EXPECT_EQ(t->cellWidthControl()->text(), "\\");
+
+    // Back on the page after another, the status bar tells of the key again.
+    tabs()->selectTab(1);
+    processObjects().statusBar->setNoteText({});
+    tabs()->selectTab(2);
+    EXPECT_EQ(processObjects().statusBar->noteText(), UseTab::OriginalKeyHint);
 }
 
 TEST_F(UseZoomTest, TheZoomKeysAndCtrlWheelLeaveTheOtherPagesAlone) {
