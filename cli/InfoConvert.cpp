@@ -43,12 +43,14 @@ std::string infoUsage() {
 }
 
 constexpr const char* ConvertUsage =
-    "Usage: tintwell-cli convert IN OUT [--format FMT] [--all N | --reduce N [--method M]]\n"
+    "Usage: tintwell-cli convert IN OUT [--format FMT]\n"
+    "                            [--all N | --reduce N [--method median-cut|best]]\n"
     "                            [--blank R,G,B] [--in-format FMT] [--quiet]\n"
     "\n"
     "Reads IN as the editor's Open does and writes OUT as Save As does.\n"
     "With --out-dir DIR in place of OUT, IN may be several files: each is written into DIR\n"
-    "under its own name, with the extension of the kind written (-j N: N files at once).\n"
+    "under its own name, with the extension of the kind written (-j N: N files at once;\n"
+    "on a terminal a bar counts the files done, which --quiet leaves out).\n"
     "\n"
     "  --format FMT   act, cmp, colortable, csv, drhalo, gimp, jasc, map, msdraw, riff, clp\n"
     "                 hex, paintnet, aco, ase, kpl (or 1 to 15); without it the kind OUT's\n"

@@ -96,18 +96,31 @@ std::optional<OutputKind> outputKind(const std::string& path) {
     return std::nullopt;
 }
 
-// Nearest match and maintain mapping of a BMP or PNG into a bitmap or PNG written early go as
-// a stream: the rows are read in the image's order (a bitmap's from the end of the file up),
-// re-mapped and written to their places while the next are read, and neither the image nor
-// the result is held whole. Nothing when the case is another: the whole image is read then,
-// as ever. Checks and messages come in the order the whole-image path gives them.
-// The palette read (from standard input, say) is kept in `palette` for the whole-image path.
+// The dither's protected entry, when --protect-color gave one (`protect` from 0), once the
+// palette is known; the exit status when it lies outside the palette.
+std::optional<int> protectEntry(long long protect, const PaletteDocument& document,
+                                RemapSettings& settings) {
+    if (protect < 0) return std::nullopt;
+    if (protect >= document.size())
+        return wrongUsage("--protect-color must be an entry of the palette, 0 to " +
+                          std::to_string(document.size() - 1) + ".");
+    settings.protectColor = true;
+    settings.protectIndex = static_cast<int32_t>(protect);
+    return std::nullopt;
+}
+
+// Nearest match, maintain mapping and the default dither of a BMP or PNG into a bitmap or PNG
+// written early go as a stream: the rows are read in the image's order (a bitmap's from the
+// end of the file up), re-mapped and written to their places while the next are read, and
+// neither the image nor the result is held whole. Nothing when the case is another: the whole image
+// is read then, as ever. Checks and messages come in the order the whole-image path gives them. The
+// palette read (from standard input, say) is kept in `palette` for the whole-image path.
 std::optional<int> remapStreamed(const std::string& imagePath, const PositionedReader& file,
-                                 const RemapSettings& settings, const std::string& palettePath,
-                                 const std::string& outPath, bool pngOut,
-                                 const ReadOptions& options, bool quiet,
+                                 RemapSettings settings, long long protect,
+                                 const std::string& palettePath, const std::string& outPath,
+                                 bool pngOut, const ReadOptions& options, bool quiet,
                                  std::optional<Result<InputPalette>>& palette) {
-    if (!streamsMode(settings.mode)) return std::nullopt;
+    if (!streams(settings)) return std::nullopt;
     auto opened = openImageRows(file);
     if (!opened) return failReading(imagePath, opened.error());
     std::unique_ptr<ImageRowFile> image = std::move(*opened);
@@ -117,6 +130,7 @@ std::optional<int> remapStreamed(const std::string& imagePath, const PositionedR
     const InputPalette& input = **palette;
     PaletteDocument document(std::make_unique<Palette>(*input.palette), false, palettePath,
                              input.format);
+    if (const auto refused = protectEntry(protect, document, settings)) return *refused;
     std::optional<StreamedBitmap> bitmap;
     std::optional<StreamedPng> png;
     if (pngOut) {
@@ -241,13 +255,13 @@ int remap(const Args& args) {
     // Opened once: standard input can only be read once.
     const auto file = PositionedReader::open(imagePath);
     if (!file) return failReading(imagePath, image_messages::CannotOpen);
-    // The protected colour is a dither's, and transparency a PNG's, so a stream needs neither.
-    std::optional<Result<InputPalette>> palette;
-    // The statistics need the whole image beside the result, which a stream does not keep.
     if (args.has("--json") && !args.has("--stats")) return wrongUsage("--json goes with --stats.");
+    // Transparency is the whole-image path's, and so are the statistics, which need the whole
+    // image beside the result.
+    std::optional<Result<InputPalette>> palette;
     if (!args.has("--transparent") && !args.has("--stats")) {
         if (auto streamed =
-                remapStreamed(imagePath, *file, settings, *palettePath, *outPath,
+                remapStreamed(imagePath, *file, settings, protect, *palettePath, *outPath,
                               *kind == OutputKind::Png, *options, args.has("--quiet"), palette))
             return *streamed;
     }
@@ -262,13 +276,7 @@ int remap(const Args& args) {
     if (!input) return failReading(*palettePath, input.error());
     PaletteDocument document(std::move(input->palette), false, *palettePath, input->format);
 
-    if (protect >= 0) {
-        if (protect >= document.size())
-            return wrongUsage("--protect-color must be an entry of the palette, 0 to " +
-                              std::to_string(document.size() - 1) + ".");
-        settings.protectColor = true;
-        settings.protectIndex = static_cast<int32_t>(protect);
-    }
+    if (const auto refused = protectEntry(protect, document, settings)) return *refused;
 
     // Transparent pixels get an entry of their own; the opaque ones are matched against the
     // palette without it, so that none of them turns transparent.

@@ -12,8 +12,10 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <type_traits>
@@ -60,7 +62,7 @@ template <bool Plain, class Value, class WaitAbove, class Publish>
                                               int32_t y, bool second, const Value* current,
                                               Value* middle, Value* next, uint8_t* directRows,
                                               int32_t ready, WaitAbove waitAbove, Publish publish) {
-    const int32_t width = rows.image.width;
+    const int32_t width = rows.width;
     auto none = [](int32_t) {};
     if (!second) {
         RowDither<Value, WaitAbove, Publish, Plain> only(rows, search, y, current, middle,
@@ -92,7 +94,7 @@ template <class Value, class WaitAbove, class Publish, class Buffer>
 [[gnu::always_inline]] inline void ditherQuad(const DitherRows& rows, NearestSearch& search,
                                               int32_t y, Buffer buffer, uint8_t* directRows,
                                               int32_t ready, WaitAbove waitAbove, Publish publish) {
-    const int32_t width = rows.image.width;
+    const int32_t width = rows.width;
     auto none = [](int32_t) {};
     auto unused = [](int32_t) { return 0; };
     RowDither<Value, WaitAbove, decltype(none), true> r0(rows, search, y, buffer(y), buffer(y + 1),
@@ -148,12 +150,12 @@ template <class Value, class WaitAbove, class Publish, class Buffer>
                                                   uint8_t* directRows, int32_t ready,
                                                   WaitAbove waitAbove, Publish publish) {
     const auto plainRow = [&](int32_t row) {
-        return row % rows.cellHeight != 0 && row != rows.image.height - 1;
+        return row % rows.cellHeight != 0 && row != rows.height - 1;
     };
-    const bool plainRows = !rows.protectNow && rows.cellWidth >= rows.image.width;
+    const bool plainRows = !rows.protectNow && rows.cellWidth >= rows.width;
     auto pair = [&](int32_t top, bool second, auto wait, int32_t known, auto tell)
         __attribute__((always_inline)) {
-        uint8_t* direct = directRowOf(directRows, rows.image.width, top - y);
+        uint8_t* direct = directRowOf(directRows, rows.width, top - y);
         if (plainRows && plainRow(top) && (!second || plainRow(top + 1))) {
             ditherPair<true>(rows, search, top, second, buffer(top), buffer(top + 1),
                              buffer(top + 2), direct, known, wait, tell);
@@ -179,7 +181,7 @@ template <class Value, class WaitAbove, class Publish, class Buffer>
         pair(y, taken == 2, waitAbove, ready, publish);
     } else {
         pair(y, true, waitAbove, ready, none);
-        pair(y + 2, taken == 4, unused, rows.image.width, publish);
+        pair(y + 2, taken == 4, unused, rows.width, publish);
     }
 }
 
@@ -230,15 +232,15 @@ class WorkingRows {
 
     // For `threads` workers; too little memory for the larger ring only means one thread,
     // and `threads` says so. False when there is not enough even for that.
-    bool make(const Image& image, int32_t& threads) {
+    bool make(int32_t width, bool indexed, int32_t& threads) {
         using Row = RowDither<Value, int32_t (*)(int32_t), void (*)(int32_t)>;
-        rowValues_ = static_cast<size_t>(image.width) * Row::ValuesPerPixel;
-        bandBytes_ = Band * static_cast<size_t>(image.width) * 3;
+        rowValues_ = static_cast<size_t>(width) * Row::ValuesPerPixel;
+        bandBytes_ = Band * static_cast<size_t>(width) * 3;
         ring_ = threads > 1 ? Ring : Band + 1;
         for (;;) {
             try {
                 errors_.assign(rowValues_ * static_cast<size_t>(ring_), 0);
-                if (image.indexed())
+                if (indexed)
                     directRows_.assign(
                         bandBytes_ * static_cast<size_t>(ring_ == Ring ? threads : 1), 0);
                 return true;
@@ -323,23 +325,27 @@ class Wavefront {
 // wherever 32 bits suffice the arithmetic and so the result are the same.
 //
 // The steps: prepare (working memory, the search, the pool), then the rows, either in turn
-// (inTurn) or beside the progress steps (beside), each band by band(). Nothing a row does
-// can fail, so a worker never has to give up on a row; running out of memory can only happen
-// while preparing or while re-reading the colours after a step, on the calling thread, and
-// comes back as the outcome.
+// (inTurn) or beside the progress steps (beside), or as a stream (stream), each band by
+// band(). Nothing a row does can fail, so a worker never has to give up on a row; running out
+// of memory can only happen while preparing or while re-reading the colours after a step, on
+// the calling thread, and comes back as the outcome.
 template <class Value>
 class DitherRun {
   public:
-    DitherRun(const PaletteDocument& document, const Image& image, RemapResult& result,
+    // `rows` says where the image's and the result's rows are; `palette` is an indexed
+    // image's colours.
+    DitherRun(const PaletteDocument& document, const DitherRows& rows, const Palette* palette,
               const RemapSettings& settings, const RemapHooks& hooks, VectorLevel level)
         : document_(document),
-          image_(image),
+          palette_(palette),
           settings_(settings),
           hooks_(hooks),
           level_(level),
           report_(hooks),
-          rows_{image, nullptr, result, entries_},
-          wavefront_(image.width) {}
+          rows_(rows),
+          wavefront_(rows.width) {
+        rows_.entries = &entries_;
+    }
 
     ProcessOutcome run(int32_t threads) {
         if (!prepare(threads)) return ProcessOutcome::OutOfMemory;
@@ -348,11 +354,110 @@ class DitherRun {
                                                                        : outcome;
     }
 
+    // The rows read from `source` a stretch at a time into `in`, the ring `rows` holds, `slots`
+    // stretches of `stretch` rows (a whole number of bands, so that no band spans two), and
+    // handed to `sink` a stretch at a time once all its rows are dithered; `steps` has the
+    // progress step. Worker 0, the calling thread, does all the reading and handing on between
+    // bands of its own, so the source and the sink see one thread and the other workers never
+    // wait on a band that reading holds up: the bands are taken from the top by whichever
+    // worker asks next. A stretch's slot is read again only once its rows have gone to the
+    // sink, and a band is only taken once its rows are read, so every band once taken can be
+    // finished: stopping only stops the taking.
+    Result<ProcessOutcome> stream(int32_t threads, const RowSource& source, const RowSink& sink,
+                                  const RemapHooks& steps, uint8_t* in, int32_t stretch,
+                                  int32_t slots) {
+        if (!prepare(threads)) return ProcessOutcome::OutOfMemory;
+        const int32_t height = rows_.height;
+        const int32_t stretches = (height + stretch - 1) / stretch;
+        const size_t inRow = static_cast<size_t>(rows_.width) * (palette_ ? 1 : 3);
+        const auto rowsOf = [&](int32_t k) { return std::min(stretch, height - k * stretch); };
+        const auto slotOf = [&](int32_t k) { return static_cast<size_t>(k % slots * stretch); };
+
+        std::mutex lock;
+        std::condition_variable readable;  // workers: rows were read, or the stream ends
+        std::condition_variable finished;  // worker 0: a stretch's rows are all dithered
+        // Under lock: the rows read and the rows taken, from the top; each slot's rows done;
+        // whether the stream ends.
+        int32_t readRows = 0, taken = 0;
+        std::vector<int32_t> done(static_cast<size_t>(slots), 0);
+        bool ending = false;
+        // Rows y .. y + count - 1 of the band just taken, once dithered.
+        const auto dither = [&](std::unique_lock<std::mutex>& held, uint8_t* directRows) {
+            const int32_t y = taken, count = std::min(bandRows_, height - y);
+            taken += count;
+            held.unlock();
+            band(directRows, y, count);
+            held.lock();
+            int32_t& n = done[static_cast<size_t>(y / stretch % slots)];
+            n += count;
+            if (n == rowsOf(y / stretch)) finished.notify_one();
+        };
+        // Worker 0's turn, with the lock held on entry and on return; only it moves `read` and
+        // `handed`.
+        int32_t read = 0, handed = 0;
+        const auto lead = [&](std::unique_lock<std::mutex>& held) -> Result<ProcessOutcome> {
+            uint8_t* directRows = working_.directRowsOf(0);
+            for (;;) {
+                if (done[static_cast<size_t>(handed % slots)] == rowsOf(handed)) {
+                    held.unlock();
+                    const int32_t first = handed * stretch, count = rowsOf(handed);
+                    const auto wrote =
+                        sink(first, count, rows_.out + slotOf(handed) * rows_.stride, rows_.stride);
+                    const bool going = wrote && stepsAfter(steps, first, count);
+                    held.lock();
+                    if (!wrote) return wrote.failure();
+                    if (!going) return ProcessOutcome::Stopped;
+                    done[static_cast<size_t>(handed % slots)] = 0;
+                    if (++handed == stretches) return ProcessOutcome::Finished;
+                } else if (read < stretches && read - handed < slots) {
+                    held.unlock();
+                    const auto got =
+                        source.read(read * stretch, rowsOf(read), in + slotOf(read) * inRow);
+                    held.lock();
+                    if (!got) return got.failure();
+                    readRows += rowsOf(read++);
+                    readable.notify_all();
+                } else if (taken < readRows) {
+                    dither(held, directRows);
+                } else {
+                    finished.wait(held);
+                }
+            }
+        };
+        std::optional<Result<ProcessOutcome>> outcome;
+        const std::function<void(int32_t)> job = [&](int32_t worker) {
+            std::unique_lock<std::mutex> held(lock);
+            if (worker != 0) {
+                uint8_t* directRows = working_.directRowsOf(worker);
+                for (;;) {
+                    readable.wait(held, [&] { return ending || taken < readRows; });
+                    if (ending) return;
+                    dither(held, directRows);
+                }
+            }
+            try {
+                outcome = lead(held);
+            } catch (const std::bad_alloc&) {
+                // From the source or the sink; the lock is held again by then.
+                if (!held.owns_lock()) held.lock();
+                outcome = ProcessOutcome::OutOfMemory;
+            }
+            ending = true;
+            readable.notify_all();
+        };
+        if (pool_) {
+            pool_->run(job);
+        } else {
+            job(0);
+        }
+        return *outcome;
+    }
+
   private:
     bool prepare(int32_t threads) {
-        if (!working_.make(image_, threads)) return false;
+        if (!working_.make(rows_.width, palette_ != nullptr, threads)) return false;
         try {
-            if (image_.indexed()) sourceColors_ = std::make_unique<SourceColors>(*image_.palette);
+            if (palette_) sourceColors_ = std::make_unique<SourceColors>(*palette_);
             // With a progress step on several threads the workers take the bands as they ask
             // for them while the steps run on this thread beside them, as worker 0 of the
             // pool; otherwise the bands go to the workers in turn.
@@ -382,8 +487,8 @@ class DitherRun {
         rows_.protectIndex = protect_ ? settings_.protectIndex : 0;
         if (protect_) rows_.protectedColor = document_.color(rows_.protectIndex);
         const bool grid = settings_.protectGrid;
-        rows_.cellWidth = grid && settings_.cellWidth >= 1 ? settings_.cellWidth : image_.width;
-        rows_.cellHeight = grid && settings_.cellHeight >= 1 ? settings_.cellHeight : image_.height;
+        rows_.cellWidth = grid && settings_.cellWidth >= 1 ? settings_.cellWidth : rows_.width;
+        rows_.cellHeight = grid && settings_.cellHeight >= 1 ? settings_.cellHeight : rows_.height;
         rows_.protectNow = protect_;
         return true;
     }
@@ -401,7 +506,7 @@ class DitherRun {
         auto buffer = [this](int32_t row) { return working_.buffer(row); };
         if (workers_ == 1) {
             ditherRows<Value>(
-                level_, rows_, *search_, y, taken, buffer, directRows, image_.width,
+                level_, rows_, *search_, y, taken, buffer, directRows, rows_.width,
                 [](int32_t) { return 0; }, [](int32_t) {});
         } else {
             ditherRows<Value>(level_, rows_, *search_, y, taken, buffer, directRows, 0,
@@ -414,7 +519,7 @@ class DitherRun {
     // The bands go to the workers in turn, in batches between two progress steps, since the
     // document may change in one.
     ProcessOutcome inTurn() {
-        const int32_t height = image_.height;
+        const int32_t height = rows_.height;
         int32_t first = 0, last = 0;
         const std::function<void(int32_t)> job = [&](int32_t worker) {
             uint8_t* directRows = working_.directRowsOf(worker);
@@ -440,7 +545,7 @@ class DitherRun {
 
     // The workers take the bands from the top as they ask for them (RowSchedule).
     ProcessOutcome beside() {
-        RowSchedule schedule(image_.height);
+        RowSchedule schedule(rows_.height);
         return runBesideSteps(
             *pool_, schedule, hooks_,
             [&](int32_t worker) {
@@ -455,7 +560,7 @@ class DitherRun {
     }
 
     const PaletteDocument& document_;
-    const Image& image_;
+    const Palette* palette_;
     const RemapSettings& settings_;
     const RemapHooks& hooks_;
     const VectorLevel level_;
@@ -473,17 +578,65 @@ class DitherRun {
     Wavefront wavefront_;
 };
 
+// Stretches of rows a streamed dither holds: one going to the sink, one being dithered and
+// the rest read ahead.
+constexpr int32_t StreamSlots = 4;
+
 }  // namespace
 
 ProcessOutcome ditherImage(const PaletteDocument& document, const Image& image, RemapResult& result,
                            const RemapSettings& settings, const RemapHooks& hooks, int32_t threads,
                            const DitherRowsChoice& choice) {
+    DitherRows rows;
+    rows.width = image.width;
+    rows.height = image.height;
+    rows.in = image.pixels.data();
+    rows.out = result.pixels.data();
+    rows.stride = static_cast<size_t>(result.stride);
+    rows.held = image.height;
+    const Palette* palette = image.palette.get();
 #if defined(__SSE2__)
     if (!choice.wide && image.height <= NarrowRows)
-        return DitherRun<int32_t>(document, image, result, settings, hooks, choice.level)
+        return DitherRun<int32_t>(document, rows, palette, settings, hooks, choice.level)
             .run(threads);
 #endif
-    return DitherRun<int64_t>(document, image, result, settings, hooks, choice.level).run(threads);
+    return DitherRun<int64_t>(document, rows, palette, settings, hooks, choice.level).run(threads);
+}
+
+Result<ProcessOutcome> ditherStream(const PaletteDocument& document, const RowSource& source,
+                                    const RowSink& sink, const RemapSettings& settings,
+                                    const RemapHooks& hooks, int32_t threads) {
+    const int32_t width = source.width, height = source.height;
+    if (width < 1 || height < 1) return ProcessOutcome::NoImage;
+    const size_t inRow = static_cast<size_t>(width) * (source.palette ? 1 : 3);
+    const int32_t stretch = static_cast<int32_t>(
+        std::clamp<size_t>(StreamStretchBytes / inRow / Band * Band, Band,
+                           (static_cast<size_t>(height) + Band - 1) / Band * Band));
+    const int32_t slots = std::min(StreamSlots, (height + stretch - 1) / stretch);
+    DitherRows rows;
+    rows.width = width;
+    rows.height = height;
+    rows.stride = (static_cast<size_t>(width) + 3) & ~size_t(3);
+    rows.held = stretch * slots;
+    std::vector<uint8_t> in, out;
+    try {
+        in.assign(inRow * static_cast<size_t>(rows.held), 0);
+        out.assign(rows.stride * static_cast<size_t>(rows.held), 0);
+    } catch (const std::bad_alloc&) {
+        return ProcessOutcome::OutOfMemory;
+    }
+    rows.in = in.data();
+    rows.out = out.data();
+    // The stream's progress steps and hand-over are its own; the run has no hooks.
+    const RemapHooks none;
+    const VectorLevel level = vectorLevel();
+#if defined(__SSE2__)
+    if (height <= NarrowRows)
+        return DitherRun<int32_t>(document, rows, source.palette, settings, none, level)
+            .stream(threads, source, sink, hooks, in.data(), stretch, slots);
+#endif
+    return DitherRun<int64_t>(document, rows, source.palette, settings, none, level)
+        .stream(threads, source, sink, hooks, in.data(), stretch, slots);
 }
 
 }  // namespace tintwell

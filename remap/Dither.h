@@ -5,6 +5,7 @@
 #include "model/PaletteDocument.h"
 #include "remap/Image.h"
 #include "remap/Remap.h"
+#include "remap/StreamRemap.h"
 #include "remap/VectorLevel.h"
 
 namespace tintwell {
@@ -30,5 +31,12 @@ struct DitherRowsChoice {
 ProcessOutcome ditherImage(const PaletteDocument& document, const Image& image, RemapResult& result,
                            const RemapSettings& settings, const RemapHooks& hooks, int32_t threads,
                            const DitherRowsChoice& choice = {});
+
+// The same dither of a stream's rows (see remapStream), the same bytes for every thread
+// count: worker 0, this thread, reads the rows a stretch at a time, a few stretches ahead,
+// and hands them to the sink once dithered, between bands of its own.
+Result<ProcessOutcome> ditherStream(const PaletteDocument& document, const RowSource& source,
+                                    const RowSink& sink, const RemapSettings& settings,
+                                    const RemapHooks& hooks, int32_t threads);
 
 }  // namespace tintwell

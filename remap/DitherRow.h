@@ -33,10 +33,16 @@ struct EntryColors {
 
 // What every row of a dither reads and nothing writes while rows are being dithered.
 struct DitherRows {
-    const Image& image;
-    const SourceColors* colors;  // an indexed image's colours, else null
-    RemapResult& result;
-    const EntryColors& entries;
+    int32_t width = 0, height = 0;
+    // The image's rows as Image holds them (one index or blue, green, red a pixel, no
+    // padding) and the result's, `stride` bytes apart. Row y lies at y mod `held`: all the
+    // rows of a whole image, or the ring of rows a stream holds at a time.
+    const uint8_t* in = nullptr;
+    uint8_t* out = nullptr;
+    size_t stride = 0;
+    int32_t held = 1;
+    const SourceColors* colors = nullptr;  // an indexed image's colours, else null
+    const EntryColors* entries = nullptr;
     bool protectNow = false;
     int32_t protectIndex = 0;
     Rgb protectedColor{};
@@ -46,19 +52,18 @@ struct DitherRows {
     // Row y of the image as blue, green, red bytes: a direct image's own row, an indexed
     // image's colours put into `directRow`.
     const uint8_t* sourceRow(int32_t y, uint8_t* directRow) const {
-        const size_t width = static_cast<size_t>(image.width);
-        if (!colors) return image.pixels.data() + static_cast<size_t>(y) * 3 * width;
-        const uint8_t* in = image.pixels.data() + static_cast<size_t>(y) * width;
-        for (size_t x = 0; x < width; ++x) {
-            directRow[3 * x] = colors->blue[in[x]];
-            directRow[3 * x + 1] = colors->green[in[x]];
-            directRow[3 * x + 2] = colors->red[in[x]];
+        const size_t w = static_cast<size_t>(width);
+        const size_t at = static_cast<size_t>(y % held);
+        if (!colors) return in + at * 3 * w;
+        const uint8_t* row = in + at * w;
+        for (size_t x = 0; x < w; ++x) {
+            directRow[3 * x] = colors->blue[row[x]];
+            directRow[3 * x + 1] = colors->green[row[x]];
+            directRow[3 * x + 2] = colors->red[row[x]];
         }
         return directRow;
     }
-    uint8_t* resultRow(int32_t y) const {
-        return result.pixels.data() + static_cast<size_t>(y) * result.stride;
-    }
+    uint8_t* resultRow(int32_t y) const { return out + static_cast<size_t>(y % held) * stride; }
 };
 
 // One row of a dither, a pixel at a time: from the errors `current` that the row above left
@@ -84,14 +89,14 @@ class RowDither {
               int64_t* next, uint8_t* directRow, int32_t ready, WaitAbove waitAbove,
               Publish publish)
         : search_(search),
-          entries_(rows.entries),
-          width_(rows.image.width),
+          entries_(*rows.entries),
+          width_(rows.width),
           cellWidth_(rows.cellWidth),
           protectNow_(rows.protectNow),
           protectIndex_(rows.protectIndex),
           protectedColor_(rows.protectedColor),
           takesFromAbove_(y % rows.cellHeight != 0),
-          last_(y == rows.image.height - 1),
+          last_(y == rows.height - 1),
           ready_(ready),
           waitAbove_(waitAbove),
           publish_(publish) {
@@ -226,15 +231,15 @@ class RowDither<int32_t, WaitAbove, Publish, Plain> {
               int32_t* next, uint8_t* directRow, int32_t ready, WaitAbove waitAbove,
               Publish publish)
         : search_(search),
-          colors_(reinterpret_cast<const __m128i*>(rows.entries.lanes.data())),
-          width_(rows.image.width),
+          colors_(reinterpret_cast<const __m128i*>(rows.entries->lanes.data())),
+          width_(rows.width),
           cellWidth_(rows.cellWidth),
           protectNow_(rows.protectNow),
           protectIndex_(rows.protectIndex),
           protectedColor_(packColor(rows.protectedColor.blue, rows.protectedColor.green,
                                     rows.protectedColor.red)),
           takesFromAbove_(y % rows.cellHeight != 0),
-          last_(y == rows.image.height - 1),
+          last_(y == rows.height - 1),
           ready_(ready),
           waitAbove_(waitAbove),
           publish_(publish),

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "io/AtomicWriter.h"
@@ -174,18 +177,31 @@ Result<void> saveResultPng(const std::string& path, const Palette& palette,
 bool namesPngFile(const std::string& path);
 
 // The same PNG written from a stream of result rows that is never held whole: each band of
-// rows is compressed once its last row comes and written after the one before, early (see
-// ProgressiveWriter); the bytes are saveResultPng's. Only for a target written early.
+// rows goes, once its last row comes, to helper threads that compress it, and is written after
+// the one before, early (see ProgressiveWriter); the bytes are saveResultPng's. A few bands at
+// most are held at a time. Only for a target written early.
 class StreamedPng {
   public:
     StreamedPng(const std::string& path, const Palette& palette, int32_t width, int32_t height);
+    ~StreamedPng();
+    StreamedPng(const StreamedPng&) = delete;
+    StreamedPng& operator=(const StreamedPng&) = delete;
     bool early() const;
-    // Result rows first .. first + count - 1, in turn from the top, `stride` bytes apart.
+    // Result rows first .. first + count - 1, in turn from the top, `stride` bytes apart; one
+    // thread at a time.
     Result<void> write(int32_t first, int32_t count, const uint8_t* rows, size_t stride);
     // Once every row is written; the target is untouched until then.
     Result<void> finish();
 
   private:
+    struct Pending;  // a whole band on its way to the file
+    // Hands the band just filled on, to a helper or (with none) compressed here.
+    void handOn();
+    // Writes the compressed bands at the front in turn, waiting for the front one while more
+    // than `keep` are held.
+    Result<void> writeOut(size_t keep);
+    void help();
+
     int32_t width_, height_;
     int depth_ = 8;
     size_t rowBytes_ = 0;
@@ -196,6 +212,16 @@ class StreamedPng {
     size_t band_ = 0;           // the band being filled
     uint64_t at_ = 0;           // where the next band's chunk goes in the file
     unsigned long adler_ = 1;   // the stream's check sum so far
+    size_t keep_ = 1;           // bands held at most besides the one being filled
+
+    std::mutex lock_;
+    std::condition_variable compressible_;          // helpers: a band came, or they are to end
+    std::condition_variable compressed_;            // the writer: a band is compressed
+    std::deque<std::unique_ptr<Pending>> pending_;  // under lock_: bands not yet written
+    size_t written_ = 0;                            // under lock_: bands written
+    size_t taken_ = 0;                              // under lock_: bands taken by helpers
+    bool ending_ = false;                           // under lock_
+    std::vector<std::thread> helpers_;
 };
 
 // The block the page's Copy hands to the clipboard: 8 bits, 256 table entries of which the

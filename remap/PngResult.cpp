@@ -5,6 +5,7 @@
 #include <cctype>
 #include <new>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -224,6 +225,33 @@ Result<void> saveResultPng(const std::string& path, const Palette& palette,
     return writeFileAtomically(path, pieces);
 }
 
+namespace {
+
+// The bands a streamed PNG holds at a time, raw and compressed, take about this much at most
+// (and at least one band): the helpers have bands to take while the file's memory stays flat.
+constexpr size_t HeldBandBytes = size_t(32) << 20;
+
+}  // namespace
+
+struct StreamedPng::Pending {
+    std::vector<uint8_t> raw;
+    bool first = false, last = false;
+    Band band;
+    bool compressed = false;  // under lock_
+
+    // The band's chunk, framed unless it is the last, whose data ends with the stream's check
+    // sum, known only once every band before it is.
+    void compress() {
+        try {
+            compressRaw(raw, first, last, band);
+            if (!band.failed && !last) frameChunk(band.chunk);
+        } catch (const std::bad_alloc&) {
+            band.failed = true;
+        }
+        raw = {};
+    }
+};
+
 StreamedPng::StreamedPng(const std::string& path, const Palette& palette, int32_t width,
                          int32_t height)
     : width_(width), height_(height) {
@@ -237,17 +265,99 @@ StreamedPng::StreamedPng(const std::string& path, const Palette& palette, int32_
     const ByteSpan piece[1] = {head_};
     writer_->writeAt(0, piece);
     at_ = head_.size();
+    // A band is at most twice the rows of the smallest, and its chunk about as large again.
+    const size_t bands = bandCountFor(static_cast<size_t>(height));
+    const size_t bandBytes = 4 * (1 + rowBytes_) * (static_cast<size_t>(height) / bands + 1);
+    const size_t helpers = std::min<size_t>(
+        {static_cast<size_t>(availableCores()), static_cast<size_t>(MaxRemapThreads), bands});
+    keep_ = std::clamp<size_t>(HeldBandBytes / bandBytes, 1, helpers + 1);
+    if (helpers < 2) return;
+    for (size_t t = 0; t < helpers; ++t) {
+        try {
+            helpers_.emplace_back([this] { help(); });
+        } catch (const std::system_error&) {
+            break;  // those there are compress the bands
+        }
+    }
+}
+
+StreamedPng::~StreamedPng() {
+    {
+        std::lock_guard<std::mutex> held(lock_);
+        ending_ = true;
+    }
+    compressible_.notify_all();
+    for (std::thread& t : helpers_) t.join();
+}
+
+void StreamedPng::help() {
+    std::unique_lock<std::mutex> held(lock_);
+    for (;;) {
+        compressible_.wait(held, [&] { return ending_ || taken_ < written_ + pending_.size(); });
+        if (ending_) return;
+        Pending& band = *pending_[taken_++ - written_];
+        held.unlock();
+        band.compress();
+        held.lock();
+        band.compressed = true;
+        compressed_.notify_one();
+    }
 }
 
 bool StreamedPng::early() const {
     return writer_ && writer_->early();
 }
 
+void StreamedPng::handOn() {
+    auto band = std::make_unique<Pending>();
+    band->raw = std::move(raw_);
+    raw_ = {};
+    band->first = band_ == 0;
+    band->last = band_ + 1 == bandCountFor(static_cast<size_t>(height_));
+    if (helpers_.empty()) {
+        band->compress();
+        band->compressed = true;
+    }
+    {
+        std::lock_guard<std::mutex> held(lock_);
+        pending_.push_back(std::move(band));
+    }
+    compressible_.notify_one();
+    ++band_;
+}
+
+Result<void> StreamedPng::writeOut(size_t keep) {
+    for (;;) {
+        std::unique_ptr<Pending> band;
+        {
+            std::unique_lock<std::mutex> held(lock_);
+            if (pending_.empty()) return {};
+            if (!pending_.front()->compressed) {
+                if (pending_.size() <= keep) return {};
+                compressed_.wait(held, [&] { return pending_.front()->compressed; });
+            }
+            band = std::move(pending_.front());
+            pending_.pop_front();
+            ++written_;
+        }
+        Band& done = band->band;
+        if (done.failed) return Failure{"There is not enough free memory to save this image."};
+        adler_ = adler32_combine(adler_, done.adler, z_off_t(done.rawLength));
+        if (band->last) {
+            putU32be(done.chunk, done.chunk.size() - 4, static_cast<uint32_t>(adler_));
+            frameChunk(done.chunk);
+            appendChunk(done.chunk, "IEND", nullptr, 0);
+        }
+        const ByteSpan piece[1] = {done.chunk};
+        writer_->writeAt(at_, piece);
+        at_ += done.chunk.size();
+    }
+}
+
 Result<void> StreamedPng::write(int32_t first, int32_t count, const uint8_t* rows, size_t stride) {
     if (!early() || first != next_ || count < 1 || count > height_ - first)
         return Failure{image_messages::CannotWrite};
     const size_t height = static_cast<size_t>(height_);
-    const size_t bands = bandCountFor(height);
     try {
         for (int32_t k = 0; k < count;) {
             const size_t bandEnd = bandStart(height, band_ + 1);
@@ -261,19 +371,8 @@ Result<void> StreamedPng::write(int32_t first, int32_t count, const uint8_t* row
             next_ += static_cast<int32_t>(take);
             k += static_cast<int32_t>(take);
             if (static_cast<size_t>(next_) < bandEnd) continue;
-            // The band is whole: compressed, framed and written after the one before.
-            Band band;
-            const bool last = band_ + 1 == bands;
-            compressRaw(raw_, band_ == 0, last, band);
-            if (band.failed) return Failure{"There is not enough free memory to save this image."};
-            adler_ = adler32_combine(adler_, band.adler, z_off_t(band.rawLength));
-            if (last) putU32be(band.chunk, band.chunk.size() - 4, static_cast<uint32_t>(adler_));
-            frameChunk(band.chunk);
-            if (last) appendChunk(band.chunk, "IEND", nullptr, 0);
-            const ByteSpan piece[1] = {band.chunk};
-            writer_->writeAt(at_, piece);
-            at_ += band.chunk.size();
-            ++band_;
+            handOn();
+            if (auto wrote = writeOut(keep_); !wrote) return wrote;
         }
     } catch (const std::bad_alloc&) {
         return Failure{"There is not enough free memory to save this image."};
@@ -283,6 +382,7 @@ Result<void> StreamedPng::write(int32_t first, int32_t count, const uint8_t* row
 
 Result<void> StreamedPng::finish() {
     if (!early() || next_ != height_) return Failure{image_messages::CannotWrite};
+    if (auto wrote = writeOut(0); !wrote) return wrote;
     writer_->setSize(at_);
     return writer_->finishEarly();
 }

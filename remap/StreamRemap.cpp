@@ -15,16 +15,14 @@
 #include <thread>
 #include <vector>
 
+#include "remap/Dither.h"
+#include "remap/DitherKinds.h"
 #include "remap/NearestSearch.h"
 #include "remap/RemapParts.h"
 
 namespace tintwell {
 
 namespace {
-
-// A stretch of rows is about this much of the image: small enough that the ring stays a few
-// megabytes whatever the image's size, large enough that handing stretches on costs little.
-constexpr size_t StretchBytes = size_t(1) << 20;
 
 // How each stretch is re-mapped: the rows of one mode.
 struct Mapper {
@@ -54,14 +52,18 @@ struct Slot {
     State state = Free;
 };
 
-// Tells the progress step about the rows just handed on; false when it asks to stop.
-bool stepsFor(const RemapHooks& hooks, int32_t first, int32_t count) {
+}  // namespace
+
+bool streams(const RemapSettings& settings) {
+    return settings.mode == NearestMatch || settings.mode == MaintainMapping ||
+           (settings.mode == Dither && !otherDither(settings));
+}
+
+bool stepsAfter(const RemapHooks& hooks, int32_t first, int32_t count) {
     for (int32_t y = (first + 15) / 16 * 16; y < first + count; y += 16)
         if (!progressStep(y, hooks)) return false;
     return true;
 }
-
-}  // namespace
 
 Result<ProcessOutcome> remapStream(const PaletteDocument& document, const RowSource& source,
                                    const RowSink& sink, const RemapSettings& settings,
@@ -69,11 +71,14 @@ Result<ProcessOutcome> remapStream(const PaletteDocument& document, const RowSou
     const int32_t width = source.width, height = source.height;
     RemapMode mode = settings.mode;
     if (mode == MaintainMapping && !source.palette) mode = NearestMatch;
-    if (width < 1 || height < 1 || !streamsMode(mode)) return ProcessOutcome::NoImage;
+    if (width < 1 || height < 1 || !streams(settings)) return ProcessOutcome::NoImage;
+    if (mode == Dither)
+        return ditherStream(document, source, sink, settings, hooks,
+                            threadsFor(settings, width, height, mode));
     const size_t inRow = static_cast<size_t>(width) * (source.palette ? 1 : 3);
     const size_t stride = (static_cast<size_t>(width) + 3) & ~size_t(3);
     const int32_t stretch = static_cast<int32_t>(
-        std::clamp<size_t>(StretchBytes / inRow, 1, static_cast<size_t>(height)));
+        std::clamp<size_t>(StreamStretchBytes / inRow, 1, static_cast<size_t>(height)));
     const int32_t stretches = (height + stretch - 1) / stretch;
     int32_t workers = std::min(threadsFor(settings, width, height, mode), stretches);
 
@@ -111,7 +116,7 @@ Result<ProcessOutcome> remapStream(const PaletteDocument& document, const RowSou
                 mapper.rows(slot.in.data(), slot.out.data(), slot.count, inRow, stride);
                 if (auto wrote = sink(slot.first, slot.count, slot.out.data(), stride); !wrote)
                     return wrote.failure();
-                if (!stepsFor(hooks, slot.first, slot.count)) return ProcessOutcome::Stopped;
+                if (!stepsAfter(hooks, slot.first, slot.count)) return ProcessOutcome::Stopped;
             }
         } catch (const std::bad_alloc&) {
             return ProcessOutcome::OutOfMemory;
@@ -197,7 +202,7 @@ Result<ProcessOutcome> remapStream(const PaletteDocument& document, const RowSou
             }
             if (auto wrote = sink(next.first, next.count, next.out.data(), stride); !wrote)
                 return wrote.failure();
-            if (!stepsFor(hooks, next.first, next.count)) return ProcessOutcome::Stopped;
+            if (!stepsAfter(hooks, next.first, next.count)) return ProcessOutcome::Stopped;
             {
                 std::lock_guard<std::mutex> held(lock);
                 next.state = Slot::Free;

@@ -32,11 +32,18 @@ struct RowSource {
 using RowSink =
     std::function<Result<void>(int32_t first, int32_t count, const uint8_t* rows, size_t stride)>;
 
-// Whether remapStream takes this mode: nearest match and maintain mapping, whose rows need
-// nothing of the rows around them. The dither is re-mapped whole.
-inline bool streamsMode(RemapMode mode) {
-    return mode == NearestMatch || mode == MaintainMapping;
-}
+// Whether remapStream takes these settings: nearest match, maintain mapping and the default
+// Floyd-Steinberg dither. The other dithers are re-mapped whole.
+bool streams(const RemapSettings& settings);
+
+// A stream reads and hands on stretches of about this much of the image: small enough that
+// the rows held stay a few megabytes whatever the image's size, large enough that handing
+// stretches on costs little.
+inline constexpr size_t StreamStretchBytes = size_t(1) << 20;
+
+// The progress steps for rows first .. first + count - 1 just handed to the sink, those after
+// rows 0, 16, 32 ...; false when one asks to stop.
+bool stepsAfter(const RemapHooks& hooks, int32_t first, int32_t count);
 
 // Re-maps the source's rows onto the document as process would, the same bytes for every
 // thread count, and hands them to the sink. The progress step runs after rows 0, 16, 32 ...

@@ -139,20 +139,35 @@ TEST_F(RemapCommandTest, StreamedBitmapEqualsTheWholeOne) {
     writeFile(path("big8.png"), pngFile(3, width, indexed, rgbTable));
     const struct {
         const char *image, *palette, *method;
+        std::vector<std::string> options;
     } cases[] = {
-        {"big24.bmp", "vga.pal", "nearest"}, {"big24.bmp", "bw.pal", "nearest"},
-        {"big8.bmp", "vga.pal", "nearest"},  {"big8.bmp", "vga.pal", "maintain"},
-        {"big8.bmp", "bw.pal", "maintain"},  {"big24.png", "vga.pal", "nearest"},
-        {"big8.png", "vga.pal", "nearest"},  {"big8.png", "bw.pal", "maintain"},
+        {"big24.bmp", "vga.pal", "nearest", {}},
+        {"big24.bmp", "bw.pal", "nearest", {}},
+        {"big8.bmp", "vga.pal", "nearest", {}},
+        {"big8.bmp", "vga.pal", "maintain", {}},
+        {"big8.bmp", "bw.pal", "maintain", {}},
+        {"big24.png", "vga.pal", "nearest", {}},
+        {"big8.png", "vga.pal", "nearest", {}},
+        {"big8.png", "bw.pal", "maintain", {}},
+        {"big24.bmp", "vga.pal", "dither", {"--threads", "2"}},
+        {"big24.bmp", "bw.pal", "dither", {"--protect-color", "1", "--grid", "40x30"}},
+        {"big8.bmp", "vga.pal", "dither", {"--protect-color", "7", "--threads", "3"}},
+        {"big24.png", "vga.pal", "dither", {}},
+        {"big8.png", "bw.pal", "dither", {"--threads", "2"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.image) + " " + c.palette + " " + c.method);
-        const auto whole = runCli({"remap", path(c.image), "--palette", path(c.palette), "--method",
-                                   c.method, "-o", "-"});
+        const auto remapTo = [&](const std::string& out) {
+            std::vector<std::string> args = {
+                "remap",    path(c.image), "--palette", path(c.palette),
+                "--method", c.method,      "-o",        out};
+            args.insert(args.end(), c.options.begin(), c.options.end());
+            return runCli(args);
+        };
+        const auto whole = remapTo("-");
         ASSERT_EQ(whole.status, 0) << whole.err;
         writeFile(path("out.bmp"), std::string("old"));
-        const auto streamed = runCli({"remap", path(c.image), "--palette", path(c.palette),
-                                      "--method", c.method, "-o", path("out.bmp")});
+        const auto streamed = remapTo(path("out.bmp"));
         ASSERT_EQ(streamed.status, 0) << streamed.err;
         EXPECT_TRUE(readFile(path("out.bmp")) == Bytes(whole.out.begin(), whole.out.end()));
 
@@ -160,11 +175,7 @@ TEST_F(RemapCommandTest, StreamedBitmapEqualsTheWholeOne) {
         writeFile(path("linked.png"), std::string("old"));
         std::filesystem::create_hard_link(path("linked.png"), path("second.png"));
         std::filesystem::remove(path("out.png"));
-        for (const char* name : {"linked.png", "out.png"})
-            ASSERT_EQ(runCli({"remap", path(c.image), "--palette", path(c.palette), "--method",
-                              c.method, "-o", path(name)})
-                          .status,
-                      0);
+        for (const char* name : {"linked.png", "out.png"}) ASSERT_EQ(remapTo(path(name)).status, 0);
         EXPECT_TRUE(readFile(path("out.png")) == readFile(path("linked.png")));
         std::filesystem::remove(path("linked.png"));
         std::filesystem::remove(path("second.png"));

@@ -360,16 +360,29 @@ TEST(CliUnix, ConvertProgressBarOnATerminalOnly) {
         EXPECT_EQ(runOnTerminal(folder, convert + " 2>err.txt; cat err.txt >&2", "0").err, "");
         EXPECT_EQ(runOnTerminal(folder, convert, "500").err, "");
     }
-    // Files done at once would draw over each other's bars; one at a time, each has its own.
+    // A batch counts its files on a bar of its own, done at once or not, and draws none of
+    // a file's; a file's message takes the bar off the line, which comes back after it.
     std::filesystem::copy_file(f.dir.file("scene.bmp"), f.dir.file("again.bmp"));
     std::filesystem::create_directory(f.dir.path() / "out");
     const std::string batch =
-        "\"$CLI\" convert scene.bmp again.bmp --out-dir out --reduce 16 --format gimp ";
-    EXPECT_EQ(runOnTerminal(folder, batch + "-j 2", "0").err, "");
-    const std::string oneByOne = runOnTerminal(folder, batch + "-j 1", "0").err;
-    expectBarsThenErased(oneByOne);
-    EXPECT_NE(oneByOne.find("Counting colors ", oneByOne.find("] box 16 of 16")), std::string::npos)
-        << oneByOne;
+        "\"$CLI\" convert scene.bmp none.bmp again.bmp --out-dir out "
+        "--reduce 16 --format gimp ";
+    const std::string missing = "tintwell-cli: none.bmp: Could not open the file.\r\n";
+    for (const char* jobs : {"-j 1", "-j 2"}) {
+        SCOPED_TRACE(jobs);
+        const auto shown = runOnTerminal(folder, batch + jobs, "0");
+        EXPECT_EQ(shown.status, 1);
+        const size_t at = shown.err.find(missing);
+        ASSERT_NE(at, std::string::npos) << shown.err;
+        const std::string after = shown.err.substr(at + missing.size());
+        expectBarsThenErased(after);
+        EXPECT_NE(after.find("\rconvert 100% [#"), std::string::npos) << after;
+        EXPECT_NE(after.find("] file 3 of 3"), std::string::npos) << after;
+        EXPECT_EQ(shown.err.find("Counting colors"), std::string::npos) << shown.err;
+        // Before the message, the bar (when the failing file was not the first done) erased.
+        if (at > 0) expectBarsThenErased(shown.err.substr(0, at));
+        EXPECT_EQ(runOnTerminal(folder, batch + jobs + " --quiet", "0").err, missing);
+    }
 
     // A failure after the count starts on a clean line.
     const std::string failed =
