@@ -6,6 +6,12 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "remap/DitherRow.h"
+
 namespace tintwell {
 
 namespace {
@@ -53,12 +59,13 @@ struct FixedKernel {
 // Sums of weight times error for three rows (this one and the two below), each with room
 // for two pixels beyond both ends, so that the taps at the image's edges need no test: what
 // lands there is never read. A fourth row takes the taps that would reach past the image's
-// last row or into the next row of cells.
+// last row or into the next row of cells. `Lanes` values a pixel.
+template <class Value, int32_t Lanes>
 class ErrorRows {
   public:
     static constexpr int32_t Margin = 2;
     bool make(int32_t width) {
-        rowValues_ = 3 * (static_cast<size_t>(width) + 2 * Margin);
+        rowValues_ = Lanes * (static_cast<size_t>(width) + 2 * Margin);
         try {
             sums_.assign(4 * rowValues_, 0);
         } catch (const std::bad_alloc&) {
@@ -66,20 +73,20 @@ class ErrorRows {
         }
         return true;
     }
-    // Row y's sums, from pixel 0, three channels (red, green, blue) a pixel.
-    int64_t* row(int32_t y) { return start(y % 3); }
-    int64_t* discarded() { return start(3); }
+    // Row y's sums, from pixel 0, Lanes values a pixel.
+    Value* row(int32_t y) { return start(y % 3); }
+    Value* discarded() { return start(3); }
     // Row y is done with: its buffer is row y + 3's. The discarded row is cleared too, so
     // that its sums never grow without bound.
     void clear(int32_t y) {
-        std::fill_n(start(y % 3) - 3 * Margin, rowValues_, 0);
-        std::fill_n(discarded() - 3 * Margin, rowValues_, 0);
+        std::fill_n(start(y % 3) - Lanes * Margin, rowValues_, 0);
+        std::fill_n(discarded() - Lanes * Margin, rowValues_, 0);
     }
 
   private:
-    int64_t* start(int32_t i) { return sums_.data() + i * rowValues_ + 3 * Margin; }
+    Value* start(int32_t i) { return sums_.data() + i * rowValues_ + Lanes * Margin; }
     size_t rowValues_ = 0;
-    std::vector<int64_t> sums_;
+    std::vector<Value> sums_;
 };
 
 // A pixel's source colour as red, green, blue.
@@ -172,7 +179,7 @@ template <class Kernel, bool Grid>
 ProcessOutcome diffuse(const PaletteDocument& document, const Image& image, RemapResult& result,
                        const RemapSettings& settings, const RemapHooks& hooks) {
     const int32_t width = image.width, height = image.height;
-    ErrorRows errors;
+    ErrorRows<int64_t, 3> errors;
     if (!errors.make(width)) return ProcessOutcome::OutOfMemory;
     std::unique_ptr<SourceColors> colors;
     if (image.indexed()) colors = std::make_unique<SourceColors>(*image.palette);
@@ -223,11 +230,210 @@ ProcessOutcome diffuse(const PaletteDocument& document, const Image& image, Rema
     return report.failed() ? ProcessOutcome::OutOfMemory : ProcessOutcome::Finished;
 }
 
+#if defined(__SSE2__)
+// The same rows with 32-bit sums and the three channels side by side, as blue, green, red
+// and 0 in the lanes of one register, as the default's narrow rows keep them; the taps along
+// the row are carried in registers instead of memory. Exact while no sum can pass 32 bits:
+// with s0 the weights along the row and D the divisor, a row's errors are at most
+// (R + 4081 D) / (D - s0) when the values it takes from above are at most R, and those it
+// leaves below (weights summing to at most D - s0) raise R by at most 4081 D a row. So after
+// y rows every sum stays below 4081 D^2 (y + 1) / (D - s0), which NarrowRows keeps below 2^31.
+template <class Kernel>
+constexpr int32_t weightAt(int32_t dx, int32_t dy) {
+    for (size_t t = 0; t < Kernel::count; ++t)
+        if (Kernel::taps[t].dx == dx && Kernel::taps[t].dy == dy) return Kernel::taps[t].weight;
+    return 0;
+}
+template <class Kernel>
+constexpr int64_t narrowRows() {
+    int32_t alongRow = 0;
+    for (size_t t = 0; t < Kernel::count; ++t) {
+        const KernelTap& tap = Kernel::taps[t];
+        if (tap.dy == 0 && tap.dx != 1 && tap.dx != 2) return 0;  // not carried in registers
+        if (tap.dy == 0) alongRow += tap.weight;
+    }
+    const int64_t d = Kernel::divisor;
+    return ((int64_t(1) << 31) - 1) * (d - alongRow) / (4096 * d * d) - 1;
+}
+
+template <int32_t Weight>
+inline __m128i times(__m128i v) {
+    static_assert(Weight >= 1 && Weight <= 8 && Weight != 6);
+    if constexpr (Weight == 1) return v;
+    if constexpr (Weight == 2) return _mm_slli_epi32(v, 1);
+    if constexpr (Weight == 3) return _mm_add_epi32(_mm_slli_epi32(v, 1), v);
+    if constexpr (Weight == 4) return _mm_slli_epi32(v, 2);
+    if constexpr (Weight == 5) return _mm_add_epi32(_mm_slli_epi32(v, 2), v);
+    if constexpr (Weight == 7) return _mm_sub_epi32(_mm_slli_epi32(v, 3), v);
+    if constexpr (Weight == 8) return _mm_slli_epi32(v, 3);
+    return v;
+}
+
+template <int32_t Divisor>
+inline int32_t takenLane(int32_t sum) {
+    return (sum - (sum < 0 ? Divisor - 1 : 0)) / Divisor;
+}
+// Each lane's sum divided by the divisor, rounded down.
+template <int32_t Divisor>
+inline __m128i takenLanes(__m128i sums) {
+    if constexpr ((Divisor & (Divisor - 1)) == 0) {
+        return _mm_srai_epi32(sums, std::countr_zero(static_cast<uint32_t>(Divisor)));
+    } else {
+        const int32_t b = _mm_cvtsi128_si32(sums);
+        const int32_t g = _mm_cvtsi128_si32(_mm_shuffle_epi32(sums, _MM_SHUFFLE(1, 1, 1, 1)));
+        const int32_t r = _mm_cvtsi128_si32(_mm_shuffle_epi32(sums, _MM_SHUFFLE(2, 2, 2, 2)));
+        return _mm_set_epi32(0, takenLane<Divisor>(r), takenLane<Divisor>(g),
+                             takenLane<Divisor>(b));
+    }
+}
+
+struct NarrowRow {
+    NearestSearch& search;
+    const EntryColors& entries;
+    bool protect;
+    int32_t protectIndex;
+    uint32_t kept;  // blue | green << 8 | red << 16
+    int32_t width;
+    int32_t cellWidth;
+};
+
+inline uint32_t packedAt(const SourceRow& source, int32_t x) {
+    if (source.direct) {
+        const uint8_t* p = source.direct + 3 * static_cast<size_t>(x);
+        return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16;
+    }
+    const uint8_t i = source.indices[x];
+    return uint32_t{source.colors->blue[i]} | uint32_t{source.colors->green[i]} << 8 |
+           uint32_t{source.colors->red[i]} << 16;
+}
+
+template <class Kernel, bool Grid, bool Backwards>
+void diffuseRowNarrow(const NarrowRow& d, const SourceRow& source, int32_t* const rows[3],
+                      uint8_t* out) {
+    constexpr int32_t step = Backwards ? -1 : 1;
+    constexpr int32_t w1 = weightAt<Kernel>(1, 0), w2 = weightAt<Kernel>(2, 0);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i* entries = reinterpret_cast<const __m128i*>(d.entries.lanes.data());
+    // What the pixels before have given the next pixel and the one after it along the row.
+    __m128i next = zero, after = zero;
+    for (int32_t k = 0; k < d.width; ++k) {
+        const int32_t x = Backwards ? d.width - 1 - k : k;
+        const uint32_t packed = packedAt(source, x);
+        if (d.protect && packed == d.kept) {
+            out[x] = static_cast<uint8_t>(d.protectIndex);
+            next = after;
+            after = zero;
+            continue;
+        }
+        const __m128i src = _mm_unpacklo_epi16(
+            _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int32_t>(packed)), zero), zero);
+        const __m128i sum = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(
+                                              rows[0] + 4 * static_cast<ptrdiff_t>(x))),
+                                          next);
+        const __m128i e = takenLanes<Kernel::divisor>(sum);
+        const int32_t index = d.search.find(_mm_add_epi32(src, _mm_srai_epi32(e, 4)));
+        out[x] = static_cast<uint8_t>(index);
+        const __m128i err = _mm_add_epi32(e, _mm_slli_epi32(_mm_sub_epi32(src, entries[index]), 4));
+        int32_t lo = 0, hi = 0;
+        if constexpr (Grid) {
+            lo = x / d.cellWidth * d.cellWidth;
+            hi = std::min(d.width, lo + d.cellWidth) - 1;
+        }
+        auto reaches = [&](int32_t tx) { return !Grid || (tx >= lo && tx <= hi); };
+        next = after;
+        after = zero;
+        if constexpr (w1 != 0) {
+            if (reaches(x + step)) next = _mm_add_epi32(next, times<w1>(err));
+        }
+        if constexpr (w2 != 0) {
+            if (reaches(x + 2 * step)) after = times<w2>(err);
+        }
+        [&]<size_t... T>(std::index_sequence<T...>) {
+            (
+                [&] {
+                    constexpr KernelTap tap = Kernel::taps[T];
+                    if constexpr (tap.dy != 0) {
+                        const int32_t tx = x + step * tap.dx;
+                        if (!reaches(tx)) return;
+                        __m128i* to = reinterpret_cast<__m128i*>(rows[tap.dy] +
+                                                                 4 * static_cast<ptrdiff_t>(tx));
+                        _mm_storeu_si128(
+                            to, _mm_add_epi32(_mm_loadu_si128(to), times<tap.weight>(err)));
+                    }
+                }(),
+                ...);
+        }
+        (std::make_index_sequence<Kernel::count>());
+    }
+}
+
+template <class Kernel, bool Grid>
+ProcessOutcome diffuseNarrow(const PaletteDocument& document, const Image& image,
+                             RemapResult& result, const RemapSettings& settings,
+                             const RemapHooks& hooks) {
+    const int32_t width = image.width, height = image.height;
+    ErrorRows<int32_t, 4> errors;
+    if (!errors.make(width)) return ProcessOutcome::OutOfMemory;
+    std::unique_ptr<SourceColors> colors;
+    if (image.indexed()) colors = std::make_unique<SourceColors>(*image.palette);
+    NearestSearch search(document, NearestSearch::Prefault::None, settings.distance);
+    EntryColors entries;
+    entries.read(document);
+    const bool protect = settings.protectColor && settings.protectIndex >= 0 &&
+                         settings.protectIndex < colorCount(document);
+    const Rgb kept = protect ? document.color(settings.protectIndex) : Rgb{};
+    NarrowRow d{search,
+                entries,
+                protect,
+                settings.protectIndex,
+                uint32_t{kept.blue} | uint32_t{kept.green} << 8 | uint32_t{kept.red} << 16,
+                width,
+                Grid ? settings.cellWidth : width};
+    const int32_t cellHeight = Grid ? settings.cellHeight : height;
+    RowsReport report(hooks);
+
+    for (int32_t y = 0; y < height; ++y) {
+        const int32_t cellBottom = std::min(height, (y / cellHeight + 1) * cellHeight);
+        int32_t* rows[3];
+        for (int32_t dy = 0; dy < 3; ++dy)
+            rows[dy] = y + dy < cellBottom ? errors.row(y + dy) : errors.discarded();
+        const SourceRow source{colors ? nullptr : image.pixels.data() + size_t(y) * 3 * width,
+                               colors ? image.pixels.data() + size_t(y) * width : nullptr,
+                               colors.get()};
+        uint8_t* out = result.pixels.data() + size_t(y) * result.stride;
+        if (settings.serpentine && (y & 1) != 0) {
+            diffuseRowNarrow<Kernel, Grid, true>(d, source, rows, out);
+        } else {
+            diffuseRowNarrow<Kernel, Grid, false>(d, source, rows, out);
+        }
+        errors.clear(y);
+        report.done(y, 1);
+        if (!progressStep(y, hooks)) return ProcessOutcome::Stopped;
+        if (y % 16 == 0) {
+            try {
+                search.refresh(document);
+            } catch (const std::bad_alloc&) {
+                return ProcessOutcome::OutOfMemory;
+            }
+            entries.read(document);
+            d.protect = protect && settings.protectIndex < colorCount(document);
+        }
+    }
+    return report.failed() ? ProcessOutcome::OutOfMemory : ProcessOutcome::Finished;
+}
+#endif
+
 template <class Kernel>
 ProcessOutcome diffuseWith(const PaletteDocument& document, const Image& image, RemapResult& result,
                            const RemapSettings& settings, const RemapHooks& hooks) {
-    if (settings.protectGrid && settings.cellWidth >= 1 && settings.cellHeight >= 1)
-        return diffuse<Kernel, true>(document, image, result, settings, hooks);
+    const bool grid = settings.protectGrid && settings.cellWidth >= 1 && settings.cellHeight >= 1;
+#if defined(__SSE2__)
+    if (image.height <= narrowRows<Kernel>()) {
+        if (grid) return diffuseNarrow<Kernel, true>(document, image, result, settings, hooks);
+        return diffuseNarrow<Kernel, false>(document, image, result, settings, hooks);
+    }
+#endif
+    if (grid) return diffuse<Kernel, true>(document, image, result, settings, hooks);
     return diffuse<Kernel, false>(document, image, result, settings, hooks);
 }
 

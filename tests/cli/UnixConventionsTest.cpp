@@ -118,7 +118,7 @@ TEST(CliUnix, KindsKnownByNameComeThroughStandardInputWithInFormat) {
 #else
     Folder f;
     writeFile(f.dir.file("v.hex"), std::string("ff0000\n00ff00\n"));
-    std::filesystem::copy_file(std::string(TINTWELL_TEST_DATA_DIR) + "/four8.bmp",
+    std::filesystem::copy_file(tintwell::testing::dataDir() + "/four8.bmp",
                                f.dir.path() / "four8.bmp");
     const auto named = runCli({"info", f.dir.file("v.hex")});
     ASSERT_EQ(named.status, 0) << named.err;
@@ -181,7 +181,7 @@ TEST(CliUnix, AStreamThatDoesNotFitInMemoryIsAFailureOnItsFile) {
 #else
     Folder f;
     if (!startsWithin(f, 100)) GTEST_SKIP() << "the program needs more than 100 MB to start";
-    std::filesystem::copy_file(std::string(TINTWELL_TEST_DATA_DIR) + "/four8.bmp",
+    std::filesystem::copy_file(tintwell::testing::dataDir() + "/four8.bmp",
                                f.dir.path() / "four8.bmp");
     // Every command that reads, from a stream larger than the memory it may have.
     for (const char* command : {
@@ -292,7 +292,7 @@ TEST(CliUnix, ProgressBarOnATerminalOnly) {
 #else
     Folder f;
     // An image of 100 rows, so that the progress step comes a few times.
-    std::string bitmap = readText(std::string(TINTWELL_TEST_DATA_DIR) + "/scene.bmp");
+    std::string bitmap = readText(tintwell::testing::dataDir() + "/scene.bmp");
     ASSERT_EQ(bitmap.substr(0, 2), "BM");
     const std::string remap =
         "\"$CLI\" remap scene.bmp --palette vga.pal --method dither -o out.bmp";
@@ -329,7 +329,7 @@ TEST(CliUnix, ImageColorsProgressBarOnATerminalOnly) {
                     "and other uids";
 #else
     Folder f;
-    std::filesystem::copy_file(std::string(TINTWELL_TEST_DATA_DIR) + "/scene.bmp",
+    std::filesystem::copy_file(tintwell::testing::dataDir() + "/scene.bmp",
                                f.dir.path() / "scene.bmp");
     const std::string folder = f.dir.path().string();
     // Each way of making a palette from an image, and info's count, with the stages each

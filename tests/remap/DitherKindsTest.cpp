@@ -221,6 +221,13 @@ INSTANTIATE_TEST_SUITE_P(
                  return testing::uniformImage(9, 300, {255, 255, 255});
              },
              1},
+        // Taller than 32-bit sums can hold for the widest kernels, so those run in 64 bits;
+        // two far entries, so that a sum that wrapped would pick the other.
+        Case{"TallFarPalette",
+             [] {
+                 return testing::uniformImage(1, 20000, {255, 255, 255});
+             },
+             2},
         Case{"Oklab", [] { return randomImage(29, 19, 4); }, 16, false, 0, 0, RemapDistance::Oklab},
         Case{"StrongPattern", [] { return gradientImage(48, 20); }, 6, false, 0, 0,
              RemapDistance::Rgb, 255},
