@@ -192,6 +192,37 @@ TEST_F(EffectsPageTest, EachEffectStartsAtItsInitialValueAndRotateSpansThePalett
     EXPECT_EQ(fx()->parameterControl()->maximum(), 100);
 }
 
+// Every effect's widest number is seen whole in the parameter box, at the box's width: in the
+// page's font where it fits, and in a smaller one for Rotate on the largest palette.
+TEST_F(EffectsPageTest, TheWidestParameterIsShownWhole) {
+    open(1024);
+    const QFont font = processObjects().uiFont;
+    UpDownEdit* box = fx()->parameterControl();
+    QLineEdit* field = box->findChild<QLineEdit*>();
+    const int width = box->width();
+    for (int index : {3, 4, 7, 11, 12}) {
+        chooseEffect(index);
+        const int widest = -box->minimum() > box->maximum() / 10 ? box->minimum() : box->maximum();
+        box->setPosition(widest);
+        QCoreApplication::processEvents();
+        SCOPED_TRACE(field->text().toStdString());
+        EXPECT_EQ(box->width(), width);
+        EXPECT_TRUE(showsWholeText(box, field));
+        if (index == 12 || index == 7)  // "-1024", and Gamma's "1000"
+            EXPECT_LT(QFontMetrics(field->font()).horizontalAdvance(field->text()),
+                      QFontMetrics(font).horizontalAdvance(field->text()));
+        else
+            EXPECT_EQ(field->font(), font);
+    }
+    // A smaller palette's Rotate fits again in the page's font.
+    prompter.answerNewPalette(NewPaletteResult{100});
+    command(CommandId::Resize);
+    QCoreApplication::processEvents();
+    box->setPosition(-100);
+    EXPECT_EQ(field->font(), font);
+    EXPECT_TRUE(showsWholeText(box, field));
+}
+
 TEST_F(EffectsPageTest, OnlyAChoiceInTheListRestartsTheParameter) {
     open(16);
     chooseEffect(3);
