@@ -9,6 +9,9 @@
 # Usage: bench/compare_reduce.sh [TINTWELL_CLI] [RUNS] [SIZES...]
 #   defaults: build/tintwell-cli, 5 runs, sizes 1024 4096
 #   NETPBM_RUNS=N sets netpbm's runs apart: pnmcolormap takes minutes per run at 4096.
+#   PROGRESS=1 also times tintwell-cli with standard error on a terminal (through script),
+#   drawing its progress bar from the first step and with --quiet, for --method median-cut
+#   and best: what the bar costs.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cli="${1:-$here/build/tintwell-cli}"
@@ -18,8 +21,12 @@ shift $(( $# > 2 ? 2 : $# ))
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(1024 4096)
 
-for tool in convert pnmcolormap bmptopnm; do
-  command -v "$tool" >/dev/null || { echo "missing $tool (packages imagemagick, netpbm)" >&2; exit 2; }
+progress="${PROGRESS:-0}"
+tools=(convert pnmcolormap bmptopnm)
+[ "$progress" = 0 ] || tools+=(script)
+for tool in "${tools[@]}"; do
+  command -v "$tool" >/dev/null ||
+    { echo "missing $tool (packages imagemagick, netpbm, bsdutils)" >&2; exit 2; }
 done
 [ -x "$cli" ] || { echo "no tintwell-cli at $cli (build it first)" >&2; exit 2; }
 
@@ -61,6 +68,16 @@ for size in "${sizes[@]}"; do
   if awk -v r="$ratio_im" 'BEGIN { exit !(r > 0.2) }'; then
     echo "  goal missed at $size: more than one fifth of ImageMagick's time" >&2
     status=1
+  fi
+  if [ "$progress" != 0 ]; then
+    for method in median-cut best; do
+      run="'$cli' convert '$img' '$work/bar.pal' --format riff --reduce 256 --method $method"
+      bar=$(median_time "$runs" script -qec "env TINTWELL_PROGRESS_DELAY=0 $run" /dev/null)
+      quiet=$(median_time "$runs" script -qec "$run --quiet" /dev/null)
+      awk -v m="$method" -v a="$bar" -v b="$quiet" 'BEGIN {
+        printf "  %s on a terminal: bar drawn %.3fs, --quiet %.3fs, the bar costs %+.1f%%\n",
+               m, a, b, (a / b - 1) * 100 }'
+    done
   fi
 done
 exit $status

@@ -1,5 +1,7 @@
 #include "cli/Args.h"
 
+#include "cli/Progress.h"
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -52,7 +54,7 @@ std::string nameOf(const std::string& path, const char* stream) {
 
 int fail(const std::string& message) {
     // One write a message, so that those of files done at once do not mix.
-    std::cerr << (Program + message + "\n");
+    writeMessage(Program + message + "\n");
     return FileFailed;
 }
 
@@ -65,7 +67,7 @@ int failWriting(const std::string& path, const std::string& message) {
 }
 
 int wrongUsage(const std::string& message) {
-    std::cerr << (Program + message + "\n");
+    writeMessage(Program + message + "\n");
     return WrongCommandLine;
 }
 
@@ -73,6 +75,7 @@ int runCommand(const Command& command, int argc, char** argv) {
     ArgSpec accepted = command.accepted;
     if (command.batch != Batch::None) {
         accepted.valueOptions.insert({"--out-dir", "-j"});
+        accepted.flagOptions.insert("--quiet");
         if (command.batch == Batch::Images) accepted.valueOptions.insert("--out-format");
     }
     const auto args = parseArgs(argc, argv, 1, accepted);
@@ -85,7 +88,7 @@ int runCommand(const Command& command, int argc, char** argv) {
     if (args->has("-j") || args->has("--out-format"))
         return wrongUsage("-j and --out-format go with --out-dir DIR.");
     if (args->positional.size() != command.positionals) {
-        std::cerr << Program << command.wrongCount << command.usage;
+        writeMessage(Program + command.wrongCount + command.usage);
         return WrongCommandLine;
     }
     return runBody(command, *args);

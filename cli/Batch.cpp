@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "cli/Args.h"
+#include "cli/Progress.h"
 #include "formats/PaletteFormat.h"
 #include "formats/Saving.h"
 
@@ -95,7 +97,7 @@ std::variant<std::vector<Job>, int> plan(const Command& command, const Args& arg
     return jobs;
 }
 
-int runJob(const Command& command, const Args& args, const Job& job, bool quiet) {
+int runJob(const Command& command, const Args& args, const Job& job) {
     if (job.taken)
         return failWriting(job.out,
                            "An earlier input is written to this file; " + job.in + " is left out.");
@@ -106,8 +108,9 @@ int runJob(const Command& command, const Args& args, const Job& job, bool quiet)
         one.positional.push_back(job.out);
     else
         one.values["-o"] = job.out;
-    // Bars of files done at once would draw over each other.
-    if (quiet && command.accepted.flagOptions.count("--quiet")) one.flags.insert("--quiet");
+    // The batch's own bar counts the files; one of each file's would draw over it, and
+    // those of files done at once over each other.
+    if (command.accepted.flagOptions.count("--quiet")) one.flags.insert("--quiet");
     return runBody(command, one);
 }
 
@@ -126,13 +129,25 @@ int runBatch(const Command& command, const Args& args) {
 
     // The first alone: when the command line is wrong for it, it is wrong for all, and one
     // message says so rather than one a file.
+    // Not when the files' figures come on standard output, which may be the terminal too.
+    ProgressBar bar(command.name, static_cast<int64_t>(jobs.size()),
+                    jobs.size() < 2 || args.has("--quiet") || args.has("--stats"), "file");
+    std::mutex counting;  // so that the count on the bar never goes back
+    int64_t finished = 0;
+    const auto oneMore = [&] {
+        std::lock_guard<std::mutex> lock(counting);
+        bar.update(++finished);
+    };
     std::vector<int> statuses(jobs.size(), 0);
-    statuses[0] = runJob(command, args, jobs[0], workers > 1);
+    statuses[0] = runJob(command, args, jobs[0]);
     if (statuses[0] == WrongCommandLine) return WrongCommandLine;
+    oneMore();
     std::atomic<size_t> next{1};
     const auto work = [&] {
-        for (size_t i; (i = next.fetch_add(1)) < jobs.size();)
-            statuses[i] = runJob(command, args, jobs[i], workers > 1);
+        for (size_t i; (i = next.fetch_add(1)) < jobs.size();) {
+            statuses[i] = runJob(command, args, jobs[i]);
+            oneMore();
+        }
     };
     std::vector<std::thread> threads;
     for (int32_t t = 1; t < std::min<int32_t>(workers, static_cast<int32_t>(jobs.size())); ++t)

@@ -27,7 +27,7 @@ std::string infoUsage() {
         models += ColorModeNames[i];
         if (ColorModeNames[i] == DefaultModel) models += " (default)";
     }
-    return "Usage: tintwell-cli info FILE [--model NAME] [--in-format FMT] [--json]\n"
+    return "Usage: tintwell-cli info FILE [--model NAME] [--in-format FMT] [--json] [--quiet]\n"
            "\n"
            "Tells what kind of file FILE is and lists its palette, one line per entry:\n"
            "\"<index> <a> <b> <c>\", red green blue or the three channels of the colour model,\n"
@@ -39,16 +39,20 @@ std::string infoUsage() {
            "\n"
            "  --in-format FMT    read FILE as this kind (a name of convert's --format) rather\n"
            "                     than by its bytes and name\n"
-           "  --json             the same as one JSON document (see the README for its fields)\n";
+           "  --json             the same as one JSON document (see the README for its fields)\n"
+           "  --quiet            no progress bar (one shows on a terminal while the colours of\n"
+           "                     a large image are counted for more than half a second)\n";
 }
 
 constexpr const char* ConvertUsage =
-    "Usage: tintwell-cli convert IN OUT [--format FMT] [--all N | --reduce N [--method M]]\n"
+    "Usage: tintwell-cli convert IN OUT [--format FMT]\n"
+    "                            [--all N | --reduce N [--method median-cut|best]]\n"
     "                            [--blank R,G,B] [--in-format FMT] [--quiet]\n"
     "\n"
     "Reads IN as the editor's Open does and writes OUT as Save As does.\n"
     "With --out-dir DIR in place of OUT, IN may be several files: each is written into DIR\n"
-    "under its own name, with the extension of the kind written (-j N: N files at once).\n"
+    "under its own name, with the extension of the kind written (-j N: N files at once;\n"
+    "on a terminal a bar counts the files done, which --quiet leaves out).\n"
     "\n"
     "  --format FMT   act, cmp, colortable, csv, drhalo, gimp, jasc, map, msdraw, riff, clp\n"
     "                 hex, paintnet, aco, ase, kpl (or 1 to 15); without it the kind OUT's\n"
@@ -143,7 +147,11 @@ int info(const Args& args) {
     if (!outcome) return failReading(path, outcome.error());
     const bool json = args.has("--json");
     if (auto* image = std::get_if<TrueColorPixels>(&*outcome)) {
-        const int32_t count = countImageColors(image->pixels);
+        int32_t count = 0;
+        {
+            ProgressBar bar("Counting colors", 1, args.has("--quiet"), "");
+            count = countImageColors(image->pixels, colorProgressOn(bar));
+        }
         if (json) {
             Json document;
             document.beginObject().key("file").value(path).key("kind").value(image->kind);
@@ -241,7 +249,7 @@ int convert(const Args& args) {
 
 const Command& infoCommand() {
     static const Command command{"info",
-                                 {{"--model", "--in-format"}, {"--json"}},
+                                 {{"--model", "--in-format"}, {"--json", "--quiet"}},
                                  infoUsage(),
                                  1,
                                  "Expected one file.\n",

@@ -53,6 +53,8 @@ constexpr const char* Usage =
     "convert, op, effect and remap take several inputs with --out-dir DIR: each is written\n"
     "into DIR under its own name with the extension of the kind written, one after another\n"
     "(-j N: N at once), going on after a file that fails; the status is then 1.\n"
+    "On a terminal, long work and batches show a progress bar on standard error; --quiet\n"
+    "leaves it out.\n"
     "Run \"tintwell-cli COMMAND --help\" for a command's options.\n"
     "Options: --help, --version\n"
     "\n"

@@ -49,13 +49,33 @@ foreach(command IN LISTS commands)
   string(APPEND page ".SS ${command}\n.nf\n${help_roff}.fi\n")
   # The options a command's help names, for completion.
   string(REGEX MATCHALL "--[a-z][a-z-]*" names "${help}")
-  if(help MATCHES " -o ")
-    list(APPEND names -o)
-  endif()
+  foreach(short -o -j)
+    if(help MATCHES "[ (]${short} ")
+      list(APPEND names ${short})
+    endif()
+  endforeach()
   list(APPEND names --help)
   list(REMOVE_DUPLICATES names)
   list(JOIN names " " names)
-  string(APPEND words "        ${command}) options=\"${names}\" ;;\n")
+  # The values an option's usage lists as choices ("--method maintain|nearest|dither"),
+  # less the placeholders in capitals ("--transparent N|auto").
+  set(choices "")
+  string(REGEX MATCHALL "--[a-z-]+ [A-Za-z0-9-]+(\\|[A-Za-z0-9-]+)+" listed "${help}")
+  foreach(item IN LISTS listed)
+    string(REGEX MATCH "^(--[a-z-]+) (.*)$" parts "${item}")
+    set(option "${CMAKE_MATCH_1}")
+    string(REPLACE "|" ";" values "${CMAKE_MATCH_2}")
+    list(FILTER values EXCLUDE REGEX "[A-Z]")
+    list(JOIN values " " values)
+    if(values)
+      string(APPEND choices "                ${option}) values=\"${values}\" ;;\n")
+    endif()
+  endforeach()
+  string(APPEND words "        ${command}) options=\"${names}\"\n")
+  if(choices)
+    string(APPEND words "            case \"\$prev\" in\n${choices}            esac\n")
+  endif()
+  string(APPEND words "            ;;\n")
   if(command STREQUAL "convert")
     # The kinds --format takes: the names from its line up to "(or 1 to ...)".
     string(REGEX MATCH "--format FMT +([a-z, \n]+)\\(or" kinds "${help}")
@@ -81,9 +101,13 @@ _tintwell_cli() {
             COMPREPLY=( \$(compgen -W \"${formats}\" -- \"\$cur\") )
             return ;;
     esac
-    local options=\"\"
+    local options=\"\" values=\"\"
     case \"\${COMP_WORDS[1]}\" in
 ${words}    esac
+    if [ -n \"\$values\" ]; then
+        COMPREPLY=( \$(compgen -W \"\$values\" -- \"\$cur\") )
+        return
+    fi
     if [[ \"\$cur\" == -* ]]; then
         COMPREPLY=( \$(compgen -W \"\$options\" -- \"\$cur\") )
     else

@@ -82,11 +82,10 @@ void inParts(size_t count, const Work& work) {
     for (std::thread& t : threads) t.join();
 }
 
-// A colour's weight in the rounds: its pixel count, or that to the power 3/4 (from square
-// roots alone, which every machine rounds alike).
+// A colour's weight in the rounds: its pixel count, or the square root of that.
 double weightOf(uint64_t count, RefineWeight weight) {
     const double c = static_cast<double>(count);
-    return weight == RefineWeight::Pixels ? c : std::sqrt(c) * std::sqrt(std::sqrt(c));
+    return weight == RefineWeight::Pixels ? c : std::sqrt(c);
 }
 
 std::vector<LabColor> labsOf(const std::vector<ColorCount>& colors) {
@@ -113,7 +112,7 @@ class Rounds {
     // `weights` may be empty when the rounds are not run, only the nearest entries found.
     Rounds(const std::vector<Rgb>& colors, const std::vector<LabColor>& points,
            const std::vector<double>& weights, std::vector<Rgb> entries, int32_t filled)
-        : colors_(colors), points_(points), weights_(weights), entries_(std::move(entries)) {
+        : colors_(colors), points_(points), weights_(&weights), entries_(std::move(entries)) {
         const size_t n = entries_.size(), m = points_.size();
         scan_ = m <= ScanColorsPerEntry * n;
         active_.assign(n, false);
@@ -128,11 +127,15 @@ class Rounds {
         drift_.assign(n, 0);
     }
 
+    // Later runs weigh the colours anew and start from where the last one ended.
+    void reweigh(const std::vector<double>& weights) { weights_ = &weights; }
+
     std::vector<Rgb> run(const std::function<void(int32_t round)>& eachRound) {
         if (points_.empty()) return entries_;
+        double last = INFINITY;
         for (int32_t round = 0; round < MaxRefineRounds; ++round) {
             assign();
-            const bool changed = update();
+            const bool changed = update(last);
             if (eachRound) eachRound(changed ? round + 1 : MaxRefineRounds);
             if (!changed) break;
         }
@@ -142,7 +145,8 @@ class Rounds {
     // The CIE76 differences per pixel between each colour and its nearest entry now.
     Difference difference(const std::vector<ColorCount>& colors) {
         if (points_.empty()) return {};
-        assign();
+        // The last assignment still holds when nothing changed after it.
+        if (!current_) assign();
         std::vector<std::pair<double, uint64_t>> each(points_.size());
         double sum = 0;
         uint64_t pixels = 0;
@@ -203,6 +207,7 @@ class Rounds {
             }
         }
         inParts(points_.size(), [&](size_t begin, size_t end) { assignPart(begin, end); });
+        current_ = true;
         fresh_.clear();
         moved1_ = moved2_ = 0;
         movedMost_ = -1;
@@ -305,18 +310,29 @@ class Rounds {
 
     // Moves the entries to their colours' means and fills empty ones; whether anything
     // changed.
-    bool update() {
+    // `last` is the weighted error of the round before, and becomes this round's: once it
+    // falls by less than SettleShare and every entry has colours, the rounds have settled.
+    bool update(double& last) {
         const size_t n = entries_.size();
         std::vector<double> weight(n, 0);
         std::vector<LabColor> sum(n);
+        double error = 0;
         for (size_t i = 0; i < points_.size(); ++i) {
             const int32_t j = assigned_[i];
             if (j < 0) continue;
-            const double w = weights_[i];
+            const double w = (*weights_)[i];
+            error += w * distance_[i];
             weight[j] += w;
             sum[j].l += w * points_[i].l;
             sum[j].a += w * points_[i].a;
             sum[j].b += w * points_[i].b;
+        }
+        const bool settled = error >= (1 - SettleShare) * last;
+        last = error;
+        if (settled) {
+            bool full = true;
+            for (size_t j = 0; j < n; ++j) full = full && active_[j] && weight[j] > 0;
+            if (full) return false;
         }
         bool changed = false;
         for (size_t j = 0; j < n; ++j) {
@@ -329,6 +345,7 @@ class Rounds {
             entries_[j] = moved;
             labs_[j] = lab;
             changed = true;
+            current_ = false;
             noteMove(static_cast<int32_t>(j), step);
         }
         for (size_t j = 0; j < n; ++j) {
@@ -337,7 +354,7 @@ class Rounds {
             size_t worst = 0;
             double most = 0;
             for (size_t i = 0; i < points_.size(); ++i) {
-                const double e = weights_[i] * distance_[i];
+                const double e = (*weights_)[i] * distance_[i];
                 if (e > most) {
                     most = e;
                     worst = i;
@@ -357,6 +374,7 @@ class Rounds {
             distance_[worst] = 0;
             fresh_.push_back(static_cast<int32_t>(j));
             changed = true;
+            current_ = false;
         }
         return changed;
     }
@@ -375,7 +393,7 @@ class Rounds {
 
     const std::vector<Rgb>& colors_;
     const std::vector<LabColor>& points_;
-    const std::vector<double>& weights_;
+    const std::vector<double>* weights_;
     std::vector<Rgb> entries_;
     std::vector<bool> active_;
     std::vector<LabColor> labs_;
@@ -388,6 +406,7 @@ class Rounds {
     double moved1_ = 0, moved2_ = 0;
     int32_t movedMost_ = -1;
     bool scan_ = false;
+    bool current_ = false;  // the assignment is that of the entries as they are
     bool ordered_ = false, grown_ = false;
     std::vector<Neighbour> neighbours_;
     std::vector<int32_t> count_;
@@ -419,18 +438,97 @@ std::vector<Rgb> rgbsOf(const std::vector<ColorCount>& colors) {
     return out;
 }
 
-std::vector<Rgb> refine(const std::vector<ColorCount>& colors, const std::vector<Rgb>& rgbs,
-                        const std::vector<LabColor>& labs, std::vector<Rgb> entries, int32_t filled,
-                        RefineWeight weight, const std::function<void(int32_t round)>& eachRound) {
-    const std::vector<double> weights = weightsOf(colors, weight);
-    return Rounds(rgbs, labs, weights, std::move(entries), filled).run(eachRound);
-}
+// An image's colours, as the rounds look at them.
+struct Colors {
+    const std::vector<ColorCount>& counts;
+    std::vector<Rgb> rgbs;
+    std::vector<LabColor> labs;
 
-Difference difference(const std::vector<ColorCount>& colors, const std::vector<Rgb>& rgbs,
-                      const std::vector<LabColor>& labs, const std::vector<Rgb>& entries) {
-    const std::vector<double> none;
-    return Rounds(rgbs, labs, none, entries, static_cast<int32_t>(entries.size()))
-        .difference(colors);
+    explicit Colors(const std::vector<ColorCount>& colors)
+        : counts(colors), rgbs(rgbsOf(colors)), labs(labsOf(colors)) {}
+
+    std::vector<Rgb> refine(std::vector<Rgb> entries, int32_t filled, RefineWeight weight,
+                            const std::function<void(int32_t round)>& eachRound = {}) const {
+        const std::vector<double> weights = weightsOf(counts, weight);
+        return Rounds(rgbs, labs, weights, std::move(entries), filled).run(eachRound);
+    }
+
+    Difference difference(const std::vector<Rgb>& entries) const {
+        const std::vector<double> none;
+        return Rounds(rgbs, labs, none, entries, static_cast<int32_t>(entries.size()))
+            .difference(counts);
+    }
+
+    double score(const std::vector<Rgb>& entries) const {
+        const Difference d = difference(entries);
+        return d.mean + d.p95;
+    }
+};
+
+// Rounds stop in a local optimum: where the colours lie along a line (a gradient), entries
+// crowd where most pixels are and leave the rest far from any. A swap moves the entry that
+// serves least (the one whose loss would add least to the pixels' summed difference) to the
+// colour farthest from its entry in the cluster with the largest summed difference, runs
+// the rounds again and keeps the outcome if the mean plus 95th percentile fell; the next
+// least useful entries are tried in turn until one gains, and the search ends when none
+// does. Each try is a whole run of rounds, so only small sets of colours are searched.
+std::vector<Rgb> swapped(const Colors& colors, std::vector<Rgb> entries) {
+    const size_t n = entries.size(), m = colors.rgbs.size();
+    if (n < 2 || m * n > SwapWork) return entries;
+    double best = colors.score(entries);
+    int32_t tries = 0;
+    for (;;) {
+        std::vector<LabColor> labs(n);
+        for (size_t j = 0; j < n; ++j) labs[j] = cielab(entries[j]);
+        std::vector<double> loss(n, 0), clusterError(n, 0), apart(m);
+        std::vector<size_t> nearest(m);
+        for (size_t i = 0; i < m; ++i) {
+            double first = INFINITY, second = INFINITY;
+            for (size_t j = 0; j < n; ++j) {
+                const double d = apart2(colors.labs[i], labs[j]);
+                if (d < first) {
+                    second = first;
+                    first = d;
+                    nearest[i] = j;
+                } else if (d < second) {
+                    second = d;
+                }
+            }
+            const double pixels = static_cast<double>(colors.counts[i].count);
+            apart[i] = std::sqrt(first);
+            loss[nearest[i]] += pixels * (std::sqrt(second) - apart[i]);
+            clusterError[nearest[i]] += pixels * apart[i];
+        }
+        const size_t worst = static_cast<size_t>(
+            std::max_element(clusterError.begin(), clusterError.end()) - clusterError.begin());
+        size_t farthest = 0;
+        double far = -1;
+        for (size_t i = 0; i < m; ++i) {
+            if (nearest[i] == worst && apart[i] > far) {
+                far = apart[i];
+                farthest = i;
+            }
+        }
+        if (far <= 0) return entries;
+        std::vector<size_t> order(n);
+        std::iota(order.begin(), order.end(), size_t{0});
+        std::stable_sort(order.begin(), order.end(),
+                         [&](size_t a, size_t b) { return loss[a] < loss[b]; });
+        bool gained = false;
+        for (size_t t = 0; t < std::min(n, MaxSwapsAtOnce) && !gained; ++t) {
+            if (tries++ == MaxSwapTries) return entries;
+            std::vector<Rgb> moved = entries;
+            moved[order[t]] = colors.rgbs[farthest];
+            moved = colors.refine(std::move(moved), static_cast<int32_t>(n), RefineWeight::Pixels);
+            const double score = colors.score(moved);
+            if (score < best) {
+                best = score;
+                entries = std::move(moved);
+                gained = true;
+            }
+        }
+        if (!gained) return entries;
+    }
 }
 
 }  // namespace
@@ -438,46 +536,47 @@ Difference difference(const std::vector<ColorCount>& colors, const std::vector<R
 std::vector<Rgb> refineByKMeans(const std::vector<ColorCount>& colors, std::vector<Rgb> entries,
                                 int32_t filled, RefineWeight weight,
                                 const std::function<void(int32_t round)>& eachRound) {
-    return refine(colors, rgbsOf(colors), labsOf(colors), std::move(entries), filled, weight,
-                  eachRound);
+    return Colors(colors).refine(std::move(entries), filled, weight, eachRound);
 }
 
 Difference paletteDifference(const std::vector<ColorCount>& colors,
                              const std::vector<Rgb>& entries) {
-    return difference(colors, rgbsOf(colors), labsOf(colors), entries);
+    return Colors(colors).difference(entries);
 }
 
 std::unique_ptr<Palette> bestColors(int32_t n, std::vector<uint32_t>& sorted, Rgb blank,
                                     const ColorProgress& progress) {
-    const std::vector<ColorCount> colors = colorHistogram(sorted);
-    if (colors.size() <= static_cast<size_t>(std::max(n, 0)))
+    const std::vector<ColorCount> counts = colorHistogram(sorted);
+    if (counts.size() <= static_cast<size_t>(std::max(n, 0)))
         return useAllColors(n, sorted, blank, progress);
     auto palette = std::make_unique<Palette>(n, blank);
     const int32_t filled = reduceInto(*palette, sorted, progress);
     std::vector<Rgb> start(static_cast<size_t>(palette->size()));
     for (int32_t j = 0; j < palette->size(); ++j) start[j] = palette->color(j);
-    const std::vector<LabColor> labs = labsOf(colors);
-    const std::vector<Rgb> rgbs = rgbsOf(colors);
-    // Weighing colours by their pixels makes the mean small where large areas hold few
-    // colours (a logo); weighing them less serves colours spread thin (a photo), and the
-    // worst pixels better. Both are tried; the smaller mean plus 95th percentile wins.
-    // The rounds of both runs make one stage; a run that settles early skips to its end.
+    const Colors colors(counts);
+    // Weighing colours by the square root of their pixels serves colours spread thin (a
+    // photo) and the worst pixels; weighing them by their pixels makes the mean small where
+    // large areas hold few colours (a logo). The second run starts where the first ended;
+    // the smaller mean plus 95th percentile of the two wins. Their rounds make one stage of
+    // progress, and a run that settles early skips to its end.
     const auto roundsFrom = [&](int32_t before) -> std::function<void(int32_t)> {
         if (!progress) return {};
         return [&progress, before](int32_t round) {
             progress(ColorStage::Refining, before + round, 2 * MaxRefineRounds);
         };
     };
-    const std::vector<Rgb> byPixels =
-        refine(colors, rgbs, labs, start, filled, RefineWeight::Pixels, roundsFrom(0));
-    const std::vector<Rgb> flatter = refine(colors, rgbs, labs, std::move(start), filled,
-                                            RefineWeight::Flatter, roundsFrom(MaxRefineRounds));
-    const auto score = [&](const std::vector<Rgb>& entries) {
-        const Difference d = difference(colors, rgbs, labs, entries);
-        return d.mean + d.p95;
-    };
-    const bool flatterWins = score(flatter) < score(byPixels);
-    const std::vector<Rgb>& entries = flatterWins ? flatter : byPixels;
+    const std::vector<double> roots = weightsOf(counts, RefineWeight::Flatter),
+                              pixels = weightsOf(counts, RefineWeight::Pixels);
+    Rounds rounds(colors.rgbs, colors.labs, roots, std::move(start), filled);
+    const std::vector<Rgb> flatter = rounds.run(roundsFrom(0));
+    const Difference byRoots = rounds.difference(counts);
+    // With more colours than entries the first round gives every entry a colour, so the
+    // second run goes on with all of them.
+    rounds.reweigh(pixels);
+    const std::vector<Rgb> byPixels = rounds.run(roundsFrom(MaxRefineRounds));
+    const Difference byCounts = rounds.difference(counts);
+    const bool flatterWins = byRoots.mean + byRoots.p95 < byCounts.mean + byCounts.p95;
+    const std::vector<Rgb> entries = swapped(colors, flatterWins ? flatter : byPixels);
     for (int32_t j = 0; j < palette->size(); ++j) palette->setColor(j, entries[j]);
     return palette;
 }

@@ -68,22 +68,40 @@ std::unique_ptr<Palette> reduceColors(int32_t n, std::vector<uint32_t>& sorted, 
 
 // The best method: the median cut's palette, then rounds of k-means in CIELAB over the
 // image's colours, so that the difference an eye sees (CIE76) between each pixel and its
-// nearest entry shrinks. The rounds run twice, once with each colour weighing as many as its
-// pixels and once as their count to the power 3/4, and the palette with the smaller sum of
-// the mean and the 95th percentile of the difference per pixel is kept (the first on a tie). A
-// round gives every colour to its nearest entry (ties to the lower index), moves each entry to the
-// weighted mean of its colours (rounded to the nearest sRGB colour, so entries stay in gamut) and
-// gives each entry that got no colour, or was never filled, the colour that adds most to the error
-// (its weight times its squared difference; ties to the first in the list), colours already exact
-// excepted. The rounds end when no entry moved and none was given a colour, or after
-// MaxRefineRounds. An image with no more colours than entries gets each of them, as "Use all
-// colors" would. The same bytes on every run and machine; one thread.
+// nearest entry shrinks.
+//
+// A round gives every colour to its nearest entry (ties to the lower index). It then sums the
+// colours' weights times their squared differences; when every entry has colours and that sum
+// is not at least SettleShare below the last round's, the rounds end there. Otherwise it moves
+// each entry to the weighted mean of its colours (rounded to the nearest sRGB colour, so
+// entries stay in gamut) and gives each entry that got no colour, or was never filled, the
+// colour that adds most to the error (its weight times its squared difference; ties to the
+// first in the list), colours already exact excepted. The rounds also end when no entry moved
+// and none was given a colour, or after MaxRefineRounds.
+//
+// The rounds run twice: first with each colour weighing the square root of its pixels, then,
+// from where those ended, with each weighing its pixels. Of the two palettes, the one with the
+// smaller sum of the mean and the 95th percentile of the difference per pixel is kept (the
+// second on a tie). Where the colours times the entries are at most SwapWork, swaps follow:
+// the entries are ordered by how much the pixels' summed difference would grow without them
+// (least first, ties to the lower index); the colour farthest from its entry in the cluster
+// with the largest summed difference (the first of each on ties) replaces, in that order,
+// each of the first MaxSwapsAtOnce entries, the rounds (by pixels) run from there, and the
+// first outcome with a smaller mean plus 95th percentile is kept and the swaps start again;
+// they end when no try gained, or after MaxSwapTries tries in all.
+//
+// An image with no more colours than entries gets each of them, as "Use all colors" would.
+// The same bytes on every run, machine and number of threads.
 std::unique_ptr<Palette> bestColors(int32_t n, std::vector<uint32_t>& sorted, Rgb blank,
                                     const ColorProgress& progress = {});
 
 inline constexpr int32_t MaxRefineRounds = 40;
+inline constexpr double SettleShare = 0.002;
+inline constexpr size_t SwapWork = 65536;
+inline constexpr size_t MaxSwapsAtOnce = 16;
+inline constexpr int32_t MaxSwapTries = 64;
 
-// How much a colour weighs in the rounds: its pixels, or their count to the power 3/4.
+// How much a colour weighs in the rounds: its pixels, or their square root.
 enum class RefineWeight { Pixels, Flatter };
 
 // One colour of an image and the number of its pixels.

@@ -3,9 +3,11 @@
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QResizeEvent>
 #include <QStyleOptionSlider>
 #include <QStyleOptionTabWidgetFrame>
 #include <QWheelEvent>
@@ -276,6 +278,41 @@ int UpDownEdit::valueFromText(const QString& text) const {
 }
 
 void UpDownEdit::fixup(QString&) const {}
+
+void UpDownEdit::resizeEvent(QResizeEvent* event) {
+    QSpinBox::resizeEvent(event);
+    fitWidestNumber();
+}
+
+void UpDownEdit::changeEvent(QEvent* event) {
+    QSpinBox::changeEvent(event);
+    if (event->type() == QEvent::FontChange) fitWidestNumber();
+}
+
+void UpDownEdit::fitWidestNumber() {
+    const QString low = textFromValue(minimum());
+    const QString high = textFromValue(maximum());
+    const QString widest = low.size() > high.size() ? low : high;
+    // The number ends three pixels short of the field's right edge (two the line edit keeps,
+    // one for the cursor) and must not begin left of its left edge; its first glyph's own
+    // margin counts.
+    const int end = lineEdit()->width() - 3;
+    const auto fits = [&](const QFont& f) {
+        const QFontMetrics metrics(f);
+        return metrics.horizontalAdvance(widest) - metrics.boundingRect(widest).left() <= end;
+    };
+    QFont shown = font();
+    while (!fits(shown)) {
+        if (shown.pointSizeF() > 0) {
+            if (shown.pointSizeF() <= 4) break;
+            shown.setPointSizeF(shown.pointSizeF() - 0.5);
+        } else {
+            if (shown.pixelSize() <= 4) break;
+            shown.setPixelSize(shown.pixelSize() - 1);
+        }
+    }
+    if (lineEdit()->font() != shown) lineEdit()->setFont(shown);
+}
 
 void UpDownEdit::focusInEvent(QFocusEvent* event) {
     QSpinBox::focusInEvent(event);

@@ -174,7 +174,10 @@ class UpDownEdit : public QSpinBox {
 
     int32_t position() const { return value(); }
     void setPosition(int32_t position);
-    void setRange32(int32_t low, int32_t high) { setRange(low, high); }
+    void setRange32(int32_t low, int32_t high) {
+        setRange(low, high);
+        fitWidestNumber();
+    }
     // Only digits may be typed or pasted, after a leading minus where the range is negative.
     void setDigitsOnly(bool digitsOnly) { digitsOnly_ = digitsOnly; }
     bool digitsOnly() const { return digitsOnly_; }
@@ -187,8 +190,14 @@ class UpDownEdit : public QSpinBox {
   protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
+    // The boxes keep their width; a range whose widest number would not fit (Rotate on a
+    // large palette: "-1024") is shown in a smaller size of the same font rather than cut.
+    void fitWidestNumber();
+
     ControlSink* sink_;
     bool digitsOnly_ = false;
 };

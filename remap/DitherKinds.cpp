@@ -6,6 +6,15 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "remap/Dither.h"
+#include "remap/DitherRow.h"
+#include "remap/Waiting.h"
+#include "remap/WorkerPool.h"
+
 namespace tintwell {
 
 namespace {
@@ -53,12 +62,13 @@ struct FixedKernel {
 // Sums of weight times error for three rows (this one and the two below), each with room
 // for two pixels beyond both ends, so that the taps at the image's edges need no test: what
 // lands there is never read. A fourth row takes the taps that would reach past the image's
-// last row or into the next row of cells.
+// last row or into the next row of cells. `Lanes` values a pixel.
+template <class Value, int32_t Lanes>
 class ErrorRows {
   public:
     static constexpr int32_t Margin = 2;
     bool make(int32_t width) {
-        rowValues_ = 3 * (static_cast<size_t>(width) + 2 * Margin);
+        rowValues_ = Lanes * (static_cast<size_t>(width) + 2 * Margin);
         try {
             sums_.assign(4 * rowValues_, 0);
         } catch (const std::bad_alloc&) {
@@ -66,20 +76,20 @@ class ErrorRows {
         }
         return true;
     }
-    // Row y's sums, from pixel 0, three channels (red, green, blue) a pixel.
-    int64_t* row(int32_t y) { return start(y % 3); }
-    int64_t* discarded() { return start(3); }
+    // Row y's sums, from pixel 0, Lanes values a pixel.
+    Value* row(int32_t y) { return start(y % 3); }
+    Value* discarded() { return start(3); }
     // Row y is done with: its buffer is row y + 3's. The discarded row is cleared too, so
     // that its sums never grow without bound.
     void clear(int32_t y) {
-        std::fill_n(start(y % 3) - 3 * Margin, rowValues_, 0);
-        std::fill_n(discarded() - 3 * Margin, rowValues_, 0);
+        std::fill_n(start(y % 3) - Lanes * Margin, rowValues_, 0);
+        std::fill_n(discarded() - Lanes * Margin, rowValues_, 0);
     }
 
   private:
-    int64_t* start(int32_t i) { return sums_.data() + i * rowValues_ + 3 * Margin; }
+    Value* start(int32_t i) { return sums_.data() + i * rowValues_ + Lanes * Margin; }
     size_t rowValues_ = 0;
-    std::vector<int64_t> sums_;
+    std::vector<Value> sums_;
 };
 
 // A pixel's source colour as red, green, blue.
@@ -172,7 +182,7 @@ template <class Kernel, bool Grid>
 ProcessOutcome diffuse(const PaletteDocument& document, const Image& image, RemapResult& result,
                        const RemapSettings& settings, const RemapHooks& hooks) {
     const int32_t width = image.width, height = image.height;
-    ErrorRows errors;
+    ErrorRows<int64_t, 3> errors;
     if (!errors.make(width)) return ProcessOutcome::OutOfMemory;
     std::unique_ptr<SourceColors> colors;
     if (image.indexed()) colors = std::make_unique<SourceColors>(*image.palette);
@@ -223,11 +233,349 @@ ProcessOutcome diffuse(const PaletteDocument& document, const Image& image, Rema
     return report.failed() ? ProcessOutcome::OutOfMemory : ProcessOutcome::Finished;
 }
 
+#if defined(__SSE2__)
+// The same rows with 32-bit sums and the three channels side by side, as blue, green, red
+// and 0 in the lanes of one register, as the default's narrow rows keep them; the taps along
+// the row are carried in registers instead of memory. Exact while no sum can pass 32 bits:
+// with s0 the weights along the row and D the divisor, a row's errors are at most
+// (R + 4081 D) / (D - s0) when the values it takes from above are at most R, and those it
+// leaves below (weights summing to at most D - s0) raise R by at most 4081 D a row. So after
+// y rows every sum stays below 4081 D^2 (y + 1) / (D - s0), which NarrowRows keeps below 2^31.
+template <class Kernel>
+constexpr int32_t weightAt(int32_t dx, int32_t dy) {
+    for (size_t t = 0; t < Kernel::count; ++t)
+        if (Kernel::taps[t].dx == dx && Kernel::taps[t].dy == dy) return Kernel::taps[t].weight;
+    return 0;
+}
+template <class Kernel>
+constexpr int64_t narrowRows() {
+    int32_t alongRow = 0;
+    for (size_t t = 0; t < Kernel::count; ++t) {
+        const KernelTap& tap = Kernel::taps[t];
+        if (tap.dy == 0 && tap.dx != 1 && tap.dx != 2) return 0;  // not carried in registers
+        if (tap.dy == 0) alongRow += tap.weight;
+    }
+    const int64_t d = Kernel::divisor;
+    return ((int64_t(1) << 31) - 1) * (d - alongRow) / (4096 * d * d) - 1;
+}
+
+template <int32_t Weight>
+inline __m128i times(__m128i v) {
+    static_assert(Weight >= 1 && Weight <= 8 && Weight != 6);
+    if constexpr (Weight == 1) return v;
+    if constexpr (Weight == 2) return _mm_slli_epi32(v, 1);
+    if constexpr (Weight == 3) return _mm_add_epi32(_mm_slli_epi32(v, 1), v);
+    if constexpr (Weight == 4) return _mm_slli_epi32(v, 2);
+    if constexpr (Weight == 5) return _mm_add_epi32(_mm_slli_epi32(v, 2), v);
+    if constexpr (Weight == 7) return _mm_sub_epi32(_mm_slli_epi32(v, 3), v);
+    if constexpr (Weight == 8) return _mm_slli_epi32(v, 3);
+    return v;
+}
+
+template <int32_t Divisor>
+inline int32_t takenLane(int32_t sum) {
+    return (sum - (sum < 0 ? Divisor - 1 : 0)) / Divisor;
+}
+// Each lane's sum divided by the divisor, rounded down.
+template <int32_t Divisor>
+inline __m128i takenLanes(__m128i sums) {
+    if constexpr ((Divisor & (Divisor - 1)) == 0) {
+        return _mm_srai_epi32(sums, std::countr_zero(static_cast<uint32_t>(Divisor)));
+    } else {
+        const int32_t b = _mm_cvtsi128_si32(sums);
+        const int32_t g = _mm_cvtsi128_si32(_mm_shuffle_epi32(sums, _MM_SHUFFLE(1, 1, 1, 1)));
+        const int32_t r = _mm_cvtsi128_si32(_mm_shuffle_epi32(sums, _MM_SHUFFLE(2, 2, 2, 2)));
+        return _mm_set_epi32(0, takenLane<Divisor>(r), takenLane<Divisor>(g),
+                             takenLane<Divisor>(b));
+    }
+}
+
+struct NarrowRow {
+    NearestSearch& search;
+    const EntryColors& entries;
+    bool protect;
+    int32_t protectIndex;
+    uint32_t kept;  // blue | green << 8 | red << 16
+    int32_t width;
+    int32_t cellWidth;
+};
+
+inline uint32_t packedAt(const SourceRow& source, int32_t x) {
+    if (source.direct) {
+        const uint8_t* p = source.direct + 3 * static_cast<size_t>(x);
+        return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16;
+    }
+    const uint8_t i = source.indices[x];
+    return uint32_t{source.colors->blue[i]} | uint32_t{source.colors->green[i]} << 8 |
+           uint32_t{source.colors->red[i]} << 16;
+}
+
+// How far ahead of a pixel the row above must have gone: the row above passes error to the
+// pixel from two places further along, and while a pixel adds to the row below from two
+// places back to two ahead, the row above, two rows up from there, adds to the same row
+// from two places behind its own pixel, which must lie beyond.
+constexpr int32_t RowLag = 5;
+
+struct NoWaiting {
+    int32_t operator()(int32_t) const { return 0; }
+};
+struct NoPublishing {
+    void operator()(int32_t) const {}
+};
+
+// One row; `ready` values of the row above are known final, waitAbove(n) waits until n are
+// and returns how many are, publish(n) tells the row below that n of this row's are.
+template <class Kernel, bool Grid, bool Backwards, class WaitAbove = NoWaiting,
+          class Publish = NoPublishing>
+void diffuseRowNarrow(const NarrowRow& d, const SourceRow& source, int32_t* const rows[3],
+                      uint8_t* out, int32_t ready = INT32_MAX, WaitAbove waitAbove = {},
+                      Publish publish = {}) {
+    constexpr int32_t step = Backwards ? -1 : 1;
+    constexpr int32_t w1 = weightAt<Kernel>(1, 0), w2 = weightAt<Kernel>(2, 0);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i* entries = reinterpret_cast<const __m128i*>(d.entries.lanes.data());
+    // What the pixels before have given the next pixel and the one after it along the row.
+    __m128i next = zero, after = zero;
+    for (int32_t k = 0; k < d.width; ++k) {
+        const int32_t x = Backwards ? d.width - 1 - k : k;
+        if (k + RowLag > ready && ready < d.width) ready = waitAbove(k + RowLag);
+        if ((k & 31) == 0 && k != 0) publish(k);
+        const uint32_t packed = packedAt(source, x);
+        if (d.protect && packed == d.kept) {
+            out[x] = static_cast<uint8_t>(d.protectIndex);
+            next = after;
+            after = zero;
+            continue;
+        }
+        const __m128i src = _mm_unpacklo_epi16(
+            _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int32_t>(packed)), zero), zero);
+        const __m128i sum = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(
+                                              rows[0] + 4 * static_cast<ptrdiff_t>(x))),
+                                          next);
+        const __m128i e = takenLanes<Kernel::divisor>(sum);
+        const int32_t index = d.search.find(_mm_add_epi32(src, _mm_srai_epi32(e, 4)));
+        out[x] = static_cast<uint8_t>(index);
+        const __m128i err = _mm_add_epi32(e, _mm_slli_epi32(_mm_sub_epi32(src, entries[index]), 4));
+        int32_t lo = 0, hi = 0;
+        if constexpr (Grid) {
+            lo = x / d.cellWidth * d.cellWidth;
+            hi = std::min(d.width, lo + d.cellWidth) - 1;
+        }
+        auto reaches = [&](int32_t tx) { return !Grid || (tx >= lo && tx <= hi); };
+        next = after;
+        after = zero;
+        if constexpr (w1 != 0) {
+            if (reaches(x + step)) next = _mm_add_epi32(next, times<w1>(err));
+        }
+        if constexpr (w2 != 0) {
+            if (reaches(x + 2 * step)) after = times<w2>(err);
+        }
+        [&]<size_t... T>(std::index_sequence<T...>) {
+            (
+                [&] {
+                    constexpr KernelTap tap = Kernel::taps[T];
+                    if constexpr (tap.dy != 0) {
+                        const int32_t tx = x + step * tap.dx;
+                        if (!reaches(tx)) return;
+                        __m128i* to = reinterpret_cast<__m128i*>(rows[tap.dy] +
+                                                                 4 * static_cast<ptrdiff_t>(tx));
+                        _mm_storeu_si128(
+                            to, _mm_add_epi32(_mm_loadu_si128(to), times<tap.weight>(err)));
+                    }
+                }(),
+                ...);
+        }
+        (std::make_index_sequence<Kernel::count>());
+    }
+}
+
+// The rows of a diffusion on several workers, row y on worker y mod workers, each row
+// RowLag pixels behind the one above (and WavefrontLead when it has to wait): the default's
+// wavefront, with a lag for three rows. Rows use a ring of workers + 3 sum rows, so that a
+// row's sums are only taken up again, by the row workers + 1 further down, once the rows
+// before that worker's last are all done; each worker has a row of its own for the taps that
+// go nowhere. Progress as the default's: (row + 1) * 2^32 + values final, by row mod ring.
+class DiffusionWavefront {
+  public:
+    bool make(int32_t width, int32_t workers) {
+        workers_ = workers;
+        ring_ = workers + 3;
+        rowValues_ = 4 * (static_cast<size_t>(width) + 2 * Margin);
+        try {
+            sums_.assign(static_cast<size_t>(ring_ + workers) * rowValues_, 0);
+            progress_ = std::vector<Progress>(static_cast<size_t>(ring_));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        return true;
+    }
+    int32_t* row(int32_t y) { return start(y % ring_); }
+    int32_t* discarded(int32_t y) { return start(ring_ + y % workers_); }
+    void clear(int32_t y) {
+        std::fill_n(row(y) - 4 * Margin, rowValues_, 0);
+        std::fill_n(discarded(y) - 4 * Margin, rowValues_, 0);
+    }
+    auto waiterAbove(int32_t y, int32_t width) {
+        RisingCount& above = progress_[static_cast<size_t>((y - 1) % ring_)].n;
+        return [&above, y, width](int32_t n) {
+            const int64_t wanted = progressOf(
+                y - 1, static_cast<int32_t>(std::min<int64_t>(int64_t(n) + WavefrontLead, width)));
+            const int64_t got = above.waitFor(wanted, [] { return false; });
+            return got >= progressOf(y, 0) ? width : static_cast<int32_t>(got & 0xFFFFFFFF);
+        };
+    }
+    auto publisher(int32_t y) {
+        RisingCount& mine = progress_[static_cast<size_t>(y % ring_)].n;
+        return [&mine, y](int32_t n) { mine.raise(progressOf(y, n)); };
+    }
+
+  private:
+    static constexpr int32_t Margin = 2;
+    static int64_t progressOf(int32_t row, int32_t final) {
+        return (static_cast<int64_t>(row) + 1) * (int64_t(1) << 32) + final;
+    }
+    int32_t* start(int32_t i) {
+        return sums_.data() + static_cast<size_t>(i) * rowValues_ + 4 * Margin;
+    }
+    struct alignas(64) Progress {
+        RisingCount n;
+    };
+    int32_t workers_ = 1, ring_ = 4;
+    size_t rowValues_ = 0;
+    std::vector<int32_t> sums_;
+    std::vector<Progress> progress_;
+};
+
+template <class Kernel, bool Grid>
+ProcessOutcome diffuseNarrow(const PaletteDocument& document, const Image& image,
+                             RemapResult& result, const RemapSettings& settings,
+                             const RemapHooks& hooks, int32_t threads) {
+    const int32_t width = image.width, height = image.height;
+    // Serpentine rows each wait on the whole row above, so they run on one thread.
+    std::unique_ptr<WorkerPool> pool;
+    DiffusionWavefront wavefront;
+    ErrorRows<int32_t, 4> errors;
+    try {
+        // Rows of a few pixels would spend their time handing over to each other.
+        if (threads > 1 && !settings.serpentine && height > 1 && width >= 4 * RowLag)
+            pool = std::make_unique<WorkerPool>(std::min(threads, height));
+        if (pool && pool->size() < 2) pool.reset();
+    } catch (const std::bad_alloc&) {
+        pool.reset();
+    }
+    if (pool ? !wavefront.make(width, pool->size()) : !errors.make(width))
+        return ProcessOutcome::OutOfMemory;
+    std::unique_ptr<SourceColors> colors;
+    if (image.indexed()) colors = std::make_unique<SourceColors>(*image.palette);
+    NearestSearch search(document,
+                         pool ? NearestSearch::Prefault::All : NearestSearch::Prefault::None,
+                         settings.distance);
+    EntryColors entries;
+    entries.read(document);
+    const bool protect = settings.protectColor && settings.protectIndex >= 0 &&
+                         settings.protectIndex < colorCount(document);
+    const Rgb kept = protect ? document.color(settings.protectIndex) : Rgb{};
+    NarrowRow d{search,
+                entries,
+                protect,
+                settings.protectIndex,
+                uint32_t{kept.blue} | uint32_t{kept.green} << 8 | uint32_t{kept.red} << 16,
+                width,
+                Grid ? settings.cellWidth : width};
+    const int32_t cellHeight = Grid ? settings.cellHeight : height;
+    RowsReport report(hooks);
+
+    // The rows below that row y's error may reach: not past the image, nor into the next row
+    // of cells.
+    auto rowsOf = [&](int32_t y, int32_t* rows[3], auto buffer, int32_t* nowhere) {
+        const int32_t cellBottom = std::min(height, (y / cellHeight + 1) * cellHeight);
+        for (int32_t dy = 0; dy < 3; ++dy)
+            rows[dy] = y + dy < cellBottom ? buffer(y + dy) : nowhere;
+    };
+    auto sourceOf = [&](int32_t y) {
+        return SourceRow{colors ? nullptr : image.pixels.data() + size_t(y) * 3 * width,
+                         colors ? image.pixels.data() + size_t(y) * width : nullptr, colors.get()};
+    };
+    auto outOf = [&](int32_t y) { return result.pixels.data() + size_t(y) * result.stride; };
+
+    if (pool) {
+        // Batches between two progress steps, since the document may change in one; the
+        // colours are read again where one thread would read them.
+        const int32_t workers = pool->size();
+        for (int32_t first = 0; first < height;) {
+            const int32_t last = hooks.progress ? batchEnd(first, height) : height - 1;
+            pool->run([&](int32_t worker) {
+                int32_t y = first + ((worker - first) % workers + workers) % workers;
+                for (; y <= last; y += workers) {
+                    int32_t* rows[3];
+                    rowsOf(
+                        y, rows, [&](int32_t r) { return wavefront.row(r); },
+                        wavefront.discarded(y));
+                    auto publish = wavefront.publisher(y);
+                    diffuseRowNarrow<Kernel, Grid, false>(d, sourceOf(y), rows, outOf(y),
+                                                          y == 0 ? width : 0,
+                                                          wavefront.waiterAbove(y, width), publish);
+                    wavefront.clear(y);
+                    publish(width);
+                    report.done(y, 1);
+                }
+            });
+            if (!progressStep(last, hooks)) return ProcessOutcome::Stopped;
+            if (last % 16 == 0 || last == height - 1) {
+                try {
+                    search.refresh(document);
+                } catch (const std::bad_alloc&) {
+                    return ProcessOutcome::OutOfMemory;
+                }
+                entries.read(document);
+                d.protect = protect && settings.protectIndex < colorCount(document);
+            }
+            first = last + 1;
+        }
+        return report.failed() ? ProcessOutcome::OutOfMemory : ProcessOutcome::Finished;
+    }
+
+    for (int32_t y = 0; y < height; ++y) {
+        int32_t* rows[3];
+        rowsOf(
+            y, rows, [&](int32_t r) { return errors.row(r); }, errors.discarded());
+        const SourceRow source = sourceOf(y);
+        uint8_t* out = outOf(y);
+        if (settings.serpentine && (y & 1) != 0) {
+            diffuseRowNarrow<Kernel, Grid, true>(d, source, rows, out);
+        } else {
+            diffuseRowNarrow<Kernel, Grid, false>(d, source, rows, out);
+        }
+        errors.clear(y);
+        report.done(y, 1);
+        if (!progressStep(y, hooks)) return ProcessOutcome::Stopped;
+        if (y % 16 == 0) {
+            try {
+                search.refresh(document);
+            } catch (const std::bad_alloc&) {
+                return ProcessOutcome::OutOfMemory;
+            }
+            entries.read(document);
+            d.protect = protect && settings.protectIndex < colorCount(document);
+        }
+    }
+    return report.failed() ? ProcessOutcome::OutOfMemory : ProcessOutcome::Finished;
+}
+#endif
+
 template <class Kernel>
 ProcessOutcome diffuseWith(const PaletteDocument& document, const Image& image, RemapResult& result,
-                           const RemapSettings& settings, const RemapHooks& hooks) {
-    if (settings.protectGrid && settings.cellWidth >= 1 && settings.cellHeight >= 1)
-        return diffuse<Kernel, true>(document, image, result, settings, hooks);
+                           const RemapSettings& settings, const RemapHooks& hooks,
+                           int32_t threads) {
+    const bool grid = settings.protectGrid && settings.cellWidth >= 1 && settings.cellHeight >= 1;
+#if defined(__SSE2__)
+    if (image.height <= narrowRows<Kernel>()) {
+        if (grid)
+            return diffuseNarrow<Kernel, true>(document, image, result, settings, hooks, threads);
+        return diffuseNarrow<Kernel, false>(document, image, result, settings, hooks, threads);
+    }
+#endif
+    if (grid) return diffuse<Kernel, true>(document, image, result, settings, hooks);
     return diffuse<Kernel, false>(document, image, result, settings, hooks);
 }
 
@@ -261,29 +609,29 @@ DiffusionKernel diffusionKernel(DitherKind kind) {
 
 ProcessOutcome diffuseImage(const PaletteDocument& document, const Image& image,
                             RemapResult& result, const RemapSettings& settings,
-                            const RemapHooks& hooks) {
+                            const RemapHooks& hooks, int32_t threads) {
     switch (settings.ditherKind) {
         case DitherKind::FloydSteinberg:
             return diffuseWith<TINTWELL_KERNEL(FloydSteinbergTaps, 16)>(document, image, result,
-                                                                        settings, hooks);
+                                                                        settings, hooks, threads);
         case DitherKind::Atkinson:
             return diffuseWith<TINTWELL_KERNEL(AtkinsonTaps, 8)>(document, image, result, settings,
-                                                                 hooks);
+                                                                 hooks, threads);
         case DitherKind::Sierra:
             return diffuseWith<TINTWELL_KERNEL(SierraTaps, 32)>(document, image, result, settings,
-                                                                hooks);
+                                                                hooks, threads);
         case DitherKind::SierraLite:
             return diffuseWith<TINTWELL_KERNEL(SierraLiteTaps, 4)>(document, image, result,
-                                                                   settings, hooks);
+                                                                   settings, hooks, threads);
         case DitherKind::JarvisJudiceNinke:
             return diffuseWith<TINTWELL_KERNEL(JarvisTaps, 48)>(document, image, result, settings,
-                                                                hooks);
+                                                                hooks, threads);
         case DitherKind::Stucki:
             return diffuseWith<TINTWELL_KERNEL(StuckiTaps, 42)>(document, image, result, settings,
-                                                                hooks);
+                                                                hooks, threads);
         case DitherKind::Burkes:
             return diffuseWith<TINTWELL_KERNEL(BurkesTaps, 32)>(document, image, result, settings,
-                                                                hooks);
+                                                                hooks, threads);
         case DitherKind::Bayer2:
         case DitherKind::Bayer4:
         case DitherKind::Bayer8:

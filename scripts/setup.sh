@@ -13,7 +13,8 @@ if [ "${1:-}" = "--target" ]; then
 fi
 
 packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev clang imagemagick netpbm
-          libpng-dev libjpeg62-turbo-dev libgif-dev python3-pil python3-numpy pngquant xvfb xauth)
+          libpng-dev libjpeg62-turbo-dev libgif-dev python3-pil python3-numpy pngquant xvfb xauth
+          ccache)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -30,7 +31,8 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # TINTWELL_WERROR=ON (as CI sets it) makes every warning stop the build; TINTWELL_LEAN_BUILD=ON
-# (CI too) leaves out the debug info.
+# (CI too) leaves out the debug info; TINTWELL_CCACHE=ON (CI too) compiles through ccache.
 cmake -S "$here" -B "$build_dir" -DTINTWELL_WERROR="${TINTWELL_WERROR:-OFF}" \
-  -DTINTWELL_LEAN_BUILD="${TINTWELL_LEAN_BUILD:-OFF}" "$@" >/dev/null
+  -DTINTWELL_LEAN_BUILD="${TINTWELL_LEAN_BUILD:-OFF}" -DTINTWELL_CCACHE="${TINTWELL_CCACHE:-OFF}" \
+  "$@" >/dev/null
 cmake --build "$build_dir" -j "$(nproc)" "${targets[@]}"

@@ -23,7 +23,7 @@ source "$ROOT/scripts/windows-sources.sh"
 
 packages=(cmake make g++ g++-mingw-w64-x86-64-posix wine64 libz-mingw-w64-dev dpkg-dev googletest
           libgtest-dev libpng-dev libjpeg62-turbo-dev libgif-dev xvfb x11-utils imagemagick zip
-          unzip)
+          unzip ccache)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -59,7 +59,8 @@ if ! grep -qxF "CMAKE_TOOLCHAIN_FILE:FILEPATH=$qt_toolchain" "$out/build/CMakeCa
 fi
 cmake -S "$ROOT" -B "$out/build" -DCMAKE_TOOLCHAIN_FILE="$qt_toolchain" \
   -DQT_CHAINLOAD_TOOLCHAIN_FILE="$toolchain" -DTINTWELL_WINDOWS_PREFIX="$deps" \
-  -DTINTWELL_BUILD_BENCH=OFF -DTINTWELL_WERROR=ON "${release[@]}" >/dev/null
+  -DTINTWELL_BUILD_BENCH=OFF -DTINTWELL_WERROR=ON -DTINTWELL_CCACHE="${TINTWELL_CCACHE:-OFF}" \
+  "${release[@]}" >/dev/null
 cmake --build "$out/build" -j "$jobs"
 
 # 4. Wine in a folder of its own, quiet, without offering to install Mono or Gecko, and

@@ -32,4 +32,14 @@ complete_words() {
   fail "--format completion"
 [ "$(complete_words tintwell-cli info --in-format pa)" = "paintnet" ] ||
   fail "--in-format completion"
+# The choices a command's usage lists for an option, that command's own.
+[ "$(complete_words tintwell-cli convert a.bmp b.pal --method "")" = "median-cut best" ] ||
+  fail "convert --method completion"
+[ "$(complete_words tintwell-cli remap a.bmp --method n)" = "nearest" ] ||
+  fail "remap --method completion"
+[ "$(complete_words tintwell-cli remap a.bmp --transparent "")" = "auto" ] ||
+  fail "--transparent completion"
+batch_options=" $(complete_words tintwell-cli op a.pal --out-dir d -) "
+[[ "$batch_options" == *" -j "* && "$batch_options" == *" --quiet "* ]] ||
+  fail "batch option completion:$batch_options"
 echo "cli_manual_check: $(echo "$commands" | wc -w) commands in the manual and the completion"

@@ -282,7 +282,7 @@ void EffectsTab::layout(int x, int y, int width, int height, bool visible) {
     pageWindow->setGeometry(x, y, width, height);
 }
 
-void EffectsTab::controlCommand(QObject* control, int) {
+void EffectsTab::controlCommand(QObject* control, int code) {
     if (control == redCheck || control == greenCheck || control == blueCheck ||
         control == previewCheck) {
         invalidateGrid();
@@ -296,6 +296,10 @@ void EffectsTab::controlCommand(QObject* control, int) {
                                            currentEffect->maximum()));
         invalidate();
     } else if (control == effectList) {
+        // Only a choice in the list starts the effect anew. Tabbing through the list or
+        // opening it would otherwise throw away a value just typed into the box, and Apply,
+        // the next control, would then apply the effect's initial value: nothing at all.
+        if (code != Notify::SelChange) return;
         const int index = effectList->selection();
         if (index >= 0 && index < EffectCount) settings().effect = static_cast<uint8_t>(index);
         createEffect(settings().effect);

@@ -99,7 +99,7 @@ TEST(CliBatch, SeveralAtOnceGiveWhatOneAtATimeGives) {
 TEST(CliBatch, RemapWritesEachImageInTheChosenKind) {
     TempDir dir;
     ASSERT_EQ(runCli({"new", "vga", "-o", dir.file("vga.pal"), "--format", "jasc"}).status, 0);
-    const std::string data = TINTWELL_TEST_DATA_DIR;
+    const std::string data = tintwell::testing::dataDir();
     std::filesystem::create_directories(dir.path() / "other");
     std::filesystem::copy_file(data + "/four8.bmp", dir.path() / "other" / "four8.bmp");
     const std::string out = dir.file("out");

@@ -89,8 +89,7 @@ TEST(CliJson, InfoGivesEveryEntryAndWhatThePaletteCarries) {
         listed);
 
     // A true-colour image has no entries, only its colour count.
-    const auto image =
-        runCli({"info", std::string(TINTWELL_TEST_DATA_DIR) + "/four24.bmp", "--json"});
+    const auto image = runCli({"info", tintwell::testing::dataDir() + "/four24.bmp", "--json"});
     ASSERT_EQ(image.status, 0) << image.err;
     EXPECT_EQ(parsed(dir, image.out, "print(d['kind'], d['colors'], sorted(d))"),
               "true-color Windows bitmap 4 ['colors', 'file', 'kind']\n");
@@ -149,8 +148,8 @@ TEST(CliJson, CompareAndRemapStatsGiveTheFiguresOfTheText) {
     GTEST_SKIP() << "Python reads the documents back";
 #else
     TempDir dir;
-    const std::string scene = std::string(TINTWELL_TEST_DATA_DIR) + "/scene.bmp";
-    const std::string palette = std::string(TINTWELL_TEST_DATA_DIR) + "/gimp-default.gpl";
+    const std::string scene = tintwell::testing::dataDir() + "/scene.bmp";
+    const std::string palette = tintwell::testing::dataDir() + "/gimp-default.gpl";
     // The figures printed back as the text prints them must be the text, to its last digit.
     const std::string asText =
         "e, k = d['deltaE76'], d['deltaEOK']\n"
@@ -189,7 +188,7 @@ TEST(CliJson, CompareAndRemapStatsGiveTheFiguresOfTheText) {
 
     // Failures stay text on standard error, with nothing on standard output.
     const auto sizes =
-        runCli({"compare", scene, std::string(TINTWELL_TEST_DATA_DIR) + "/four24.bmp", "--json"});
+        runCli({"compare", scene, tintwell::testing::dataDir() + "/four24.bmp", "--json"});
     EXPECT_EQ(sizes.status, 1);
     EXPECT_EQ(sizes.out, "");
     EXPECT_EQ(sizes.err, "tintwell-cli: The two images are not of the same size.\n");

@@ -91,7 +91,7 @@ TEST(CliKindByName, EveryWritingCommandFollowsTheName) {
 
 TEST(CliKindByName, RemapRefusesAnOutputKindItDoesNotWrite) {
     TempDir dir;
-    const std::string image = std::string(TINTWELL_TEST_DATA_DIR) + "/four8.bmp";
+    const std::string image = tintwell::testing::dataDir() + "/four8.bmp";
     const std::string palette = dir.file("vga.pal");
     ASSERT_EQ(runCli({"new", "vga", "-o", palette, "--format", "jasc"}).status, 0);
     for (const char* name : {"out.gif", "out.jpg", "out.tif", "out.PCX", "out.bmp.gif"}) {

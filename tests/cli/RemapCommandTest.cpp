@@ -246,7 +246,7 @@ TEST_F(RemapCommandTest, ReadsPcxAndLbmImagesToo) {
 }
 
 TEST_F(RemapCommandTest, ReadsPngJpegAndGifLikeTheirBitmaps) {
-    const std::string data = TINTWELL_TEST_DATA_DIR;
+    const std::string data = tintwell::testing::dataDir();
     writeFile(path("vga.pal"), std::string("JASC-PAL\r\n0100\r\n4\r\n0 0 0\r\n255 255 255\r\n"
                                            "200 30 90\r\n16 240 16\r\n"));
     const std::pair<const char*, const char*> pairs[] = {

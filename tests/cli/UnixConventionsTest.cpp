@@ -118,7 +118,7 @@ TEST(CliUnix, KindsKnownByNameComeThroughStandardInputWithInFormat) {
 #else
     Folder f;
     writeFile(f.dir.file("v.hex"), std::string("ff0000\n00ff00\n"));
-    std::filesystem::copy_file(std::string(TINTWELL_TEST_DATA_DIR) + "/four8.bmp",
+    std::filesystem::copy_file(tintwell::testing::dataDir() + "/four8.bmp",
                                f.dir.path() / "four8.bmp");
     const auto named = runCli({"info", f.dir.file("v.hex")});
     ASSERT_EQ(named.status, 0) << named.err;
@@ -181,7 +181,7 @@ TEST(CliUnix, AStreamThatDoesNotFitInMemoryIsAFailureOnItsFile) {
 #else
     Folder f;
     if (!startsWithin(f, 100)) GTEST_SKIP() << "the program needs more than 100 MB to start";
-    std::filesystem::copy_file(std::string(TINTWELL_TEST_DATA_DIR) + "/four8.bmp",
+    std::filesystem::copy_file(tintwell::testing::dataDir() + "/four8.bmp",
                                f.dir.path() / "four8.bmp");
     // Every command that reads, from a stream larger than the memory it may have.
     for (const char* command : {
@@ -292,7 +292,7 @@ TEST(CliUnix, ProgressBarOnATerminalOnly) {
 #else
     Folder f;
     // An image of 100 rows, so that the progress step comes a few times.
-    std::string bitmap = readText(std::string(TINTWELL_TEST_DATA_DIR) + "/scene.bmp");
+    std::string bitmap = readText(tintwell::testing::dataDir() + "/scene.bmp");
     ASSERT_EQ(bitmap.substr(0, 2), "BM");
     const std::string remap =
         "\"$CLI\" remap scene.bmp --palette vga.pal --method dither -o out.bmp";
@@ -323,28 +323,36 @@ TEST(CliUnix, ProgressBarOnATerminalOnly) {
 #endif
 }
 
-TEST(CliUnix, ConvertProgressBarOnATerminalOnly) {
+TEST(CliUnix, ImageColorsProgressBarOnATerminalOnly) {
 #if defined(_WIN32)
     GTEST_SKIP() << "runs shell scripts with a POSIX shell, its pipes, FIFOs, /dev/full, rlimits "
                     "and other uids";
 #else
     Folder f;
-    std::filesystem::copy_file(std::string(TINTWELL_TEST_DATA_DIR) + "/scene.bmp",
+    std::filesystem::copy_file(tintwell::testing::dataDir() + "/scene.bmp",
                                f.dir.path() / "scene.bmp");
     const std::string folder = f.dir.path().string();
-    // Each way of making a palette from an image, with the stages it passes through in order.
+    // Each way of making a palette from an image, and info's count, with the stages each
+    // passes through in order and the file it writes.
     struct Case {
-        const char* options;
+        const char* command;
         std::vector<std::string> stages;
+        const char* written;
     } cases[] = {
-        {"--reduce 16", {"Counting colors ", "Reducing colors ", "] box "}},
-        {"--reduce 16 --method best",
-         {"Counting colors ", "Reducing colors ", "Refining colors ", "] round "}},
-        {"--all 1024", {"Counting colors ", "Listing colors "}},
+        {"convert scene.bmp out.gpl --reduce 16",
+         {"Counting colors ", "Reducing colors ", "] box "},
+         "out.gpl"},
+        {"convert scene.bmp out.gpl --reduce 16 --method best",
+         {"Counting colors ", "Reducing colors ", "Refining colors ", "] round "},
+         "out.gpl"},
+        {"convert scene.bmp out.gpl --all 1024",
+         {"Counting colors ", "Listing colors "},
+         "out.gpl"},
+        {"info scene.bmp --json >info.json", {"Counting colors "}, "info.json"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.options);
-        const std::string convert = std::string("\"$CLI\" convert scene.bmp out.gpl ") + c.options;
+        SCOPED_TRACE(c.command);
+        const std::string convert = std::string("\"$CLI\" ") + c.command;
         const auto shown = runOnTerminal(folder, convert, "0");
         EXPECT_EQ(shown.status, 0) << shown.err;
         size_t at = 0;
@@ -353,23 +361,37 @@ TEST(CliUnix, ConvertProgressBarOnATerminalOnly) {
             EXPECT_NE(at, std::string::npos) << stage << " after what came before:\n" << shown.err;
         }
         expectBarsThenErased(shown.err);
-        // The palette is the one made without a bar.
-        const std::string withBar = readText(f.dir.file("out.gpl"));
+        // What is written is what is written without a bar.
+        const std::string withBar = readText(f.dir.file(c.written));
+        EXPECT_FALSE(withBar.empty());
         EXPECT_EQ(runOnTerminal(folder, convert + " --quiet", "0").err, "");
-        EXPECT_EQ(readText(f.dir.file("out.gpl")), withBar);
+        EXPECT_EQ(readText(f.dir.file(c.written)), withBar);
         EXPECT_EQ(runOnTerminal(folder, convert + " 2>err.txt; cat err.txt >&2", "0").err, "");
         EXPECT_EQ(runOnTerminal(folder, convert, "500").err, "");
     }
-    // Files done at once would draw over each other's bars; one at a time, each has its own.
+    // A batch counts its files on a bar of its own, done at once or not, and draws none of
+    // a file's; a file's message takes the bar off the line, which comes back after it.
     std::filesystem::copy_file(f.dir.file("scene.bmp"), f.dir.file("again.bmp"));
     std::filesystem::create_directory(f.dir.path() / "out");
     const std::string batch =
-        "\"$CLI\" convert scene.bmp again.bmp --out-dir out --reduce 16 --format gimp ";
-    EXPECT_EQ(runOnTerminal(folder, batch + "-j 2", "0").err, "");
-    const std::string oneByOne = runOnTerminal(folder, batch + "-j 1", "0").err;
-    expectBarsThenErased(oneByOne);
-    EXPECT_NE(oneByOne.find("Counting colors ", oneByOne.find("] box 16 of 16")), std::string::npos)
-        << oneByOne;
+        "\"$CLI\" convert scene.bmp none.bmp again.bmp --out-dir out "
+        "--reduce 16 --format gimp ";
+    const std::string missing = "tintwell-cli: none.bmp: Could not open the file.\r\n";
+    for (const char* jobs : {"-j 1", "-j 2"}) {
+        SCOPED_TRACE(jobs);
+        const auto shown = runOnTerminal(folder, batch + jobs, "0");
+        EXPECT_EQ(shown.status, 1);
+        const size_t at = shown.err.find(missing);
+        ASSERT_NE(at, std::string::npos) << shown.err;
+        const std::string after = shown.err.substr(at + missing.size());
+        expectBarsThenErased(after);
+        EXPECT_NE(after.find("\rconvert 100% [#"), std::string::npos) << after;
+        EXPECT_NE(after.find("] file 3 of 3"), std::string::npos) << after;
+        EXPECT_EQ(shown.err.find("Counting colors"), std::string::npos) << shown.err;
+        // Before the message, the bar (when the failing file was not the first done) erased.
+        if (at > 0) expectBarsThenErased(shown.err.substr(0, at));
+        EXPECT_EQ(runOnTerminal(folder, batch + jobs + " --quiet", "0").err, missing);
+    }
 
     // A failure after the count starts on a clean line.
     const std::string failed =

@@ -23,8 +23,9 @@ std::vector<Rgb> plainRounds(const std::vector<ColorCount>& colors, std::vector<
     for (size_t i = 0; i < m; ++i) {
         points[i] = cielab(colors[i].color);
         const double c = double(colors[i].count);
-        weights[i] = weight == RefineWeight::Pixels ? c : std::sqrt(c) * std::sqrt(std::sqrt(c));
+        weights[i] = weight == RefineWeight::Pixels ? c : std::sqrt(c);
     }
+    double last = INFINITY;
     for (int32_t round = 0; round < MaxRefineRounds; ++round) {
         std::vector<size_t> nearest(m);
         std::vector<double> distance(m);
@@ -43,14 +44,21 @@ std::vector<Rgb> plainRounds(const std::vector<ColorCount>& colors, std::vector<
             distance[i] = best;
         }
         std::vector<double> w(n, 0), l(n, 0), a(n, 0), b(n, 0);
+        double error = 0;
         for (size_t i = 0; i < m; ++i) {
             if (distance[i] == INFINITY) continue;
             const size_t j = nearest[i];
+            error += weights[i] * distance[i];
             w[j] += weights[i];
             l[j] += weights[i] * points[i].l;
             a[j] += weights[i] * points[i].a;
             b[j] += weights[i] * points[i].b;
         }
+        const bool settled = error >= (1 - SettleShare) * last;
+        last = error;
+        bool full = true;
+        for (size_t j = 0; j < n; ++j) full = full && active[j] && w[j] > 0;
+        if (settled && full) break;
         bool changed = false;
         for (size_t j = 0; j < n; ++j) {
             if (!active[j] || w[j] == 0) continue;
@@ -121,47 +129,137 @@ TEST(BestColorsTest, RoundsAreThoseOfThePlainTranscription) {
     }
 }
 
-// The whole method: median cut, both weights, the palette with the smaller mean plus 95th
-// percentile.
+// The mean plus the 95th percentile of the difference per pixel, every colour looking at
+// every entry.
+double plainScore(const std::vector<ColorCount>& colors, const std::vector<Rgb>& entries) {
+    std::vector<std::pair<double, uint64_t>> each;
+    uint64_t total = 0;
+    double sum = 0;
+    std::vector<LabColor> labs;
+    for (const Rgb& e : entries) labs.push_back(cielab(e));
+    for (const ColorCount& c : colors) {
+        double best = INFINITY;
+        for (const LabColor& e : labs)
+            best = std::min(best, std::sqrt(squaredDifference(cielab(c.color), e)));
+        each.push_back({best, c.count});
+        sum += best * double(c.count);
+        total += c.count;
+    }
+    std::sort(each.begin(), each.end());
+    uint64_t seen = 0;
+    for (const auto& [d, k] : each)
+        if (double(seen += k) >= 0.95 * double(total)) return sum / double(total) + d;
+    return INFINITY;
+}
+
+std::vector<Rgb> plainSwaps(const std::vector<ColorCount>& colors, std::vector<Rgb> entries) {
+    const size_t n = entries.size(), m = colors.size();
+    if (n < 2 || m * n > SwapWork) return entries;
+    double best = plainScore(colors, entries);
+    int32_t tries = 0;
+    for (;;) {
+        std::vector<double> loss(n, 0), cluster(n, 0), apart(m);
+        std::vector<size_t> nearest(m);
+        for (size_t i = 0; i < m; ++i) {
+            std::vector<double> d;
+            for (const Rgb& e : entries)
+                d.push_back(squaredDifference(cielab(colors[i].color), cielab(e)));
+            nearest[i] = size_t(std::min_element(d.begin(), d.end()) - d.begin());
+            double second = INFINITY;
+            for (size_t j = 0; j < n; ++j)
+                if (j != nearest[i]) second = std::min(second, d[j]);
+            apart[i] = std::sqrt(d[nearest[i]]);
+            loss[nearest[i]] += double(colors[i].count) * (std::sqrt(second) - apart[i]);
+            cluster[nearest[i]] += double(colors[i].count) * apart[i];
+        }
+        const size_t worst =
+            size_t(std::max_element(cluster.begin(), cluster.end()) - cluster.begin());
+        size_t farthest = 0;
+        double far = -1;
+        for (size_t i = 0; i < m; ++i) {
+            if (nearest[i] == worst && apart[i] > far) {
+                far = apart[i];
+                farthest = i;
+            }
+        }
+        if (far <= 0) return entries;
+        std::vector<size_t> order(n);
+        for (size_t j = 0; j < n; ++j) order[j] = j;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](size_t x, size_t y) { return loss[x] < loss[y]; });
+        bool gained = false;
+        for (size_t t = 0; t < std::min(n, MaxSwapsAtOnce) && !gained; ++t) {
+            if (tries++ == MaxSwapTries) return entries;
+            std::vector<Rgb> moved = entries;
+            moved[order[t]] = colors[farthest].color;
+            moved = plainRounds(colors, moved, int32_t(n), RefineWeight::Pixels);
+            const double score = plainScore(colors, moved);
+            if (score < best) {
+                best = score;
+                entries = moved;
+                gained = true;
+            }
+        }
+        if (!gained) return entries;
+    }
+}
+
+// The whole method: median cut, rounds by the square root of the pixels, rounds by pixels
+// from there, the palette with the smaller mean plus 95th percentile, then the swaps.
 TEST(BestColorsTest, PaletteIsTheMedianCutRefinedAsDescribed) {
-    for (const int32_t n : {4, 16, 64}) {
-        std::vector<uint32_t> pixels = picture(9, 5000);
+    struct Case {
+        uint32_t seed;
+        int32_t pixels, entries;
+    };
+    // The first two are small enough for swaps, the last is not.
+    const Case cases[] = {{9, 5000, 4}, {10, 1200, 16}, {9, 5000, 64}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "seed " << c.seed << " entries " << c.entries);
+        const int32_t n = c.entries;
+        std::vector<uint32_t> pixels = picture(c.seed, c.pixels);
         const auto colors = colorHistogram(pixels);
+        EXPECT_EQ(colors.size() * size_t(n) <= SwapWork, n <= 16);
         std::vector<uint32_t> copy = pixels;
         Palette cut(n, Rgb{1, 2, 3});
         const int32_t filled = reduceInto(cut, copy);
         std::vector<Rgb> start;
         for (int32_t j = 0; j < n; ++j) start.push_back(cut.color(j));
-        auto score = [&](const std::vector<Rgb>& entries) -> double {
-            std::vector<std::pair<double, uint64_t>> each;
-            uint64_t total = 0;
-            double sum = 0;
-            std::vector<LabColor> labs;
-            for (const Rgb& e : entries) labs.push_back(cielab(e));
-            for (const ColorCount& c : colors) {
-                double best = INFINITY;
-                for (const LabColor& e : labs)
-                    best = std::min(best, std::sqrt(squaredDifference(cielab(c.color), e)));
-                each.push_back({best, c.count});
-                sum += best * double(c.count);
-                total += c.count;
-            }
-            std::sort(each.begin(), each.end());
-            uint64_t seen = 0;
-            for (const auto& [d, k] : each)
-                if (double(seen += k) >= 0.95 * double(total)) return sum / double(total) + d;
-            return INFINITY;
-        };
-        const auto byPixels = plainRounds(colors, start, filled, RefineWeight::Pixels);
         const auto flatter = plainRounds(colors, start, filled, RefineWeight::Flatter);
-        const auto& expected = score(flatter) < score(byPixels) ? flatter : byPixels;
+        const auto byPixels = plainRounds(colors, flatter, n, RefineWeight::Pixels);
+        const auto chosen =
+            plainScore(colors, flatter) < plainScore(colors, byPixels) ? flatter : byPixels;
+        const auto expected = plainSwaps(colors, chosen);
 
         const auto palette = bestColors(n, pixels, Rgb{1, 2, 3});
         ASSERT_EQ(palette->size(), n);
         for (int32_t j = 0; j < n; ++j) EXPECT_EQ(palette->color(j), expected[j]) << j;
         // And it is better than the median cut it starts from.
-        EXPECT_LT(score(expected), score(start));
+        EXPECT_LT(plainScore(colors, expected), plainScore(colors, start));
     }
+}
+
+// Colours along a line, crowded at one end: the rounds alone leave the sparse end far from
+// any entry, and the swaps must find a palette no worse, and here better.
+TEST(BestColorsTest, SwapsSpreadEntriesAlongAGradient) {
+    std::vector<uint32_t> pixels;
+    for (uint32_t v = 0; v < 256; ++v) {
+        const uint32_t copies = 1 + (255 - v) * (255 - v) / 256;
+        for (uint32_t k = 0; k < copies; ++k) pixels.push_back(v << 16 | (v / 2 + 64) << 8 | v);
+    }
+    countImageColors(pixels);
+    const auto colors = colorHistogram(pixels);
+    std::vector<uint32_t> copy = pixels;
+    Palette cut(8, Rgb{});
+    const int32_t filled = reduceInto(cut, copy);
+    std::vector<Rgb> start;
+    for (int32_t j = 0; j < 8; ++j) start.push_back(cut.color(j));
+    const auto flatter = plainRounds(colors, start, filled, RefineWeight::Flatter);
+    const auto byPixels = plainRounds(colors, flatter, 8, RefineWeight::Pixels);
+    const double rounds = std::min(plainScore(colors, flatter), plainScore(colors, byPixels));
+    const auto palette = bestColors(8, pixels, Rgb{});
+    std::vector<Rgb> entries;
+    for (int32_t j = 0; j < 8; ++j) entries.push_back(palette->color(j));
+    EXPECT_LT(plainScore(colors, entries), rounds);
 }
 
 TEST(BestColorsTest, FewColoursAreAllKept) {

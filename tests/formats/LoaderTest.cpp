@@ -144,7 +144,7 @@ TEST(PaletteLoader, TrueColorBitmapGivesItsPixels) {
 }
 
 TEST(PaletteLoader, TrueColorPngAndJpegGiveTheirPixels) {
-    const std::string data = TINTWELL_TEST_DATA_DIR;
+    const std::string data = tintwell::testing::dataDir();
     // Sorted: a bitmap gives its rows bottom up, and only the colours matter here.
     const auto pixelsOf = [](const std::string& path) {
         LoadOutcome outcome = readPaletteFile(path, Rgb{});

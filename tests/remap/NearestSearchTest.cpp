@@ -144,6 +144,18 @@ TEST(NearestSearchTest, OklabIdenticalToTheOklabScan) {
     }
 }
 
+// The search's own conversion sums table shares in 32 bits where oklabPoint multiplies in
+// 64: every colour of the cube must land on the same grid point.
+TEST(NearestSearchTest, OklabSearchConvertsEveryColourAsTheGridDoes) {
+    const int32_t zero[256] = {};
+    const OklabSearch search(zero, zero, zero, 1);
+    for (int32_t r = 0; r < 256; ++r)
+        for (int32_t g = 0; g < 256; ++g)
+            for (int32_t b = 0; b < 256; ++b)
+                if (!(search.point(r, g, b) == oklabPoint(r, g, b)))
+                    FAIL() << r << "," << g << "," << b;
+}
+
 // The scan itself against OKLab in doubles: the grid is fine enough that the entry it picks
 // is, in true OKLab, never more than a hair farther than the true nearest.
 TEST(NearestSearchTest, OklabScanPicksTheNearestInTrueOklab) {

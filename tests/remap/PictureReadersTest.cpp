@@ -14,6 +14,7 @@
 #include "formats/PictureFiles.h"
 #include "remap/ImageFiles.h"
 #include "remap/RemapTestSupport.h"
+#include "support/TestFiles.h"
 
 namespace tintwell {
 namespace {
@@ -22,7 +23,7 @@ using namespace testing;
 
 std::string dataFile(const std::string& name) {
     // Appended step by step: g++ 12 sees a false out-of-bounds copy in the chained sum.
-    std::string path = TINTWELL_TEST_DATA_DIR;
+    std::string path = tintwell::testing::dataDir();
     path += '/';
     path += name;
     return path;

@@ -14,12 +14,15 @@
 #include <QtTest/qtestspontaneevent.h>
 #include <QApplication>
 #include <QImage>
+#include <QLineEdit>
+#include <QPainter>
 #include <QTest>
 #include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
 
 #include <string>
+#include <utility>
 
 #include "formats/ui/FileFlows.h"
 #include "pagekit/Tab.h"
@@ -84,5 +87,40 @@ class PageTest : public ShellTest {
   private:
     QPoint toWindow(QPoint clientPoint) const { return client()->mapTo(window.get(), clientPoint); }
 };
+
+// The columns of `image` within `area` that hold ink darker than a light grey: first and last.
+inline std::pair<int, int> inkColumns(const QImage& image, const QRect& area) {
+    int first = -1, last = -1;
+    for (int x = area.left(); x <= area.right(); ++x)
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            if (qGray(image.pixel(x, y)) < 208) {
+                if (first < 0) first = x;
+                last = x;
+                break;
+            }
+    return {first, last};
+}
+
+// How wide the ink of `text` is, drawn on its own in `font`.
+inline int inkWidth(const QFont& font, const QString& text) {
+    const QFontMetrics metrics(font);
+    QImage alone(metrics.horizontalAdvance(text) + 8, metrics.height(), QImage::Format_RGB32);
+    alone.fill(Qt::white);
+    QPainter painter(&alone);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QPoint(4, metrics.ascent()), text);
+    painter.end();
+    const auto [first, last] = inkColumns(alone, alone.rect());
+    return last - first + 1;
+}
+
+// Whether a box shows its whole text: the ink seen inside its text field is as wide as the
+// same text drawn on its own in the field's font.
+inline bool showsWholeText(QWidget* box, QLineEdit* field) {
+    const QImage seen = box->grab().toImage();
+    const auto [first, last] = inkColumns(seen, field->geometry());
+    return first >= 0 && last - first + 1 >= inkWidth(field->font(), field->text());
+}
 
 }  // namespace tintwell::testing

@@ -29,6 +29,14 @@ inline std::string utf8Of(const std::filesystem::path& path) {
     return std::string(name.begin(), name.end());
 }
 
+// The folder of the tests' data files. The path comes from the environment (set by CTest, or
+// by the test program itself at start-up), not from the compiler's command line, so that an
+// object file does not depend on where the clone is and a compiler cache can share it.
+inline std::string dataDir() {
+    const char* dir = std::getenv("TINTWELL_TEST_DATA");
+    return dir ? std::string(dir) : std::string("tests/data");
+}
+
 class TempDir {
   public:
     TempDir() {

@@ -76,19 +76,6 @@ TEST_P(ValuesPageAtDpi, ShowsItsControlsBesideTheGrid) {
 INSTANTIATE_TEST_SUITE_P(Densities, ValuesPageAtDpi, ::testing::Values(96, 144),
                          ::testing::PrintToStringParamName());
 
-// The columns of `image` within `area` that hold ink darker than a light grey: first and last.
-std::pair<int, int> inkColumns(const QImage& image, const QRect& area) {
-    int first = -1, last = -1;
-    for (int x = area.left(); x <= area.right(); ++x)
-        for (int y = area.top(); y <= area.bottom(); ++y)
-            if (qGray(image.pixel(x, y)) < 208) {
-                if (first < 0) first = x;
-                last = x;
-                break;
-            }
-    return {first, last};
-}
-
 // The widest number of each channel's range, "-128" among them, is seen whole in its box: its
 // ink, seen in a grab of the box inside its text field, is as wide as the same text drawn on
 // its own.
@@ -98,18 +85,6 @@ TEST_P(ValuesPageAtDpi, EveryChannelsWidestNumberIsShownWhole) {
     start(dpi);
     openValues(16);
     const QFont font = processObjects().uiFont;
-    const auto inkWidth = [&](const QString& text) {
-        const QFontMetrics metrics(font);
-        QImage alone(metrics.horizontalAdvance(text) + 8, metrics.height(), QImage::Format_RGB32);
-        alone.fill(Qt::white);
-        QPainter painter(&alone);
-        painter.setFont(font);
-        painter.setPen(Qt::black);
-        painter.drawText(QPoint(4, metrics.ascent()), text);
-        painter.end();
-        const auto [first, last] = inkColumns(alone, alone.rect());
-        return last - first + 1;
-    };
     for (int mode = 0; mode < 9; ++mode) {
         chooseMode(mode);
         for (int c = 0; c < 3; ++c) {
@@ -123,11 +98,10 @@ TEST_P(ValuesPageAtDpi, EveryChannelsWidestNumberIsShownWhole) {
             SCOPED_TRACE(values()->modeList()->currentText().toStdString() + " " +
                          text.toStdString());
             ASSERT_EQ(box->text(), text);
-            const QRect field = box->findChild<QLineEdit*>()->geometry();
-            const QImage seen = box->grab().toImage();
-            const auto [first, last] = inkColumns(seen, field);
-            ASSERT_GE(first, 0);
-            EXPECT_GE(last - first + 1, inkWidth(text));
+            QLineEdit* field = box->findChild<QLineEdit*>();
+            // In the page's own font: none of these ranges needs a smaller one.
+            EXPECT_EQ(field->font(), font);
+            EXPECT_TRUE(showsWholeText(box, field));
         }
     }
 }

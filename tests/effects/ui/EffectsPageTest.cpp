@@ -192,14 +192,71 @@ TEST_F(EffectsPageTest, EachEffectStartsAtItsInitialValueAndRotateSpansThePalett
     EXPECT_EQ(fx()->parameterControl()->maximum(), 100);
 }
 
-TEST_F(EffectsPageTest, AnyNotificationOfTheListRestartsTheParameter) {
+// Every effect's widest number is seen whole in the parameter box, at the box's width: in the
+// page's font where it fits, and in a smaller one for Rotate on the largest palette.
+TEST_F(EffectsPageTest, TheWidestParameterIsShownWhole) {
+    open(1024);
+    const QFont font = processObjects().uiFont;
+    UpDownEdit* box = fx()->parameterControl();
+    QLineEdit* field = box->findChild<QLineEdit*>();
+    const int width = box->width();
+    for (int index : {3, 4, 7, 11, 12}) {
+        chooseEffect(index);
+        const int widest = -box->minimum() > box->maximum() / 10 ? box->minimum() : box->maximum();
+        box->setPosition(widest);
+        QCoreApplication::processEvents();
+        SCOPED_TRACE(field->text().toStdString());
+        EXPECT_EQ(box->width(), width);
+        EXPECT_TRUE(showsWholeText(box, field));
+        if (index == 12 || index == 7)  // "-1024", and Gamma's "1000"
+            EXPECT_LT(QFontMetrics(field->font()).horizontalAdvance(field->text()),
+                      QFontMetrics(font).horizontalAdvance(field->text()));
+        else
+            EXPECT_EQ(field->font(), font);
+    }
+    // A smaller palette's Rotate fits again in the page's font.
+    prompter.answerNewPalette(NewPaletteResult{100});
+    command(CommandId::Resize);
+    QCoreApplication::processEvents();
+    box->setPosition(-100);
+    EXPECT_EQ(field->font(), font);
+    EXPECT_TRUE(showsWholeText(box, field));
+}
+
+TEST_F(EffectsPageTest, OnlyAChoiceInTheListRestartsTheParameter) {
     open(16);
     chooseEffect(3);
     fx()->parameterControl()->setPosition(40);
     EXPECT_EQ(fx()->effect().value(), 40);
-    fx()->controlCommand(fx()->effectControl(), 7);  // CBN_DROPDOWN, say: no code is looked at
+    for (int code :
+         {Notify::ListSetFocus, Notify::ListKillFocus, Notify::DropDown, Notify::CloseUp}) {
+        fx()->controlCommand(fx()->effectControl(), code);
+        EXPECT_EQ(fx()->effect().value(), 40) << "notification " << code;
+        EXPECT_EQ(fx()->parameterControl()->position(), 40) << "notification " << code;
+    }
+    fx()->controlCommand(fx()->effectControl(), Notify::SelChange);  // even of the same effect
     EXPECT_EQ(fx()->effect().value(), 0);
     EXPECT_EQ(fx()->parameterControl()->position(), 0);
+}
+
+// With the keyboard alone: a value typed into the box, Tab through the list to Apply, Space.
+TEST_F(EffectsPageTest, AValueTypedAndTabbedPastTheListIsTheOneApplied) {
+    open(16);
+    selectOnly({1});
+    chooseEffect(3);  // "Brightness (+-)", 0 at first
+    UpDownEdit* spin = fx()->parameterControl();
+    spin->setFocus();
+    spin->selectAll();
+    type(spin, "20");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), fx()->effectControl());
+    EXPECT_EQ(fx()->effect().value(), 20);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), fx()->applyControl());
+    QTest::keyClick(fx()->applyControl(), Qt::Key_Space);
+    const Rgb before = entryColor(1);
+    EXPECT_EQ(document()->color(1), (Rgb{uint8_t(before.red + 20), uint8_t(before.green + 20),
+                                         uint8_t(before.blue + 20)}));
 }
 
 TEST_F(EffectsPageTest, SpinnerStepsAreCutToTheRangeAndTypingSetsTheParameter) {

@@ -13,6 +13,7 @@
 #include "remap/ui/UsePageFixture.h"
 #include "shell/QtPrompter.h"
 #include "shell/RealDialogs.h"
+#include "support/TestFiles.h"
 
 namespace tintwell::testing {
 namespace {
@@ -150,7 +151,7 @@ TEST_F(UseFilesTest, RealSaveDialogAsksBeforeReplacingAFile) {
 TEST_F(UseFilesTest, TheRealLoadDialogsSupportedTypesListPngJpegAndGif) {
     useRealDialogs();
     openPage(2, 16);
-    const std::string data = TINTWELL_TEST_DATA_DIR;
+    const std::string data = tintwell::testing::dataDir();
     for (const char* name : {"four.png", "four.gif", "scene-im-grey.jpg", "four8.bmp"})
         std::filesystem::copy_file(data + "/" + name, dir.file(name));
     writeFile(dir.file("notes.txt"), std::string("not an image"));

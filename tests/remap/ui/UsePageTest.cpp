@@ -9,6 +9,7 @@
 
 #include "model/CommandIds.h"
 #include "remap/ui/UsePageFixture.h"
+#include "support/TestFiles.h"
 
 namespace tintwell::testing {
 namespace {
@@ -135,7 +136,7 @@ TEST_F(UsePageTest, ControlsShowTheirTextsAndStartStates) {
 TEST_F(UsePageTest, LoadsPngJpegAndGifImagesThroughTheirOwnFilter) {
     openPage(2, 16);
     UseTab* t = use();
-    const std::string data = TINTWELL_TEST_DATA_DIR;
+    const std::string data = tintwell::testing::dataDir();
     loadImage(data + "/scene-pil-local.gif");
     ASSERT_EQ(prompter.lastFilters().size(), 3u);
     EXPECT_EQ(prompter.lastFilters()[1].patterns, "*.png;*.jpg;*.jpeg;*.gif");
