@@ -27,7 +27,7 @@ std::string infoUsage() {
         models += ColorModeNames[i];
         if (ColorModeNames[i] == DefaultModel) models += " (default)";
     }
-    return "Usage: tintwell-cli info FILE [--model NAME] [--in-format FMT] [--json]\n"
+    return "Usage: tintwell-cli info FILE [--model NAME] [--in-format FMT] [--json] [--quiet]\n"
            "\n"
            "Tells what kind of file FILE is and lists its palette, one line per entry:\n"
            "\"<index> <a> <b> <c>\", red green blue or the three channels of the colour model,\n"
@@ -39,7 +39,9 @@ std::string infoUsage() {
            "\n"
            "  --in-format FMT    read FILE as this kind (a name of convert's --format) rather\n"
            "                     than by its bytes and name\n"
-           "  --json             the same as one JSON document (see the README for its fields)\n";
+           "  --json             the same as one JSON document (see the README for its fields)\n"
+           "  --quiet            no progress bar (one shows on a terminal while the colours of\n"
+           "                     a large image are counted for more than half a second)\n";
 }
 
 constexpr const char* ConvertUsage =
@@ -145,7 +147,11 @@ int info(const Args& args) {
     if (!outcome) return failReading(path, outcome.error());
     const bool json = args.has("--json");
     if (auto* image = std::get_if<TrueColorPixels>(&*outcome)) {
-        const int32_t count = countImageColors(image->pixels);
+        int32_t count = 0;
+        {
+            ProgressBar bar("Counting colors", 1, args.has("--quiet"), "");
+            count = countImageColors(image->pixels, colorProgressOn(bar));
+        }
         if (json) {
             Json document;
             document.beginObject().key("file").value(path).key("kind").value(image->kind);
@@ -243,7 +249,7 @@ int convert(const Args& args) {
 
 const Command& infoCommand() {
     static const Command command{"info",
-                                 {{"--model", "--in-format"}, {"--json"}},
+                                 {{"--model", "--in-format"}, {"--json", "--quiet"}},
                                  infoUsage(),
                                  1,
                                  "Expected one file.\n",

@@ -323,7 +323,7 @@ TEST(CliUnix, ProgressBarOnATerminalOnly) {
 #endif
 }
 
-TEST(CliUnix, ConvertProgressBarOnATerminalOnly) {
+TEST(CliUnix, ImageColorsProgressBarOnATerminalOnly) {
 #if defined(_WIN32)
     GTEST_SKIP() << "runs shell scripts with a POSIX shell, its pipes, FIFOs, /dev/full, rlimits "
                     "and other uids";
@@ -332,19 +332,27 @@ TEST(CliUnix, ConvertProgressBarOnATerminalOnly) {
     std::filesystem::copy_file(tintwell::testing::dataDir() + "/scene.bmp",
                                f.dir.path() / "scene.bmp");
     const std::string folder = f.dir.path().string();
-    // Each way of making a palette from an image, with the stages it passes through in order.
+    // Each way of making a palette from an image, and info's count, with the stages each
+    // passes through in order and the file it writes.
     struct Case {
-        const char* options;
+        const char* command;
         std::vector<std::string> stages;
+        const char* written;
     } cases[] = {
-        {"--reduce 16", {"Counting colors ", "Reducing colors ", "] box "}},
-        {"--reduce 16 --method best",
-         {"Counting colors ", "Reducing colors ", "Refining colors ", "] round "}},
-        {"--all 1024", {"Counting colors ", "Listing colors "}},
+        {"convert scene.bmp out.gpl --reduce 16",
+         {"Counting colors ", "Reducing colors ", "] box "},
+         "out.gpl"},
+        {"convert scene.bmp out.gpl --reduce 16 --method best",
+         {"Counting colors ", "Reducing colors ", "Refining colors ", "] round "},
+         "out.gpl"},
+        {"convert scene.bmp out.gpl --all 1024",
+         {"Counting colors ", "Listing colors "},
+         "out.gpl"},
+        {"info scene.bmp --json >info.json", {"Counting colors "}, "info.json"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.options);
-        const std::string convert = std::string("\"$CLI\" convert scene.bmp out.gpl ") + c.options;
+        SCOPED_TRACE(c.command);
+        const std::string convert = std::string("\"$CLI\" ") + c.command;
         const auto shown = runOnTerminal(folder, convert, "0");
         EXPECT_EQ(shown.status, 0) << shown.err;
         size_t at = 0;
@@ -353,10 +361,11 @@ TEST(CliUnix, ConvertProgressBarOnATerminalOnly) {
             EXPECT_NE(at, std::string::npos) << stage << " after what came before:\n" << shown.err;
         }
         expectBarsThenErased(shown.err);
-        // The palette is the one made without a bar.
-        const std::string withBar = readText(f.dir.file("out.gpl"));
+        // What is written is what is written without a bar.
+        const std::string withBar = readText(f.dir.file(c.written));
+        EXPECT_FALSE(withBar.empty());
         EXPECT_EQ(runOnTerminal(folder, convert + " --quiet", "0").err, "");
-        EXPECT_EQ(readText(f.dir.file("out.gpl")), withBar);
+        EXPECT_EQ(readText(f.dir.file(c.written)), withBar);
         EXPECT_EQ(runOnTerminal(folder, convert + " 2>err.txt; cat err.txt >&2", "0").err, "");
         EXPECT_EQ(runOnTerminal(folder, convert, "500").err, "");
     }
