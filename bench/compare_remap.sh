@@ -150,9 +150,13 @@ for size in $SIZES; do
             row 1 "pnmremap -nofloyd" pm_n
             row 1 "pnmremap -floyd" pm_d
         fi
+        # The goals: nearest 2x Pillow on one processor and 3x on two; the dither on two,
+        # 2.5x Pillow and 10x ImageMagick.
         goal=$([ "$procs" = 1 ] && echo "1/2" || echo "1/3")
+        dither_goals=$([ "$procs" = 1 ] && echo "(goal -)" || echo "(goal 1/2.5)")
+        im_goal=$([ "$procs" = 1 ] && echo "" || echo " (goal 1/10)")
         echo "  $procs processor(s), time ratio nearest: tintwell/Pillow $(ratio "${T[tw_n]}" "${T[pil_n]}") (goal $goal), tintwell/ImageMagick $(ratio "${T[tw_n]}" "${T[im_n]}"), tintwell/netpbm $(ratio "${T[tw_n]}" "${T[pm_n]}")"
-        echo "  $procs processor(s), time ratio dither:  tintwell/Pillow $(ratio "${T[tw_d]}" "${T[pil_d]}") (goal $goal), tintwell/ImageMagick $(ratio "${T[tw_d]}" "${T[im_d]}") (goal 1/10), tintwell/netpbm $(ratio "${T[tw_d]}" "${T[pm_d]}")"
+        echo "  $procs processor(s), time ratio dither:  tintwell/Pillow $(ratio "${T[tw_d]}" "${T[pil_d]}") $dither_goals, tintwell/ImageMagick $(ratio "${T[tw_d]}" "${T[im_d]}")$im_goal, tintwell/netpbm $(ratio "${T[tw_d]}" "${T[pm_d]}")"
     done
 
     stride=$(( (size + 3) / 4 * 4 ))

@@ -10,7 +10,10 @@
 #include <emmintrin.h>
 #endif
 
+#include "remap/Dither.h"
 #include "remap/DitherRow.h"
+#include "remap/Waiting.h"
+#include "remap/WorkerPool.h"
 
 namespace tintwell {
 
@@ -307,9 +310,26 @@ inline uint32_t packedAt(const SourceRow& source, int32_t x) {
            uint32_t{source.colors->red[i]} << 16;
 }
 
-template <class Kernel, bool Grid, bool Backwards>
+// How far ahead of a pixel the row above must have gone: the row above passes error to the
+// pixel from two places further along, and while a pixel adds to the row below from two
+// places back to two ahead, the row above, two rows up from there, adds to the same row
+// from two places behind its own pixel, which must lie beyond.
+constexpr int32_t RowLag = 5;
+
+struct NoWaiting {
+    int32_t operator()(int32_t) const { return 0; }
+};
+struct NoPublishing {
+    void operator()(int32_t) const {}
+};
+
+// One row; `ready` values of the row above are known final, waitAbove(n) waits until n are
+// and returns how many are, publish(n) tells the row below that n of this row's are.
+template <class Kernel, bool Grid, bool Backwards, class WaitAbove = NoWaiting,
+          class Publish = NoPublishing>
 void diffuseRowNarrow(const NarrowRow& d, const SourceRow& source, int32_t* const rows[3],
-                      uint8_t* out) {
+                      uint8_t* out, int32_t ready = INT32_MAX, WaitAbove waitAbove = {},
+                      Publish publish = {}) {
     constexpr int32_t step = Backwards ? -1 : 1;
     constexpr int32_t w1 = weightAt<Kernel>(1, 0), w2 = weightAt<Kernel>(2, 0);
     const __m128i zero = _mm_setzero_si128();
@@ -318,6 +338,8 @@ void diffuseRowNarrow(const NarrowRow& d, const SourceRow& source, int32_t* cons
     __m128i next = zero, after = zero;
     for (int32_t k = 0; k < d.width; ++k) {
         const int32_t x = Backwards ? d.width - 1 - k : k;
+        if (k + RowLag > ready && ready < d.width) ready = waitAbove(k + RowLag);
+        if ((k & 31) == 0 && k != 0) publish(k);
         const uint32_t packed = packedAt(source, x);
         if (d.protect && packed == d.kept) {
             out[x] = static_cast<uint8_t>(d.protectIndex);
@@ -367,16 +389,87 @@ void diffuseRowNarrow(const NarrowRow& d, const SourceRow& source, int32_t* cons
     }
 }
 
+// The rows of a diffusion on several workers, row y on worker y mod workers, each row
+// RowLag pixels behind the one above (and WavefrontLead when it has to wait): the default's
+// wavefront, with a lag for three rows. Rows use a ring of workers + 3 sum rows, so that a
+// row's sums are only taken up again, by the row workers + 1 further down, once the rows
+// before that worker's last are all done; each worker has a row of its own for the taps that
+// go nowhere. Progress as the default's: (row + 1) * 2^32 + values final, by row mod ring.
+class DiffusionWavefront {
+  public:
+    bool make(int32_t width, int32_t workers) {
+        workers_ = workers;
+        ring_ = workers + 3;
+        rowValues_ = 4 * (static_cast<size_t>(width) + 2 * Margin);
+        try {
+            sums_.assign(static_cast<size_t>(ring_ + workers) * rowValues_, 0);
+            progress_ = std::vector<Progress>(static_cast<size_t>(ring_));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        return true;
+    }
+    int32_t* row(int32_t y) { return start(y % ring_); }
+    int32_t* discarded(int32_t y) { return start(ring_ + y % workers_); }
+    void clear(int32_t y) {
+        std::fill_n(row(y) - 4 * Margin, rowValues_, 0);
+        std::fill_n(discarded(y) - 4 * Margin, rowValues_, 0);
+    }
+    auto waiterAbove(int32_t y, int32_t width) {
+        RisingCount& above = progress_[static_cast<size_t>((y - 1) % ring_)].n;
+        return [&above, y, width](int32_t n) {
+            const int64_t wanted = progressOf(
+                y - 1, static_cast<int32_t>(std::min<int64_t>(int64_t(n) + WavefrontLead, width)));
+            const int64_t got = above.waitFor(wanted, [] { return false; });
+            return got >= progressOf(y, 0) ? width : static_cast<int32_t>(got & 0xFFFFFFFF);
+        };
+    }
+    auto publisher(int32_t y) {
+        RisingCount& mine = progress_[static_cast<size_t>(y % ring_)].n;
+        return [&mine, y](int32_t n) { mine.raise(progressOf(y, n)); };
+    }
+
+  private:
+    static constexpr int32_t Margin = 2;
+    static int64_t progressOf(int32_t row, int32_t final) {
+        return (static_cast<int64_t>(row) + 1) * (int64_t(1) << 32) + final;
+    }
+    int32_t* start(int32_t i) {
+        return sums_.data() + static_cast<size_t>(i) * rowValues_ + 4 * Margin;
+    }
+    struct alignas(64) Progress {
+        RisingCount n;
+    };
+    int32_t workers_ = 1, ring_ = 4;
+    size_t rowValues_ = 0;
+    std::vector<int32_t> sums_;
+    std::vector<Progress> progress_;
+};
+
 template <class Kernel, bool Grid>
 ProcessOutcome diffuseNarrow(const PaletteDocument& document, const Image& image,
                              RemapResult& result, const RemapSettings& settings,
-                             const RemapHooks& hooks) {
+                             const RemapHooks& hooks, int32_t threads) {
     const int32_t width = image.width, height = image.height;
+    // Serpentine rows each wait on the whole row above, so they run on one thread.
+    std::unique_ptr<WorkerPool> pool;
+    DiffusionWavefront wavefront;
     ErrorRows<int32_t, 4> errors;
-    if (!errors.make(width)) return ProcessOutcome::OutOfMemory;
+    try {
+        // Rows of a few pixels would spend their time handing over to each other.
+        if (threads > 1 && !settings.serpentine && height > 1 && width >= 4 * RowLag)
+            pool = std::make_unique<WorkerPool>(std::min(threads, height));
+        if (pool && pool->size() < 2) pool.reset();
+    } catch (const std::bad_alloc&) {
+        pool.reset();
+    }
+    if (pool ? !wavefront.make(width, pool->size()) : !errors.make(width))
+        return ProcessOutcome::OutOfMemory;
     std::unique_ptr<SourceColors> colors;
     if (image.indexed()) colors = std::make_unique<SourceColors>(*image.palette);
-    NearestSearch search(document, NearestSearch::Prefault::None, settings.distance);
+    NearestSearch search(document,
+                         pool ? NearestSearch::Prefault::All : NearestSearch::Prefault::None,
+                         settings.distance);
     EntryColors entries;
     entries.read(document);
     const bool protect = settings.protectColor && settings.protectIndex >= 0 &&
@@ -392,15 +485,62 @@ ProcessOutcome diffuseNarrow(const PaletteDocument& document, const Image& image
     const int32_t cellHeight = Grid ? settings.cellHeight : height;
     RowsReport report(hooks);
 
-    for (int32_t y = 0; y < height; ++y) {
+    // The rows below that row y's error may reach: not past the image, nor into the next row
+    // of cells.
+    auto rowsOf = [&](int32_t y, int32_t* rows[3], auto buffer, int32_t* nowhere) {
         const int32_t cellBottom = std::min(height, (y / cellHeight + 1) * cellHeight);
-        int32_t* rows[3];
         for (int32_t dy = 0; dy < 3; ++dy)
-            rows[dy] = y + dy < cellBottom ? errors.row(y + dy) : errors.discarded();
-        const SourceRow source{colors ? nullptr : image.pixels.data() + size_t(y) * 3 * width,
-                               colors ? image.pixels.data() + size_t(y) * width : nullptr,
-                               colors.get()};
-        uint8_t* out = result.pixels.data() + size_t(y) * result.stride;
+            rows[dy] = y + dy < cellBottom ? buffer(y + dy) : nowhere;
+    };
+    auto sourceOf = [&](int32_t y) {
+        return SourceRow{colors ? nullptr : image.pixels.data() + size_t(y) * 3 * width,
+                         colors ? image.pixels.data() + size_t(y) * width : nullptr, colors.get()};
+    };
+    auto outOf = [&](int32_t y) { return result.pixels.data() + size_t(y) * result.stride; };
+
+    if (pool) {
+        // Batches between two progress steps, since the document may change in one; the
+        // colours are read again where one thread would read them.
+        const int32_t workers = pool->size();
+        for (int32_t first = 0; first < height;) {
+            const int32_t last = hooks.progress ? batchEnd(first, height) : height - 1;
+            pool->run([&](int32_t worker) {
+                int32_t y = first + ((worker - first) % workers + workers) % workers;
+                for (; y <= last; y += workers) {
+                    int32_t* rows[3];
+                    rowsOf(
+                        y, rows, [&](int32_t r) { return wavefront.row(r); },
+                        wavefront.discarded(y));
+                    auto publish = wavefront.publisher(y);
+                    diffuseRowNarrow<Kernel, Grid, false>(d, sourceOf(y), rows, outOf(y),
+                                                          y == 0 ? width : 0,
+                                                          wavefront.waiterAbove(y, width), publish);
+                    wavefront.clear(y);
+                    publish(width);
+                    report.done(y, 1);
+                }
+            });
+            if (!progressStep(last, hooks)) return ProcessOutcome::Stopped;
+            if (last % 16 == 0 || last == height - 1) {
+                try {
+                    search.refresh(document);
+                } catch (const std::bad_alloc&) {
+                    return ProcessOutcome::OutOfMemory;
+                }
+                entries.read(document);
+                d.protect = protect && settings.protectIndex < colorCount(document);
+            }
+            first = last + 1;
+        }
+        return report.failed() ? ProcessOutcome::OutOfMemory : ProcessOutcome::Finished;
+    }
+
+    for (int32_t y = 0; y < height; ++y) {
+        int32_t* rows[3];
+        rowsOf(
+            y, rows, [&](int32_t r) { return errors.row(r); }, errors.discarded());
+        const SourceRow source = sourceOf(y);
+        uint8_t* out = outOf(y);
         if (settings.serpentine && (y & 1) != 0) {
             diffuseRowNarrow<Kernel, Grid, true>(d, source, rows, out);
         } else {
@@ -425,12 +565,14 @@ ProcessOutcome diffuseNarrow(const PaletteDocument& document, const Image& image
 
 template <class Kernel>
 ProcessOutcome diffuseWith(const PaletteDocument& document, const Image& image, RemapResult& result,
-                           const RemapSettings& settings, const RemapHooks& hooks) {
+                           const RemapSettings& settings, const RemapHooks& hooks,
+                           int32_t threads) {
     const bool grid = settings.protectGrid && settings.cellWidth >= 1 && settings.cellHeight >= 1;
 #if defined(__SSE2__)
     if (image.height <= narrowRows<Kernel>()) {
-        if (grid) return diffuseNarrow<Kernel, true>(document, image, result, settings, hooks);
-        return diffuseNarrow<Kernel, false>(document, image, result, settings, hooks);
+        if (grid)
+            return diffuseNarrow<Kernel, true>(document, image, result, settings, hooks, threads);
+        return diffuseNarrow<Kernel, false>(document, image, result, settings, hooks, threads);
     }
 #endif
     if (grid) return diffuse<Kernel, true>(document, image, result, settings, hooks);
@@ -467,29 +609,29 @@ DiffusionKernel diffusionKernel(DitherKind kind) {
 
 ProcessOutcome diffuseImage(const PaletteDocument& document, const Image& image,
                             RemapResult& result, const RemapSettings& settings,
-                            const RemapHooks& hooks) {
+                            const RemapHooks& hooks, int32_t threads) {
     switch (settings.ditherKind) {
         case DitherKind::FloydSteinberg:
             return diffuseWith<TINTWELL_KERNEL(FloydSteinbergTaps, 16)>(document, image, result,
-                                                                        settings, hooks);
+                                                                        settings, hooks, threads);
         case DitherKind::Atkinson:
             return diffuseWith<TINTWELL_KERNEL(AtkinsonTaps, 8)>(document, image, result, settings,
-                                                                 hooks);
+                                                                 hooks, threads);
         case DitherKind::Sierra:
             return diffuseWith<TINTWELL_KERNEL(SierraTaps, 32)>(document, image, result, settings,
-                                                                hooks);
+                                                                hooks, threads);
         case DitherKind::SierraLite:
             return diffuseWith<TINTWELL_KERNEL(SierraLiteTaps, 4)>(document, image, result,
-                                                                   settings, hooks);
+                                                                   settings, hooks, threads);
         case DitherKind::JarvisJudiceNinke:
             return diffuseWith<TINTWELL_KERNEL(JarvisTaps, 48)>(document, image, result, settings,
-                                                                hooks);
+                                                                hooks, threads);
         case DitherKind::Stucki:
             return diffuseWith<TINTWELL_KERNEL(StuckiTaps, 42)>(document, image, result, settings,
-                                                                hooks);
+                                                                hooks, threads);
         case DitherKind::Burkes:
             return diffuseWith<TINTWELL_KERNEL(BurkesTaps, 32)>(document, image, result, settings,
-                                                                hooks);
+                                                                hooks, threads);
         case DitherKind::Bayer2:
         case DitherKind::Bayer4:
         case DitherKind::Bayer8:

@@ -47,15 +47,16 @@ inline bool otherDither(const RemapSettings& settings) {
 }
 
 // Error diffusion of `image` by the settings' kernel into `result`, whose buffer is ready, on
-// the calling thread (every row waits on the one above, and a serpentine row on the whole
-// row above). Fixed point with 4 fractional bits: each pixel's error goes to its neighbours
-// as weight times the error, and a pixel takes the sum it was given divided by the divisor
-// (rounded down), so a kernel's shares are rounded once. No error crosses the grid's cells
-// or leaves the image; a pixel of the protected colour gets that entry, takes no error and
-// passes none on.
+// up to `threads` threads, each row some pixels behind the one above; serpentine rows, which
+// each wait on the whole row above, and images too tall for 32-bit sums run on the calling
+// thread. The bytes are the same for every thread count. Fixed point with 4 fractional bits: each
+// pixel's error goes to its neighbours as weight times the error, and a pixel takes the sum it was
+// given divided by the divisor (rounded down), so a kernel's shares are rounded once. No error
+// crosses the grid's cells or leaves the image; a pixel of the protected colour gets that entry,
+// takes no error and passes none on.
 ProcessOutcome diffuseImage(const PaletteDocument& document, const Image& image,
                             RemapResult& result, const RemapSettings& settings,
-                            const RemapHooks& hooks);
+                            const RemapHooks& hooks, int32_t threads);
 
 // Ordered dithering, a row at a time: each pixel's colour moved by orderedOffset for its
 // place in the pattern (and kept within 0 to 255), which starts again in each cell of the grid (so

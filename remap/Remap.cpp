@@ -318,12 +318,13 @@ ProcessOutcome remapInto(const PaletteDocument& document, const Image& image, Re
                                  imageThreads(settings, image, mode), settings.distance);
         case Dither:
             // Ordered dithering shares out its rows as a nearest match does; the other
-            // kernels, and any serpentine dither, run on one thread.
+            // kernels run as a wavefront as the default does, serpentine ones on one thread.
             if (orderedDither(settings.ditherKind))
                 return ditherOrdered(document, image, result, settings, hooks,
                                      imageThreads(settings, image, NearestMatch));
             if (otherDither(settings))
-                return diffuseImage(document, image, result, settings, hooks);
+                return diffuseImage(document, image, result, settings, hooks,
+                                    imageThreads(settings, image, mode));
             return ditherImage(document, image, result, settings, hooks,
                                imageThreads(settings, image, mode));
     }

@@ -323,7 +323,8 @@ void UseTab::updateChoices() {
     choicesButton->setToolTip(
         QStringLiteral("Distance: %1; dither: %2")
             .arg(s.remapDistance == 1 ? QStringLiteral("OKLab") : QStringLiteral("RGB"),
-                 QString::fromLatin1(DitherKindNames[s.ditherKind % DitherKindCount])));
+                 QString::fromLatin1(DitherKindTitles[s.ditherKind % DitherKindCount])
+                     .remove(QLatin1Char('&'))));
 }
 
 void UseTab::updateChoiceItems() {

@@ -99,6 +99,7 @@ TEST_F(UseChoicesTest, TheDropDownChoosesGreysWhatDoesNotApplyAndIsKeptForTheNex
     EXPECT_EQ(chosen.ditherKind, DitherKind::Bayer4);
     EXPECT_EQ(chosen.strength, 200);
     EXPECT_FALSE(chosen.serpentine) << "kept for error diffusion, not given to a pattern";
+    EXPECT_EQ(t->choicesControl()->toolTip(), "Distance: OKLab; dither: Bayer 4x4");
 
     // Maintain mapping searches for nothing: the button greys.
     loadImage(bitmapFile("i.bmp", indexedDib(4, 4, {{1, 2, 3}, {200, 100, 0}},

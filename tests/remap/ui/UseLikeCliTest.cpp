@@ -2,7 +2,6 @@
 // choices, byte for byte: each choice of the drop-down beside "&Dither", and the transparent
 // PNG that the page writes as `--transparent auto` does.
 
-#include <cstdlib>
 #include <map>
 
 #include "remap/ImageFiles.h"
@@ -24,16 +23,6 @@ std::string firstDifference(const Bytes& a, const Bytes& b) {
 
 class UseLikeCliTest : public UsePageTest {
   protected:
-    void SetUp() override {
-        // The program built beside these tests, unless the caller names another.
-#if defined(_WIN32)
-        if (!std::getenv("TINTWELL_CLI")) ::_putenv_s("TINTWELL_CLI", TINTWELL_CLI_PATH);
-#else
-        ::setenv("TINTWELL_CLI", TINTWELL_CLI_PATH, 0);
-#endif
-        UsePageTest::SetUp();
-    }
-
     // "&Save as..." with the save dialog answering `name` (a bitmap, or a PNG by its name).
     Bytes savedByThePage(const std::string& name) {
         const std::string path = dir.file(name);
