@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFocusEvent>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -316,12 +317,27 @@ void UpDownEdit::fitWidestNumber() {
     const QString high = textFromValue(maximum());
     const QString widest = low.size() > high.size() ? low : high;
     // The number ends three pixels short of the field's right edge (two the line edit keeps,
-    // one for the cursor) and must not begin left of its left edge; its first glyph's own
-    // margin counts.
+    // one for the cursor) and its ink must not begin left of its left edge. The ink's own
+    // margin is found by drawing the number: the metrics' bounding rectangle is wider than the
+    // ink by several pixels with some font engines (Windows'), which would shrink numbers
+    // that fit.
     const int end = lineEdit()->width() - 3;
     const auto fits = [&](const QFont& f) {
         const QFontMetrics metrics(f);
-        return metrics.horizontalAdvance(widest) - metrics.boundingRect(widest).left() <= end;
+        const int advance = metrics.horizontalAdvance(widest);
+        if (advance <= end) return true;
+        const int pad = metrics.height();
+        QImage drawn(advance + 2 * pad, metrics.height(), QImage::Format_Grayscale8);
+        drawn.fill(255);
+        QPainter painter(&drawn);
+        painter.setFont(f);
+        painter.setPen(Qt::black);
+        painter.drawText(QPoint(pad, metrics.ascent()), widest);
+        painter.end();
+        for (int x = 0; x < drawn.width(); ++x)
+            for (int y = 0; y < drawn.height(); ++y)
+                if (drawn.pixelColor(x, y).value() < 208) return advance - (x - pad) <= end;
+        return true;
     };
     QFont shown = font();
     while (!fits(shown)) {
