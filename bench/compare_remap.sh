@@ -11,6 +11,9 @@
 #   ONE=2 TWO=2,3 bench/compare_remap.sh   # the processors for the two settings (0 and 0,1)
 #   NETPBM=0 bench/compare_remap.sh    # leave pnmremap out (it has one thread, so it runs on
 #                                      # one processor only)
+#   THREADS=1 bench/compare_remap.sh   # tintwell-cli gets --threads 1 and 2 with the one and
+#                                      # two processors: on a busy machine the CLI would
+#                                      # otherwise take fewer threads than the processors
 #   PROGRESS=1 bench/compare_remap.sh  # also tintwell-cli with standard error on a terminal
 #                                      # (through script), drawing its progress bar from the
 #                                      # first step and with --quiet: what the bar costs
@@ -30,6 +33,7 @@ RUNS="${RUNS:-3}"
 NETPBM_RUNS="${NETPBM_RUNS:-}"
 NETPBM="${NETPBM:-1}"
 PROGRESS="${PROGRESS:-0}"
+THREADS="${THREADS:-0}"
 ONE="${ONE:-0}"
 TWO="${TWO:-0,1}"
 PIN=()
@@ -116,8 +120,10 @@ for size in $SIZES; do
     pm_runs="${NETPBM_RUNS:-$([ "$size" -gt 1024 ] && echo 1 || echo "$RUNS")}"
     for procs in 1 2; do
         if [ "$procs" = 1 ]; then PIN=(taskset -c "$ONE"); else PIN=(taskset -c "$TWO"); fi
-        read -r T[tw_n] R[tw_n] C[tw_n] < <(measure "$TINTWELL_CLI" remap "$img" --palette "$WORK/pal$size.pal" --method nearest -o "$WORK/tw_n.bmp")
-        read -r T[tw_d] R[tw_d] C[tw_d] < <(measure "$TINTWELL_CLI" remap "$img" --palette "$WORK/pal$size.pal" --method dither -o "$WORK/tw_d.bmp")
+        tw_threads=()
+        [ "$THREADS" = 0 ] || tw_threads=(--threads "$procs")
+        read -r T[tw_n] R[tw_n] C[tw_n] < <(measure "$TINTWELL_CLI" remap "$img" --palette "$WORK/pal$size.pal" --method nearest ${tw_threads[@]+"${tw_threads[@]}"} -o "$WORK/tw_n.bmp")
+        read -r T[tw_d] R[tw_d] C[tw_d] < <(measure "$TINTWELL_CLI" remap "$img" --palette "$WORK/pal$size.pal" --method dither ${tw_threads[@]+"${tw_threads[@]}"} -o "$WORK/tw_d.bmp")
         read -r T[pil_n] R[pil_n] C[pil_n] < <(measure "$PYTHON" "$WORK/pillow.py" "$img" "$WORK/pal$size.pal" nearest "$WORK/pil_n.bmp")
         read -r T[pil_d] R[pil_d] C[pil_d] < <(measure "$PYTHON" "$WORK/pillow.py" "$img" "$WORK/pal$size.pal" dither "$WORK/pil_d.bmp")
         read -r T[im_n] R[im_n] C[im_n] < <(measure "$CONVERT" "$img" +dither -remap "$WORK/pal$size.png" "BMP3:$WORK/im_n.bmp")
@@ -150,9 +156,13 @@ for size in $SIZES; do
             row 1 "pnmremap -nofloyd" pm_n
             row 1 "pnmremap -floyd" pm_d
         fi
+        # The goals: nearest 2x Pillow on one processor and 3x on two; the dither on two,
+        # 2.5x Pillow and 10x ImageMagick.
         goal=$([ "$procs" = 1 ] && echo "1/2" || echo "1/3")
+        dither_goals=$([ "$procs" = 1 ] && echo "(goal -)" || echo "(goal 1/2.5)")
+        im_goal=$([ "$procs" = 1 ] && echo "" || echo " (goal 1/10)")
         echo "  $procs processor(s), time ratio nearest: tintwell/Pillow $(ratio "${T[tw_n]}" "${T[pil_n]}") (goal $goal), tintwell/ImageMagick $(ratio "${T[tw_n]}" "${T[im_n]}"), tintwell/netpbm $(ratio "${T[tw_n]}" "${T[pm_n]}")"
-        echo "  $procs processor(s), time ratio dither:  tintwell/Pillow $(ratio "${T[tw_d]}" "${T[pil_d]}") (goal $goal), tintwell/ImageMagick $(ratio "${T[tw_d]}" "${T[im_d]}") (goal 1/10), tintwell/netpbm $(ratio "${T[tw_d]}" "${T[pm_d]}")"
+        echo "  $procs processor(s), time ratio dither:  tintwell/Pillow $(ratio "${T[tw_d]}" "${T[pil_d]}") $dither_goals, tintwell/ImageMagick $(ratio "${T[tw_d]}" "${T[im_d]}")$im_goal, tintwell/netpbm $(ratio "${T[tw_d]}" "${T[pm_d]}")"
     done
 
     stride=$(( (size + 3) / 4 * 4 ))

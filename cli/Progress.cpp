@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 
 #include "cli/Args.h"
 
@@ -204,21 +205,16 @@ ColorProgress colorProgressOn(ProgressBar& bar) {
     return [&bar, stage = std::optional<ColorStage>()](ColorStage now, int64_t done,
                                                        int64_t total) mutable {
         if (now != stage) {
+            // What each stage says, and what its steps are, in the order of ColorStage.
+            static constexpr std::pair<const char*, const char*> Stages[] = {
+                {"Counting colors", ""},
+                {"Listing colors", ""},
+                {"Reducing colors", "box"},
+                {"Refining colors", "round"},
+            };
             stage = now;
-            switch (now) {
-                case ColorStage::Counting:
-                    bar.restart("Counting colors", total, "");
-                    break;
-                case ColorStage::Listing:
-                    bar.restart("Listing colors", total, "");
-                    break;
-                case ColorStage::Cutting:
-                    bar.restart("Reducing colors", total, "box");
-                    break;
-                case ColorStage::Refining:
-                    bar.restart("Refining colors", total, "round");
-                    break;
-            }
+            const auto& [what, unit] = Stages[static_cast<size_t>(now)];
+            bar.restart(what, total, unit);
         }
         bar.update(done);
     };

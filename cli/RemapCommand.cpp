@@ -160,7 +160,9 @@ std::optional<int> remapStreamed(const std::string& imagePath, const PositionedR
             return true;
         };
     }
-    const auto outcome = remapStream(document, source, sink, settings, hooks);
+    const auto outcome = remapStream(
+        document, source, sink,
+        png ? besideCompression(settings, image->width, image->height) : settings, hooks);
     bar.erase();
     if (!outcome) return failReading(imagePath, outcome.error());
     if (*outcome == ProcessOutcome::OutOfMemory)

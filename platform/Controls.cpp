@@ -49,6 +49,28 @@ int scrollRequest(int action) {
     }
 }
 
+// Digits, after a minus where the range reaches below zero, so a negative number can be
+// edited like any other; any number of them, since a number past the range is read as its end.
+QValidator::State digitsState(const QString& text, int minimum) {
+    const qsizetype first = minimum < 0 && text.startsWith(QLatin1Char('-')) ? 1 : 0;
+    for (qsizetype i = first; i < text.size(); ++i)
+        if (!text[i].isDigit()) return QValidator::Invalid;
+    return QValidator::Acceptable;
+}
+
+// Text that is no number leaves the value as it was; a number outside the range gives the
+// nearest end of the range, even one too long for any integer.
+int numberInRange(const QString& text, const QSpinBox& box) {
+    const QString t = text.trimmed();
+    bool ok = false;
+    const qlonglong n = t.toLongLong(&ok);
+    if (ok) return static_cast<int>(std::clamp<qlonglong>(n, box.minimum(), box.maximum()));
+    const bool negative = t.startsWith(QLatin1Char('-'));
+    if (t.size() > (negative ? 1 : 0) && digitsState(t, -1) == QValidator::Acceptable)
+        return negative ? box.minimum() : box.maximum();
+    return box.value();
+}
+
 // The platform's up-down keeps a gap between its text field and the arrows; the field here
 // reaches up to them.
 class UpDownStyle : public QProxyStyle {
@@ -262,22 +284,22 @@ void UpDownEdit::stepBy(int steps) {
 
 QValidator::State UpDownEdit::validate(QString& text, int&) const {
     if (!digitsOnly_) return QValidator::Acceptable;
-    // Digits, after a minus where the range reaches below zero, so a negative number can be
-    // edited like any other.
-    const qsizetype first = minimum() < 0 && text.startsWith(QLatin1Char('-')) ? 1 : 0;
-    for (qsizetype i = first; i < text.size(); ++i)
-        if (!text[i].isDigit()) return QValidator::Invalid;
-    return QValidator::Acceptable;
+    return digitsState(text, minimum());
 }
 
 int UpDownEdit::valueFromText(const QString& text) const {
-    bool ok = false;
-    const qlonglong n = text.trimmed().toLongLong(&ok);
-    if (!ok) return value();
-    return static_cast<int>(std::clamp<qlonglong>(n, minimum(), maximum()));
+    return numberInRange(text, *this);
 }
 
 void UpDownEdit::fixup(QString&) const {}
+
+QValidator::State NumberField::validate(QString& text, int&) const {
+    return digitsState(text, minimum());
+}
+
+int NumberField::valueFromText(const QString& text) const {
+    return numberInRange(text, *this);
+}
 
 void UpDownEdit::resizeEvent(QResizeEvent* event) {
     QSpinBox::resizeEvent(event);

@@ -202,6 +202,19 @@ class UpDownEdit : public QSpinBox {
     bool digitsOnly_ = false;
 };
 
+// A dialog's number field with its up-down. Only digits may be typed (after a minus where the
+// range is negative), as many as the user likes: a number past the range is read as the
+// nearest end of it, as the native field is, instead of its last keystroke being refused
+// ("2000" in a field of 1 to 1024 would otherwise stay "200").
+class NumberField : public QSpinBox {
+    Q_OBJECT
+  public:
+    explicit NumberField(QWidget* parent) : QSpinBox(parent) {}
+
+    QValidator::State validate(QString& text, int& pos) const override;
+    int valueFromText(const QString& text) const override;
+};
+
 // The tab control: a row of tabs over a framed display area. The pages are separate sibling
 // widgets laid over the display area; adjustRect gives that area for a control rectangle.
 class TabControl : public QWidget {

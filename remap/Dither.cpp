@@ -1,11 +1,11 @@
-// Floyd-Steinberg over a whole image: how rows are grouped, which worker takes them, and how
-// workers hand rows to each other. The opening comment of Remap.cpp maps the layers; the
-// pixels of one row are computed in DitherRow.h.
+// Floyd-Steinberg over a whole image or a stream of rows (ditherStream): how rows are grouped,
+// which worker takes them, and how workers hand rows to each other. The opening comment of
+// Remap.cpp maps the layers; the pixels of one row are computed in DitherRow.h.
 //
 // Reading from the bottom up: DitherRun prepares a dither and gives its bands to the
-// workers, WorkingRows holds the ring of error buffers, and Wavefront is the hand-over
-// between threads (waitAbove and publish); ditherRows picks the shape of a worker's band;
-// ditherQuad and ditherPair interleave its rows.
+// workers (for a stream, as its rows are read: DitherRun::stream), WorkingRows holds the ring of
+// error buffers, and Wavefront is the hand-over between threads (waitAbove and publish); ditherRows
+// picks the shape of a worker's band; ditherQuad and ditherPair interleave its rows.
 
 #include "remap/Dither.h"
 

@@ -265,7 +265,8 @@ StreamedPng::StreamedPng(const std::string& path, const Palette& palette, int32_
     const ByteSpan piece[1] = {head_};
     writer_->writeAt(0, piece);
     at_ = head_.size();
-    // A band is at most twice the rows of the smallest, and its chunk about as large again.
+    // What a held band may take, counted generously: its raw rows, a chunk of up to as many
+    // bytes while it is compressed, and as much again for deflate's own buffers.
     const size_t bands = bandCountFor(static_cast<size_t>(height));
     const size_t bandBytes = 4 * (1 + rowBytes_) * (static_cast<size_t>(height) / bands + 1);
     const size_t helpers = std::min<size_t>(

@@ -59,6 +59,12 @@ bool streams(const RemapSettings& settings) {
            (settings.mode == Dither && !otherDither(settings));
 }
 
+RemapSettings besideCompression(RemapSettings settings, int32_t width, int32_t height) {
+    if (settings.mode == Dither && settings.threads == 0)
+        settings.threads = std::max(1, threadsFor(settings, width, height, Dither) / 2);
+    return settings;
+}
+
 bool stepsAfter(const RemapHooks& hooks, int32_t first, int32_t count) {
     for (int32_t y = (first + 15) / 16 * 16; y < first + count; y += 16)
         if (!progressStep(y, hooks)) return false;

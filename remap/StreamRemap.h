@@ -36,6 +36,13 @@ using RowSink =
 // Floyd-Steinberg dither. The other dithers are re-mapped whole.
 bool streams(const RemapSettings& settings);
 
+// The settings for a stream whose sink compresses on threads of its own (a PNG's bands): a
+// dither that may choose its threads takes half those it would take otherwise, at least one.
+// Its workers wait on each other row by row, so one that loses its processor to the sink
+// holds up the others; on two processors one dither thread beside the compressing threads
+// is faster than two.
+RemapSettings besideCompression(RemapSettings settings, int32_t width, int32_t height);
+
 // A stream reads and hands on stretches of about this much of the image: small enough that
 // the rows held stay a few megabytes whatever the image's size, large enough that handing
 // stretches on costs little.

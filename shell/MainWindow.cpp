@@ -346,6 +346,13 @@ void MainWindow::showNotice(const std::string& text) {
     bar->setNoteText(QString::fromStdString(text));
 }
 
+void MainWindow::clearNotice() {
+    StatusBar* bar = processObjects().statusBar;
+    if (!bar || !noticeShown_) return;
+    noticeShown_ = false;
+    bar->setNoteText({});
+}
+
 void MainWindow::paletteChanged() {
     if (MainUI* screen = processObjects().currentScreen.get()) screen->paletteChanged();
 }

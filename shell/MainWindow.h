@@ -99,6 +99,8 @@ class MainWindow : public QMainWindow, public DocumentHost, public ControlSink {
     void showEntryLabel(const std::string& text) override;
     void showNotice(const std::string& text) override;
     void paletteChanged() override;
+    // Takes away a notice: it told of the page that showed it, or of a result no longer there.
+    void clearNotice();
 
     // ControlSink
     void controlCommand(QObject* control, int code) override;

@@ -205,6 +205,8 @@ void TabsUI::selectTab(int index) {
     // A gesture does not outlive its page.
     currentTab_->releasePointer();
     currentTab_->hide();
+    // A page that tells something in the status bar tells it again when it is shown.
+    processObjects().mainWindow->clearNotice();
     Tab* next = page(index);
     if (!next) next = valuesTab_.get();
     for (int i = 0; i < 3; ++i)
@@ -251,6 +253,7 @@ void TabsUI::paletteChanged() {
     if (const PaletteDocument* doc = currentDocument())
         showEntryCount(processObjects().workspace.host, doc->size());
     currentTab_->hide();
+    processObjects().mainWindow->clearNotice();
     valuesTab_->paletteChanged(currentTab_ == valuesTab_.get());
     effectsTab_->paletteChanged(currentTab_ == effectsTab_.get());
     useTab_->paletteChanged(currentTab_ == useTab_.get());

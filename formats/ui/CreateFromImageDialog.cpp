@@ -6,6 +6,7 @@
 
 #include "formats/TrueColor.h"
 #include "platform/Canvas.h"
+#include "platform/Controls.h"
 #include "platform/DialogUnits.h"
 #include "platform/Dpi.h"
 
@@ -31,7 +32,7 @@ CreateFromImageDialog::CreateFromImageDialog(int64_t colorCount, Settings& setti
     connect(reduce_, &QPushButton::clicked, this, [this] { finish(false); });
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
 
-    size_ = new QSpinBox(this);
+    size_ = new NumberField(this);
     size_->setFont(uiFont_);
     size_->setRange(1, 1024);
     size_->setAlignment(Qt::AlignRight);

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/Canvas.h"
+#include "platform/Controls.h"
 #include "platform/DialogUnits.h"
 #include "platform/Dpi.h"
 
@@ -72,7 +73,7 @@ NewPaletteDialog::NewPaletteDialog(NewPaletteMode mode, Settings& settings,
 
 QSpinBox* NewPaletteDialog::makeField(int x, int y, int low, int high, int value) {
     const int dpi = context_.dpi;
-    auto* field = new QSpinBox(this);
+    auto* field = new NumberField(this);
     field->setFont(context_.font);
     // The up-down starts from the stored value even when it is outside its range (a level
     // stored as 0); the range only limits what the arrows reach.

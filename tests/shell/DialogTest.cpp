@@ -72,6 +72,46 @@ TEST_F(DialogTest, NewPaletteCancelLeavesSizeZero) {
     EXPECT_EQ(settings().paletteSize, 256);
 }
 
+// Typed as a user does, over the selected stored value: the last digit that takes the number
+// past the range must not be dropped (2000 read as 200).
+void typeOver(QSpinBox* field, const char* text) {
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, QString::fromLatin1(text));
+}
+
+TEST_F(DialogTest, ANumberTypedPastTheTopOfAFieldIsReadAsTheTop) {
+    struct Case {
+        const char* typed;
+        int32_t size;
+    };
+    for (const Case& c : {Case{"2000", 1024}, Case{"99999999999999999999", 1024},
+                          Case{"1000", 1000}, Case{"0", 1}}) {
+        SCOPED_TRACE(c.typed);
+        NewPaletteDialog dialog(NewPaletteMode::SizeOnly, settings(), pageContext(), nullptr);
+        dialog.show();
+        typeOver(dialog.sizeField(), c.typed);
+        EXPECT_EQ(dialog.sizeField()->text(), QString::fromLatin1(c.typed));
+        dialog.okButton()->click();
+        EXPECT_EQ(dialog.result().size, c.size);
+
+        CreateFromImageDialog fromImage(3000, settings(), 96, processObjects().uiFont, nullptr);
+        fromImage.show();
+        typeOver(fromImage.sizeField(), c.typed);
+        fromImage.reduceButton()->click();
+        EXPECT_EQ(fromImage.choice(), -c.size);
+    }
+
+    NewPaletteDialog levels(NewPaletteMode::WithLevels, settings(), pageContext(), nullptr);
+    levels.show();
+    typeOver(levels.sizeField(), "1024");
+    typeOver(levels.levelField(0), "300");
+    for (int channel : {1, 2}) typeOver(levels.levelField(channel), "2");
+    levels.okButton()->click();
+    EXPECT_EQ(levels.result().size, 1024);
+    EXPECT_EQ(levels.result().redLevels, 256);
+}
+
 TEST_F(DialogTest, CreateFromImageEnablesUseAllFromTheColourCountUp) {
     Settings& s = settings();
     CreateFromImageDialog dialog(300, s, 96, processObjects().uiFont, nullptr);

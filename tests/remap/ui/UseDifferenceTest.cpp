@@ -39,5 +39,28 @@ TEST_F(UseDifferenceTest, TheMeanDifferenceIsShownOnceProcessingHasEnded) {
     }
 }
 
+// The notice tells of the page's result: another page, or a palette that ends the result,
+// takes it away, and it must not stay behind for the user to read there.
+TEST_F(UseDifferenceTest, TheNoticeLeavesWithItsPageAndItsResult) {
+    openPage(2, 32);
+    loadImage(bitmapFile("photo.bmp", directDib(8, 6, [](int x, int y) {
+                             return Rgb{uint8_t(x * 30), uint8_t(y * 40), 90};
+                         })));
+    processImage();
+    QCoreApplication::processEvents();
+    const auto note = [this] { return processObjects().statusBar->noteText(); };
+    ASSERT_TRUE(note().startsWith("Mean difference: ")) << note().toStdString();
+
+    tabs()->selectTab(0);
+    EXPECT_EQ(note(), QString());
+    tabs()->selectTab(2);
+    EXPECT_EQ(note(), UseTab::OriginalKeyHint);
+
+    loadPaletteFile(pageContext(), jascFile("other.pal", 16));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(use()->result().empty());
+    EXPECT_EQ(note(), QString());
+}
+
 }  // namespace
 }  // namespace tintwell::testing
