@@ -46,6 +46,18 @@ median_time() {
   printf '%s\n' "${times[@]}" | sort -n | awk '{ t[NR] = $1 } END { printf "%.3f", t[int((NR + 1) / 2)] / 1e9 }'
 }
 
+# The median seconds of two commands run in turn, A B A B ..., N times each (so that a drift
+# of the machine's speed weighs on both alike): paired_medians N 'COMMAND A' 'COMMAND B'.
+paired_medians() {
+  local count="$1" a=() b=() start end
+  for ((r = 0; r < count; ++r)); do
+    start=$(date +%s%N); sh -c "$2" >/dev/null 2>&1; end=$(date +%s%N); a+=($(( end - start )))
+    start=$(date +%s%N); sh -c "$3" >/dev/null 2>&1; end=$(date +%s%N); b+=($(( end - start )))
+  done
+  local median='{ t[NR] = $1 } END { printf "%.3f", t[int((NR + 1) / 2)] / 1e9 }'
+  echo "$(printf '%s\n' "${a[@]}" | sort -n | awk "$median") $(printf '%s\n' "${b[@]}" | sort -n | awk "$median")"
+}
+
 status=0
 printf '%-6s %10s %12s %10s %12s %12s\n' size tintwell imagemagick netpbm "vs IM" "vs netpbm"
 for size in "${sizes[@]}"; do
@@ -72,8 +84,9 @@ for size in "${sizes[@]}"; do
   if [ "$progress" != 0 ]; then
     for method in median-cut best; do
       run="'$cli' convert '$img' '$work/bar.pal' --format riff --reduce 256 --method $method"
-      bar=$(median_time "$runs" script -qec "env TINTWELL_PROGRESS_DELAY=0 $run" /dev/null)
-      quiet=$(median_time "$runs" script -qec "$run --quiet" /dev/null)
+      read -r bar quiet < <(paired_medians "$runs" \
+        "script -qec \"env TINTWELL_PROGRESS_DELAY=0 $run\" /dev/null" \
+        "script -qec \"$run --quiet\" /dev/null")
       awk -v m="$method" -v a="$bar" -v b="$quiet" 'BEGIN {
         printf "  %s on a terminal: bar drawn %.3fs, --quiet %.3fs, the bar costs %+.1f%%\n",
                m, a, b, (a / b - 1) * 100 }'

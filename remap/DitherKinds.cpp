@@ -50,6 +50,22 @@ struct EntryRgb {
     }
 };
 
+// After row y, as after a progress step: every 16 rows the colours again, and whether the
+// protected entry is still there. False when the search cannot be made again.
+template <class Entries>
+bool reread(int32_t y, const PaletteDocument& document, NearestSearch& search, Entries& entries,
+            bool protect, int32_t protectIndex, bool& protectNow) {
+    if (y % 16 != 0) return true;
+    try {
+        search.refresh(document);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    entries.read(document);
+    protectNow = protect && protectIndex < colorCount(document);
+    return true;
+}
+
 // The kernel's taps fixed at compile time, so that the loop over them unrolls and each
 // weight is a constant.
 template <const KernelTap* Taps, size_t Count, int32_t Divisor>
@@ -220,15 +236,8 @@ ProcessOutcome diffuse(const PaletteDocument& document, const Image& image, Rema
         errors.clear(y);
         report.done(y, 1);
         if (!progressStep(y, hooks)) return ProcessOutcome::Stopped;
-        if (y % 16 == 0) {
-            try {
-                search.refresh(document);
-            } catch (const std::bad_alloc&) {
-                return ProcessOutcome::OutOfMemory;
-            }
-            entries.read(document);
-            d.protect = protect && settings.protectIndex < colorCount(document);
-        }
+        if (!reread(y, document, search, entries, protect, settings.protectIndex, d.protect))
+            return ProcessOutcome::OutOfMemory;
     }
     return report.failed() ? ProcessOutcome::OutOfMemory : ProcessOutcome::Finished;
 }
@@ -521,15 +530,8 @@ ProcessOutcome diffuseNarrow(const PaletteDocument& document, const Image& image
                 }
             });
             if (!progressStep(last, hooks)) return ProcessOutcome::Stopped;
-            if (last % 16 == 0 || last == height - 1) {
-                try {
-                    search.refresh(document);
-                } catch (const std::bad_alloc&) {
-                    return ProcessOutcome::OutOfMemory;
-                }
-                entries.read(document);
-                d.protect = protect && settings.protectIndex < colorCount(document);
-            }
+            if (!reread(last, document, search, entries, protect, settings.protectIndex, d.protect))
+                return ProcessOutcome::OutOfMemory;
             first = last + 1;
         }
         return report.failed() ? ProcessOutcome::OutOfMemory : ProcessOutcome::Finished;
@@ -549,15 +551,8 @@ ProcessOutcome diffuseNarrow(const PaletteDocument& document, const Image& image
         errors.clear(y);
         report.done(y, 1);
         if (!progressStep(y, hooks)) return ProcessOutcome::Stopped;
-        if (y % 16 == 0) {
-            try {
-                search.refresh(document);
-            } catch (const std::bad_alloc&) {
-                return ProcessOutcome::OutOfMemory;
-            }
-            entries.read(document);
-            d.protect = protect && settings.protectIndex < colorCount(document);
-        }
+        if (!reread(y, document, search, entries, protect, settings.protectIndex, d.protect))
+            return ProcessOutcome::OutOfMemory;
     }
     return report.failed() ? ProcessOutcome::OutOfMemory : ProcessOutcome::Finished;
 }

@@ -96,7 +96,8 @@ void NearestSearch::refresh(const PaletteDocument& document) {
     }
     oklab_.reset();
     if (distance_ == RemapDistance::Oklab)
-        oklab_ = std::make_unique<OklabSearch>(red_.data(), green_.data(), blue_.data(), count);
+        oklab_ = std::make_unique<OklabSearch>(red_.data(), green_.data(), blue_.data(), count,
+                                               prefault_ != Prefault::None);
     distinct_.clear();
     appendList(distinct_, distinct, distinctCount);
     distinctCount_ = distinctCount;

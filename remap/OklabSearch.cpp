@@ -15,15 +15,15 @@ constexpr size_t Rivals = 8;
 }  // namespace
 
 OklabSearch::OklabSearch(const int32_t* red, const int32_t* green, const int32_t* blue,
-                         int32_t count)
+                         int32_t count, bool prefault)
     : count_(count),
       roots_(&oklab_grid::cubeRoots()),
-      cells_(size_t(PerAxis) * PerAxis * PerAxis, false),
+      cells_(size_t(PerAxis) * PerAxis * PerAxis, prefault),
       pool_(MaxPool, false) {
     for (size_t level = 0; level < lists_.size(); ++level) {
         const size_t perAxis = size_t(256) >> ListShifts[level];
         lists_[level].length.assign(perAxis * perAxis * perAxis, 0);
-        lists_[level].entries = ZeroedTable<uint8_t>(perAxis * perAxis * perAxis * 256, false);
+        lists_[level].entries = ZeroedTable<uint8_t>(perAxis * perAxis * perAxis * 256, prefault);
     }
     for (int32_t i = 0; i < count; ++i) points_[i] = oklabPoint(red[i], green[i], blue[i]);
     using namespace oklab_grid;

@@ -36,8 +36,11 @@ namespace tintwell {
 
 class OklabSearch {
   public:
-    // The entries' colours, 256 slots, of which the first `count` are the palette's.
-    OklabSearch(const int32_t* red, const int32_t* green, const int32_t* blue, int32_t count);
+    // The entries' colours, 256 slots, of which the first `count` are the palette's. With
+    // `prefault`, the cells and lists have all their pages at once, as a search that several
+    // threads share wants (see NearestSearch::Prefault).
+    OklabSearch(const int32_t* red, const int32_t* green, const int32_t* blue, int32_t count,
+                bool prefault = false);
 
     int32_t find(int64_t r, int64_t g, int64_t b) {
         const int32_t cr = limit(r), cg = limit(g), cb = limit(b);
