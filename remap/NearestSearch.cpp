@@ -5,6 +5,7 @@
 #include <mutex>
 #include <new>
 
+#include "remap/LeastOfEight.h"
 #include "remap/VectorLevel.h"
 
 namespace tintwell {
@@ -516,7 +517,6 @@ int32_t NearestSearch::findInFarCell(int32_t r, int32_t g, int32_t b) {
     const __m128i tr = _mm_set1_epi16(static_cast<int16_t>(r));
     const __m128i tg = _mm_set1_epi16(static_cast<int16_t>(g));
     const __m128i tb = _mm_set1_epi16(static_cast<int16_t>(b));
-    const __m128i zero = _mm_setzero_si128();
     int32_t best = std::numeric_limits<int32_t>::max();
     size_t bestAt = 0;
     for (size_t k = 0; k < cell.count; k += 8) {
@@ -526,26 +526,10 @@ int32_t NearestSearch::findInFarCell(int32_t r, int32_t g, int32_t b) {
             _mm_sub_epi16(tg, _mm_loadu_si128(reinterpret_cast<const __m128i*>(cell.green + k)));
         const __m128i db =
             _mm_sub_epi16(tb, _mm_loadu_si128(reinterpret_cast<const __m128i*>(cell.blue + k)));
-        auto squares = [](__m128i rg, __m128i b0) {
-            return _mm_add_epi32(_mm_madd_epi16(rg, rg), _mm_madd_epi16(b0, b0));
-        };
-        const __m128i lo = squares(_mm_unpacklo_epi16(dr, dg), _mm_unpacklo_epi16(db, zero));
-        const __m128i hi = squares(_mm_unpackhi_epi16(dr, dg), _mm_unpackhi_epi16(db, zero));
-        auto smaller = [](__m128i a, __m128i o) {
-            const __m128i less = _mm_cmplt_epi32(a, o);
-            return _mm_or_si128(_mm_and_si128(less, a), _mm_andnot_si128(less, o));
-        };
-        __m128i m = smaller(lo, hi);
-        m = smaller(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(1, 0, 3, 2)));
-        m = smaller(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(2, 3, 0, 1)));
-        const int32_t least = _mm_cvtsi128_si32(m);
-        // The first of the eight with the least distance; an earlier eight keeps a tie.
-        const int first = __builtin_ctz(static_cast<unsigned>(
-            _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(lo, m))) |
-            (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(hi, m))) << 4)));
-        if (least < best) {
-            best = least;
-            bestAt = k + static_cast<size_t>(first);
+        const LeastOfEight eight = leastOfEight(dr, dg, db);
+        if (eight.least < best) {
+            best = eight.least;
+            bestAt = k + static_cast<size_t>(eight.first);
         }
     }
     return cell.index[bestAt];

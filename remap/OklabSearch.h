@@ -30,6 +30,7 @@
 #endif
 
 #include "model/ColorDifference.h"
+#include "remap/LeastOfEight.h"
 #include "remap/ZeroedTable.h"
 
 namespace tintwell {
@@ -120,31 +121,13 @@ class OklabSearch {
     // The first of the candidates nearest to t.
     static int32_t nearestInline(const Cell& cell, const OklabPoint& t) {
 #if defined(__SSE2__)
-        // L, a and b differences fit 16 bits and two squares summed fit 31, so madd sums
-        // L and a, and b with a zero, in 32-bit lanes.
         auto at = [](const int16_t* v) {
             return _mm_load_si128(reinterpret_cast<const __m128i*>(v));
         };
         const __m128i dl = _mm_sub_epi16(_mm_set1_epi16(static_cast<int16_t>(t.l)), at(cell.l));
         const __m128i da = _mm_sub_epi16(_mm_set1_epi16(static_cast<int16_t>(t.a)), at(cell.a));
         const __m128i db = _mm_sub_epi16(_mm_set1_epi16(static_cast<int16_t>(t.b)), at(cell.b));
-        const __m128i zero = _mm_setzero_si128();
-        auto squares = [](__m128i x, __m128i y) {
-            return _mm_add_epi32(_mm_madd_epi16(x, x), _mm_madd_epi16(y, y));
-        };
-        const __m128i lo = squares(_mm_unpacklo_epi16(dl, da), _mm_unpacklo_epi16(db, zero));
-        const __m128i hi = squares(_mm_unpackhi_epi16(dl, da), _mm_unpackhi_epi16(db, zero));
-        auto smaller = [](__m128i x, __m128i y) {
-            const __m128i less = _mm_cmplt_epi32(x, y);
-            return _mm_or_si128(_mm_and_si128(less, x), _mm_andnot_si128(less, y));
-        };
-        __m128i m = smaller(lo, hi);
-        m = smaller(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(1, 0, 3, 2)));
-        m = smaller(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(2, 3, 0, 1)));
-        auto equal = [&](__m128i d) {
-            return static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(d, m))));
-        };
-        return cell.index[__builtin_ctz(equal(lo) | (equal(hi) << 4))];
+        return cell.index[leastOfEight(dl, da, db).first];
 #else
         int32_t best = INT32_MAX, bestAt = 0;
         for (uint32_t k = 0; k < InlineCount; ++k) {
