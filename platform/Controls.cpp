@@ -9,15 +9,59 @@
 #include <QPointer>
 #include <QProxyStyle>
 #include <QResizeEvent>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionSlider>
 #include <QStyleOptionTabWidgetFrame>
+#include <QStylePainter>
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <utility>
 
 namespace tintwell {
 
 namespace {
+
+// The first and last columns, counted from the pen's start, that `text` inks in `font`; found
+// by drawing it, because the metrics' bounding rectangle is wider than the ink by several pixels
+// with some font engines (Windows').
+std::pair<int, int> inkSpan(const QFont& font, const QString& text) {
+    const QFontMetrics metrics(font);
+    const int pad = metrics.height();
+    QImage drawn(metrics.horizontalAdvance(text) + 2 * pad, metrics.height(),
+                 QImage::Format_Grayscale8);
+    drawn.fill(255);
+    QPainter painter(&drawn);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QPoint(pad, metrics.ascent()), text);
+    painter.end();
+    int first = -1, last = -1;
+    for (int x = 0; x < drawn.width(); ++x)
+        for (int y = 0; y < drawn.height(); ++y)
+            if (drawn.pixelColor(x, y).value() < 208) {
+                if (first < 0) first = x - pad;
+                last = x - pad;
+                break;
+            }
+    return {first, last};
+}
+
+// `font`, or the largest smaller size of it (down to 4 points or pixels) in which `fits` holds:
+// a control that keeps its width shows its whole text smaller rather than cut.
+template <typename Fits>
+QFont shrunkUntil(QFont font, Fits fits) {
+    while (!fits(font)) {
+        if (font.pointSizeF() > 0) {
+            if (font.pointSizeF() <= 4) break;
+            font.setPointSizeF(font.pointSizeF() - 0.5);
+        } else {
+            if (font.pixelSize() <= 4) break;
+            font.setPixelSize(font.pixelSize() - 1);
+        }
+    }
+    return font;
+}
 
 void notify(ControlSink* sink, QObject* control, int code) {
     if (sink) sink->controlCommand(control, code);
@@ -148,6 +192,27 @@ DropDownList::DropDownList(QWidget* parent, ControlSink* sink) : QComboBox(paren
     setBackgroundRole(QPalette::Window);
     // Keys and wheel over the closed box choose too, as they do in the list.
     connect(this, &QComboBox::activated, this, [this] { notify(sink_, this, Notify::SelChange); });
+}
+
+void DropDownList::paintEvent(QPaintEvent*) {
+    // As the box paints itself, but a choice too long for the closed box ("Translucent paste"
+    // in the effect list) is drawn in a smaller size of the font instead of cut; the open list
+    // keeps the font.
+    QStylePainter painter(this);
+    painter.setPen(palette().color(QPalette::Text));
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    const QRect field =
+        style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    // The label is drawn one pixel in from the field's left edge and clipped one short of its
+    // right.
+    const int room = field.width() - 2;
+    const QString text = option.currentText;
+    painter.setFont(shrunkUntil(font(), [&](const QFont& f) {
+        return QFontMetrics(f).horizontalAdvance(text) <= room || inkSpan(f, text).second < room;
+    }));
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }
 
 void DropDownList::place(int x, int y, int width, int dropDownHeight) {
@@ -317,38 +382,12 @@ void UpDownEdit::fitWidestNumber() {
     const QString high = textFromValue(maximum());
     const QString widest = low.size() > high.size() ? low : high;
     // The number ends three pixels short of the field's right edge (two the line edit keeps,
-    // one for the cursor) and its ink must not begin left of its left edge. The ink's own
-    // margin is found by drawing the number: the metrics' bounding rectangle is wider than the
-    // ink by several pixels with some font engines (Windows'), which would shrink numbers
-    // that fit.
+    // one for the cursor) and its ink must not begin left of its left edge.
     const int end = lineEdit()->width() - 3;
-    const auto fits = [&](const QFont& f) {
-        const QFontMetrics metrics(f);
-        const int advance = metrics.horizontalAdvance(widest);
-        if (advance <= end) return true;
-        const int pad = metrics.height();
-        QImage drawn(advance + 2 * pad, metrics.height(), QImage::Format_Grayscale8);
-        drawn.fill(255);
-        QPainter painter(&drawn);
-        painter.setFont(f);
-        painter.setPen(Qt::black);
-        painter.drawText(QPoint(pad, metrics.ascent()), widest);
-        painter.end();
-        for (int x = 0; x < drawn.width(); ++x)
-            for (int y = 0; y < drawn.height(); ++y)
-                if (drawn.pixelColor(x, y).value() < 208) return advance - (x - pad) <= end;
-        return true;
-    };
-    QFont shown = font();
-    while (!fits(shown)) {
-        if (shown.pointSizeF() > 0) {
-            if (shown.pointSizeF() <= 4) break;
-            shown.setPointSizeF(shown.pointSizeF() - 0.5);
-        } else {
-            if (shown.pixelSize() <= 4) break;
-            shown.setPixelSize(shown.pixelSize() - 1);
-        }
-    }
+    const QFont shown = shrunkUntil(font(), [&](const QFont& f) {
+        const int advance = QFontMetrics(f).horizontalAdvance(widest);
+        return advance <= end || advance - inkSpan(f, widest).first <= end;
+    });
     if (lineEdit()->font() != shown) lineEdit()->setFont(shown);
 }
 

@@ -123,6 +123,7 @@ class DropDownList : public QComboBox {
   protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
   private:
     ControlSink* sink_;

@@ -2,6 +2,7 @@
 // "Re&set".
 
 #include <QApplication>
+#include <QStyleOptionComboBox>
 
 #include "effects/Effect.h"
 #include "effects/ui/EffectsFixture.h"
@@ -221,6 +222,36 @@ TEST_F(EffectsPageTest, TheWidestParameterIsShownWhole) {
     box->setPosition(-100);
     EXPECT_EQ(field->font(), font);
     EXPECT_TRUE(showsWholeText(box, field));
+}
+
+// Each effect's name is seen whole in the closed list: in the page's font where it fits, and
+// smaller, but not cut at the box's edge, where it does not ("Translucent paste").
+TEST_F(EffectsPageTest, TheClosedListShowsEachNameWhole) {
+    open(16);
+    const QFont font = processObjects().uiFont;
+    DropDownList* list = fx()->effectControl();
+    bool someShrunk = false;
+    for (int index = 0; index < list->count(); ++index) {
+        chooseEffect(index);
+        const QString text = list->currentText();
+        SCOPED_TRACE(text.toStdString());
+        QStyleOptionComboBox option;
+        option.initFrom(list);
+        option.editable = false;
+        const QRect field = list->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                          QStyle::SC_ComboBoxEditField, list);
+        const auto [first, last] = inkColumns(list->grab().toImage(), field);
+        ASSERT_GE(first, 0);
+        const int full = inkWidth(font, text);
+        if (full <= field.width() - 4) {
+            EXPECT_NEAR(last - first + 1, full, 1);  // the pen may start between pixels
+        } else {
+            someShrunk = true;
+            EXPECT_LT(last, field.right() - 1);  // not cut where the label is clipped
+            EXPECT_GT(last - first + 1, full * 7 / 10);
+        }
+    }
+    EXPECT_TRUE(someShrunk);
 }
 
 TEST_F(EffectsPageTest, OnlyAChoiceInTheListRestartsTheParameter) {
