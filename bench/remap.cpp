@@ -69,18 +69,24 @@ void BM_NearestSearch(benchmark::State& state) {
 // In the cube (nearest match), around it (dither), far outside (piled-up errors).
 BENCHMARK(BM_NearestSearch)->Args({0, 255})->Args({-100, 355})->Args({-5000, 5000});
 
+// The timed part every re-map benchmark shares: the whole re-map, pixels counted.
+void timeProcess(benchmark::State& state, const PaletteDocument& doc, const Image& image,
+                 const RemapSettings& settings) {
+    RemapResult result;
+    for (auto _ : state) {
+        process(doc, image, result, settings);
+        benchmark::DoNotOptimize(result.pixels.data());
+    }
+    state.SetItemsProcessed(state.iterations() * image.width * image.height);
+}
+
 void BM_Process(benchmark::State& state) {
     auto doc = randomPalette(256, 2);
     const Image image = distinctColours(static_cast<int32_t>(state.range(1)));
     RemapSettings settings;
     settings.mode = static_cast<RemapMode>(state.range(0));
     settings.threads = static_cast<int32_t>(state.range(2));
-    RemapResult result;
-    for (auto _ : state) {
-        process(*doc, image, result, settings);
-        benchmark::DoNotOptimize(result.pixels.data());
-    }
-    state.SetItemsProcessed(state.iterations() * image.width * image.height);
+    timeProcess(state, *doc, image, settings);
 }
 BENCHMARK(BM_Process)
     ->ArgNames({"mode", "side", "threads"})
@@ -131,12 +137,7 @@ void BM_Distance(benchmark::State& state) {
     settings.mode = static_cast<RemapMode>(state.range(3));
     settings.distance = state.range(0) != 0 ? RemapDistance::Oklab : RemapDistance::Rgb;
     settings.threads = static_cast<int32_t>(state.range(2));
-    RemapResult result;
-    for (auto _ : state) {
-        process(*doc, image, result, settings);
-        benchmark::DoNotOptimize(result.pixels.data());
-    }
-    state.SetItemsProcessed(state.iterations() * image.width * image.height);
+    timeProcess(state, *doc, image, settings);
 }
 BENCHMARK(BM_Distance)
     ->ArgNames({"oklab", "side", "threads", "mode", "image"})
@@ -155,12 +156,7 @@ void BM_DitherKind(benchmark::State& state) {
     settings.ditherKind = static_cast<DitherKind>(state.range(0));
     settings.serpentine = state.range(1) != 0;
     settings.threads = static_cast<int32_t>(state.range(3));
-    RemapResult result;
-    for (auto _ : state) {
-        process(*doc, image, result, settings);
-        benchmark::DoNotOptimize(result.pixels.data());
-    }
-    state.SetItemsProcessed(state.iterations() * image.width * image.height);
+    timeProcess(state, *doc, image, settings);
 }
 BENCHMARK(BM_DitherKind)
     ->ArgNames({"kind", "serpentine", "side", "threads"})

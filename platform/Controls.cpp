@@ -209,9 +209,13 @@ void DropDownList::paintEvent(QPaintEvent*) {
     // right.
     const int room = field.width() - 2;
     const QString text = option.currentText;
-    painter.setFont(shrunkUntil(font(), [&](const QFont& f) {
-        return QFontMetrics(f).horizontalAdvance(text) <= room || inkSpan(f, text).second < room;
-    }));
+    if (fitted_.text != text || fitted_.room != room || fitted_.font != font()) {
+        fitted_ = {text, room, font(), shrunkUntil(font(), [&](const QFont& f) {
+                       return QFontMetrics(f).horizontalAdvance(text) <= room ||
+                              inkSpan(f, text).second < room;
+                   })};
+    }
+    painter.setFont(fitted_.fitted);
     painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }
 

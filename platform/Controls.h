@@ -129,6 +129,13 @@ class DropDownList : public QComboBox {
     ControlSink* sink_;
     int dropDownHeight_ = 0;
     bool open_ = false;
+    // The font the closed box last drew its choice in, and what it was fitted to; a paint
+    // finds it again without measuring.
+    struct Fitted {
+        QString text;
+        int room = -1;
+        QFont font, fitted;
+    } fitted_;
 };
 
 // A scroll bar that does not move itself: a request is notified (Scroll codes) and the page
