@@ -114,11 +114,38 @@ struct Histograms {
     }
 };
 
+// The colours of a palette as an open-addressed table, at least twice as large as the palette.
+// A bit per 24-bit colour would be 2 MB, and a short-lived process pays more for touching that
+// much fresh memory than for the whole cut of a small image.
+struct ColorSet {
+    static constexpr uint32_t Empty = 0xFFFFFFFFu;  // no 24-bit colour
+
+    static size_t slotsFor(int32_t entries) {
+        size_t slots = 64;
+        while (slots < 2 * static_cast<size_t>(std::max(entries, 1))) slots *= 2;
+        return slots;
+    }
+    static size_t first(const std::vector<uint32_t>& slots, uint32_t rgb) {
+        return (rgb * 2654435761u >> 8) & (slots.size() - 1);
+    }
+    static bool has(const std::vector<uint32_t>& slots, uint32_t rgb) {
+        for (size_t i = first(slots, rgb);; i = (i + 1) & (slots.size() - 1)) {
+            if (slots[i] == rgb) return true;
+            if (slots[i] == Empty) return false;
+        }
+    }
+    static void add(std::vector<uint32_t>& slots, uint32_t rgb) {
+        size_t i = first(slots, rgb);
+        while (slots[i] != Empty && slots[i] != rgb) i = (i + 1) & (slots.size() - 1);
+        slots[i] = rgb;
+    }
+};
+
 // The median cut over one list, with the palette it fills and a set of the colours already
-// in it (one bit per 24-bit colour), so that a leaf's test costs the same however many
-// entries are filled. Each range arrives with its histograms, which give its length, its
-// spreads and its medians without another pass; the partition that splits a range works out
-// the first half's histograms as it goes, and the second half's are what remains.
+// in it, so that a leaf's test costs the same however many entries are filled. Each range arrives
+// with its histograms, which give its length, its spreads and its medians without another pass; the
+// partition that splits a range works out the first half's histograms as it goes, and the second
+// half's are what remains.
 class MedianCut {
   public:
     MedianCut(std::vector<WeightedColor>& colors, Palette& palette, int32_t filled, int32_t target,
@@ -126,7 +153,7 @@ class MedianCut {
         : colors_(colors),
           palette_(palette),
           filled_(std::clamp(filled, 0, palette.size())),
-          present_(size_t{1} << 18, 0),
+          present_(ColorSet::slotsFor(palette.size()), ColorSet::Empty),
           boxes_(std::max(target, 1)),
           progress_(progress) {
         for (int32_t i = 0; i < filled_; ++i) {
@@ -272,19 +299,19 @@ class MedianCut {
     }
 
     bool tryAdd(uint32_t rgb) {
-        if (present_[rgb >> 6] & (uint64_t{1} << (rgb & 63))) return false;
+        if (ColorSet::has(present_, rgb)) return false;
         if (filled_ >= palette_.size()) return false;
         mark(rgb);
         palette_.setColor(filled_++, Rgb{uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb)});
         return true;
     }
 
-    void mark(uint32_t rgb) { present_[rgb >> 6] |= uint64_t{1} << (rgb & 63); }
+    void mark(uint32_t rgb) { ColorSet::add(present_, rgb); }
 
     std::vector<WeightedColor>& colors_;
     Palette& palette_;
     int32_t filled_;
-    std::vector<uint64_t> present_;
+    std::vector<uint32_t> present_;
     int64_t leaves_ = 0;
     const int64_t boxes_;
     const ColorProgress& progress_;
