@@ -552,8 +552,11 @@ std::vector<Rgb> swapped(const Colors& colors, std::vector<Rgb> entries) {
             if (tries++ == MaxSwapTries) return entries;
             std::vector<Rgb> moved = entries;
             moved[order[t]] = colors.rgbs[farthest];
-            moved = colors.refine(std::move(moved), static_cast<int32_t>(n), RefineWeight::Pixels);
-            const double score = colors.score(moved);
+            Rounds rounds(colors.rgbs, colors.labs, colors.pixels, std::move(moved),
+                          static_cast<int32_t>(n));
+            moved = rounds.run({});
+            const Difference d = rounds.difference(colors.counts);
+            const double score = d.mean + d.p95;
             if (score < best) {
                 best = score;
                 entries = std::move(moved);
