@@ -21,21 +21,33 @@ using Lanes = int32_t __attribute__((vector_size(32)));
 
 // A cell's colours to the grid, as oklabPoint converts them: `shares[channel][k][v]` is
 // channel's value v of the cell's four (v 0..3) share of cone k.
+using UnsignedLanes = uint32_t __attribute__((vector_size(32)));
+
 // Each of l, a and b is eight sets of lanes, the cell's colours in order.
 [[gnu::always_inline]] inline void cellPointsOfBody(const uint32_t (*shares)[3][4],
                                                     const uint16_t* roots, Lanes* l, Lanes* a,
                                                     Lanes* b) {
     using namespace oklab_grid;
-    Lanes cone[3][8];
+    // The cone responses, each set of lanes two red-green pairs by the four blues.
+    UnsignedLanes cones[3][8];
     for (int32_t k = 0; k < 3; ++k) {
-        for (int32_t rg = 0; rg < 16; ++rg) {
-            const uint32_t sum = shares[0][k][rg >> 2] + shares[1][k][rg & 3] + 32768u;
-            for (int32_t v = 0; v < 4; ++v)
-                cone[k][rg >> 1][(rg & 1) * 4 + v] = roots[(sum + shares[2][k][v]) >> 16];
+        const uint32_t* blue = shares[2][k];
+        const UnsignedLanes blues = {blue[0], blue[1], blue[2], blue[3],
+                                     blue[0], blue[1], blue[2], blue[3]};
+        for (int32_t i = 0; i < 8; ++i) {
+            const uint32_t first = shares[0][k][i >> 1] + shares[1][k][(2 * i) & 3] + 32768u;
+            const uint32_t second = shares[0][k][i >> 1] + shares[1][k][(2 * i + 1) & 3] + 32768u;
+            const UnsignedLanes pairs = {first,  first,  first,  first,
+                                         second, second, second, second};
+            cones[k][i] = (blues + pairs) >> 16;
         }
     }
+    Lanes root[3][8];
+    for (int32_t k = 0; k < 3; ++k)
+        for (int32_t i = 0; i < 8; ++i)
+            for (int32_t j = 0; j < 8; ++j) root[k][i][j] = roots[cones[k][i][j]];
     for (int32_t i = 0; i < 8; ++i) {
-        const Lanes cl = cone[0][i], cm = cone[1][i], cs = cone[2][i];
+        const Lanes cl = root[0][i], cm = root[1][i], cs = root[2][i];
         // An arithmetic shift, as labOf's.
         l[i] = (ToLab[0][0] * cl + ToLab[0][1] * cm + ToLab[0][2] * cs) >> 15;
         a[i] = (ToLab[1][0] * cl + ToLab[1][1] * cm + ToLab[1][2] * cs) >> 15;
@@ -43,8 +55,8 @@ using Lanes = int32_t __attribute__((vector_size(32)));
     }
 }
 TINTWELL_VECTOR_VERSIONS(void, cellPointsOf,
-                         (const uint32_t (*shares)[3][4], const uint16_t* roots, Lanes* l,
-                          Lanes* a, Lanes* b),
+                         (const uint32_t (*shares)[3][4], const uint16_t* roots, Lanes* l, Lanes* a,
+                          Lanes* b),
                          (shares, roots, l, a, b))
 
 // The cell's answers: for each of its colours the first of the n candidates (in index order)
@@ -103,9 +115,9 @@ struct Contenders {
             index[k >> 3][k & 7] = index[0][0];
         }
     }
-    size_t sets() const {
-        return (n + 7) >> 3;
-    }
+    size_t sets() const { return (n + 7) >> 3; }
+    // Zeroes as many sets of `v` as there are of entries.
+    void clear(Lanes* v) const { std::memset(v, 0, sets() * sizeof(Lanes)); }
 };
 
 // On the grid L lies in 0..4096 and a and b within +-1400, so every sum below, squared
@@ -145,15 +157,16 @@ TINTWELL_VECTOR_VERSIONS(int32_t, boxDistances,
 // is exact. Beating is transitive, so an entry beaten by one that is itself beaten is rightly
 // dropped too, and the scan's answer for any target is never beaten there. An entry never
 // beats itself: its difference is 0 and its index is not lower.
-[[gnu::always_inline]] inline void markBeatenBody(const Contenders& c, size_t rival,
-                                                  const Box& box, Lanes* beaten) {
+[[gnu::always_inline]] inline void markBeatenBody(const Contenders& c, size_t rival, const Box& box,
+                                                  Lanes* beaten) {
     const size_t rs = rival >> 3, rk = rival & 7;
     const int32_t ol = c.l[rs][rk], oa = c.a[rs][rk], ob = c.b[rs][rk];
     const int32_t on = c.norm[rs][rk], oi = c.index[rs][rk];
     for (size_t s = 0; s < c.sets(); ++s) {
         const Lanes wl = 2 * (ol - c.l[s]), wa = 2 * (oa - c.a[s]), wb = 2 * (ob - c.b[s]);
         const Lanes zero = wl - wl;
-        const Lanes lowest = c.norm[s] - on + wl * (wl >= zero ? zero + box.lo[0] : zero + box.hi[0]) +
+        const Lanes lowest = c.norm[s] - on +
+                             wl * (wl >= zero ? zero + box.lo[0] : zero + box.hi[0]) +
                              wa * (wa >= zero ? zero + box.lo[1] : zero + box.hi[1]) +
                              wb * (wb >= zero ? zero + box.lo[2] : zero + box.hi[2]);
         beaten[s] |= (lowest > zero) | ((lowest == zero) & (oi < c.index[s]));
@@ -168,7 +181,7 @@ TINTWELL_VECTOR_VERSIONS(void, markBeaten,
 OklabSearch::OklabSearch(const int32_t* red, const int32_t* green, const int32_t* blue,
                          int32_t count, bool)
     : count_(count),
-      roots_(&oklab_grid::cubeRoots()),
+      roots_(oklab_grid::cubeRoots().data()),
       answers_(Cells * 64, false),
       state_(new uint8_t[Cells]()) {
     for (size_t level = 0; level < lists_.size(); ++level) {
@@ -177,6 +190,11 @@ OklabSearch::OklabSearch(const int32_t* red, const int32_t* green, const int32_t
         lists_[level].entries = ZeroedTable<uint8_t>(perAxis * perAxis * perAxis * 256, false);
     }
     for (int32_t i = 0; i < count; ++i) points_[i] = oklabPoint(red[i], green[i], blue[i]);
+    for (uint32_t v = 0; v < 256; ++v) {
+        place_[0][v] = (v >> Shift) << 18 | (v & 3) << 4;
+        place_[1][v] = (v >> Shift) << 12 | (v & 3) << 2;
+        place_[2][v] = (v >> Shift) << 6 | (v & 3);
+    }
     using namespace oklab_grid;
     for (int32_t channel = 0; channel < 3; ++channel) {
         for (int32_t v = 0; v < 256; ++v) {
@@ -189,8 +207,8 @@ OklabSearch::OklabSearch(const int32_t* red, const int32_t* green, const int32_t
     }
 }
 
-void OklabSearch::cellPoints(int32_t red, int32_t green, int32_t blue, int32_t l[64],
-                             int32_t a[64], int32_t b[64]) const {
+void OklabSearch::cellPoints(int32_t red, int32_t green, int32_t blue, int32_t l[64], int32_t a[64],
+                             int32_t b[64]) const {
     const int32_t at[3] = {red << Shift, green << Shift, blue << Shift};
     uint32_t shares[3][3][4];
     for (int32_t channel = 0; channel < 3; ++channel)
@@ -198,7 +216,7 @@ void OklabSearch::cellPoints(int32_t red, int32_t green, int32_t blue, int32_t l
             for (int32_t v = 0; v < 4; ++v)
                 shares[channel][k][v] = coneShares_[channel][at[channel] + v].cone[k];
     Lanes pl[8], pa[8], pb[8];
-    cellPointsOf(shares, roots_->data(), pl, pa, pb);
+    cellPointsOf(shares, roots_, pl, pa, pb);
     std::memcpy(l, pl, sizeof pl);
     std::memcpy(a, pa, sizeof pa);
     std::memcpy(b, pb, sizeof pb);
@@ -226,7 +244,8 @@ size_t OklabSearch::candidates(const uint8_t* from, size_t n, const int32_t lo[3
     }
     const size_t rivals = std::min(kept, Rivals);
     std::partial_sort(order, order + rivals, order + kept);
-    Lanes beaten[Contenders::Sets] = {};
+    Lanes beaten[Contenders::Sets];
+    c.clear(beaten);
     for (size_t j = 0; j < rivals; ++j) markBeaten(c, order[j] & 0xFF, box, beaten);
     size_t left = 0;
     for (size_t k = 0; k < n; ++k)
@@ -234,42 +253,44 @@ size_t OklabSearch::candidates(const uint8_t* from, size_t n, const int32_t lo[3
     return left;
 }
 
-const uint8_t* OklabSearch::list(int32_t level, const int32_t at[3], size_t& n) {
+const uint8_t* OklabSearch::list(int32_t level, const int32_t at[3], size_t& n,
+                                 ListScratch& scratch) {
     const int32_t shift = ListShifts[level], perAxis = 256 >> shift, side = 1 << shift;
     const size_t block = static_cast<size_t>(
         ((at[0] >> shift) * perAxis + (at[1] >> shift)) * perAxis + (at[2] >> shift));
     Lists& lists = lists_[static_cast<size_t>(level)];
-    uint8_t* entries = lists.entries.data() + block * 256;
-    auto length = [&] {
-        return std::atomic_ref<uint32_t>(lists.length[block]).load(std::memory_order_acquire);
-    };
-    uint32_t w = length();
-    if (w == 0) {
-        // The list it is made from first, outside the lock, which that one takes too.
-        uint8_t all[256];
-        const uint8_t* from = all;
-        size_t fromCount = static_cast<size_t>(count_);
-        if (level == 0) {
-            for (int32_t j = 0; j < count_; ++j) all[j] = static_cast<uint8_t>(j);
-        } else {
-            from = list(level - 1, at, fromCount);
-        }
-        std::lock_guard<std::mutex> hold(listLock_);
-        w = length();
-        if (w == 0) {
-            const int32_t lo[3] = {at[0] >> shift << shift, at[1] >> shift << shift,
-                                   at[2] >> shift << shift};
-            const int32_t hi[3] = {lo[0] + side - 1, lo[1] + side - 1, lo[2] + side - 1};
-            const size_t k = candidates(from, fromCount, lo, hi, entries);
-            w = static_cast<uint32_t>(k) + 1;
-            std::atomic_ref<uint32_t>(lists.length[block]).store(w, std::memory_order_release);
-        }
+    std::atomic_ref<uint32_t> length(lists.length[block]);
+    uint32_t w = length.load(std::memory_order_acquire);
+    if (w >= FirstLength) {
+        n = w - FirstLength;
+        return lists.entries.data() + block * 256;
     }
-    n = w - 1;
+    // Claimed, or being made by another thread: then this one makes its own copy, the same
+    // entries, rather than wait.
+    const bool mine =
+        w == 0 && length.compare_exchange_strong(w, Making, std::memory_order_acquire);
+    if (w >= FirstLength) {
+        n = w - FirstLength;
+        return lists.entries.data() + block * 256;
+    }
+    uint8_t* entries = mine ? lists.entries.data() + block * 256 : scratch[level];
+    const uint8_t* from = scratch[level];
+    size_t fromCount = static_cast<size_t>(count_);
+    if (level == 0) {
+        for (int32_t j = 0; j < count_; ++j) scratch[0][j] = static_cast<uint8_t>(j);
+    } else {
+        from = list(level - 1, at, fromCount, scratch);
+    }
+    const int32_t lo[3] = {at[0] >> shift << shift, at[1] >> shift << shift,
+                           at[2] >> shift << shift};
+    const int32_t hi[3] = {lo[0] + side - 1, lo[1] + side - 1, lo[2] + side - 1};
+    n = candidates(from, fromCount, lo, hi, entries);
+    if (mine) length.store(static_cast<uint32_t>(n) + FirstLength, std::memory_order_release);
     return entries;
 }
 
-int32_t OklabSearch::findUnanswered(uint32_t cell, uint32_t r, uint32_t g, uint32_t b) {
+int32_t OklabSearch::findUnanswered(uint32_t at, uint32_t r, uint32_t g, uint32_t b) {
+    const uint32_t cell = at >> 6;
     uint8_t seen = 0;
     std::atomic_ref<uint8_t> state(state_[cell]);
     if (state.compare_exchange_strong(seen, Answering, std::memory_order_acquire)) {
@@ -278,11 +299,12 @@ int32_t OklabSearch::findUnanswered(uint32_t cell, uint32_t r, uint32_t g, uint3
     } else if (seen != Answered) {
         // Another thread answers the cell: this target alone, from its block's list, the
         // first nearest in index order.
-        const int32_t at[3] = {static_cast<int32_t>(r), static_cast<int32_t>(g),
-                               static_cast<int32_t>(b)};
+        const int32_t colour[3] = {static_cast<int32_t>(r), static_cast<int32_t>(g),
+                                   static_cast<int32_t>(b)};
         size_t n = 0;
-        const uint8_t* entries = list(1, at, n);
-        const OklabPoint t = point(at[0], at[1], at[2]);
+        ListScratch scratch;
+        const uint8_t* entries = list(1, colour, n, scratch);
+        const OklabPoint t = point(colour[0], colour[1], colour[2]);
         int64_t best = INT64_MAX;
         for (size_t k = 0; k < n; ++k) {
             const int64_t key = int64_t{squaredDistance(t, points_[entries[k]])} << 8 | entries[k];
@@ -290,7 +312,7 @@ int32_t OklabSearch::findUnanswered(uint32_t cell, uint32_t r, uint32_t g, uint3
         }
         return n == 0 ? 0 : static_cast<int32_t>(best & 0xFF);
     }
-    return answers_[size_t{cell} << 6 | (r & 3) << 4 | (g & 3) << 2 | (b & 3)];
+    return answers_[at];
 }
 
 void OklabSearch::answer(uint32_t cell) {
@@ -300,7 +322,8 @@ void OklabSearch::answer(uint32_t cell) {
                            static_cast<int32_t>(cell & 63) << Shift};
     static_assert(ListShifts[1] > Shift);
     size_t n = 0;
-    const uint8_t* entries = list(1, lo, n);
+    ListScratch scratch;
+    const uint8_t* entries = list(1, lo, n, scratch);
     if (n <= 1) {
         std::memset(out, n == 1 ? entries[0] : 0, 64);
         return;
@@ -328,7 +351,8 @@ void OklabSearch::answer(uint32_t cell) {
         }
     }
     c.pad();
-    Lanes beaten[Contenders::Sets] = {};
+    Lanes beaten[Contenders::Sets];
+    c.clear(beaten);
     markBeaten(c, rival, box, beaten);
     // In index order, as the list is.
     alignas(32) int32_t el[256], ea[256], eb[256], index[256];
@@ -350,7 +374,7 @@ void OklabSearch::answer(uint32_t cell) {
         for (int32_t k = 0; k < 3; ++k)
             for (int32_t v = 0; v < 4; ++v)
                 shares[channel][k][v] = coneShares_[channel][lo[channel] + v].cone[k];
-    answerCellOf(shares, roots_->data(), el, ea, eb, index, kept, out);
+    answerCellOf(shares, roots_, el, ea, eb, index, kept, out);
 }
 
 }  // namespace tintwell

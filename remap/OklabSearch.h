@@ -21,13 +21,13 @@
 //
 // Threads share one search. A cell is claimed by one thread, answered outside any lock and
 // published with release; meanwhile other threads answer their own target from the block's
-// list. Lists are made under a lock.
+// list. Lists are claimed the same way; a thread that meets one being made makes its own
+// copy.
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -49,18 +49,23 @@ class OklabSearch {
                 bool prefault = false);
 
     int32_t find(int64_t r, int64_t g, int64_t b) {
-        const uint32_t cr = limit(r), cg = limit(g), cb = limit(b);
-        const uint32_t cell = (cr >> Shift) << 12 | (cg >> Shift) << 6 | (cb >> Shift);
-        if (std::atomic_ref<const uint8_t>(state_[cell]).load(std::memory_order_acquire) !=
+        if (static_cast<uint64_t>(r | g | b) > 255) [[unlikely]] {
+            r = limit(r);
+            g = limit(g);
+            b = limit(b);
+        }
+        const uint32_t at = place_[0][r] | place_[1][g] | place_[2][b];
+        if (std::atomic_ref<const uint8_t>(state_[at >> 6]).load(std::memory_order_acquire) !=
             Answered) [[unlikely]]
-            return findUnanswered(cell, cr, cg, cb);
-        return answers_[size_t{cell} << 6 | (cr & 3) << 4 | (cg & 3) << 2 | (cb & 3)];
+            return findUnanswered(at, static_cast<uint32_t>(r), static_cast<uint32_t>(g),
+                                  static_cast<uint32_t>(b));
+        return answers_[at];
     }
 
     // The grid coordinates of a colour (each channel 0..255): oklabPoint's, from tables.
     OklabPoint point(int32_t r, int32_t g, int32_t b) const {
         using namespace oklab_grid;
-        const auto& roots = *roots_;
+        const uint16_t* roots = roots_;
         // The three channels' shares of the cone responses sum to at most 65535 * 65536, so
         // the sums and their rounding fit 32 unsigned bits and need no limit.
 #if defined(__SSE2__)
@@ -101,41 +106,48 @@ class OklabSearch {
     static constexpr uint8_t Answering = 1;
     static constexpr uint8_t Answered = 2;
 
-    static uint32_t limit(int64_t v) {
-        return static_cast<uint32_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+    static int64_t limit(int64_t v) {
+        return v < 0 ? 0 : v > 255 ? 255 : v;
     }
 
-    int32_t findUnanswered(uint32_t cell, uint32_t r, uint32_t g, uint32_t b);
+    // `at`: the colour's place in the answers (its cell times 64, then its place in the cell).
+    int32_t findUnanswered(uint32_t at, uint32_t r, uint32_t g, uint32_t b);
     void answer(uint32_t cell);
     // The entries that can be nearest somewhere in the RGB box lo..hi, of the `n` in `from`,
     // in the order of `from`.
     size_t candidates(const uint8_t* from, size_t n, const int32_t lo[3], const int32_t hi[3],
                       uint8_t* out) const;
-    // The list of level `level` holding the colour at, made under listLock_ when first asked
-    // for: its entries in index order.
-    const uint8_t* list(int32_t level, const int32_t at[3], size_t& n);
+    // The list of level `level` holding the colour at, made when first asked for: its
+    // entries in index order. Where another thread is making it, or one it is made from, the
+    // entries are made again in `scratch`.
+    using ListScratch = uint8_t[2][256];
+    const uint8_t* list(int32_t level, const int32_t at[3], size_t& n, ListScratch& scratch);
 
     int32_t count_;
     std::array<OklabPoint, 256> points_{};
-    const std::array<uint16_t, oklab_grid::ConeSteps + 1>* roots_;
+    const uint16_t* roots_;  // oklab_grid::cubeRoots()
     // By channel (red, green, blue) and value: its share of each cone response, as
     // oklab_grid::cone sums them.
     struct alignas(16) Shares {
         uint32_t cone[4];
     };
     std::array<std::array<Shares, 256>, 3> coneShares_{};
+    // By channel and value: its part of a colour's place in the answers, the cell's 64
+    // answers 4 red by 4 green by 4 blue, blue fastest, and the cells in the same order.
+    std::array<std::array<uint32_t, 256>, 3> place_{};
     // Written only after their cell is claimed and read only after it is answered, so no page
     // is read before it is written and none needs to be had ahead.
     ZeroedTable<uint8_t> answers_;
     std::unique_ptr<uint8_t[]> state_;
-    // Each list of a level: its length plus one (0 until made), and its entries, 256 places
-    // for each.
+    // Each list of a level: 0 until claimed, Making while a thread makes it, then its length
+    // plus FirstLength; and its entries, 256 places for each.
+    static constexpr uint32_t Making = 1;
+    static constexpr uint32_t FirstLength = 2;
     struct Lists {
         std::vector<uint32_t> length;
         ZeroedTable<uint8_t> entries;
     };
     std::array<Lists, 2> lists_;
-    std::mutex listLock_;
 };
 
 }  // namespace tintwell
