@@ -766,6 +766,9 @@ void UseTab::hide() {
 
 void UseTab::clear() {
     if (processing) return;
+    // The notice (the mean difference, the key that shows the image) told of this result.
+    if (DocumentHost* host = context().workspace->host; host && !result_.empty())
+        host->clearNotice();
     result_.clear();
     screenCopy_.drop();
     scrollX = 0;
