@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <random>
@@ -206,6 +208,40 @@ TEST(NearestSearchTest, ThreadsSharingOneSearchAllGetTheScansAnswers) {
         }
         for (std::thread& t : threads) t.join();
         EXPECT_EQ(wrong.load(), 0u) << "palette of " << colors.size();
+    }
+}
+
+// A thread remembers the far cells it used last, as places in the table that every search
+// has. Two searches taking turns on one thread, with targets drifting as piled-up errors do,
+// keep meeting places the other filled with other boxes and other entries, and a refresh
+// empties the table under the places remembered.
+TEST(NearestSearchTest, FarCellsRememberedFromAnotherSearchAreNotTrusted) {
+    auto first = documentOf(adversarialPalettes()[2]);
+    auto second = documentOf(adversarialPalettes()[4]);
+    NearestSearch a(*first), b(*second);
+    std::mt19937 rng(31);
+    std::uniform_int_distribution<int> step(-40, 40);
+    std::array<int64_t, 3> t = {-3000, 9000, 600};
+    for (int i = 0; i < 30000; ++i) {
+        for (int64_t& v : t) v = std::clamp<int64_t>(v + step(rng), -16383, 16383);
+        if (i == 15000) {
+            // The entry that wins here goes to the far side of the cube.
+            const int32_t winner = a.find(t[0], t[1], t[2]);
+            first->setColor(winner, 255 - first->red(winner), 255 - first->green(winner),
+                            255 - first->blue(winner));
+            a.refresh(*first);
+        }
+        ASSERT_EQ(a.find(t[0], t[1], t[2]), nearestEntryScan(*first, t[0], t[1], t[2]))
+            << i << " at " << t[0] << "," << t[1] << "," << t[2];
+        // The second search a few steps off the first's target, as the next row's would be.
+        const int64_t r = t[0] + 200, g = t[1] - 300, bl = t[2] + 100;
+#if defined(__SSE2__)
+        const int32_t lanes = b.find(_mm_set_epi32(0, int32_t(r), int32_t(g), int32_t(bl)));
+#else
+        const int32_t lanes = b.find(r, g, bl);
+#endif
+        ASSERT_EQ(lanes, nearestEntryScan(*second, r, g, bl))
+            << i << " at " << r << "," << g << "," << bl;
     }
 }
 
