@@ -115,10 +115,16 @@ TEST_F(UseZoomTest, ZoomKeepsThePixelUnderThePointer) {
 TEST_F(UseZoomTest, TheViewPastTheEndOfAZoomedResultIsFilled) {
     showResult(300, 250);
     UseTab* t = use();
+    // A window a few pixels larger where the fonts made the view a whole number of them.
+    for (int i = 0; i < 16 && (t->viewRect().width() % 16 == 0 || t->viewRect().height() % 16 == 0);
+         ++i) {
+        window->resize(window->width() + 1, window->height() + 1);
+        QCoreApplication::processEvents();
+    }
     const QRect v = t->viewRect();
+    ASSERT_TRUE(v.width() % 16 != 0 && v.height() % 16 != 0) << "a view of whole pixels";
     for (int i = 0; i < 4; ++i) key(Qt::Key_Plus);
     ASSERT_EQ(t->zoom(), 16);
-    ASSERT_TRUE(v.width() % 16 != 0 && v.height() % 16 != 0) << "a view of whole pixels";
     for (ScrollBar* bar : {t->horizontalBar(), t->verticalBar()})
         for (int i = 0; i < 100; ++i) bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
     QCoreApplication::processEvents();
