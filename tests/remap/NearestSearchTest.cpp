@@ -158,6 +158,56 @@ TEST(NearestSearchTest, OklabSearchConvertsEveryColourAsTheGridDoes) {
                     FAIL() << r << "," << g << "," << b;
 }
 
+// Answering a cell converts its 64 colours side by side: each must land where oklabPoint puts
+// it, in the order the cell keeps them (4 red by 4 green by 4 blue, blue fastest).
+TEST(NearestSearchTest, OklabCellsConvertEveryColourAsTheGridDoes) {
+    const int32_t zero[256] = {};
+    const OklabSearch search(zero, zero, zero, 1);
+    int32_t l[64], a[64], b[64];
+    for (int32_t cr = 0; cr < 64; ++cr)
+        for (int32_t cg = 0; cg < 64; ++cg)
+            for (int32_t cb = 0; cb < 64; ++cb) {
+                search.cellPoints(cr, cg, cb, l, a, b);
+                for (int32_t i = 0; i < 64; ++i) {
+                    const int32_t r = cr * 4 + i / 16, g = cg * 4 + i / 4 % 4, bl = cb * 4 + i % 4;
+                    if (!(OklabPoint{l[i], a[i], b[i]} == oklabPoint(r, g, bl)))
+                        FAIL() << r << "," << g << "," << bl;
+                }
+            }
+}
+
+// Threads that start together and walk the same colours in the same order keep meeting
+// cells and lists another is still making: each must still get the scan's answer.
+TEST(NearestSearchTest, OklabThreadsSharingOneSearchAllGetTheScansAnswers) {
+    std::vector<std::array<int64_t, 3>> points;
+    for (int r = 112; r < 144; ++r)
+        for (int g = 112; g < 144; g += 2)
+            for (int b = 112; b < 144; ++b) points.push_back({r, g, b});
+    for (const auto& colors :
+         {adversarialPalettes()[2], adversarialPalettes()[3], adversarialPalettes()[6]}) {
+        auto doc = documentOf(colors);
+        std::vector<int32_t> expected;
+        for (const auto& t : points)
+            expected.push_back(nearestEntryOklabScan(*doc, t[0], t[1], t[2]));
+        NearestSearch search(*doc, NearestSearch::Prefault::Fine, RemapDistance::Oklab);
+        std::atomic<size_t> wrong{0};
+        std::atomic<int> ready{0};
+        std::vector<std::thread> threads;
+        constexpr int Threads = 6;
+        for (int w = 0; w < Threads; ++w) {
+            threads.emplace_back([&] {
+                ++ready;
+                while (ready.load() < Threads) std::this_thread::yield();
+                for (size_t i = 0; i < points.size(); ++i)
+                    if (search.find(points[i][0], points[i][1], points[i][2]) != expected[i])
+                        ++wrong;
+            });
+        }
+        for (std::thread& t : threads) t.join();
+        EXPECT_EQ(wrong.load(), 0u) << "palette of " << colors.size();
+    }
+}
+
 // The scan itself against OKLab in doubles: the grid is fine enough that the entry it picks
 // is, in true OKLab, never more than a hair farther than the true nearest.
 TEST(NearestSearchTest, OklabScanPicksTheNearestInTrueOklab) {
