@@ -358,11 +358,11 @@ int remap(const Args& args) {
     image->pixels = {};
     image->pixels.shrink_to_fit();
     if (transparent) {
-        placeTransparentPixels(result, image->alpha, *transparent, excludeEntry);
-        image->alpha = {};
-        const auto written =
-            paletteForTransparency(document.palette(), *transparent, options->blank);
-        const auto saved = saveResultPng(*outPath, *written, result, 0, transparent->index);
+        // The alpha stays while the file is written: with the image's pixels gone, the result,
+        // the alpha and the file's bytes still take less than the re-map itself did.
+        const auto saved =
+            saveTransparentResultPng(*outPath, document.palette(), result, image->alpha,
+                                     *transparent, excludeEntry, options->blank);
         if (!saved) return failWriting(*outPath, saved.error());
         return report();
     }

@@ -169,6 +169,11 @@ int main(int argc, char** argv) {
     // Settings: a DPI byte, then records of (name index | 0x80 for a DWORD, length, bytes).
     put("settings", "all", {95, 0, 3, 1, 2, 3, 0x83, 4, 0, 16, 0, 0, 0x88, 4, 0x88, 0x13, 0, 0});
     put("settings", "window", {47, 0x86, 4, 0xFF, 0xFF, 0, 0, 0x87, 2, 16, 0});
+    // The values written after the first nine: two recent files (one twice), the reduce
+    // method and the Use page's distance, dither kind, serpentine and strength.
+    put("settings", "later",
+        {96, 9, 13, 'a', '.', 'g', 'p', 'l', 0, 'b', 0, 'a', '.', 'g', 'p', 'l',
+         10, 1, 1,  11,  1,   1,   12,  1,   9, 13,  1, 1,   14,  1,   200});
 
     const std::vector<Rgb> colors = {{1, 2, 3}, {255, 128, 0}};
     put("clipboard_palette", "two", encodeClipboardPalette(colors));

@@ -365,7 +365,12 @@ ColorCounts countDifferentColors(const PaletteDocument& document) {
 std::string countColors(const PaletteDocument& document) {
     const ColorCounts counts = countDifferentColors(document);
     std::string text = entryCountText(counts.palette, "palette");
-    if (counts.selection > 0) text += "\n" + entryCountText(counts.selection, "selection");
+    if (counts.selection > 0) {
+        // Appended piece by piece: "\n" + a temporary makes gcc 12 at -O3 warn of an overlap
+        // (-Wrestrict) in the insert it inlines.
+        text += '\n';
+        text += entryCountText(counts.selection, "selection");
+    }
     return text;
 }
 

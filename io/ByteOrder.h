@@ -40,17 +40,23 @@ inline void putU32be(std::vector<uint8_t>& out, size_t at, uint32_t v) {
     putU16be(out, at + 2, v & 0xFFFF);
 }
 
+// One byte at a time: gcc 12 at -O3 takes an initializer-list insert into a vector that may be
+// empty for an overflow (-Wstringop-overflow, -Warray-bounds); push_back keeps every size plain.
 inline void appendU16le(std::vector<uint8_t>& out, uint32_t v) {
-    out.insert(out.end(), {uint8_t(v), uint8_t(v >> 8)});
+    out.push_back(uint8_t(v));
+    out.push_back(uint8_t(v >> 8));
 }
 inline void appendU32le(std::vector<uint8_t>& out, uint32_t v) {
-    out.insert(out.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
+    appendU16le(out, v & 0xFFFF);
+    appendU16le(out, v >> 16);
 }
 inline void appendU16be(std::vector<uint8_t>& out, uint32_t v) {
-    out.insert(out.end(), {uint8_t(v >> 8), uint8_t(v)});
+    out.push_back(uint8_t(v >> 8));
+    out.push_back(uint8_t(v));
 }
 inline void appendU32be(std::vector<uint8_t>& out, uint32_t v) {
-    out.insert(out.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
+    appendU16be(out, v >> 16);
+    appendU16be(out, v & 0xFFFF);
 }
 
 }  // namespace tintwell

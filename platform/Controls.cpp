@@ -175,7 +175,13 @@ RadioButton::RadioButton(QWidget* parent, const QString& text, ControlSink* sink
     : QRadioButton(text, parent) {
     hide();
     fillOwnBackground(this);
-    setFocusPolicy(Qt::TabFocus);
+    // As a native automatic radio button moves the Tab stop with its check: the group's one
+    // Tab stop is its checked button, however it was checked, so Tab lands on the chosen
+    // option, and the arrow keys move the choice from there. Qt alone keeps the stop on the
+    // button last focused, or on the group's first.
+    setFocusPolicy(Qt::NoFocus);
+    connect(this, &QAbstractButton::toggled, this,
+            [this](bool checked) { setFocusPolicy(checked ? Qt::TabFocus : Qt::NoFocus); });
     notifyClicks(this, sink);
 }
 

@@ -88,7 +88,8 @@ class CheckBox : public QCheckBox {
     CheckBox(QWidget* parent, const QString& text, ControlSink* sink);
 };
 
-// An automatic radio button; the radio buttons of one page form one group.
+// An automatic radio button; the radio buttons of one page form one group, whose checked
+// button is its Tab stop.
 class RadioButton : public QRadioButton {
     Q_OBJECT
   public:

@@ -38,11 +38,12 @@ namespace {
 constexpr int32_t PairLag = 2;
 
 // Rows a worker takes at a time: interleaved by fours where they are plain, else by pairs.
-// Measured, fours gain only where many threads hand rows to each other; on one or two the
-// extra state they keep costs about what they save.
+// Measured, fours gain where threads hand rows to each other (on two, a tenth of the time:
+// half as many rows wait on the other core and take their errors from it); on one the extra
+// state they keep costs about what they save.
 constexpr int32_t Band = 4;
 inline int32_t bandFor(int32_t workers) {
-    return workers > 2 ? Band : 2;
+    return workers > 1 ? Band : 2;
 }
 
 // An indexed image's row k of a band, converted to blue, green, red bytes; none for a direct

@@ -102,6 +102,13 @@ void NearestSearch::refresh(const PaletteDocument& document) {
     distinct_.clear();
     appendList(distinct_, distinct, distinctCount);
     distinctCount_ = distinctCount;
+    if (!distinctContenders_) distinctContenders_ = std::make_unique<Contenders>();
+    distinctContenders_->n = 0;
+    for (size_t k = 0; k < distinctCount; ++k) {
+        const uint8_t i = distinct[k];
+        distinctContenders_->add(red_[i], green_[i], blue_[i], i);
+    }
+    distinctContenders_->pad();
     const size_t blocks = static_cast<size_t>(BlocksPerAxis) * BlocksPerAxis * BlocksPerAxis;
     blocks_.assign(blocks, Block{});
     blockLists_.clear();
@@ -289,30 +296,6 @@ bool NearestSearch::buildCell(CellTable& table, int32_t index, int32_t shift, in
 
 namespace {
 
-// Entries side by side for the domination test, padded to a multiple of eight.
-struct Contenders {
-    alignas(32) int32_t red[256 + 8], green[256 + 8], blue[256 + 8], norm[256 + 8], index[256 + 8];
-    size_t n = 0;
-    void add(int32_t r, int32_t g, int32_t b, int32_t i) {
-        red[n] = r;
-        green[n] = g;
-        blue[n] = b;
-        norm[n] = r * r + g * g + b * b;
-        index[n] = i;
-        ++n;
-    }
-    // Copies of the first entry after the last, which a test over all slots may look at.
-    void pad() {
-        for (size_t k = n; k < ((n + 7) & ~size_t(7)); ++k) {
-            red[k] = red[0];
-            green[k] = green[0];
-            blue[k] = blue[0];
-            norm[k] = norm[0];
-            index[k] = index[0];
-        }
-    }
-};
-
 // beaten[k] becomes nonzero where entry (or, og, ob) with squared norm on and index oi is
 // nearer than contender k everywhere in the box (lo, hi), or as near with a lower index.
 // d(c) - d(o) = |c|^2 - |o|^2 + 2 t.(o - c) is linear in the target t, so its least value over
@@ -419,40 +402,44 @@ void NearestSearch::buildFarCell(FarCell& cell, int32_t shift, int32_t r, int32_
     // Arithmetic shifts round down, so the target lies in its cell on both sides of zero.
     const int32_t lo[3] = {(r >> shift) * side, (g >> shift) * side, (b >> shift) * side};
     const int32_t hi[3] = {lo[0] + side - 1, lo[1] + side - 1, lo[2] + side - 1};
+    // Last, once the rest of the cell is written.
+    const auto publishBox = [&] {
+        std::copy(lo, lo + 3, cell.low);
+        std::atomic_ref<uint32_t>(cell.side).store(static_cast<uint32_t>(side),
+                                                   std::memory_order_release);
+    };
     // So far out the distance bounds keep nearly every entry. The entry nearest the cell's
     // centre beats most of them everywhere in it, which one pass settles; the few left are
     // ordered by their distance to the centre (doubled, to stay in integers), so that the
-    // nearest are tried first as rivals.
-    std::pair<int64_t, uint32_t> order[256];
-    for (size_t k = 0; k < distinctCount_; ++k) {
-        const uint32_t i = distinct_.index[k];
-        const int64_t dr = 2 * int64_t(red_[i]) - lo[0] - hi[0];
-        const int64_t dg = 2 * int64_t(green_[i]) - lo[1] - hi[1];
-        const int64_t db = 2 * int64_t(blue_[i]) - lo[2] - hi[2];
-        order[k] = {dr * dr + dg * dg + db * db, i};
-    }
-    const uint32_t centre = std::min_element(order, order + distinctCount_)->second;
-    Contenders all;
-    for (size_t k = 0; k < distinctCount_; ++k) {
-        const uint32_t i = order[k].second;
-        all.add(red_[i], green_[i], blue_[i], static_cast<int32_t>(i));
-    }
-    all.pad();
+    // nearest are tried first as rivals. Any entry may serve as the first rival, so the one
+    // nearest the grid point at or next to the middle will do: the scan finds it, since
+    // cells lie within +-2^14, where its distances fit 32 bits.
+    const uint32_t centre =
+        static_cast<uint32_t>(scanNear(lo[0] + side / 2, lo[1] + side / 2, lo[2] + side / 2));
+    const Contenders& all = *distinctContenders_;
     alignas(32) int32_t beaten[256 + 8];
     std::fill(beaten, beaten + ((all.n + 7) & ~size_t(7)), 0);
     markBeaten(all, red_[centre], green_[centre], blue_[centre],
                red_[centre] * red_[centre] + green_[centre] * green_[centre] +
                    blue_[centre] * blue_[centre],
                static_cast<int32_t>(centre), lo, hi, beaten);
-    uint32_t keys[256];
+    std::pair<int64_t, uint32_t> order[256];
     size_t n = 0;
-    for (size_t k = 0; k < distinctCount_; ++k)
-        if (!beaten[k]) order[n++] = order[k];
+    for (size_t k = 0; k < distinctCount_; ++k) {
+        if (beaten[k]) continue;
+        const uint32_t i = distinct_.index[k];
+        const int64_t dr = 2 * int64_t(red_[i]) - lo[0] - hi[0];
+        const int64_t dg = 2 * int64_t(green_[i]) - lo[1] - hi[1];
+        const int64_t db = 2 * int64_t(blue_[i]) - lo[2] - hi[2];
+        order[n++] = {dr * dr + dg * dg + db * db, i};
+    }
+    uint32_t keys[256];
     std::sort(order, order + n);
     for (size_t k = 0; k < n; ++k) keys[k] = order[k].second;
     n = dropDominated(keys, n, lo, hi);
     if (n > FarCellEntries) {
         cell.count = FarScan;
+        publishBox();
         return;
     }
     for (size_t k = 0; k < n; ++k) cell.index[k] = static_cast<uint8_t>(keys[k]);
@@ -465,9 +452,10 @@ void NearestSearch::buildFarCell(FarCell& cell, int32_t shift, int32_t r, int32_
         cell.blue[k] = static_cast<int16_t>(blue_[i]);
     }
     cell.count = static_cast<uint32_t>(n);
+    publishBox();
 }
 
-int32_t NearestSearch::findInFarCell(int32_t r, int32_t g, int32_t b) {
+const NearestSearch::FarCell* NearestSearch::farCellFor(int32_t r, int32_t g, int32_t b) {
     const int32_t reach = std::max({std::abs(r - 128), std::abs(g - 128), std::abs(b - 128)});
     const int32_t level = 31 - __builtin_clz(static_cast<uint32_t>(reach | 1));
     const int32_t shift = std::max(level - 2, 0);
@@ -481,35 +469,59 @@ int32_t NearestSearch::findInFarCell(int32_t r, int32_t g, int32_t b) {
     auto keyAt = [this](size_t slot) {
         return std::atomic_ref<const uint64_t>(farKeys_[slot]).load(std::memory_order_acquire);
     };
-    // Piled-up errors drift slowly, so the cell of the last far target is usually the next's.
-    // The hint is the thread's own, since threads share a search but not their targets; one
-    // left by another search is only compared, so it does no harm.
-    thread_local size_t lastFarSlot = 0;
-    size_t slot = lastFarSlot;
-    if (keyAt(slot) != key) {
-        const size_t home = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - FarBits));
+    const size_t home = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - FarBits));
+    size_t slot = home;
+    for (uint64_t k; (k = keyAt(slot)) != 0 && k != key;) slot = (slot + 1) & (FarSlots - 1);
+    if (keyAt(slot) == 0) {
+        std::lock_guard<BriefLock> hold(buildLock_);
+        // Slots only fill, and only under the lock, so probing again here settles it.
         slot = home;
         for (uint64_t k; (k = keyAt(slot)) != 0 && k != key;) slot = (slot + 1) & (FarSlots - 1);
         if (keyAt(slot) == 0) {
-            std::lock_guard<BriefLock> hold(buildLock_);
-            // Slots only fill, and only under the lock, so probing again here settles it.
-            slot = home;
-            for (uint64_t k; (k = keyAt(slot)) != 0 && k != key;)
-                slot = (slot + 1) & (FarSlots - 1);
-            if (keyAt(slot) == 0) {
-                // The table does not grow, so wandering targets cannot take memory without
-                // bound; half its slots stay free for short probes, and targets beyond that
-                // are answered by looking at every entry.
-                if (farUsed_ >= MaxFarCells) return scanNear(r, g, b);
-                buildFarCell(far_[farUsed_], shift, r, g, b);
-                farCellOf_[slot] = static_cast<uint32_t>(farUsed_);
-                std::atomic_ref<uint64_t>(farKeys_[slot]).store(key, std::memory_order_release);
-                ++farUsed_;
-            }
+            // The table does not grow, so wandering targets cannot take memory without
+            // bound; half its slots stay free for short probes, and targets beyond that
+            // are answered by looking at every entry.
+            if (farUsed_ >= MaxFarCells) return nullptr;
+            FarCell& cell = far_[farUsed_];
+            buildFarCell(cell, shift, r, g, b);
+            farCellOf_[slot] = static_cast<uint32_t>(farUsed_);
+            std::atomic_ref<uint64_t>(farKeys_[slot]).store(key, std::memory_order_release);
+            ++farUsed_;
+            return &cell;
         }
-        lastFarSlot = slot;
     }
-    const FarCell& cell = far_[farCellOf_[slot]];
+    return &far_[farCellOf_[slot]];
+}
+
+int32_t NearestSearch::findInFarCell(int32_t r, int32_t g, int32_t b) {
+    // Piled-up errors drift slowly, so the cell of one of the last far targets is usually the
+    // next's. Two are kept, since the rows a thread dithers side by side take turns, each in
+    // a cell of its own. The hints are the thread's own, since threads share a search but not
+    // their targets; they are only places in the table, which every search has, and a cell
+    // whose box does not hold the target (one of another search, or not yet written) is
+    // passed over.
+    thread_local std::array<uint32_t, 2> recent{};
+    const auto holds = [&](const FarCell& cell) {
+        const uint32_t side =
+            std::atomic_ref<const uint32_t>(cell.side).load(std::memory_order_acquire);
+        if (side == 0) return false;
+        return static_cast<uint32_t>(r - cell.low[0]) < side &&
+               static_cast<uint32_t>(g - cell.low[1]) < side &&
+               static_cast<uint32_t>(b - cell.low[2]) < side;
+    };
+    const FarCell* found = &far_[recent[0]];
+    if (!holds(*found)) {
+        found = &far_[recent[1]];
+        if (holds(*found)) {
+            std::swap(recent[0], recent[1]);
+        } else {
+            found = farCellFor(r, g, b);
+            if (!found) return scanNear(r, g, b);
+            recent[1] = recent[0];
+            recent[0] = static_cast<uint32_t>(found - far_.data());
+        }
+    }
+    const FarCell& cell = *found;
     if (cell.count == FarScan) return scanNear(r, g, b);
         // Channel distances lie below 2^14 + 255, so they fit 16 bits and their squares sum to
         // less than 2^31.

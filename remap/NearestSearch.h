@@ -46,6 +46,31 @@
 
 namespace tintwell {
 
+// Entries side by side for the search's domination test (NearestSearch.cpp), padded to a
+// multiple of eight.
+struct Contenders {
+    alignas(32) int32_t red[256 + 8], green[256 + 8], blue[256 + 8], norm[256 + 8], index[256 + 8];
+    size_t n = 0;
+    void add(int32_t r, int32_t g, int32_t b, int32_t i) {
+        red[n] = r;
+        green[n] = g;
+        blue[n] = b;
+        norm[n] = r * r + g * g + b * b;
+        index[n] = i;
+        ++n;
+    }
+    // Copies of the first entry after the last, which a test over all slots may look at.
+    void pad() {
+        for (size_t k = n; k < ((n + 7) & ~size_t(7)); ++k) {
+            red[k] = red[0];
+            green[k] = green[0];
+            blue[k] = blue[0];
+            norm[k] = norm[0];
+            index[k] = index[0];
+        }
+    }
+};
+
 // Gives the same index as nearestEntryScan for every target, much faster. It works from a
 // copy of the entry colours: after anything that may have changed the document, call
 // `refresh`, which re-reads the colours and throws away what it knew when one differs.
@@ -132,7 +157,14 @@ class NearestSearch {
         const int32_t b = _mm_cvtsi128_si32(bgr0);
         const int32_t g = _mm_cvtsi128_si32(_mm_shuffle_epi32(bgr0, _MM_SHUFFLE(1, 1, 1, 1)));
         const int32_t r = _mm_cvtsi128_si32(_mm_shuffle_epi32(bgr0, _MM_SHUFFLE(2, 2, 2, 2)));
-        return find(r, g, b);
+        // Within the far cells' reach (each channel above -FarLimit and below FarLimit), to
+        // them directly: a sixth of a dither's targets may lie there.
+        const __m128i inReach = _mm_add_epi32(bgr0, _mm_set1_epi32(FarLimit - 1));
+        const __m128i outsideReach =
+            _mm_or_si128(inReach, _mm_sub_epi32(_mm_set1_epi32(2 * FarLimit - 2), inReach));
+        if ((_mm_movemask_ps(_mm_castsi128_ps(outsideReach)) & 7) == 0)
+            return findInFarCell(r, g, b);
+        return findFar(r, g, b);
     }
 #endif
 
@@ -316,6 +348,8 @@ class NearestSearch {
     };
     EntryList distinct_;
     size_t distinctCount_ = 0;
+    // The same entries for the domination test of far cells, which tries them all.
+    std::unique_ptr<Contenders> distinctContenders_;
     CellTable fine_;
     CellTable coarse_;
     struct Block {
@@ -349,7 +383,13 @@ class NearestSearch {
     // their colours side by side for comparing eight at once; the places past `count`
     // repeat the first. A shape of its own beside Cell, for speed: far out a cell keeps up
     // to sixteen candidates, not four and a rest, and its colours need 16-bit lanes.
+    //
+    // A cell also keeps its box (from `low`, `side` units along each channel), so that a
+    // target can be tried against the cells it used last without its key: `side` is 0 until
+    // the cell is written, and published with release once it is.
     struct FarCell {
+        int32_t low[3];
+        uint32_t side;
         uint32_t count;
         int16_t red[FarCellEntries], green[FarCellEntries], blue[FarCellEntries];
         uint8_t index[FarCellEntries];
@@ -364,6 +404,9 @@ class NearestSearch {
     static constexpr size_t MaxFarCells = FarSlots / 2;
     size_t farUsed_ = 0;
     int32_t findInFarCell(int32_t r, int32_t g, int32_t b);
+    // The cell of the key table whose box holds the target, built if it is not there yet;
+    // null when the table is full.
+    const FarCell* farCellFor(int32_t r, int32_t g, int32_t b);
     void buildFarCell(FarCell& cell, int32_t shift, int32_t r, int32_t g, int32_t b);
 };
 

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+
+#include "remap/VectorLevel.h"
 
 namespace tintwell {
 
@@ -12,20 +15,186 @@ namespace {
 // comparison.
 constexpr size_t Rivals = 8;
 
+// Eight 32-bit lanes; where the processor has no AVX2 the compiler makes each operation two
+// of 128 bits.
+using Lanes = int32_t __attribute__((vector_size(32)));
+
+// A cell's colours to the grid, as oklabPoint converts them: `shares[channel][k][v]` is
+// channel's value v of the cell's four (v 0..3) share of cone k.
+using UnsignedLanes = uint32_t __attribute__((vector_size(32)));
+
+// Each of l, a and b is eight sets of lanes, the cell's colours in order.
+[[gnu::always_inline]] inline void cellPointsOfBody(const uint32_t (*shares)[3][4],
+                                                    const uint16_t* roots, Lanes* l, Lanes* a,
+                                                    Lanes* b) {
+    using namespace oklab_grid;
+    // The cone responses, each set of lanes two red-green pairs by the four blues.
+    UnsignedLanes cones[3][8];
+    for (int32_t k = 0; k < 3; ++k) {
+        const uint32_t* blue = shares[2][k];
+        const UnsignedLanes blues = {blue[0], blue[1], blue[2], blue[3],
+                                     blue[0], blue[1], blue[2], blue[3]};
+        for (int32_t i = 0; i < 8; ++i) {
+            const uint32_t first = shares[0][k][i >> 1] + shares[1][k][(2 * i) & 3] + 32768u;
+            const uint32_t second = shares[0][k][i >> 1] + shares[1][k][(2 * i + 1) & 3] + 32768u;
+            const UnsignedLanes pairs = {first,  first,  first,  first,
+                                         second, second, second, second};
+            cones[k][i] = (blues + pairs) >> 16;
+        }
+    }
+    Lanes root[3][8];
+    for (int32_t k = 0; k < 3; ++k)
+        for (int32_t i = 0; i < 8; ++i)
+            for (int32_t j = 0; j < 8; ++j) root[k][i][j] = roots[cones[k][i][j]];
+    for (int32_t i = 0; i < 8; ++i) {
+        const Lanes cl = root[0][i], cm = root[1][i], cs = root[2][i];
+        // An arithmetic shift, as labOf's.
+        l[i] = (ToLab[0][0] * cl + ToLab[0][1] * cm + ToLab[0][2] * cs) >> 15;
+        a[i] = (ToLab[1][0] * cl + ToLab[1][1] * cm + ToLab[1][2] * cs) >> 15;
+        b[i] = (ToLab[2][0] * cl + ToLab[2][1] * cm + ToLab[2][2] * cs) >> 15;
+    }
+}
+TINTWELL_VECTOR_VERSIONS(void, cellPointsOf,
+                         (const uint32_t (*shares)[3][4], const uint16_t* roots, Lanes* l, Lanes* a,
+                          Lanes* b),
+                         (shares, roots, l, a, b))
+
+// The cell's answers: for each of its colours the first of the n candidates (in index order)
+// nearest to it, eight colours side by side. Squared distances on the grid stay below 2^31.
+[[gnu::always_inline]] inline void answerCellOfBody(const uint32_t (*shares)[3][4],
+                                                    const uint16_t* roots, const int32_t* el,
+                                                    const int32_t* ea, const int32_t* eb,
+                                                    const int32_t* index, size_t n, uint8_t* out) {
+    Lanes l[8], a[8], b[8];
+    cellPointsOfBody(shares, roots, l, a, b);
+    for (int32_t i = 0; i < 8; ++i) {
+        const Lanes tl = l[i], ta = a[i], tb = b[i];
+        Lanes best = tl - tl + 0x7FFFFFFF, who = tl - tl;
+        for (size_t c = 0; c < n; ++c) {
+            const Lanes dl = tl - el[c], da = ta - ea[c], db = tb - eb[c];
+            const Lanes d = dl * dl + da * da + db * db;
+            const Lanes nearer = d < best;
+            best = (d & nearer) | (best & ~nearer);
+            who = (index[c] & nearer) | (who & ~nearer);
+        }
+        for (int32_t k = 0; k < 8; ++k) out[i * 8 + k] = static_cast<uint8_t>(who[k]);
+    }
+}
+TINTWELL_VECTOR_VERSIONS(void, answerCellOf,
+                         (const uint32_t (*shares)[3][4], const uint16_t* roots, const int32_t* el,
+                          const int32_t* ea, const int32_t* eb, const int32_t* index, size_t n,
+                          uint8_t* out),
+                         (shares, roots, el, ea, eb, index, n, out))
+
+// An OKLab box: its least and greatest L, a and b.
+struct Box {
+    int32_t lo[3], hi[3];
+};
+
+// Entries side by side, padded to whole sets of lanes with copies of the first, which a test
+// over all lanes may look at.
+struct Contenders {
+    static constexpr size_t Sets = 256 / 8 + 1;
+    Lanes l[Sets], a[Sets], b[Sets], norm[Sets], index[Sets];
+    size_t n = 0;
+    void add(const OklabPoint& p, int32_t i) {
+        const size_t s = n >> 3, k = n & 7;
+        l[s][k] = p.l;
+        a[s][k] = p.a;
+        b[s][k] = p.b;
+        norm[s][k] = p.l * p.l + p.a * p.a + p.b * p.b;
+        index[s][k] = i;
+        ++n;
+    }
+    void pad() {
+        for (size_t k = n; (k & 7) != 0; ++k) {
+            l[k >> 3][k & 7] = l[0][0];
+            a[k >> 3][k & 7] = a[0][0];
+            b[k >> 3][k & 7] = b[0][0];
+            norm[k >> 3][k & 7] = norm[0][0];
+            index[k >> 3][k & 7] = index[0][0];
+        }
+    }
+    size_t sets() const { return (n + 7) >> 3; }
+    // Zeroes as many sets of `v` as there are of entries.
+    void clear(Lanes* v) const { std::memset(v, 0, sets() * sizeof(Lanes)); }
+};
+
+// On the grid L lies in 0..4096 and a and b within +-1400, so every sum below, squared
+// distances and the differences of two, stays far inside 32 bits.
+
+// Each entry's least squared distance to the box, into `nearest`, and the least of their
+// greatest, returned.
+[[gnu::always_inline]] inline int32_t boxDistancesBody(const Contenders& c, const Box& box,
+                                                       Lanes* nearest) {
+    Lanes bound = c.l[0] - c.l[0] + 0x7FFFFFFF;
+    const Lanes zero = bound - bound;
+    for (size_t s = 0; s < c.sets(); ++s) {
+        const Lanes* p[3] = {&c.l[s], &c.a[s], &c.b[s]};
+        Lanes least = zero, most = zero;
+        for (int q = 0; q < 3; ++q) {
+            const Lanes below = box.lo[q] - *p[q], above = *p[q] - box.hi[q];
+            const Lanes out = (below > zero ? below : zero) + (above > zero ? above : zero);
+            least += out * out;
+            // The farther of the box's two sides, |p - lo| and |p - hi|.
+            const Lanes toLo = below < zero ? -below : below, toHi = above < zero ? -above : above;
+            const Lanes farther = toLo > toHi ? toLo : toHi;
+            most += farther * farther;
+        }
+        nearest[s] = least;
+        bound = most < bound ? most : bound;
+    }
+    int32_t b = bound[0];
+    for (int k = 1; k < 8; ++k) b = std::min(b, static_cast<int32_t>(bound[k]));
+    return b;
+}
+TINTWELL_VECTOR_VERSIONS(int32_t, boxDistances,
+                         (const Contenders& c, const Box& box, Lanes* nearest), (c, box, nearest))
+
+// beaten becomes nonzero for each entry that entry `rival` is nearer to at every point of the
+// box, or as near with a lower index. The distance to c less that to o, |c|^2 - |o|^2 +
+// 2 t.(o - c), is linear in the target t, so its least value over the box lies at a corner and
+// is exact. Beating is transitive, so an entry beaten by one that is itself beaten is rightly
+// dropped too, and the scan's answer for any target is never beaten there. An entry never
+// beats itself: its difference is 0 and its index is not lower.
+[[gnu::always_inline]] inline void markBeatenBody(const Contenders& c, size_t rival, const Box& box,
+                                                  Lanes* beaten) {
+    const size_t rs = rival >> 3, rk = rival & 7;
+    const int32_t ol = c.l[rs][rk], oa = c.a[rs][rk], ob = c.b[rs][rk];
+    const int32_t on = c.norm[rs][rk], oi = c.index[rs][rk];
+    for (size_t s = 0; s < c.sets(); ++s) {
+        const Lanes wl = 2 * (ol - c.l[s]), wa = 2 * (oa - c.a[s]), wb = 2 * (ob - c.b[s]);
+        const Lanes zero = wl - wl;
+        const Lanes lowest = c.norm[s] - on +
+                             wl * (wl >= zero ? zero + box.lo[0] : zero + box.hi[0]) +
+                             wa * (wa >= zero ? zero + box.lo[1] : zero + box.hi[1]) +
+                             wb * (wb >= zero ? zero + box.lo[2] : zero + box.hi[2]);
+        beaten[s] |= (lowest > zero) | ((lowest == zero) & (oi < c.index[s]));
+    }
+}
+TINTWELL_VECTOR_VERSIONS(void, markBeaten,
+                         (const Contenders& c, size_t rival, const Box& box, Lanes* beaten),
+                         (c, rival, box, beaten))
+
 }  // namespace
 
 OklabSearch::OklabSearch(const int32_t* red, const int32_t* green, const int32_t* blue,
-                         int32_t count, bool prefault)
+                         int32_t count, bool)
     : count_(count),
-      roots_(&oklab_grid::cubeRoots()),
-      cells_(size_t(PerAxis) * PerAxis * PerAxis, prefault),
-      pool_(MaxPool, false) {
+      roots_(oklab_grid::cubeRoots().data()),
+      answers_(Cells * 64, false),
+      state_(new uint8_t[Cells]()) {
     for (size_t level = 0; level < lists_.size(); ++level) {
         const size_t perAxis = size_t(256) >> ListShifts[level];
         lists_[level].length.assign(perAxis * perAxis * perAxis, 0);
-        lists_[level].entries = ZeroedTable<uint8_t>(perAxis * perAxis * perAxis * 256, prefault);
+        lists_[level].entries = ZeroedTable<uint8_t>(perAxis * perAxis * perAxis * 256, false);
     }
     for (int32_t i = 0; i < count; ++i) points_[i] = oklabPoint(red[i], green[i], blue[i]);
+    for (uint32_t v = 0; v < 256; ++v) {
+        place_[0][v] = (v >> Shift) << 18 | (v & 3) << 4;
+        place_[1][v] = (v >> Shift) << 12 | (v & 3) << 2;
+        place_[2][v] = (v >> Shift) << 6 | (v & 3);
+    }
     using namespace oklab_grid;
     for (int32_t channel = 0; channel < 3; ++channel) {
         for (int32_t v = 0; v < 256; ++v) {
@@ -38,169 +207,174 @@ OklabSearch::OklabSearch(const int32_t* red, const int32_t* green, const int32_t
     }
 }
 
-int32_t OklabSearch::scan(const OklabPoint& t) const {
-    int32_t best = 0x7FFFFFFF, bestIndex = 0;
-    for (int32_t j = 0; j < count_; ++j) {
-        const int32_t d = squaredDistance(t, points_[j]);
-        if (d < best) {
-            best = d;
-            bestIndex = j;
-        }
-    }
-    return bestIndex;
-}
-
-int32_t OklabSearch::nearestInPool(const OklabPoint& t, uint32_t word) const {
-    // In index order, so the first strictly nearest is the scan's answer.
-    const PoolEntry* e = pool_.data() + (word >> 9);
-    const PoolEntry* end = e + (word & 0x1FF);
-    int32_t best = INT32_MAX, bestIndex = 0;
-    for (; e != end; ++e) {
-        const int32_t dl = t.l - e->l, da = t.a - e->a, db = t.b - e->b;
-        const int32_t d = dl * dl + da * da + db * db;
-        if (d < best) {
-            best = d;
-            bestIndex = e->index;
-        }
-    }
-    return bestIndex;
+void OklabSearch::cellPoints(int32_t red, int32_t green, int32_t blue, int32_t l[64], int32_t a[64],
+                             int32_t b[64]) const {
+    const int32_t at[3] = {red << Shift, green << Shift, blue << Shift};
+    uint32_t shares[3][3][4];
+    for (int32_t channel = 0; channel < 3; ++channel)
+        for (int32_t k = 0; k < 3; ++k)
+            for (int32_t v = 0; v < 4; ++v)
+                shares[channel][k][v] = coneShares_[channel][at[channel] + v].cone[k];
+    Lanes pl[8], pa[8], pb[8];
+    cellPointsOf(shares, roots_, pl, pa, pb);
+    std::memcpy(l, pl, sizeof pl);
+    std::memcpy(a, pa, sizeof pa);
+    std::memcpy(b, pb, sizeof pb);
 }
 
 size_t OklabSearch::candidates(const uint8_t* from, size_t n, const int32_t lo[3],
-                               const int32_t hi[3], bool ordered, Candidate* out) const {
+                               const int32_t hi[3], uint8_t* out) const {
     OklabPoint least, most;
     oklabBounds(lo, hi, least, most);
-    const int64_t boxLo[3] = {least.l, least.a, least.b}, boxHi[3] = {most.l, most.a, most.b};
+    const Box box = {{least.l, least.a, least.b}, {most.l, most.a, most.b}};
+    Contenders c;
+    for (size_t k = 0; k < n; ++k) c.add(points_[from[k]], from[k]);
+    c.pad();
+    Lanes nearest[Contenders::Sets];
     // An entry whose least distance to the box exceeds some entry's greatest can never be
     // nearest there; those that reach it exactly are kept for ties.
-    int64_t bound = INT64_MAX;
+    const int32_t bound = boxDistances(c, box, nearest);
+    // The entries nearest to the box, first in index order where equally near, are tried as
+    // rivals: they beat most of the rest.
+    uint64_t order[256];
+    size_t kept = 0;
     for (size_t k = 0; k < n; ++k) {
-        const OklabPoint& e = points_[from[k]];
-        const int64_t p[3] = {e.l, e.a, e.b};
-        int64_t nearest = 0, farthest = 0;
-        for (int c = 0; c < 3; ++c) {
-            const int64_t d =
-                std::max<int64_t>(boxLo[c] - p[c], 0) + std::max<int64_t>(p[c] - boxHi[c], 0);
-            const int64_t f = std::max(std::abs(p[c] - boxLo[c]), std::abs(p[c] - boxHi[c]));
-            nearest += d * d;
-            farthest += f * f;
-        }
-        out[k] = {e, nearest, from[k]};
-        bound = std::min(bound, farthest);
+        const int32_t d = nearest[k >> 3][k & 7];
+        if (d <= bound) order[kept++] = uint64_t(static_cast<uint32_t>(d)) << 8 | k;
     }
-    Candidate* end =
-        std::remove_if(out, out + n, [&](const Candidate& c) { return c.least > bound; });
-    if (ordered)
-        std::sort(out, end, [](const Candidate& a, const Candidate& b) {
-            return a.least != b.least ? a.least < b.least : a.index < b.index;
-        });
-    const size_t kept = static_cast<size_t>(end - out);
-    // The distance to c less that to o, |c|^2 - |o|^2 + 2 t.(o - c), is linear in the target
-    // t, so its least value over the box lies at a corner and is exact: where it is positive,
-    // or zero with o's index the lower, o beats c at every point of the box. Beating is
-    // transitive, so an entry beaten by one that is itself dropped is rightly dropped too,
-    // and the scan's answer for any target is never beaten there.
-    auto norm = [](const OklabPoint& p) {
-        return int64_t{p.l} * p.l + int64_t{p.a} * p.a + int64_t{p.b} * p.b;
-    };
-    bool beaten[256] = {};
-    for (size_t j = 0; j < std::min(kept, Rivals); ++j) {
-        const OklabPoint& o = out[j].point;
-        const int64_t on = norm(o);
-        for (size_t k = 0; k < kept; ++k) {
-            if (k == j || beaten[k]) continue;
-            const OklabPoint& c = out[k].point;
-            const int64_t w[3] = {2 * int64_t{o.l - c.l}, 2 * int64_t{o.a - c.a},
-                                  2 * int64_t{o.b - c.b}};
-            int64_t lowest = norm(c) - on;
-            for (int q = 0; q < 3; ++q) lowest += w[q] * (w[q] >= 0 ? boxLo[q] : boxHi[q]);
-            beaten[k] = lowest > 0 || (lowest == 0 && out[j].index < out[k].index);
-        }
-    }
+    const size_t rivals = std::min(kept, Rivals);
+    std::partial_sort(order, order + rivals, order + kept);
+    Lanes beaten[Contenders::Sets];
+    c.clear(beaten);
+    for (size_t j = 0; j < rivals; ++j) markBeaten(c, order[j] & 0xFF, box, beaten);
     size_t left = 0;
-    for (size_t k = 0; k < kept; ++k)
-        if (!beaten[k]) out[left++] = out[k];
+    for (size_t k = 0; k < n; ++k)
+        if (nearest[k >> 3][k & 7] <= bound && beaten[k >> 3][k & 7] == 0) out[left++] = from[k];
     return left;
 }
 
-const uint8_t* OklabSearch::list(int32_t level, const int32_t at[3], size_t& n) {
+const uint8_t* OklabSearch::list(int32_t level, const int32_t at[3], size_t& n,
+                                 ListScratch& scratch) {
     const int32_t shift = ListShifts[level], perAxis = 256 >> shift, side = 1 << shift;
     const size_t block = static_cast<size_t>(
         ((at[0] >> shift) * perAxis + (at[1] >> shift)) * perAxis + (at[2] >> shift));
     Lists& lists = lists_[static_cast<size_t>(level)];
-    uint8_t* entries = lists.entries.data() + block * 256;
-    auto length = [&] {
-        return std::atomic_ref<uint32_t>(lists.length[block]).load(std::memory_order_acquire);
-    };
-    uint32_t w = length();
-    if (w == 0) {
-        // The list it is made from first, outside the lock, which that one takes too.
-        uint8_t all[256];
-        const uint8_t* from = all;
-        size_t fromCount = static_cast<size_t>(count_);
-        if (level == 0) {
-            for (int32_t j = 0; j < count_; ++j) all[j] = static_cast<uint8_t>(j);
-        } else {
-            from = list(level - 1, at, fromCount);
-        }
-        std::lock_guard<std::mutex> hold(listLock_);
-        w = length();
-        if (w == 0) {
-            const int32_t lo[3] = {at[0] >> shift << shift, at[1] >> shift << shift,
-                                   at[2] >> shift << shift};
-            const int32_t hi[3] = {lo[0] + side - 1, lo[1] + side - 1, lo[2] + side - 1};
-            Candidate kept[256];
-            const size_t k = candidates(from, fromCount, lo, hi, true, kept);
-            for (size_t i = 0; i < k; ++i) entries[i] = static_cast<uint8_t>(kept[i].index);
-            w = static_cast<uint32_t>(k) + 1;
-            std::atomic_ref<uint32_t>(lists.length[block]).store(w, std::memory_order_release);
-        }
+    std::atomic_ref<uint32_t> length(lists.length[block]);
+    uint32_t w = length.load(std::memory_order_acquire);
+    if (w >= FirstLength) {
+        n = w - FirstLength;
+        return lists.entries.data() + block * 256;
     }
-    n = w - 1;
+    // Claimed, or being made by another thread: then this one makes its own copy, the same
+    // entries, rather than wait.
+    const bool mine =
+        w == 0 && length.compare_exchange_strong(w, Making, std::memory_order_acquire);
+    if (w >= FirstLength) {
+        n = w - FirstLength;
+        return lists.entries.data() + block * 256;
+    }
+    uint8_t* entries = mine ? lists.entries.data() + block * 256 : scratch[level];
+    const uint8_t* from = scratch[level];
+    size_t fromCount = static_cast<size_t>(count_);
+    if (level == 0) {
+        for (int32_t j = 0; j < count_; ++j) scratch[0][j] = static_cast<uint8_t>(j);
+    } else {
+        from = list(level - 1, at, fromCount, scratch);
+    }
+    const int32_t lo[3] = {at[0] >> shift << shift, at[1] >> shift << shift,
+                           at[2] >> shift << shift};
+    const int32_t hi[3] = {lo[0] + side - 1, lo[1] + side - 1, lo[2] + side - 1};
+    n = candidates(from, fromCount, lo, hi, entries);
+    if (mine) length.store(static_cast<uint32_t>(n) + FirstLength, std::memory_order_release);
     return entries;
 }
 
-uint32_t OklabSearch::build(int32_t index) {
-    Cell& cell = cells_[static_cast<size_t>(index)];
-    uint32_t unclaimed = 0;
-    // Another thread builds it: this target is answered by looking at every entry.
-    if (!std::atomic_ref<uint32_t>(cell.word).compare_exchange_strong(unclaimed, Building,
-                                                                      std::memory_order_acquire))
-        return unclaimed == 0 ? Building : unclaimed;
+int32_t OklabSearch::findUnanswered(uint32_t at, uint32_t r, uint32_t g, uint32_t b) {
+    const uint32_t cell = at >> 6;
+    uint8_t seen = 0;
+    std::atomic_ref<uint8_t> state(state_[cell]);
+    if (state.compare_exchange_strong(seen, Answering, std::memory_order_acquire)) {
+        answer(cell);
+        state.store(Answered, std::memory_order_release);
+    } else if (seen != Answered) {
+        // Another thread answers the cell: this target alone, from its block's list, the
+        // first nearest in index order.
+        const int32_t colour[3] = {static_cast<int32_t>(r), static_cast<int32_t>(g),
+                                   static_cast<int32_t>(b)};
+        size_t n = 0;
+        ListScratch scratch;
+        const uint8_t* entries = list(1, colour, n, scratch);
+        const OklabPoint t = point(colour[0], colour[1], colour[2]);
+        int64_t best = INT64_MAX;
+        for (size_t k = 0; k < n; ++k) {
+            const int64_t key = int64_t{squaredDistance(t, points_[entries[k]])} << 8 | entries[k];
+            best = std::min(best, key);
+        }
+        return n == 0 ? 0 : static_cast<int32_t>(best & 0xFF);
+    }
+    return answers_[at];
+}
 
-    const int32_t lo[3] = {(index / (PerAxis * PerAxis)) << Shift,
-                           (index / PerAxis % PerAxis) << Shift, (index % PerAxis) << Shift};
+void OklabSearch::answer(uint32_t cell) {
+    uint8_t* out = answers_.data() + (size_t{cell} << 6);
+    const int32_t lo[3] = {static_cast<int32_t>(cell >> 12) << Shift,
+                           static_cast<int32_t>(cell >> 6 & 63) << Shift,
+                           static_cast<int32_t>(cell & 63) << Shift};
+    static_assert(ListShifts[1] > Shift);
+    size_t n = 0;
+    ListScratch scratch;
+    const uint8_t* entries = list(1, lo, n, scratch);
+    if (n <= 1) {
+        std::memset(out, n == 1 ? entries[0] : 0, 64);
+        return;
+    }
+    // The entry nearest the middle of the cell's box in OKLab most often beats the rest at
+    // every point of the box (candidates' test, with it as the only rival); those it does
+    // not beat are all that can win in the cell besides it.
     const int32_t hi[3] = {lo[0] + (1 << Shift) - 1, lo[1] + (1 << Shift) - 1,
                            lo[2] + (1 << Shift) - 1};
-    static_assert(ListShifts[1] > Shift);
-    size_t listed = 0;
-    const uint8_t* list = this->list(1, lo, listed);
-    Candidate found[256];
-    const size_t n = candidates(list, listed, lo, hi, true, found);
-    std::sort(found, found + n,
-              [](const Candidate& a, const Candidate& b) { return a.index < b.index; });
-    uint32_t word = ScanAll;
-    if (n >= 1 && n <= InlineCount) {
-        for (size_t k = 0; k < InlineCount; ++k) {
-            const Candidate& c = found[k < n ? k : 0];
-            cell.l[k] = static_cast<int16_t>(c.point.l);
-            cell.a[k] = static_cast<int16_t>(c.point.a);
-            cell.b[k] = static_cast<int16_t>(c.point.b);
-            cell.index[k] = static_cast<uint8_t>(c.index);
-        }
-        word = FirstInline + static_cast<uint32_t>(n);
-    } else {
-        const size_t start = poolUsed_.fetch_add(n, std::memory_order_relaxed);
-        if (start + n <= MaxPool) {
-            for (size_t k = 0; k < n; ++k)
-                pool_[start + k] = {
-                    static_cast<int16_t>(found[k].point.l), static_cast<int16_t>(found[k].point.a),
-                    static_cast<int16_t>(found[k].point.b), static_cast<uint8_t>(found[k].index)};
-            word = static_cast<uint32_t>(start << 9) | static_cast<uint32_t>(n);
+    OklabPoint least, most;
+    oklabBounds(lo, hi, least, most);
+    const Box box = {{least.l, least.a, least.b}, {most.l, most.a, most.b}};
+    const OklabPoint middle = {(least.l + most.l) / 2, (least.a + most.a) / 2,
+                               (least.b + most.b) / 2};
+    Contenders c;
+    size_t rival = 0;
+    int32_t nearest = INT32_MAX;
+    for (size_t k = 0; k < n; ++k) {
+        const OklabPoint& e = points_[entries[k]];
+        c.add(e, entries[k]);
+        const int32_t d = squaredDistance(middle, e);
+        if (d < nearest) {
+            nearest = d;
+            rival = k;
         }
     }
-    std::atomic_ref<uint32_t>(cell.word).store(word, std::memory_order_release);
-    return word;
+    c.pad();
+    Lanes beaten[Contenders::Sets];
+    c.clear(beaten);
+    markBeaten(c, rival, box, beaten);
+    // In index order, as the list is.
+    alignas(32) int32_t el[256], ea[256], eb[256], index[256];
+    size_t kept = 0;
+    for (size_t k = 0; k < n; ++k) {
+        if (beaten[k >> 3][k & 7] != 0) continue;
+        const OklabPoint& e = points_[entries[k]];
+        el[kept] = e.l;
+        ea[kept] = e.a;
+        eb[kept] = e.b;
+        index[kept++] = entries[k];
+    }
+    if (kept == 1) {
+        std::memset(out, entries[rival], 64);
+        return;
+    }
+    uint32_t shares[3][3][4];
+    for (int32_t channel = 0; channel < 3; ++channel)
+        for (int32_t k = 0; k < 3; ++k)
+            for (int32_t v = 0; v < 4; ++v)
+                shares[channel][k][v] = coneShares_[channel][lo[channel] + v].cone[k];
+    answerCellOf(shares, roots_, el, ea, eb, index, kept, out);
 }
 
 }  // namespace tintwell

@@ -3,26 +3,31 @@
 // The nearest entry in OKLab (the integer grid of model/ColorDifference.h), for the engine's
 // "oklab" distance; its answer for every target is that of nearestEntryOklabScan.
 //
-// A target is first limited to the colour cube, so it lies in one of 64^3 cells of 4 units a
-// side. Each cell keeps the entries that can be nearest somewhere in it, found from the
-// cell's bounds in OKLab: every colour of an RGB box lies within the OKLab box of its
-// corners' grid coordinates, so an entry whose least distance to that box exceeds another's
-// greatest, or that another is nearer to at every point of the box, never wins there. Up to
-// 8 of them sit in the cell itself, in index order, as 16-bit L, a, b lanes that a target
-// compares at once (the RGB search's cells keep theirs inline for the same reason: a cell
-// word pointing elsewhere costs a second dependent miss for each new colour); the rare cell
-// with more keeps its list in a pool. The target's own grid coordinates come from tables of
-// each channel's share of the cone responses, the same integers oklabPoint sums.
+// A target is first limited to the colour cube, so its answer depends on one of 2^24 colours
+// alone, and the search is a table of those answers. The table is filled a cell at a time
+// (4 units a side, 64 colours) when a target first lands in the cell, and a lookup is then
+// two loads, no more than the RGB search's. Converting to OKLab costs more than the whole
+// RGB lookup, so it is done once for each colour of a cell used and never per target, and a
+// cell's 64 colours are converted and compared side by side in vector lanes.
 //
-// Cells are built when first used, by the thread that claims them, as NearestSearch builds
-// its own, from the list of their block of 8 units a side (itself from that of 16 units),
-// which holds every entry that can win anywhere in the block and so every one that can win
-// in the cell.
+// A cell is answered from the list of its block of 8 units a side, which holds every entry
+// that can win anywhere in the block (itself from that of its block of 16 units, from all
+// entries). The lists are found from the blocks' bounds in OKLab: every colour of an RGB box
+// lies within the OKLab box of its corners' grid coordinates, so an entry whose least
+// distance to that box exceeds another's greatest, or that another is nearer to at every
+// point of the box, never wins there. Where one entry beats the rest of the list at every
+// point of the cell, as it does in most cells of a palette spread over the cube, the cell
+// is that entry's without converting a colour.
+//
+// Threads share one search. A cell is claimed by one thread, answered outside any lock and
+// published with release; meanwhile other threads answer their own target from the block's
+// list. Lists are claimed the same way; a thread that meets one being made makes its own
+// copy.
 
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <mutex>
+#include <memory>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -30,36 +35,37 @@
 #endif
 
 #include "model/ColorDifference.h"
-#include "remap/LeastOfEight.h"
 #include "remap/ZeroedTable.h"
 
 namespace tintwell {
 
 class OklabSearch {
   public:
-    // The entries' colours, 256 slots, of which the first `count` are the palette's. With
-    // `prefault`, the cells and lists have all their pages at once, as a search that several
-    // threads share wants (see NearestSearch::Prefault).
+    // The entries' colours, 256 slots, of which the first `count` are the palette's.
+    // `prefault` is for a search that several threads share (see NearestSearch::Prefault);
+    // only the cells' states are read before they are written, and they are small enough to
+    // be had at once whatever it says.
     OklabSearch(const int32_t* red, const int32_t* green, const int32_t* blue, int32_t count,
                 bool prefault = false);
 
     int32_t find(int64_t r, int64_t g, int64_t b) {
-        const int32_t cr = limit(r), cg = limit(g), cb = limit(b);
-        const int32_t index = ((cr >> Shift) * PerAxis + (cg >> Shift)) * PerAxis + (cb >> Shift);
-        const Cell& cell = cells_[static_cast<size_t>(index)];
-        uint32_t word = std::atomic_ref<const uint32_t>(cell.word).load(std::memory_order_acquire);
-        if (word == 0) word = build(index);
-        const OklabPoint t = point(cr, cg, cb);
-        if (word >= FirstInline && word <= FirstInline + InlineCount) [[likely]]
-            return nearestInline(cell, t);
-        if (word == ScanAll || word == Building) return scan(t);
-        return nearestInPool(t, word);
+        if (static_cast<uint64_t>(r | g | b) > 255) [[unlikely]] {
+            r = limit(r);
+            g = limit(g);
+            b = limit(b);
+        }
+        const uint32_t at = place_[0][r] | place_[1][g] | place_[2][b];
+        if (std::atomic_ref<const uint8_t>(state_[at >> 6]).load(std::memory_order_acquire) !=
+            Answered) [[unlikely]]
+            return findUnanswered(at, static_cast<uint32_t>(r), static_cast<uint32_t>(g),
+                                  static_cast<uint32_t>(b));
+        return answers_[at];
     }
 
     // The grid coordinates of a colour (each channel 0..255): oklabPoint's, from tables.
     OklabPoint point(int32_t r, int32_t g, int32_t b) const {
         using namespace oklab_grid;
-        const auto& roots = *roots_;
+        const uint16_t* roots = roots_;
         // The three channels' shares of the cone responses sum to at most 65535 * 65536, so
         // the sums and their rounding fit 32 unsigned bits and need no limit.
 #if defined(__SSE2__)
@@ -82,99 +88,66 @@ class OklabSearch {
         return {labOf(ToLab[0], l, m, s), labOf(ToLab[1], l, m, s), labOf(ToLab[2], l, m, s)};
     }
 
+    // The grid coordinates of the 64 colours of a cell (red, green, blue from 0 to 63, in
+    // 4-unit steps) as answering the cell finds them, 4 red by 4 green by 4 blue, blue
+    // fastest.
+    void cellPoints(int32_t red, int32_t green, int32_t blue, int32_t l[64], int32_t a[64],
+                    int32_t b[64]) const;
+
   private:
     static constexpr int32_t Shift = 2;
     static constexpr int32_t PerAxis = 256 >> Shift;
-    // The lists cells are built from: blocks of 16 units from all entries, and of 8 units
+    static constexpr size_t Cells = size_t(PerAxis) * PerAxis * PerAxis;
+    // The lists cells are answered from: blocks of 16 units from all entries, and of 8 units
     // from their block's.
     static constexpr int32_t ListShifts[2] = {4, 3};
-    static constexpr uint32_t InlineCount = 8;
-    // A cell's word: 0 until built, Building while a thread builds it, ScanAll when its list
-    // did not fit the pool; FirstInline + n for n candidates in the cell, else the list's
-    // first place in the pool times 512 plus its length (at least 512).
-    static constexpr uint32_t Building = 1;
-    static constexpr uint32_t FirstInline = 2;
-    static constexpr uint32_t ScanAll = 0xFFFFFFFF;
-    static constexpr size_t MaxPool = size_t(1) << 20;
+    // A cell's state: Unanswered (0) until a thread claims it, Answering while it fills the
+    // cell's answers, Answered once they are published.
+    static constexpr uint8_t Answering = 1;
+    static constexpr uint8_t Answered = 2;
 
-    // Lanes past the cell's count repeat its first candidate, which has the lowest index and
-    // so wins any tie with them.
-    struct alignas(64) Cell {
-        int16_t l[InlineCount], a[InlineCount], b[InlineCount];
-        uint8_t index[InlineCount];
-        uint32_t word;
-    };
-    struct PoolEntry {
-        int16_t l, a, b;
-        uint8_t index;
-    };
-    struct Candidate {
-        OklabPoint point;
-        int64_t least;  // the least squared distance it can have in the box
-        int32_t index;
-    };
-
-    static int32_t limit(int64_t v) {
-        return static_cast<int32_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+    static int64_t limit(int64_t v) {
+        return v < 0 ? 0 : v > 255 ? 255 : v;
     }
 
-    // The first of the candidates nearest to t.
-    static int32_t nearestInline(const Cell& cell, const OklabPoint& t) {
-#if defined(__SSE2__)
-        auto at = [](const int16_t* v) {
-            return _mm_load_si128(reinterpret_cast<const __m128i*>(v));
-        };
-        const __m128i dl = _mm_sub_epi16(_mm_set1_epi16(static_cast<int16_t>(t.l)), at(cell.l));
-        const __m128i da = _mm_sub_epi16(_mm_set1_epi16(static_cast<int16_t>(t.a)), at(cell.a));
-        const __m128i db = _mm_sub_epi16(_mm_set1_epi16(static_cast<int16_t>(t.b)), at(cell.b));
-        return cell.index[leastOfEight(dl, da, db).first];
-#else
-        int32_t best = INT32_MAX, bestAt = 0;
-        for (uint32_t k = 0; k < InlineCount; ++k) {
-            const int32_t dl = t.l - cell.l[k], da = t.a - cell.a[k], db = t.b - cell.b[k];
-            const int32_t d = dl * dl + da * da + db * db;
-            if (d < best) {
-                best = d;
-                bestAt = static_cast<int32_t>(k);
-            }
-        }
-        return cell.index[bestAt];
-#endif
-    }
-
-    int32_t nearestInPool(const OklabPoint& t, uint32_t word) const;
-    uint32_t build(int32_t index);
-    int32_t scan(const OklabPoint& t) const;
-    // The entries that can be nearest somewhere in the RGB box lo..hi, of the `n` in `from`:
-    // when `ordered`, nearest possible first (equal bounds in index order), else in the order
-    // of `from`, whose first entries are then the ones tried as rivals.
+    // `at`: the colour's place in the answers (its cell times 64, then its place in the cell).
+    int32_t findUnanswered(uint32_t at, uint32_t r, uint32_t g, uint32_t b);
+    void answer(uint32_t cell);
+    // The entries that can be nearest somewhere in the RGB box lo..hi, of the `n` in `from`,
+    // in the order of `from`.
     size_t candidates(const uint8_t* from, size_t n, const int32_t lo[3], const int32_t hi[3],
-                      bool ordered, Candidate* out) const;
-    // The list of level `level` holding the colour lo, made under listLock_ when first asked
-    // for.
-    const uint8_t* list(int32_t level, const int32_t lo[3], size_t& n);
+                      uint8_t* out) const;
+    // The list of level `level` holding the colour at, made when first asked for: its
+    // entries in index order. Where another thread is making it, or one it is made from, the
+    // entries are made again in `scratch`.
+    using ListScratch = uint8_t[2][256];
+    const uint8_t* list(int32_t level, const int32_t at[3], size_t& n, ListScratch& scratch);
 
     int32_t count_;
     std::array<OklabPoint, 256> points_{};
-    const std::array<uint16_t, oklab_grid::ConeSteps + 1>* roots_;
+    const uint16_t* roots_;  // oklab_grid::cubeRoots()
     // By channel (red, green, blue) and value: its share of each cone response, as
     // oklab_grid::cone sums them.
     struct alignas(16) Shares {
         uint32_t cone[4];
     };
     std::array<std::array<Shares, 256>, 3> coneShares_{};
-    ZeroedTable<Cell> cells_;
-    // Each list of a level: its length plus one (0 until made), and its entries, 256 places
-    // for each.
+    // By channel and value: its part of a colour's place in the answers, the cell's 64
+    // answers 4 red by 4 green by 4 blue, blue fastest, and the cells in the same order.
+    std::array<std::array<uint32_t, 256>, 3> place_{};
+    // Written only after their cell is claimed and read only after it is answered, so no page
+    // is read before it is written and none needs to be had ahead.
+    ZeroedTable<uint8_t> answers_;
+    std::unique_ptr<uint8_t[]> state_;
+    // Each list of a level: 0 until claimed, Making while a thread makes it, then its length
+    // plus FirstLength; and its entries, 256 places for each.
+    static constexpr uint32_t Making = 1;
+    static constexpr uint32_t FirstLength = 2;
     struct Lists {
         std::vector<uint32_t> length;
         ZeroedTable<uint8_t> entries;
     };
     std::array<Lists, 2> lists_;
-    std::mutex listLock_;
-    ZeroedTable<PoolEntry> pool_;
-    // The first place is never used, so that a pool list's word is at least 512.
-    std::atomic<size_t> poolUsed_{1};
 };
 
 }  // namespace tintwell

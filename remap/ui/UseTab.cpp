@@ -260,6 +260,12 @@ void UseTab::makeChoices() {
     choicesMenu_ = new QMenu(choicesButton);
     choicesMenu_->setFont(context().font);
     choicesButton->setMenu(choicesMenu_);
+    // The button sits 64 pixels from the window's right edge, and the menu is wider: opened
+    // rightward it ran past the edge. A tool button laid out right to left opens its menu
+    // with the right edges aligned, so the menu falls leftward, over the page; the menu
+    // itself keeps the left-to-right layout of its text.
+    choicesButton->setLayoutDirection(Qt::RightToLeft);
+    choicesMenu_->setLayoutDirection(Qt::LeftToRight);
     QObject::connect(choicesMenu_, &QMenu::aboutToShow, choicesMenu_,
                      [this] { updateChoiceItems(); });
 
@@ -353,8 +359,12 @@ void UseTab::updateChoiceItems() {
 
 void UseTab::contextMenu(int screenX, int screenY) {
     QPoint at(screenX, screenY);
+    // From the keyboard: where the button opens it, under the button, right edges aligned
+    // (to the pixel the button itself leaves).
     if (screenX == -1 && screenY == -1)
-        at = choicesButton->mapToGlobal(QPoint(0, choicesButton->height()));
+        at = choicesButton->mapToGlobal(
+                 QPoint(choicesButton->width() - 1, choicesButton->height())) -
+             QPoint(choicesMenu_->sizeHint().width(), 0);
     choicesMenu_->popup(at);
 }
 

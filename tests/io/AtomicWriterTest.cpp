@@ -472,6 +472,20 @@ TEST(AtomicWriterTest, FilesOtherProgramsHoldOpen) {
     EXPECT_EQ(filesIn(dir.path()), 1u);
 }
 
+// Whether a temporary file beside `target` has bytes in it, or can no longer be looked at because
+// its deletion is pending. Either means the writer is past marking it to go with its handle; a
+// program ended between creating the file and marking it (a few instructions) would leave it.
+bool writingHasBegun(const std::filesystem::path& folder, const char* target) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().filename() == target) continue;
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        if (!::GetFileAttributesExW(entry.path().c_str(), GetFileExInfoStandard, &data))
+            return true;
+        if (data.nFileSizeLow != 0 || data.nFileSizeHigh != 0) return true;
+    }
+    return false;
+}
+
 // A save cut short by the end of the program (Ctrl+C, the task manager) leaves the old file
 // and no temporary file. The death test's child runs this test again from its start, so the
 // folder is handed to it by name.
@@ -495,7 +509,8 @@ TEST(AtomicWriterTest, InterruptedSaveLeavesNothingBehindOnWindows) {
                 (void)writeFileAtomically(target, pieces);
             });
             for (int waited = 0; waited < 20000; ++waited) {
-                if (filesIn(fsPath(folder)) > 1) ::TerminateProcess(::GetCurrentProcess(), 7);
+                if (writingHasBegun(fsPath(folder), "p.pal"))
+                    ::TerminateProcess(::GetCurrentProcess(), 7);
                 ::Sleep(1);
             }
             ::TerminateProcess(::GetCurrentProcess(), 8);  // the write ended first

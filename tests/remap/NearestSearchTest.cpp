@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <random>
@@ -156,6 +158,56 @@ TEST(NearestSearchTest, OklabSearchConvertsEveryColourAsTheGridDoes) {
                     FAIL() << r << "," << g << "," << b;
 }
 
+// Answering a cell converts its 64 colours side by side: each must land where oklabPoint puts
+// it, in the order the cell keeps them (4 red by 4 green by 4 blue, blue fastest).
+TEST(NearestSearchTest, OklabCellsConvertEveryColourAsTheGridDoes) {
+    const int32_t zero[256] = {};
+    const OklabSearch search(zero, zero, zero, 1);
+    int32_t l[64], a[64], b[64];
+    for (int32_t cr = 0; cr < 64; ++cr)
+        for (int32_t cg = 0; cg < 64; ++cg)
+            for (int32_t cb = 0; cb < 64; ++cb) {
+                search.cellPoints(cr, cg, cb, l, a, b);
+                for (int32_t i = 0; i < 64; ++i) {
+                    const int32_t r = cr * 4 + i / 16, g = cg * 4 + i / 4 % 4, bl = cb * 4 + i % 4;
+                    if (!(OklabPoint{l[i], a[i], b[i]} == oklabPoint(r, g, bl)))
+                        FAIL() << r << "," << g << "," << bl;
+                }
+            }
+}
+
+// Threads that start together and walk the same colours in the same order keep meeting
+// cells and lists another is still making: each must still get the scan's answer.
+TEST(NearestSearchTest, OklabThreadsSharingOneSearchAllGetTheScansAnswers) {
+    std::vector<std::array<int64_t, 3>> points;
+    for (int r = 112; r < 144; ++r)
+        for (int g = 112; g < 144; g += 2)
+            for (int b = 112; b < 144; ++b) points.push_back({r, g, b});
+    for (const auto& colors :
+         {adversarialPalettes()[2], adversarialPalettes()[3], adversarialPalettes()[6]}) {
+        auto doc = documentOf(colors);
+        std::vector<int32_t> expected;
+        for (const auto& t : points)
+            expected.push_back(nearestEntryOklabScan(*doc, t[0], t[1], t[2]));
+        NearestSearch search(*doc, NearestSearch::Prefault::Fine, RemapDistance::Oklab);
+        std::atomic<size_t> wrong{0};
+        std::atomic<int> ready{0};
+        std::vector<std::thread> threads;
+        constexpr int Threads = 6;
+        for (int w = 0; w < Threads; ++w) {
+            threads.emplace_back([&] {
+                ++ready;
+                while (ready.load() < Threads) std::this_thread::yield();
+                for (size_t i = 0; i < points.size(); ++i)
+                    if (search.find(points[i][0], points[i][1], points[i][2]) != expected[i])
+                        ++wrong;
+            });
+        }
+        for (std::thread& t : threads) t.join();
+        EXPECT_EQ(wrong.load(), 0u) << "palette of " << colors.size();
+    }
+}
+
 // The scan itself against OKLab in doubles: the grid is fine enough that the entry it picks
 // is, in true OKLab, never more than a hair farther than the true nearest.
 TEST(NearestSearchTest, OklabScanPicksTheNearestInTrueOklab) {
@@ -206,6 +258,40 @@ TEST(NearestSearchTest, ThreadsSharingOneSearchAllGetTheScansAnswers) {
         }
         for (std::thread& t : threads) t.join();
         EXPECT_EQ(wrong.load(), 0u) << "palette of " << colors.size();
+    }
+}
+
+// A thread remembers the far cells it used last, as places in the table that every search
+// has. Two searches taking turns on one thread, with targets drifting as piled-up errors do,
+// keep meeting places the other filled with other boxes and other entries, and a refresh
+// empties the table under the places remembered.
+TEST(NearestSearchTest, FarCellsRememberedFromAnotherSearchAreNotTrusted) {
+    auto first = documentOf(adversarialPalettes()[2]);
+    auto second = documentOf(adversarialPalettes()[4]);
+    NearestSearch a(*first), b(*second);
+    std::mt19937 rng(31);
+    std::uniform_int_distribution<int> step(-40, 40);
+    std::array<int64_t, 3> t = {-3000, 9000, 600};
+    for (int i = 0; i < 30000; ++i) {
+        for (int64_t& v : t) v = std::clamp<int64_t>(v + step(rng), -16383, 16383);
+        if (i == 15000) {
+            // The entry that wins here goes to the far side of the cube.
+            const int32_t winner = a.find(t[0], t[1], t[2]);
+            first->setColor(winner, 255 - first->red(winner), 255 - first->green(winner),
+                            255 - first->blue(winner));
+            a.refresh(*first);
+        }
+        ASSERT_EQ(a.find(t[0], t[1], t[2]), nearestEntryScan(*first, t[0], t[1], t[2]))
+            << i << " at " << t[0] << "," << t[1] << "," << t[2];
+        // The second search a few steps off the first's target, as the next row's would be.
+        const int64_t r = t[0] + 200, g = t[1] - 300, bl = t[2] + 100;
+#if defined(__SSE2__)
+        const int32_t lanes = b.find(_mm_set_epi32(0, int32_t(r), int32_t(g), int32_t(bl)));
+#else
+        const int32_t lanes = b.find(r, g, bl);
+#endif
+        ASSERT_EQ(lanes, nearestEntryScan(*second, r, g, bl))
+            << i << " at " << r << "," << g << "," << bl;
     }
 }
 

@@ -126,6 +126,32 @@ TEST_F(UseChoicesTest, TheDropDownChoosesGreysWhatDoesNotApplyAndIsKeptForTheNex
     });
 }
 
+// The button sits near the window's right edge: its menu opens leftward under it, over the
+// page, and stays inside the window rather than running past its edge. From the keyboard's
+// menu key, the menu opens at the same place.
+TEST_F(UseChoicesTest, TheDropDownOpensUnderItsButtonInsideTheWindow) {
+    openPage(2, 16);
+    loadImage(bitmapFile("d.bmp", directDib(8, 6, [](int, int) { return Rgb{1, 2, 3}; })));
+    UseTab* t = use();
+    const QWidget* button = t->choicesControl();
+    const QRect buttonOnScreen(button->mapToGlobal(QPoint(0, 0)), button->size());
+    const QRect windowOnScreen(window->mapToGlobal(QPoint(0, 0)), window->size());
+    QRect opened;
+    withMenuOpen([&](QMenu* menu) { opened = menu->geometry(); });
+    ASSERT_GT(opened.width(), windowOnScreen.right() - buttonOnScreen.left())
+        << "the menu is wide enough to pass the window's edge when opened rightward";
+    EXPECT_NEAR(opened.right(), buttonOnScreen.right(), 1);
+    EXPECT_GT(opened.top(), buttonOnScreen.bottom());
+    EXPECT_TRUE(windowOnScreen.contains(opened)) << "menu " << opened.x() << "," << opened.y()
+                                                 << " " << opened.width() << "x" << opened.height();
+
+    t->contextMenu(-1, -1);
+    QMenu* menu = t->choicesMenu();
+    ASSERT_EQ(QApplication::activePopupWidget(), menu);
+    EXPECT_EQ(menu->geometry(), opened);
+    menu->close();
+}
+
 // Right-clicking the page opens the same menu at the pointer; while a long re-map runs, every
 // item is greyed, as the page's other controls are.
 TEST_F(UseChoicesTest, TheContextMenuIsTheSameMenuAndGreysWhileProcessing) {

@@ -175,6 +175,34 @@ TEST_F(UsePageTest, MethodButtonsFollowTheKindOfImage) {
     EXPECT_TRUE(t->nearestControl()->isChecked());
 }
 
+// As with native radio buttons, the group's one Tab stop is its checked button, whether the
+// mouse or the program checked it: Tab lands on the chosen method, and the arrow keys move
+// the choice from there.
+TEST_F(UsePageTest, TabLandsOnTheCheckedMethodAndArrowsMoveTheChoice) {
+    openPage(2, 16);
+    UseTab* t = use();
+    loadImage(bitmapFile("direct.bmp", directDib(8, 4, [](int, int) { return Rgb{9, 9, 9}; })));
+    ASSERT_TRUE(t->nearestControl()->isChecked()) << "checked by the page on loading";
+    const auto tabFrom = [](QWidget* from, Qt::Key key = Qt::Key_Tab) {
+        from->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(from, key);
+        return QApplication::focusWidget();
+    };
+    EXPECT_EQ(tabFrom(t->loadControl()), t->nearestControl());
+
+    clickControl(t->ditherControl());
+    ASSERT_EQ(t->method(), Dither);
+    EXPECT_EQ(tabFrom(t->loadControl()), t->ditherControl());
+    EXPECT_EQ(tabFrom(t->protectColorControl(), Qt::Key_Backtab), t->ditherControl());
+
+    QTest::keyClick(t->ditherControl(), Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), t->nearestControl());
+    EXPECT_TRUE(t->nearestControl()->isChecked());
+    EXPECT_EQ(t->method(), NearestMatch) << "the page heard of the choice";
+    EXPECT_FALSE(t->protectColorControl()->isEnabled());
+    EXPECT_EQ(tabFrom(t->loadControl()), t->nearestControl());
+}
+
 TEST_F(UsePageTest, ProtectionControlsWorkOnlyForDither) {
     openPage(2, 16);
     UseTab* t = use();
