@@ -350,6 +350,45 @@ size_t NearestSearch::dropDominated(uint32_t* keys, size_t n, const int32_t lo[3
     return kept;
 }
 
+inline void NearestSearch::findRowBody(const uint8_t* bgr, uint8_t* out, int32_t width) {
+    uint32_t previous = 0xFFFFFFFF;  // no colour remembered at the start of a row
+    uint8_t index = 0;
+    for (int32_t x = 0; x < width; ++x, bgr += 3) {
+        const uint32_t color = bgr[0] | (bgr[1] << 8) | (uint32_t(bgr[2]) << 16);
+        if (color != previous) {
+            if (oklab_) [[unlikely]] {
+                index = static_cast<uint8_t>(oklab_->find(bgr[2], bgr[1], bgr[0]));
+            } else {
+                // The fine cell of (r >> 3, g >> 3, b >> 3), straight from the packed bytes.
+                const int32_t cell = static_cast<int32_t>(
+                    ((color >> 9) & 0x7C00) | ((color >> 6) & 0x3E0) | ((color >> 3) & 0x1F));
+                index = static_cast<uint8_t>(
+                    findInCell(fine_, cell, FineShift, 0, FinePerAxis, Target::packed(color)));
+            }
+            previous = color;
+        }
+        out[x] = index;
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+void NearestSearch::findRowAvx2(const uint8_t* bgr, uint8_t* out, int32_t width) {
+    findRowBody(bgr, out, width);
+}
+#endif
+void NearestSearch::findRowPlain(const uint8_t* bgr, uint8_t* out, int32_t width) {
+    findRowBody(bgr, out, width);
+}
+void NearestSearch::findRow(const uint8_t* bgr, uint8_t* out, int32_t width) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (level_ == VectorLevel::Avx2) {
+        findRowAvx2(bgr, out, width);
+        return;
+    }
+#endif
+    findRowPlain(bgr, out, width);
+}
+
 int32_t NearestSearch::findInRest(int32_t r, int32_t g, int32_t b, const Cell& cell,
                                   uint32_t best) const {
     const uint32_t where = builtWhere(cell);
