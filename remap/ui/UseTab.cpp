@@ -678,8 +678,13 @@ void UseTab::paint(Canvas& canvas) {
     const QRect& v = g.view;
     const Rgb face = systemColor(SystemColor::ButtonFace);
     if (!result_.empty()) {
-        const int bw = int(std::min<int64_t>(int64_t(result_.width) * zoom_, v.width()));
-        const int bh = int(std::min<int64_t>(int64_t(result_.height) * zoom_, v.height()));
+        // What the result covers from the scroll position on: zoomed and scrolled to the
+        // end, the view may reach a part of a result pixel past the last row or column.
+        const auto covered = [this](int32_t size, int32_t scroll, int room) {
+            return int(std::clamp<int64_t>(int64_t(size - scroll) * zoom_, 0, room));
+        };
+        const int bw = covered(result_.width, scrollX, v.width());
+        const int bh = covered(result_.height, scrollY, v.height());
         const QRect shown(v.left(), v.top(), bw, bh);
         if (showsOriginal() && image_.width == result_.width && image_.height == result_.height)
             screenCopy_.drawOriginal(canvas, shown, image_, scrollX, scrollY, zoom_);
@@ -766,6 +771,9 @@ void UseTab::hide() {
 
 void UseTab::clear() {
     if (processing) return;
+    // The notice (the mean difference, the key that shows the image) told of this result.
+    if (DocumentHost* host = context().workspace->host; host && !result_.empty())
+        host->clearNotice();
     result_.clear();
     screenCopy_.drop();
     scrollX = 0;

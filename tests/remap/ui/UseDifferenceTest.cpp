@@ -1,9 +1,15 @@
 // After processing, the page tells in the status bar how far its result lies from the image.
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QImage>
 
 #include <cstdio>
+#include <functional>
+#include <iterator>
 
+#include "model/CommandIds.h"
 #include "platform/StatusBar.h"
 #include "remap/ImageDifference.h"
 #include "remap/ImageFiles.h"
@@ -60,6 +66,42 @@ TEST_F(UseDifferenceTest, TheNoticeLeavesWithItsPageAndItsResult) {
     QCoreApplication::processEvents();
     ASSERT_TRUE(use()->result().empty());
     EXPECT_EQ(note(), QString());
+}
+
+// Whatever ends the result on the page itself ends its notice too: another image loaded or
+// pasted, Clear and Cut. A notice that was not the page's stays.
+TEST_F(UseDifferenceTest, TheNoticeLeavesWhenThePageLetsItsResultGo) {
+    openPage(2, 32);
+    const std::string photo = bitmapFile("photo.bmp", directDib(8, 6, [](int x, int y) {
+                                             return Rgb{uint8_t(x * 30), uint8_t(y * 40), 90};
+                                         }));
+    const auto note = [this] { return processObjects().statusBar->noteText(); };
+    const std::function<void()> endings[] = {
+        [&] { loadImage(photo); },
+        [&] {
+            QImage picture(10, 4, QImage::Format_RGB32);
+            picture.fill(Qt::darkCyan);
+            QGuiApplication::clipboard()->setImage(picture);
+            command(CommandId::Paste);
+        },
+        [&] { command(CommandId::Clear); },
+        [&] { command(CommandId::Cut); },
+    };
+    loadImage(photo);
+    for (size_t i = 0; i < std::size(endings); ++i) {
+        processImage();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(note().startsWith("Mean difference: ")) << i;
+        endings[i]();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(use()->result().empty()) << i;
+        EXPECT_EQ(note().toStdString(), "") << i;
+    }
+
+    // With no result, Clear has nothing to end, and leaves the status bar as it is.
+    processObjects().mainWindow->showNotice("Not the page's.");
+    command(CommandId::Clear);
+    EXPECT_EQ(note().toStdString(), "Not the page's.");
 }
 
 }  // namespace
