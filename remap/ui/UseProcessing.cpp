@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <new>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include "model/DocumentHost.h"
@@ -170,7 +171,7 @@ void UseTab::showMeanDifferenceSoon() {
     QObject* receiver = pageWindow;
     // The colours as they are now; the image and the result stay as they are until the
     // thread has been joined.
-    measuring->thread = std::thread([this, m, receiver, palette = doc->palette()] {
+    const auto measure = [this, m, receiver, palette = doc->palette()] {
         try {
             if (auto d = resultDifference(image_, result_, palette)) m->difference = *d;
         } catch (const std::bad_alloc&) {
@@ -180,7 +181,14 @@ void UseTab::showMeanDifferenceSoon() {
         // receiver is still there now, and a call still queued goes with it.
         QMetaObject::invokeMethod(
             receiver, [this, made = m->made] { measured(made); }, Qt::QueuedConnection);
-    });
+    };
+    try {
+        measuring->thread = std::thread(measure);
+    } catch (const std::system_error&) {
+        // No thread to measure on: the notice tells of the key alone.
+        if (DocumentHost* host = context().workspace->host) host->showNotice(OriginalKeyHint);
+        return;
+    }
     measuring_ = std::move(measuring);
 }
 
