@@ -110,7 +110,7 @@ struct Box {
 
 // Entries side by side, padded to whole sets of lanes with copies of the first, which a test
 // over all lanes may look at.
-struct Contenders {
+struct LabEntries {
     static constexpr size_t Sets = 256 / 8 + 1;
     Lanes l[Sets], a[Sets], b[Sets], norm[Sets], index[Sets];
     size_t n = 0;
@@ -142,7 +142,7 @@ struct Contenders {
 
 // Each entry's least squared distance to the box, into `nearest`, and the least of their
 // greatest, returned.
-[[gnu::always_inline]] inline int32_t boxDistancesBody(const Contenders& c, const Box& box,
+[[gnu::always_inline]] inline int32_t boxDistancesBody(const LabEntries& c, const Box& box,
                                                        Lanes* nearest) {
     Lanes bound = c.l[0] - c.l[0] + 0x7FFFFFFF;
     const Lanes zero = bound - bound;
@@ -166,7 +166,7 @@ struct Contenders {
     return b;
 }
 TINTWELL_VECTOR_VERSIONS(int32_t, boxDistances,
-                         (const Contenders& c, const Box& box, Lanes* nearest), (c, box, nearest))
+                         (const LabEntries& c, const Box& box, Lanes* nearest), (c, box, nearest))
 
 // beaten becomes nonzero for each entry that entry `rival` is nearer to at every point of the
 // box, or as near with a lower index. The distance to c less that to o, |c|^2 - |o|^2 +
@@ -174,7 +174,7 @@ TINTWELL_VECTOR_VERSIONS(int32_t, boxDistances,
 // is exact. Beating is transitive, so an entry beaten by one that is itself beaten is rightly
 // dropped too, and the scan's answer for any target is never beaten there. An entry never
 // beats itself: its difference is 0 and its index is not lower.
-[[gnu::always_inline]] inline void markBeatenBody(const Contenders& c, size_t rival, const Box& box,
+[[gnu::always_inline]] inline void markBeatenBody(const LabEntries& c, size_t rival, const Box& box,
                                                   Lanes* beaten) {
     const size_t rs = rival >> 3, rk = rival & 7;
     const int32_t ol = c.l[rs][rk], oa = c.a[rs][rk], ob = c.b[rs][rk];
@@ -190,7 +190,7 @@ TINTWELL_VECTOR_VERSIONS(int32_t, boxDistances,
     }
 }
 TINTWELL_VECTOR_VERSIONS(void, markBeaten,
-                         (const Contenders& c, size_t rival, const Box& box, Lanes* beaten),
+                         (const LabEntries& c, size_t rival, const Box& box, Lanes* beaten),
                          (c, rival, box, beaten))
 
 }  // namespace
@@ -273,10 +273,10 @@ size_t OklabSearch::candidates(const uint8_t* from, size_t n, const int32_t lo[3
     OklabPoint least, most;
     bounds(lo, hi, least, most);
     const Box box = {{least.l, least.a, least.b}, {most.l, most.a, most.b}};
-    Contenders c;
+    LabEntries c;
     for (size_t k = 0; k < n; ++k) c.add(points_[from[k]], from[k]);
     c.pad();
-    Lanes nearest[Contenders::Sets];
+    Lanes nearest[LabEntries::Sets];
     // An entry whose least distance to the box exceeds some entry's greatest can never be
     // nearest there; those that reach it exactly are kept for ties.
     const int32_t bound = boxDistances(c, box, nearest);
@@ -290,7 +290,7 @@ size_t OklabSearch::candidates(const uint8_t* from, size_t n, const int32_t lo[3
     }
     const size_t rivals = std::min(kept, Rivals);
     std::partial_sort(order, order + rivals, order + kept);
-    Lanes beaten[Contenders::Sets];
+    Lanes beaten[LabEntries::Sets];
     c.clear(beaten);
     for (size_t j = 0; j < rivals; ++j) markBeaten(c, order[j] & 0xFF, box, beaten);
     size_t left = 0;
@@ -397,7 +397,7 @@ void OklabSearch::answer(uint32_t cell) {
     const Box box = {{least.l, least.a, least.b}, {most.l, most.a, most.b}};
     const OklabPoint middle = {(least.l + most.l) / 2, (least.a + most.a) / 2,
                                (least.b + most.b) / 2};
-    Contenders c;
+    LabEntries c;
     size_t rival = 0;
     int32_t nearest = INT32_MAX;
     for (size_t k = 0; k < n; ++k) {
@@ -410,7 +410,7 @@ void OklabSearch::answer(uint32_t cell) {
         }
     }
     c.pad();
-    Lanes beaten[Contenders::Sets];
+    Lanes beaten[LabEntries::Sets];
     c.clear(beaten);
     markBeaten(c, rival, box, beaten);
     // In index order, as the list is.
