@@ -15,9 +15,9 @@
 // entries). The lists are found from the blocks' bounds in OKLab: every colour of an RGB box
 // lies within the OKLab box of its corners' grid coordinates, so an entry whose least
 // distance to that box exceeds another's greatest, or that another is nearer to at every
-// point of the box, never wins there. Where one entry beats the rest of the list at every
-// point of the cell, as it does in most cells of a palette spread over the cube, the cell
-// is that entry's without converting a colour.
+// point of the box, never wins there. The entry nearest the middle of a cell's box leaves out
+// those it beats everywhere in it; where that is all the rest (about a cell in seven, on a
+// palette spread over the cube), the cell is that entry's without converting a colour.
 //
 // Threads share one search. A cell is claimed by one thread, answered outside any lock and
 // published with release; meanwhile other threads answer their own target from the block's
