@@ -38,6 +38,10 @@ constexpr size_t ScanColorsPerEntry = 16;
 // The orders are made anew once an entry has moved this far since they were made; beyond it
 // the corrections let too many entries through.
 constexpr double RebuildDrift = 1.5;
+// Fewer entries than this per thread cost more to hand out than their orders take to make.
+constexpr size_t EntriesPerThread = 64;
+// How many neighbours of each entry its order keeps.
+constexpr int32_t NearestKept = 48;
 // Fewer colours than this per thread cost more to hand out than they save.
 constexpr size_t ColorsPerThread = 16384;
 
@@ -60,10 +64,10 @@ int32_t coresToUse() {
 // Runs work(begin, end) over 0..count in parts, on as many threads as pay. The parts are
 // independent, so the outcome is the same for any number of them.
 template <class Work>
-void inParts(size_t count, const Work& work) {
+void inParts(size_t count, const Work& work, size_t leastPart = ColorsPerThread) {
     static const int32_t cores = coresToUse();
     const size_t parts =
-        std::min<size_t>(static_cast<size_t>(cores), std::max<size_t>(1, count / ColorsPerThread));
+        std::min<size_t>(static_cast<size_t>(cores), std::max<size_t>(1, count / leastPart));
     if (parts <= 1) {
         work(size_t{0}, count);
         return;
@@ -244,9 +248,10 @@ class Rounds {
         const LabColor& p = points_[i];
         int32_t best;
         double bestD, secondD = INFINITY, rest = INFINITY;
-        if (scan_) {
+        // Every live entry, in the order of their indices.
+        const auto scan = [&] {
             best = -1;
-            bestD = INFINITY;
+            bestD = secondD = INFINITY;
             for (int32_t k : live_) {
                 const double d = apart2(p, labs_[k]);
                 if (d < bestD) {
@@ -257,6 +262,9 @@ class Rounds {
                     secondD = d;
                 }
             }
+        };
+        if (scan_) {
+            scan();
         } else {
             const size_t n = entries_.size();
             best = guess;
@@ -264,7 +272,8 @@ class Rounds {
             double bestRoot = std::sqrt(d2);
             const double fromGuess = bestRoot, slack = drift_[guess] + maxDrift_;
             const Neighbour* nb = &neighbours_[static_cast<size_t>(guess) * n];
-            for (int32_t t = 0; t < count_[guess]; ++t) {
+            int32_t t = 0;
+            for (; t < count_[guess]; ++t) {
                 const double far = nb[t].apart - slack;
                 if (far > fromGuess + bestRoot + Margin) {
                     rest = far - fromGuess;
@@ -281,27 +290,41 @@ class Rounds {
                     secondD = d;
                 }
             }
+            // The order holds only the nearest entries; past them anything may be nearer.
+            if (t == count_[guess] && static_cast<size_t>(t) + 1 < live_.size()) scan();
         }
         assigned_[i] = best;
         distance_[i] = bestD;
         lower_[i] = std::min(std::sqrt(secondD), rest);
     }
 
-    // For each live entry, the other live entries nearest first.
+    // For each live entry, the NearestKept other live entries nearest to it, nearest first.
+    // A search seldom goes further, and sorting them all was most of the work of a round.
     void makeOrders() {
         const size_t n = entries_.size();
         neighbours_.resize(n * n);
         count_.assign(n, 0);
-        for (int32_t g : live_) {
-            Neighbour* nb = &neighbours_[static_cast<size_t>(g) * n];
-            int32_t c = 0;
-            for (int32_t k : live_)
-                if (k != g) nb[c++] = {std::sqrt(apart2(labs_[g], labs_[k])), k};
-            std::sort(nb, nb + c, [](const Neighbour& x, const Neighbour& y) {
-                return x.apart != y.apart ? x.apart < y.apart : x.entry < y.entry;
-            });
-            count_[g] = c;
-        }
+        const auto nearer = [](const Neighbour& x, const Neighbour& y) {
+            return x.apart != y.apart ? x.apart < y.apart : x.entry < y.entry;
+        };
+        inParts(
+            live_.size(),
+            [&](size_t begin, size_t end) {
+                for (size_t e = begin; e < end; ++e) {
+                    const int32_t g = live_[e];
+                    Neighbour* nb = &neighbours_[static_cast<size_t>(g) * n];
+                    int32_t c = 0;
+                    for (int32_t k : live_)
+                        if (k != g) nb[c++] = {std::sqrt(apart2(labs_[g], labs_[k])), k};
+                    if (c > NearestKept) {
+                        std::nth_element(nb, nb + NearestKept, nb + c, nearer);
+                        c = NearestKept;
+                    }
+                    std::sort(nb, nb + c, nearer);
+                    count_[g] = c;
+                }
+            },
+            EntriesPerThread);
         std::fill(drift_.begin(), drift_.end(), 0);
         maxDrift_ = 0;
         ordered_ = true;
@@ -419,13 +442,11 @@ class Rounds {
 
 std::vector<ColorCount> colorHistogram(const std::vector<uint32_t>& sorted) {
     std::vector<ColorCount> out;
-    for (size_t i = 0; i < sorted.size(); ++i) {
-        const uint32_t v = sorted[i] & 0xFFFFFFu;
-        if (i > 0 && v == (sorted[i - 1] & 0xFFFFFFu)) {
-            ++out.back().count;
-        } else {
-            out.push_back({{uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)}, 1});
-        }
+    for (size_t i = 0; i < sorted.size();) {
+        const size_t end = runEnd(sorted, i, 0xFFFFFFu);
+        const uint32_t v = sorted[i];
+        out.push_back({{uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)}, end - i});
+        i = end;
     }
     return out;
 }
@@ -438,19 +459,29 @@ std::vector<Rgb> rgbsOf(const std::vector<ColorCount>& colors) {
     return out;
 }
 
-// An image's colours, as the rounds look at them.
+// An image's colours, as the rounds look at them, with the weight of each in both kinds of run.
 struct Colors {
     const std::vector<ColorCount>& counts;
     std::vector<Rgb> rgbs;
     std::vector<LabColor> labs;
+    std::vector<double> pixels, flatter;
 
+    Colors(const std::vector<ColorCount>& colors, std::vector<double> flatterWeights)
+        : counts(colors),
+          rgbs(rgbsOf(colors)),
+          labs(labsOf(colors)),
+          pixels(weightsOf(colors, RefineWeight::Pixels)),
+          flatter(std::move(flatterWeights)) {}
     explicit Colors(const std::vector<ColorCount>& colors)
-        : counts(colors), rgbs(rgbsOf(colors)), labs(labsOf(colors)) {}
+        : Colors(colors, weightsOf(colors, RefineWeight::Flatter)) {}
+
+    const std::vector<double>& weights(RefineWeight weight) const {
+        return weight == RefineWeight::Pixels ? pixels : flatter;
+    }
 
     std::vector<Rgb> refine(std::vector<Rgb> entries, int32_t filled, RefineWeight weight,
                             const std::function<void(int32_t round)>& eachRound = {}) const {
-        const std::vector<double> weights = weightsOf(counts, weight);
-        return Rounds(rgbs, labs, weights, std::move(entries), filled).run(eachRound);
+        return Rounds(rgbs, labs, weights(weight), std::move(entries), filled).run(eachRound);
     }
 
     Difference difference(const std::vector<Rgb>& entries) const {
@@ -519,8 +550,11 @@ std::vector<Rgb> swapped(const Colors& colors, std::vector<Rgb> entries) {
             if (tries++ == MaxSwapTries) return entries;
             std::vector<Rgb> moved = entries;
             moved[order[t]] = colors.rgbs[farthest];
-            moved = colors.refine(std::move(moved), static_cast<int32_t>(n), RefineWeight::Pixels);
-            const double score = colors.score(moved);
+            Rounds rounds(colors.rgbs, colors.labs, colors.pixels, std::move(moved),
+                          static_cast<int32_t>(n));
+            moved = rounds.run({});
+            const Difference d = rounds.difference(colors.counts);
+            const double score = d.mean + d.p95;
             if (score < best) {
                 best = score;
                 entries = std::move(moved);
@@ -529,6 +563,54 @@ std::vector<Rgb> swapped(const Colors& colors, std::vector<Rgb> entries) {
         }
         if (!gained) return entries;
     }
+}
+
+// Cells of colours, merged as TrueColor.h says.
+struct Cells {
+    std::vector<ColorCount> counts;
+    std::vector<double> flatter;  // the sum of the square roots of its colours' pixels
+};
+
+// Cells `shift` bits wide, in the order of their first colours in the list.
+Cells mergedIntoCells(const std::vector<ColorCount>& colors, int shift) {
+    const int bits = 8 - shift;
+    const auto cellOf = [shift, bits](const Rgb& c) {
+        return (size_t(c.red >> shift) << (2 * bits)) | (size_t(c.green >> shift) << bits) |
+               size_t(c.blue >> shift);
+    };
+    std::vector<int32_t> index(size_t{1} << (3 * bits), -1);
+    struct Sum {
+        uint64_t pixels = 0;
+        double roots = 0, red = 0, green = 0, blue = 0;
+    };
+    std::vector<Sum> sums;
+    for (const ColorCount& c : colors) {
+        int32_t& slot = index[cellOf(c.color)];
+        if (slot < 0) {
+            slot = static_cast<int32_t>(sums.size());
+            sums.emplace_back();
+        }
+        Sum& sum = sums[static_cast<size_t>(slot)];
+        const double count = static_cast<double>(c.count);
+        sum.pixels += c.count;
+        sum.roots += std::sqrt(count);
+        sum.red += count * c.color.red;
+        sum.green += count * c.color.green;
+        sum.blue += count * c.color.blue;
+    }
+    Cells cells;
+    cells.counts.reserve(sums.size());
+    cells.flatter.reserve(sums.size());
+    for (const Sum& sum : sums) {
+        const double pixels = static_cast<double>(sum.pixels);
+        // The mean lies inside the cell, so no two cells round to the same colour.
+        const auto mean = [pixels](double total) {
+            return static_cast<uint8_t>(std::lround(total / pixels));
+        };
+        cells.counts.push_back({{mean(sum.red), mean(sum.green), mean(sum.blue)}, sum.pixels});
+        cells.flatter.push_back(sum.roots);
+    }
+    return cells;
 }
 
 }  // namespace
@@ -553,7 +635,11 @@ std::unique_ptr<Palette> bestColors(int32_t n, std::vector<uint32_t>& sorted, Rg
     const int32_t filled = reduceInto(*palette, sorted, progress);
     std::vector<Rgb> start(static_cast<size_t>(palette->size()));
     for (int32_t j = 0; j < palette->size(); ++j) start[j] = palette->color(j);
-    const Colors colors(counts);
+    // Many colours are merged into cells first; rounds over all of them cost too much for
+    // what they add.
+    const Cells cells = counts.size() > MergeAbove ? mergedIntoCells(counts, CellShift) : Cells{};
+    const Colors colors =
+        counts.size() > MergeAbove ? Colors(cells.counts, cells.flatter) : Colors(counts);
     // Weighing colours by the square root of their pixels serves colours spread thin (a
     // photo) and the worst pixels; weighing them by their pixels makes the mean small where
     // large areas hold few colours (a logo). The second run starts where the first ended;
@@ -565,18 +651,28 @@ std::unique_ptr<Palette> bestColors(int32_t n, std::vector<uint32_t>& sorted, Rg
             progress(ColorStage::Refining, before + round, 2 * MaxRefineRounds);
         };
     };
-    const std::vector<double> roots = weightsOf(counts, RefineWeight::Flatter),
-                              pixels = weightsOf(counts, RefineWeight::Pixels);
-    Rounds rounds(colors.rgbs, colors.labs, roots, std::move(start), filled);
+    Rounds rounds(colors.rgbs, colors.labs, colors.flatter, std::move(start), filled);
     const std::vector<Rgb> flatter = rounds.run(roundsFrom(0));
-    const Difference byRoots = rounds.difference(counts);
+    const Difference byRoots = rounds.difference(colors.counts);
     // With more colours than entries the first round gives every entry a colour, so the
     // second run goes on with all of them.
-    rounds.reweigh(pixels);
+    rounds.reweigh(colors.pixels);
     const std::vector<Rgb> byPixels = rounds.run(roundsFrom(MaxRefineRounds));
-    const Difference byCounts = rounds.difference(counts);
+    const Difference byCounts = rounds.difference(colors.counts);
     const bool flatterWins = byRoots.mean + byRoots.p95 < byCounts.mean + byCounts.p95;
-    const std::vector<Rgb> entries = swapped(colors, flatterWins ? flatter : byPixels);
+    const std::vector<Rgb>& chosen = flatterWins ? flatter : byPixels;
+    std::vector<Rgb> entries = swapped(colors, chosen);
+    // Cells are about 1 unit of difference across. A palette whose mean difference comes near
+    // that is held back by them, so a run by pixels on cells half as wide follows.
+    if (counts.size() > MergeAbove) {
+        const double mean = entries == chosen ? (flatterWins ? byRoots : byCounts).mean
+                                              : colors.difference(entries).mean;
+        if (mean < PolishBelow) {
+            const Cells fine = mergedIntoCells(counts, CellShift - 1);
+            const Colors finer(fine.counts, fine.flatter);
+            entries = finer.refine(std::move(entries), n, RefineWeight::Pixels);
+        }
+    }
     for (int32_t j = 0; j < palette->size(); ++j) palette->setColor(j, entries[j]);
     return palette;
 }

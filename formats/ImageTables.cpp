@@ -162,8 +162,10 @@ Result<BitmapContents> readBmp(const PositionedReader& file, const ReadContext&)
     const uint64_t rowData = bytesPerPixel * static_cast<uint64_t>(width);
     const uint64_t rowBytes = rowData + (4 - rowData % 4) % 4;
     // Many rows per read keep large images to a few hundred reads; rows that lie wholly past
-    // the end of the file are all zero bytes, which is what the pixels already hold.
-    const uint64_t rowsPerRead = std::max<uint64_t>(1, (uint64_t{1} << 20) / rowBytes);
+    // the end of the file are all zero bytes, which is what the pixels already hold. A small
+    // image gets a buffer of its own size: fresh memory costs a fault per page to touch.
+    const uint64_t rowsPerRead =
+        std::clamp<uint64_t>((uint64_t{1} << 20) / rowBytes, 1, std::max<int64_t>(height, 1));
     std::vector<uint8_t> buffer;
     try {
         buffer.resize(static_cast<size_t>(rowsPerRead * rowBytes));

@@ -22,7 +22,9 @@ inline uint64_t fullKey(uint32_t v) {
 // byte that never varies costs no pass. Falls back to a comparison sort when the second
 // buffer cannot be had. `progress` is told of 2n steps: the values dealt out, then those in
 // the groups sorted.
-void sortByColorKey(std::vector<uint32_t>& values, const ColorProgress& progress) {
+// `told` steps are already reported; none is reported below it again.
+void sortByColorKey(std::vector<uint32_t>& values, const ColorProgress& progress,
+                    int64_t told = 0) {
     const size_t n = values.size();
     if (n < 2) return;
     std::vector<uint32_t> other;
@@ -53,7 +55,9 @@ void sortByColorKey(std::vector<uint32_t>& values, const ColorProgress& progress
                 const uint32_t v = values[i];
                 other[next[(v >> 8) & 0xFF]++] = v;
             }
-            if (progress) progress(ColorStage::Counting, static_cast<int64_t>(to), 2 * int64_t(n));
+            if (progress)
+                progress(ColorStage::Counting, std::max(told, static_cast<int64_t>(to)),
+                         2 * int64_t(n));
         }
     }
 
@@ -87,9 +91,100 @@ void sortByColorKey(std::vector<uint32_t>& values, const ColorProgress& progress
         }
         if (from != home) std::copy(from, from + size, home);
         if (progress)
-            progress(ColorStage::Counting, static_cast<int64_t>(n + groupStart[g + 1]),
-                     2 * int64_t(n));
+            progress(ColorStage::Counting,
+                     std::max(told, static_cast<int64_t>(n + groupStart[g + 1])), 2 * int64_t(n));
     }
+}
+
+// The different values of a list and how often each occurs, in an open-addressed table.
+class ValueCounts {
+  public:
+    struct Slot {
+        uint32_t value, count;  // a count of 0 marks an empty slot
+    };
+
+    explicit ValueCounts(size_t slots) : slots_(slots, Slot{0, 0}) {}
+    size_t size() const { return size_; }
+    const std::vector<Slot>& slots() const { return slots_; }
+
+    void add(uint32_t value, uint32_t count) {
+        Slot& s = find(value);
+        if (s.count == 0) {
+            s.value = value;
+            if (2 * ++size_ > slots_.size()) {
+                s.count = count;
+                grow();
+                return;
+            }
+        }
+        s.count += count;
+    }
+    uint32_t countOf(uint32_t value) { return find(value).count; }
+
+  private:
+    Slot& find(uint32_t value) {
+        const size_t mask = slots_.size() - 1;
+        size_t i = (value * 0x9E3779B1u) >> 7 & mask;
+        while (slots_[i].count != 0 && slots_[i].value != value) i = (i + 1) & mask;
+        return slots_[i];
+    }
+    void grow() {
+        std::vector<Slot> old(2 * slots_.size(), Slot{0, 0});
+        old.swap(slots_);
+        for (const Slot& s : old)
+            if (s.count != 0) find(s.value) = s;
+    }
+
+    std::vector<Slot> slots_;
+    size_t size_ = 0;
+};
+
+// Sorts a list with few different values by counting them: each value is looked at once in
+// a small table and the list is then written out in order, where the radix sort moves every
+// value through a second buffer as large as the list, three or four times. Neighbouring
+// pixels are mostly the same, so a run costs one look. Gives up, leaving the list as it was,
+// once the values are more than an eighth of the list read (and so the table, with its random
+// looks, no longer small), or when the table cannot be had; `told` is then the steps
+// reported. The test is made as the list is read, so that a photo, whose values are mostly
+// different, gives up within its first rows.
+bool sortByCounting(std::vector<uint32_t>& values, const ColorProgress& progress, int64_t& told) {
+    const size_t n = values.size();
+    const int64_t total = 2 * static_cast<int64_t>(n);
+    try {
+        ValueCounts counts(1024);
+        constexpr size_t Piece = 4096, PiecesASlice = 16;
+        for (size_t from = 0; from < n; from += Piece) {
+            const size_t to = std::min(n, from + Piece);
+            uint32_t run = values[from], length = 0;
+            for (size_t i = from; i < to; ++i) {
+                if (values[i] == run) {
+                    ++length;
+                    continue;
+                }
+                counts.add(run, length);
+                run = values[i];
+                length = 1;
+            }
+            counts.add(run, length);
+            if (counts.size() > std::min<size_t>(to / 8 + 512, size_t{1} << 20)) return false;
+            if (to % (Piece * PiecesASlice) == 0 || to == n) {
+                told = static_cast<int64_t>(to);
+                if (progress) progress(ColorStage::Counting, told, total);
+            }
+        }
+        std::vector<uint32_t> distinct;
+        distinct.reserve(counts.size());
+        for (const ValueCounts::Slot& s : counts.slots())
+            if (s.count != 0) distinct.push_back(s.value);
+        sortByColorKey(distinct, {});
+        uint32_t* out = values.data();
+        for (uint32_t v : distinct) out = std::fill_n(out, counts.countOf(v), v);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    told = total;
+    if (progress) progress(ColorStage::Counting, told, total);
+    return true;
 }
 
 inline uint32_t channelOf(uint32_t rgb, int shift) {
@@ -114,11 +209,38 @@ struct Histograms {
     }
 };
 
+// The colours of a palette as an open-addressed table, at least twice as large as the palette.
+// A bit per 24-bit colour would be 2 MB, and a short-lived process pays more for touching that
+// much fresh memory than for the whole cut of a small image.
+struct ColorSet {
+    static constexpr uint32_t Empty = 0xFFFFFFFFu;  // no 24-bit colour
+
+    static size_t slotsFor(int32_t entries) {
+        size_t slots = 64;
+        while (slots < 2 * static_cast<size_t>(std::max(entries, 1))) slots *= 2;
+        return slots;
+    }
+    static size_t first(const std::vector<uint32_t>& slots, uint32_t rgb) {
+        return (rgb * 2654435761u >> 8) & (slots.size() - 1);
+    }
+    static bool has(const std::vector<uint32_t>& slots, uint32_t rgb) {
+        for (size_t i = first(slots, rgb);; i = (i + 1) & (slots.size() - 1)) {
+            if (slots[i] == rgb) return true;
+            if (slots[i] == Empty) return false;
+        }
+    }
+    static void add(std::vector<uint32_t>& slots, uint32_t rgb) {
+        size_t i = first(slots, rgb);
+        while (slots[i] != Empty && slots[i] != rgb) i = (i + 1) & (slots.size() - 1);
+        slots[i] = rgb;
+    }
+};
+
 // The median cut over one list, with the palette it fills and a set of the colours already
-// in it (one bit per 24-bit colour), so that a leaf's test costs the same however many
-// entries are filled. Each range arrives with its histograms, which give its length, its
-// spreads and its medians without another pass; the partition that splits a range works out
-// the first half's histograms as it goes, and the second half's are what remains.
+// in it, so that a leaf's test costs the same however many entries are filled. Each range arrives
+// with its histograms, which give its length, its spreads and its medians without another pass; the
+// partition that splits a range works out the first half's histograms as it goes, and the second
+// half's are what remains.
 class MedianCut {
   public:
     MedianCut(std::vector<WeightedColor>& colors, Palette& palette, int32_t filled, int32_t target,
@@ -126,7 +248,7 @@ class MedianCut {
         : colors_(colors),
           palette_(palette),
           filled_(std::clamp(filled, 0, palette.size())),
-          present_(size_t{1} << 18, 0),
+          present_(ColorSet::slotsFor(palette.size()), ColorSet::Empty),
           boxes_(std::max(target, 1)),
           progress_(progress) {
         for (int32_t i = 0; i < filled_; ++i) {
@@ -272,19 +394,19 @@ class MedianCut {
     }
 
     bool tryAdd(uint32_t rgb) {
-        if (present_[rgb >> 6] & (uint64_t{1} << (rgb & 63))) return false;
+        if (ColorSet::has(present_, rgb)) return false;
         if (filled_ >= palette_.size()) return false;
         mark(rgb);
         palette_.setColor(filled_++, Rgb{uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb)});
         return true;
     }
 
-    void mark(uint32_t rgb) { present_[rgb >> 6] |= uint64_t{1} << (rgb & 63); }
+    void mark(uint32_t rgb) { ColorSet::add(present_, rgb); }
 
     std::vector<WeightedColor>& colors_;
     Palette& palette_;
     int32_t filled_;
-    std::vector<uint64_t> present_;
+    std::vector<uint32_t> present_;
     int64_t leaves_ = 0;
     const int64_t boxes_;
     const ColorProgress& progress_;
@@ -294,11 +416,10 @@ class MedianCut {
 
 int32_t countImageColors(std::vector<uint32_t>& pixels, const ColorProgress& progress) {
     if (pixels.empty()) return 0;
-    sortByColorKey(pixels, progress);
-    int32_t count = 1;
-    for (size_t i = 1; i < pixels.size(); ++i) {
-        if ((pixels[i] ^ pixels[i - 1]) & RgbMask) ++count;
-    }
+    int64_t told = 0;
+    if (!sortByCounting(pixels, progress, told)) sortByColorKey(pixels, progress, told);
+    int32_t count = 0;
+    for (size_t i = 0; i < pixels.size(); i = runEnd(pixels, i, RgbMask)) ++count;
     return count;
 }
 
@@ -348,37 +469,28 @@ int32_t reduceInto(Palette& palette, std::vector<uint32_t>& sorted, const ColorP
 
     // Thinning: a colour that covers most of the image would otherwise claim most of the
     // cuts, so each value keeps at most max(1, m / n) of its occurrences.
-    const uint64_t q = sorted.size() / static_cast<uint64_t>(palette.size());
-    size_t kept = 1;
-    uint64_t run = 1;
-    uint32_t previous = sorted[0];
-    for (size_t i = 1; i < sorted.size(); ++i) {
+    const uint64_t most = std::max<uint64_t>(1, sorted.size() / uint64_t(palette.size()));
+    size_t kept = 0;
+    for (size_t i = 0; i < sorted.size();) {
+        const size_t end = runEnd(sorted, i, ~uint32_t{0});
         const uint32_t v = sorted[i];
-        if (v != previous) {
-            run = 1;
-            sorted[kept++] = v;
-        } else if (run < q) {
-            ++run;
-            sorted[kept++] = v;
-        }
-        previous = v;
+        const size_t keep = static_cast<size_t>(std::min<uint64_t>(end - i, most));
+        std::fill_n(sorted.begin() + static_cast<ptrdiff_t>(kept), keep, v);
+        kept += keep;
+        i = end;
     }
     sorted.resize(kept);
 
     // Equal colours are neighbours in the sorted list; the cut works on each colour once,
     // with the number of values it stands for.
-    size_t distinct = 1;
-    for (size_t i = 1; i < sorted.size(); ++i)
-        distinct += ((sorted[i] ^ sorted[i - 1]) & RgbMask) != 0;
+    size_t distinct = 0;
+    for (size_t i = 0; i < sorted.size(); i = runEnd(sorted, i, RgbMask)) ++distinct;
     std::vector<WeightedColor> colors;
     colors.reserve(distinct);
-    for (uint32_t v : sorted) {
-        const uint32_t rgb = v & RgbMask;
-        if (!colors.empty() && colors.back().rgb == rgb) {
-            ++colors.back().weight;
-        } else {
-            colors.push_back({rgb, 1});
-        }
+    for (size_t i = 0; i < sorted.size();) {
+        const size_t end = runEnd(sorted, i, RgbMask);
+        colors.push_back({sorted[i] & RgbMask, static_cast<uint32_t>(end - i)});
+        i = end;
     }
     return medianCut(colors, palette.size(), palette, 0, progress);
 }

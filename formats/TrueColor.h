@@ -32,6 +32,14 @@ inline uint32_t colorSortKey(uint32_t value) {
     return ((value & 0x00FF00u) << 8) | ((value & 0x0000FFu) << 8) | ((value >> 16) & 0xFFu);
 }
 
+// Where the run of values equal to values[i] in the bits of `mask` ends.
+inline size_t runEnd(const std::vector<uint32_t>& values, size_t i, uint32_t mask) {
+    const uint32_t v = values[i] & mask;
+    while (++i < values.size() && (values[i] & mask) == v) {
+    }
+    return i;
+}
+
 // Sorts `pixels` in ascending order of the sort key and returns the number of different
 // colours (0 for an empty list). Values with equal keys end up ordered by their fourth byte,
 // so equal values are always neighbours.
@@ -90,11 +98,22 @@ std::unique_ptr<Palette> reduceColors(int32_t n, std::vector<uint32_t>& sorted, 
 // first outcome with a smaller mean plus 95th percentile is kept and the swaps start again;
 // they end when no try gained, or after MaxSwapTries tries in all.
 //
+// An image with more than MergeAbove colours is reduced on cells of colours instead: the
+// colours whose channels agree but for their lowest CellShift bits make one cell, which stands
+// at their mean by pixels (rounded) and weighs the sum of their pixels, or of the square roots
+// of those; the cells are listed in the order of their first colours. The runs, the choice and
+// the swaps above are made on the cells. When the mean difference per pixel of the palette
+// they give (over the cells) is below PolishBelow, the rounds by pixels run once more from it,
+// on cells CellShift - 1 bits wide.
+//
 // An image with no more colours than entries gets each of them, as "Use all colors" would.
 // The same bytes on every run, machine and number of threads.
 std::unique_ptr<Palette> bestColors(int32_t n, std::vector<uint32_t>& sorted, Rgb blank,
                                     const ColorProgress& progress = {});
 
+inline constexpr size_t MergeAbove = 16384;
+inline constexpr int CellShift = 2;
+inline constexpr double PolishBelow = 1.5;
 inline constexpr int32_t MaxRefineRounds = 40;
 inline constexpr double SettleShare = 0.002;
 inline constexpr size_t SwapWork = 65536;

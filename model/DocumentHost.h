@@ -20,6 +20,8 @@ class DocumentHost {
     // next name is shown, both beside the version. Hosts without that place ignore them.
     virtual void showEntryLabel(const std::string&) {}
     virtual void showNotice(const std::string&) {}
+    // Takes a notice away (the entry's name, if any, stays as it is).
+    virtual void clearNotice() {}
     // The current screen's paletteChanged(); nothing while there is no screen.
     virtual void paletteChanged() = 0;
 };

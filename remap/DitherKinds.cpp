@@ -66,6 +66,29 @@ bool reread(int32_t y, const PaletteDocument& document, NearestSearch& search, E
     return true;
 }
 
+// Rows one after another on this thread, each followed by the progress step and the re-read.
+template <class Row, class Reread>
+ProcessOutcome rowByRow(int32_t height, const RemapHooks& hooks, RowsReport& report, Row row,
+                        Reread reread) {
+    for (int32_t y = 0; y < height; ++y) {
+        row(y);
+        report.done(y, 1);
+        if (!progressStep(y, hooks)) return ProcessOutcome::Stopped;
+        if (!reread(y)) return ProcessOutcome::OutOfMemory;
+    }
+    return report.failed() ? ProcessOutcome::OutOfMemory : ProcessOutcome::Finished;
+}
+
+// row(std::true_type) for a serpentine row that runs right to left, else row(std::false_type).
+template <class Row>
+void inDirection(bool serpentine, int32_t y, Row row) {
+    if (serpentine && (y & 1) != 0) {
+        row(std::true_type{});
+    } else {
+        row(std::false_type{});
+    }
+}
+
 // The kernel's taps fixed at compile time, so that the loop over them unrolls and each
 // weight is a constant.
 template <const KernelTap* Taps, size_t Count, int32_t Divisor>
@@ -216,30 +239,27 @@ ProcessOutcome diffuse(const PaletteDocument& document, const Image& image, Rema
                    Grid ? settings.cellWidth : width};
     const int32_t cellHeight = Grid ? settings.cellHeight : height;
     RowsReport report(hooks);
-
-    for (int32_t y = 0; y < height; ++y) {
-        // The rows below that this row's error may reach: not past the image, nor into the
-        // next row of cells.
-        const int32_t cellBottom = std::min(height, (y / cellHeight + 1) * cellHeight);
-        int64_t* rows[3];
-        for (int32_t dy = 0; dy < 3; ++dy)
-            rows[dy] = y + dy < cellBottom ? errors.row(y + dy) : errors.discarded();
-        const SourceRow source{colors ? nullptr : image.pixels.data() + size_t(y) * 3 * width,
-                               colors ? image.pixels.data() + size_t(y) * width : nullptr,
-                               colors.get()};
-        uint8_t* out = result.pixels.data() + size_t(y) * result.stride;
-        if (settings.serpentine && (y & 1) != 0) {
-            diffuseRow<Kernel, Grid, true>(d, source, rows, out);
-        } else {
-            diffuseRow<Kernel, Grid, false>(d, source, rows, out);
-        }
-        errors.clear(y);
-        report.done(y, 1);
-        if (!progressStep(y, hooks)) return ProcessOutcome::Stopped;
-        if (!reread(y, document, search, entries, protect, settings.protectIndex, d.protect))
-            return ProcessOutcome::OutOfMemory;
-    }
-    return report.failed() ? ProcessOutcome::OutOfMemory : ProcessOutcome::Finished;
+    return rowByRow(
+        height, hooks, report,
+        [&](int32_t y) {
+            // The rows below that this row's error may reach: not past the image, nor into
+            // the next row of cells.
+            const int32_t cellBottom = std::min(height, (y / cellHeight + 1) * cellHeight);
+            int64_t* rows[3];
+            for (int32_t dy = 0; dy < 3; ++dy)
+                rows[dy] = y + dy < cellBottom ? errors.row(y + dy) : errors.discarded();
+            const SourceRow source{colors ? nullptr : image.pixels.data() + size_t(y) * 3 * width,
+                                   colors ? image.pixels.data() + size_t(y) * width : nullptr,
+                                   colors.get()};
+            uint8_t* out = result.pixels.data() + size_t(y) * result.stride;
+            inDirection(settings.serpentine, y, [&](auto backwards) {
+                diffuseRow<Kernel, Grid, backwards.value>(d, source, rows, out);
+            });
+            errors.clear(y);
+        },
+        [&](int32_t y) {
+            return reread(y, document, search, entries, protect, settings.protectIndex, d.protect);
+        });
 }
 
 #if defined(__SSE2__)
@@ -249,7 +269,10 @@ ProcessOutcome diffuse(const PaletteDocument& document, const Image& image, Rema
 // with s0 the weights along the row and D the divisor, a row's errors are at most
 // (R + 4081 D) / (D - s0) when the values it takes from above are at most R, and those it
 // leaves below (weights summing to at most D - s0) raise R by at most 4081 D a row. So after
-// y rows every sum stays below 4081 D^2 (y + 1) / (D - s0), which NarrowRows keeps below 2^31.
+// y rows every sum stays below 4081 D^2 (y + 1) / (D - s0). The gathered rows' sums hold 16 D
+// times a colour besides (at most 4080 D, less than a row's share), and their carry adds at
+// most 8 * 4080 before it takes as much away: narrowRows keeps 4081 D^2 (y + 2) / (D - s0)
+// below 2^31 by some millions (its 4096 for 4081), far more than that.
 template <class Kernel>
 constexpr int32_t weightAt(int32_t dx, int32_t dy) {
     for (size_t t = 0; t < Kernel::count; ++t)
@@ -281,27 +304,61 @@ inline __m128i times(__m128i v) {
     return v;
 }
 
-template <int32_t Divisor>
-inline int32_t takenLane(int32_t sum) {
-    return (sum - (sum < 0 ? Divisor - 1 : 0)) / Divisor;
+// The shift of the reciprocal by which takenLanes divides by d: the largest for which the
+// multiplier, 2^shift / d rounded up, fits 32 bits.
+constexpr int32_t reciprocalShift(int64_t d) {
+    int32_t k = 32;
+    while (k < 62 && ((int64_t(1) << (k + 1)) + d - 1) / d < (int64_t(1) << 32)) ++k;
+    return k;
 }
-// Each lane's sum divided by the divisor, rounded down.
+
+// Each lane's sum divided by the divisor, rounded down. Other divisors multiply by their
+// reciprocal, rounded up, which is exact while the rounding, at most d / 2^shift a unit,
+// times the largest numerator (2^31) stays below one d-th: checked for every 32-bit sum and
+// each divisor here (48, 42, and 16 times them). A negative sum's complement is divided
+// instead, as floor(s / d) = ~floor(~s / d), so that only unsigned products are needed.
 template <int32_t Divisor>
 inline __m128i takenLanes(__m128i sums) {
     if constexpr ((Divisor & (Divisor - 1)) == 0) {
         return _mm_srai_epi32(sums, std::countr_zero(static_cast<uint32_t>(Divisor)));
     } else {
-        const int32_t b = _mm_cvtsi128_si32(sums);
-        const int32_t g = _mm_cvtsi128_si32(_mm_shuffle_epi32(sums, _MM_SHUFFLE(1, 1, 1, 1)));
-        const int32_t r = _mm_cvtsi128_si32(_mm_shuffle_epi32(sums, _MM_SHUFFLE(2, 2, 2, 2)));
-        return _mm_set_epi32(0, takenLane<Divisor>(r), takenLane<Divisor>(g),
-                             takenLane<Divisor>(b));
+        constexpr int32_t k = reciprocalShift(Divisor);
+        constexpr uint64_t m = ((uint64_t(1) << k) + Divisor - 1) / Divisor;
+        static_assert((m * Divisor - (uint64_t(1) << k)) * (uint64_t(1) << 31) <
+                      (uint64_t(1) << k));
+        const __m128i sign = _mm_srai_epi32(sums, 31);
+        const __m128i n = _mm_xor_si128(sums, sign);
+        const __m128i times = _mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(m)));
+        // Lanes 0 and 2, then 1 and 3, each product's top bits back into its lane.
+        const __m128i even = _mm_srli_epi64(_mm_mul_epu32(n, times), k);
+        const __m128i odd =
+            _mm_slli_epi64(_mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(n, 32), times), k), 32);
+        return _mm_xor_si128(_mm_or_si128(even, odd), sign);
     }
 }
 
+// The entries as the rows' arithmetic wants them: as they are, 16 times each (an error is
+// 16 times the target less that), and w1 times that again, for what a pixel passes along
+// the row with the weight w1.
+struct EntryTables {
+    int32_t alongWeight = 0;
+    EntryColors colors;
+    alignas(16) std::array<std::array<int32_t, 4>, 256> sixteen{}, along{};
+    void read(const PaletteDocument& document) {
+        colors.read(document);
+        const int32_t n = colorCount(document);
+        for (int32_t i = 0; i < n; ++i) {
+            for (int c = 0; c < 4; ++c) {
+                sixteen[i][c] = 16 * colors.lanes[i][c];
+                along[i][c] = alongWeight * sixteen[i][c];
+            }
+        }
+    }
+};
+
 struct NarrowRow {
     NearestSearch& search;
-    const EntryColors& entries;
+    const EntryTables& entries;
     bool protect;
     int32_t protectIndex;
     uint32_t kept;  // blue | green << 8 | red << 16
@@ -325,30 +382,22 @@ inline uint32_t packedAt(const SourceRow& source, int32_t x) {
 // from two places behind its own pixel, which must lie beyond.
 constexpr int32_t RowLag = 5;
 
-struct NoWaiting {
-    int32_t operator()(int32_t) const { return 0; }
-};
-struct NoPublishing {
-    void operator()(int32_t) const {}
-};
-
-// One row; `ready` values of the row above are known final, waitAbove(n) waits until n are
-// and returns how many are, publish(n) tells the row below that n of this row's are.
-template <class Kernel, bool Grid, bool Backwards, class WaitAbove = NoWaiting,
-          class Publish = NoPublishing>
+// One row of the wavefront, left to right; `ready` values of the row above are known final,
+// waitAbove(n) waits until n are and returns how many are, publish(n) tells the row below
+// that n of this row's are. rows[dy] are the sums of the row dy below, or the discarded row
+// where this row's error may not go.
+template <class Kernel, bool Grid, class WaitAbove, class Publish>
 void diffuseRowNarrow(const NarrowRow& d, const SourceRow& source, int32_t* const rows[3],
-                      uint8_t* out, int32_t ready = INT32_MAX, WaitAbove waitAbove = {},
-                      Publish publish = {}) {
-    constexpr int32_t step = Backwards ? -1 : 1;
+                      uint8_t* out, int32_t ready, WaitAbove waitAbove, Publish publish) {
+    constexpr int32_t step = 1;
     constexpr int32_t w1 = weightAt<Kernel>(1, 0), w2 = weightAt<Kernel>(2, 0);
     const __m128i zero = _mm_setzero_si128();
-    const __m128i* entries = reinterpret_cast<const __m128i*>(d.entries.lanes.data());
+    const __m128i* entries = reinterpret_cast<const __m128i*>(d.entries.colors.lanes.data());
     // What the pixels before have given the next pixel and the one after it along the row.
     __m128i next = zero, after = zero;
-    for (int32_t k = 0; k < d.width; ++k) {
-        const int32_t x = Backwards ? d.width - 1 - k : k;
-        if (k + RowLag > ready && ready < d.width) ready = waitAbove(k + RowLag);
-        if ((k & 31) == 0 && k != 0) publish(k);
+    for (int32_t x = 0; x < d.width; ++x) {
+        if (x + RowLag > ready && ready < d.width) ready = waitAbove(x + RowLag);
+        if ((x & 31) == 0 && x != 0) publish(x);
         const uint32_t packed = packedAt(source, x);
         if (d.protect && packed == d.kept) {
             out[x] = static_cast<uint8_t>(d.protectIndex);
@@ -455,31 +504,235 @@ class DiffusionWavefront {
     std::vector<Progress> progress_;
 };
 
+// The rows that one thread runs, serpentine or not. Each pixel of the rows below gathers
+// what the five errors above it give it in one step, a store (or one add) a row, where adding
+// each tap into memory costs a load and a store a tap. A row's sums start from 16 D times its
+// pixels' own colours, so that the sum a pixel takes, divided by D, is 16 times its target at
+// once, and its error that less 16 times its entry: the sum only moves by a multiple of D, so
+// every division rounds as before.
+//
+// The row a pixel's error reaches first is added to; the furthest is started with the store
+// of its own colours and what this row gives it, so no row is ever cleared: a kernel of three
+// rows adds to the row below and starts the one after, one of two rows starts the row below.
+template <class Kernel>
+constexpr bool threeRows() {
+    for (size_t t = 0; t < Kernel::count; ++t)
+        if (Kernel::taps[t].dy == 2) return true;
+    return false;
+}
+
+// What a pixel dy rows below gathers from the errors of the five pixels around the one above
+// it, window[0] two places before it in the row's own order, window[4] two after: an error
+// j places after gives the weight of the tap at dx = -j, in either direction.
+template <class Kernel, int32_t Dy>
+inline __m128i gathered(const __m128i window[5]) {
+    __m128i sum = _mm_setzero_si128();
+    [&]<size_t... I>(std::index_sequence<I...>) {
+        (
+            [&] {
+                constexpr int32_t w = weightAt<Kernel>(2 - static_cast<int32_t>(I), Dy);
+                if constexpr (w != 0) sum = _mm_add_epi32(sum, times<w>(window[I]));
+            }(),
+            ...);
+    }
+    (std::make_index_sequence<5>());
+    return sum;
+}
+
+// 16 D times a pixel's colour, in its lanes.
+template <int32_t Divisor>
+inline __m128i ownShare(uint32_t packed) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i src = _mm_unpacklo_epi16(
+        _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int32_t>(packed)), zero), zero);
+    static_assert(16 * Divisor < 32768);
+    return _mm_madd_epi16(src, _mm_set1_epi32(16 * Divisor));
+}
+
+// Where a row's errors go below it: the row added to (null where they may not go), and the
+// row started (null past the image), which takes them only where `gives`.
+struct Below {
+    int32_t* add = nullptr;
+    int32_t* start = nullptr;
+    bool gives = false;
+    SourceRow source{};  // the started row's pixels
+};
+
+// The sums of the gathered rows, a ring of three rows, four lanes a pixel, with a pixel of
+// room before and after each row, which the carry reads past the row's end and never uses.
+class GatheredSums {
+  public:
+    bool make(int32_t width) {
+        rowValues_ = 4 * (static_cast<size_t>(width) + 2);
+        try {
+            sums_.assign(3 * rowValues_, 0);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        return true;
+    }
+    int32_t* row(int32_t y) { return sums_.data() + static_cast<size_t>(y % 3) * rowValues_ + 4; }
+
+  private:
+    size_t rowValues_ = 0;
+    std::vector<int32_t> sums_;
+};
+
+template <class Kernel>
+void startRow(int32_t* sums, const SourceRow& source, int32_t width) {
+    for (int32_t x = 0; x < width; ++x)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + 4 * static_cast<ptrdiff_t>(x)),
+                         ownShare<Kernel::divisor>(packedAt(source, x)));
+}
+
+// Gives the pixels below the one at place p (column x) of a row what the errors `window`
+// (places p - 2 to p + 2) give them; with a grid, only the errors of p's own cell.
+template <class Kernel, bool Grid, bool Backwards>
+[[gnu::always_inline]] inline void giveBelow(const NarrowRow& d, const Below& below, int32_t x,
+                                             const __m128i window[5]) {
+    __m128i inCell[5];
+    const __m128i* from = window;
+    if constexpr (Grid) {
+        const int32_t lo = x / d.cellWidth * d.cellWidth;
+        const int32_t hi = std::min(d.width, lo + d.cellWidth) - 1;
+        for (int32_t i = 0; i < 5; ++i) {
+            const int32_t source = Backwards ? x - (i - 2) : x + (i - 2);
+            inCell[i] = source >= lo && source <= hi ? window[i] : _mm_setzero_si128();
+        }
+        from = inCell;
+    }
+    auto at = [x](int32_t* sums) {
+        return reinterpret_cast<__m128i*>(sums + 4 * static_cast<ptrdiff_t>(x));
+    };
+    if constexpr (threeRows<Kernel>()) {
+        if (below.add) {
+            __m128i* const to = at(below.add);
+            _mm_storeu_si128(to, _mm_add_epi32(_mm_loadu_si128(to), gathered<Kernel, 1>(from)));
+        }
+        if (below.start) {
+            __m128i v = ownShare<Kernel::divisor>(packedAt(below.source, x));
+            if (below.gives) v = _mm_add_epi32(v, gathered<Kernel, 2>(from));
+            _mm_storeu_si128(at(below.start), v);
+        }
+    } else if (below.start) {
+        __m128i v = ownShare<Kernel::divisor>(packedAt(below.source, x));
+        if (below.gives) v = _mm_add_epi32(v, gathered<Kernel, 1>(from));
+        _mm_storeu_si128(at(below.start), v);
+    }
+}
+
+// 16 times a pixel's target from its sum, 16 D times its colour included: the sum divided by
+// 16 D, rounded down, straight from the sum.
+template <int32_t Divisor>
+inline __m128i targetOf(__m128i sum) {
+    return takenLanes<16 * Divisor>(sum);
+}
+
+// The chain from pixel to pixel along a row: a pixel's target from its sum, its entry, its
+// error (zero for a protected pixel, which gives nothing), and the next pixel's sum. The
+// search is most of a pixel's time and the next pixel waits for it, so the next sum is one
+// subtraction from the search's answer: what does not depend on the entry is added first.
+template <class Kernel, bool Grid, bool Backwards>
+struct RowCarry {
+    static constexpr int32_t dir = Backwards ? -1 : 1;
+    static constexpr int32_t w1 = weightAt<Kernel>(1, 0), w2 = weightAt<Kernel>(2, 0);
+    static_assert(w1 != 0);
+    __m128i sum;  // of the pixel whose turn it is
+    __m128i after = _mm_setzero_si128();
+
+    RowCarry(const int32_t* sums, int32_t x)
+        : sum(_mm_loadu_si128(
+              reinterpret_cast<const __m128i*>(sums + 4 * static_cast<ptrdiff_t>(x)))) {}
+
+    // Pixel x; the sums have a pixel of room past both ends of the row.
+    [[gnu::always_inline]] __m128i step(const NarrowRow& d, const SourceRow& source,
+                                        const int32_t* sums, uint8_t* out, int32_t x) {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i following = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(
+                                                    sums + 4 * static_cast<ptrdiff_t>(x + dir))),
+                                                after);
+        if (d.protect && packedAt(source, x) == d.kept) {
+            out[x] = static_cast<uint8_t>(d.protectIndex);
+            sum = following;
+            after = zero;
+            return zero;
+        }
+        const __m128i q = takenLanes<Kernel::divisor>(sum);  // 16 times the target
+        const int32_t index = d.search.find(targetOf<Kernel::divisor>(sum));
+        out[x] = static_cast<uint8_t>(index);
+        const __m128i* sixteen = reinterpret_cast<const __m128i*>(d.entries.sixteen.data());
+        const __m128i* along = reinterpret_cast<const __m128i*>(d.entries.along.data());
+        const __m128i err = _mm_sub_epi32(q, sixteen[index]);
+        int32_t lo = 0, hi = 0;
+        if constexpr (Grid) {
+            lo = x / d.cellWidth * d.cellWidth;
+            hi = std::min(d.width, lo + d.cellWidth) - 1;
+        }
+        auto reaches = [&](int32_t tx) { return !Grid || (tx >= lo && tx <= hi); };
+        // w1 times the error is w1 times q less w1 times 16 times the entry.
+        sum = reaches(x + dir) ? _mm_sub_epi32(_mm_add_epi32(following, times<w1>(q)), along[index])
+                               : following;
+        after = zero;
+        if constexpr (w2 != 0) {
+            if (reaches(x + 2 * dir)) after = times<w2>(err);
+        }
+        return err;
+    }
+};
+
+// One row on one thread, left to right or (Backwards) right to left: each pixel's carry, and
+// two places behind it what the pixels below gather.
+template <class Kernel, bool Grid, bool Backwards>
+void diffuseRowGathered(const NarrowRow& d, const SourceRow& source, const int32_t* sums,
+                        const Below& below, uint8_t* out) {
+    const int32_t width = d.width;
+    RowCarry<Kernel, Grid, Backwards> carry(sums, Backwards ? width - 1 : 0);
+    // The last errors by place mod 8; places before the row's start and past its end are 0.
+    __m128i ring[8];
+    for (__m128i& e : ring) e = _mm_setzero_si128();
+    auto xOf = [width](int32_t p) { return Backwards ? width - 1 - p : p; };
+    auto give = [&](int32_t p) {
+        const __m128i window[5] = {ring[(p - 2) & 7], ring[(p - 1) & 7], ring[p & 7],
+                                   ring[(p + 1) & 7], ring[(p + 2) & 7]};
+        giveBelow<Kernel, Grid, Backwards>(d, below, xOf(p), window);
+    };
+    for (int32_t p = 0; p < width; ++p) {
+        ring[p & 7] = carry.step(d, source, sums, out, xOf(p));
+        if (p >= 2) give(p - 2);
+    }
+    ring[width & 7] = ring[(width + 1) & 7] = _mm_setzero_si128();
+    for (int32_t p = std::max(0, width - 2); p < width; ++p) give(p);
+}
+
 template <class Kernel, bool Grid>
 ProcessOutcome diffuseNarrow(const PaletteDocument& document, const Image& image,
                              RemapResult& result, const RemapSettings& settings,
                              const RemapHooks& hooks, int32_t threads) {
     const int32_t width = image.width, height = image.height;
-    // Serpentine rows each wait on the whole row above, so they run on one thread.
+    const bool serpentine = settings.serpentine;
+    // Rows that are not serpentine run as a wavefront on several threads. Serpentine rows
+    // run on this one: each pixel needs the one before it, and a row's first pixel the end of
+    // the row above, so the search for one pixel after another is the whole of their time.
     std::unique_ptr<WorkerPool> pool;
-    DiffusionWavefront wavefront;
-    ErrorRows<int32_t, 4> errors;
     try {
         // Rows of a few pixels would spend their time handing over to each other.
-        if (threads > 1 && !settings.serpentine && height > 1 && width >= 4 * RowLag)
+        if (threads > 1 && !serpentine && height > 1 && width >= 4 * RowLag)
             pool = std::make_unique<WorkerPool>(std::min(threads, height));
         if (pool && pool->size() < 2) pool.reset();
     } catch (const std::bad_alloc&) {
         pool.reset();
     }
-    if (pool ? !wavefront.make(width, pool->size()) : !errors.make(width))
+    DiffusionWavefront wavefront;
+    GatheredSums sums;
+    if (pool ? !wavefront.make(width, pool->size()) : !sums.make(width))
         return ProcessOutcome::OutOfMemory;
     std::unique_ptr<SourceColors> colors;
     if (image.indexed()) colors = std::make_unique<SourceColors>(*image.palette);
     NearestSearch search(document,
                          pool ? NearestSearch::Prefault::All : NearestSearch::Prefault::None,
                          settings.distance);
-    EntryColors entries;
+    EntryTables entries;
+    entries.alongWeight = weightAt<Kernel>(1, 0);
     entries.read(document);
     const bool protect = settings.protectColor && settings.protectIndex >= 0 &&
                          settings.protectIndex < colorCount(document);
@@ -493,13 +746,13 @@ ProcessOutcome diffuseNarrow(const PaletteDocument& document, const Image& image
                 Grid ? settings.cellWidth : width};
     const int32_t cellHeight = Grid ? settings.cellHeight : height;
     RowsReport report(hooks);
+    auto rereadAfter = [&](int32_t y) {
+        return reread(y, document, search, entries, protect, settings.protectIndex, d.protect);
+    };
 
-    // The rows below that row y's error may reach: not past the image, nor into the next row
-    // of cells.
-    auto rowsOf = [&](int32_t y, int32_t* rows[3], auto buffer, int32_t* nowhere) {
-        const int32_t cellBottom = std::min(height, (y / cellHeight + 1) * cellHeight);
-        for (int32_t dy = 0; dy < 3; ++dy)
-            rows[dy] = y + dy < cellBottom ? buffer(y + dy) : nowhere;
+    // The bottom of row y's cells: its error reaches no row from there on.
+    auto cellBottom = [&](int32_t y) {
+        return std::min(height, (y / cellHeight + 1) * cellHeight);
     };
     auto sourceOf = [&](int32_t y) {
         return SourceRow{colors ? nullptr : image.pixels.data() + size_t(y) * 3 * width,
@@ -517,44 +770,48 @@ ProcessOutcome diffuseNarrow(const PaletteDocument& document, const Image& image
                 int32_t y = first + ((worker - first) % workers + workers) % workers;
                 for (; y <= last; y += workers) {
                     int32_t* rows[3];
-                    rowsOf(
-                        y, rows, [&](int32_t r) { return wavefront.row(r); },
-                        wavefront.discarded(y));
+                    for (int32_t dy = 0; dy < 3; ++dy)
+                        rows[dy] =
+                            y + dy < cellBottom(y) ? wavefront.row(y + dy) : wavefront.discarded(y);
                     auto publish = wavefront.publisher(y);
-                    diffuseRowNarrow<Kernel, Grid, false>(d, sourceOf(y), rows, outOf(y),
-                                                          y == 0 ? width : 0,
-                                                          wavefront.waiterAbove(y, width), publish);
+                    diffuseRowNarrow<Kernel, Grid>(d, sourceOf(y), rows, outOf(y),
+                                                   y == 0 ? width : 0,
+                                                   wavefront.waiterAbove(y, width), publish);
                     wavefront.clear(y);
                     publish(width);
                     report.done(y, 1);
                 }
             });
             if (!progressStep(last, hooks)) return ProcessOutcome::Stopped;
-            if (!reread(last, document, search, entries, protect, settings.protectIndex, d.protect))
-                return ProcessOutcome::OutOfMemory;
+            if (!rereadAfter(last)) return ProcessOutcome::OutOfMemory;
             first = last + 1;
         }
         return report.failed() ? ProcessOutcome::OutOfMemory : ProcessOutcome::Finished;
     }
 
-    for (int32_t y = 0; y < height; ++y) {
-        int32_t* rows[3];
-        rowsOf(
-            y, rows, [&](int32_t r) { return errors.row(r); }, errors.discarded());
-        const SourceRow source = sourceOf(y);
-        uint8_t* out = outOf(y);
-        if (settings.serpentine && (y & 1) != 0) {
-            diffuseRowNarrow<Kernel, Grid, true>(d, source, rows, out);
-        } else {
-            diffuseRowNarrow<Kernel, Grid, false>(d, source, rows, out);
+    constexpr int32_t started = threeRows<Kernel>() ? 2 : 1;
+    for (int32_t y = 0; y < std::min(started, height); ++y)
+        startRow<Kernel>(sums.row(y), sourceOf(y), width);
+    auto belowOf = [&](int32_t y) {
+        Below below;
+        if (started == 2 && y + 1 < cellBottom(y)) below.add = sums.row(y + 1);
+        if (y + started < height) {
+            below.start = sums.row(y + started);
+            below.gives = y + started < cellBottom(y);
+            below.source = sourceOf(y + started);
         }
-        errors.clear(y);
-        report.done(y, 1);
-        if (!progressStep(y, hooks)) return ProcessOutcome::Stopped;
-        if (!reread(y, document, search, entries, protect, settings.protectIndex, d.protect))
-            return ProcessOutcome::OutOfMemory;
-    }
-    return report.failed() ? ProcessOutcome::OutOfMemory : ProcessOutcome::Finished;
+        return below;
+    };
+
+    return rowByRow(
+        height, hooks, report,
+        [&](int32_t y) {
+            inDirection(serpentine, y, [&](auto backwards) {
+                diffuseRowGathered<Kernel, Grid, backwards.value>(d, sourceOf(y), sums.row(y),
+                                                                  belowOf(y), outOf(y));
+            });
+        },
+        rereadAfter);
 }
 #endif
 

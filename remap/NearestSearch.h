@@ -23,8 +23,8 @@
 // With the OKLab distance every target goes to OklabSearch instead (OklabSearch.h).
 //
 // Threads share one search. A cell is claimed by one thread, built outside any lock and
-// published with release; meanwhile other threads look at every entry. Blocks and far cells
-// are built under buildLock_.
+// published with release; meanwhile other threads look at every entry. Far cells are claimed
+// and blocks' lists added under buildLock_, and both are worked out outside it.
 
 #include <array>
 #include <atomic>
@@ -41,6 +41,7 @@
 #include "model/PaletteDocument.h"
 #include "remap/NearestEntry.h"
 #include "remap/OklabSearch.h"
+#include "remap/VectorLevel.h"
 #include "remap/Waiting.h"
 #include "remap/ZeroedTable.h"
 
@@ -168,7 +169,20 @@ class NearestSearch {
     }
 #endif
 
+    // Row of `width` pixels of blue, green, red bytes into their entries in `out`, as find
+    // gives them: a nearest match's whole work. A pixel of the colour before it takes the
+    // same entry without a search.
+    void findRow(const uint8_t* bgr, uint8_t* out, int32_t width);
+
   private:
+    // The row for either vector level (findRow): the cube's lookup, compare and minimum are a
+    // few instructions fewer each with AVX2, which a nearest match spends most of its time on.
+    [[gnu::always_inline]] inline void findRowBody(const uint8_t* bgr, uint8_t* out, int32_t width);
+#if defined(__x86_64__) || defined(__i386__)
+    [[gnu::target("avx2")]] void findRowAvx2(const uint8_t* bgr, uint8_t* out, int32_t width);
+#endif
+    void findRowPlain(const uint8_t* bgr, uint8_t* out, int32_t width);
+
     // Targets in the colour cube (nearest match always, dither mostly) go through cells of 8
     // units, those around it (dither errors) through cells of 16, each cell with the list of
     // entries that can be nearest somewhere in it. The cells are built when first used, from
@@ -198,6 +212,12 @@ class NearestSearch {
     struct Target {
 #if defined(__SSE2__)
         explicit Target(__m128i l) : lanes(l) {}
+        // From blue | green << 8 | red << 16.
+        static Target packed(uint32_t color) {
+            const __m128i once = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int32_t>(color)),
+                                                   _mm_setzero_si128());
+            return Target(_mm_unpacklo_epi64(once, once));
+        }
         Target(int32_t r, int32_t g, int32_t b)
             : lanes(_mm_set_epi16(0, static_cast<int16_t>(r), static_cast<int16_t>(g),
                                   static_cast<int16_t>(b), 0, static_cast<int16_t>(r),
@@ -213,6 +233,11 @@ class NearestSearch {
         }
         __m128i lanes;
 #else
+        static Target packed(uint32_t color) {
+            return Target(static_cast<int32_t>(color >> 16),
+                          static_cast<int32_t>(color >> 8 & 0xFF),
+                          static_cast<int32_t>(color & 0xFF));
+        }
         Target(int32_t r, int32_t g, int32_t b) : r_(r), g_(g), b_(b) {}
         int32_t red() const {
             return r_;
@@ -320,6 +345,7 @@ class NearestSearch {
 
     Prefault prefault_ = Prefault::None;
     RemapDistance distance_ = RemapDistance::Rgb;
+    VectorLevel level_ = vectorLevel();
     // The search in OKLab, which answers every target when that is the distance.
     std::unique_ptr<OklabSearch> oklab_;
     int32_t count_ = 0;
@@ -363,9 +389,10 @@ class NearestSearch {
     // Never moves once made, so readers can follow `where` into it while keys are added.
     ZeroedTable<uint32_t> pool_;
     std::atomic<size_t> poolUsed_{0};
-    // Held while a block or a far cell is built; finding takes it only for what is not
-    // there yet. A build takes microseconds, and a thread put to sleep at once on a contended
-    // mutex would hold up every dither row below its own, so waiting threads spin first.
+    // Held while a block's list is added or a far cell claimed; finding takes it only for
+    // what is not there yet. That takes a fraction of a microsecond, and a thread put to sleep
+    // at once on a contended mutex would hold up every dither row below its own, so waiting
+    // threads spin first.
     BriefLock buildLock_;
 
     // Targets beyond the grid come from errors piling up where the image leaves the palette's
@@ -404,8 +431,8 @@ class NearestSearch {
     static constexpr size_t MaxFarCells = FarSlots / 2;
     size_t farUsed_ = 0;
     int32_t findInFarCell(int32_t r, int32_t g, int32_t b);
-    // The cell of the key table whose box holds the target, built if it is not there yet;
-    // null when the table is full.
+    // The cell of the key table whose box holds the target, built if it is not there yet
+    // (its box's side is 0 while another thread builds it); null when the table is full.
     const FarCell* farCellFor(int32_t r, int32_t g, int32_t b);
     void buildFarCell(FarCell& cell, int32_t shift, int32_t r, int32_t g, int32_t b);
 };

@@ -40,7 +40,7 @@ struct Mapper {
             else if (table)
                 tableRow(*table, in, out, width);
             else
-                nearestRow(*search, in, out, width);
+                search->findRow(in, out, width);
         }
     }
 };

@@ -98,9 +98,9 @@ class MainWindow : public QMainWindow, public DocumentHost, public ControlSink {
     void setStatusText(int part, const std::string& text) override;
     void showEntryLabel(const std::string& text) override;
     void showNotice(const std::string& text) override;
-    void paletteChanged() override;
     // Takes away a notice: it told of the page that showed it, or of a result no longer there.
-    void clearNotice();
+    void clearNotice() override;
+    void paletteChanged() override;
 
     // ControlSink
     void controlCommand(QObject* control, int code) override;

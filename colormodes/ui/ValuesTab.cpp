@@ -107,6 +107,13 @@ void ValuesTab::loadControls(bool setRanges) {
 void ValuesTab::refreshControls() {
     currentMode->setIndex(currentEntry);
     loadControls(false);
+    showCurrentEntry();
+}
+
+void ValuesTab::showCurrentEntry() {
+    // The status bar shows the entry's colour beside its name: a colour or name that the
+    // controls, undo, redo, clear or paste changed must not stay there as it was.
+    showEntryIndex(context().workspace->host, document(), currentEntry);
 }
 
 void ValuesTab::invalidateCell(int32_t entry, int grow) {
@@ -144,6 +151,7 @@ void ValuesTab::changeChannel(int channel, int32_t value) {
     currentMode->setValue(channel, value);
     upDowns_[size_t(channel)]->setPosition(value);
     invalidateSliders();
+    showCurrentEntry();
 }
 
 // ---- Tab ----
@@ -218,6 +226,8 @@ void ValuesTab::controlCommand(QObject* control, int code) {
         recordIfPending();
         currentMode->setValue(channel, value);
         invalidateSliders();
+        // The page's own rewrites (a layout, say) change no entry, and leave a notice be.
+        if (!rewritingControls_) showCurrentEntry();
         return;
     }
     // Only a choice in the list makes the model anew; opening it or moving the focus through
@@ -246,6 +256,7 @@ int ValuesTab::upDownDelta(UpDownChange& change) {
         currentMode->setValue(channel, static_cast<int32_t>(v));
         change.delta = delta;
         invalidateSliders();
+        showCurrentEntry();
         return 0;
     }
     return -1;
@@ -276,7 +287,6 @@ bool ValuesTab::mouse(int x, int y, int flags) {
         if ((flags & MouseFlags::Left) && e != currentEntry) {
             invalidateCurrentMove(e);
             currentEntry = e;
-            showEntryIndex(context().workspace->host, doc, e);
             refreshControls();
         }
     }

@@ -66,7 +66,9 @@ class ValuesTab : public PaletteTab {
     void changeChannel(int channel, int32_t value);
     void recordIfPending();
 
+    // The controls and the status bar's name and colour, from the current entry as it is now.
     void refreshControls();
+    void showCurrentEntry();
     // Sets the arrows' ranges and positions from the mode, the document locked so that the
     // notifications they cause rebuild the strips without writing the entry.
     void loadControls(bool setRanges);

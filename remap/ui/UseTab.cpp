@@ -242,8 +242,9 @@ UseTab::UseTab(const PageContext& context, int x, int y, int width, int height) 
 
 UseTab::~UseTab() {
     // Processing, if it runs further down the stack, sees the token gone and stops; its
-    // threads must be gone before the image and the result are.
+    // threads must be gone before the image and the result are, the measuring's too.
     if (stopper_ && stopper_->stop) stopper_->stop();
+    waitForMeasuring();
     alive_.reset();
     qApp->removeEventFilter(keyWatch_.get());
 }
@@ -678,8 +679,13 @@ void UseTab::paint(Canvas& canvas) {
     const QRect& v = g.view;
     const Rgb face = systemColor(SystemColor::ButtonFace);
     if (!result_.empty()) {
-        const int bw = int(std::min<int64_t>(int64_t(result_.width) * zoom_, v.width()));
-        const int bh = int(std::min<int64_t>(int64_t(result_.height) * zoom_, v.height()));
+        // What the result covers from the scroll position on: zoomed and scrolled to the
+        // end, the view may reach a part of a result pixel past the last row or column.
+        const auto covered = [this](int32_t size, int32_t scroll, int room) {
+            return int(std::clamp<int64_t>(int64_t(size - scroll) * zoom_, 0, room));
+        };
+        const int bw = covered(result_.width, scrollX, v.width());
+        const int bh = covered(result_.height, scrollY, v.height());
         const QRect shown(v.left(), v.top(), bw, bh);
         if (showsOriginal() && image_.width == result_.width && image_.height == result_.height)
             screenCopy_.drawOriginal(canvas, shown, image_, scrollX, scrollY, zoom_);
@@ -766,6 +772,10 @@ void UseTab::hide() {
 
 void UseTab::clear() {
     if (processing) return;
+    waitForMeasuring();
+    // The notice (the mean difference, the key that shows the image) told of this result.
+    if (DocumentHost* host = context().workspace->host; host && !result_.empty())
+        host->clearNotice();
     result_.clear();
     screenCopy_.drop();
     scrollX = 0;
@@ -777,6 +787,7 @@ void UseTab::clear() {
 }
 
 void UseTab::replaceImage(Image image) {
+    waitForMeasuring();
     image_ = std::move(image);
     clear();
     updateMethodButtons();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <random>
 
 #include "formats/TrueColor.h"
@@ -13,18 +14,22 @@
 namespace tintwell {
 namespace {
 
-std::vector<Rgb> plainRounds(const std::vector<ColorCount>& colors, std::vector<Rgb> entries,
-                             int32_t filled, RefineWeight weight) {
+std::vector<double> weightsOf(const std::vector<ColorCount>& colors, RefineWeight weight) {
+    std::vector<double> weights;
+    for (const ColorCount& c : colors)
+        weights.push_back(weight == RefineWeight::Pixels ? double(c.count)
+                                                         : std::sqrt(double(c.count)));
+    return weights;
+}
+
+std::vector<Rgb> plainRounds(const std::vector<ColorCount>& colors,
+                             const std::vector<double>& weights, std::vector<Rgb> entries,
+                             int32_t filled) {
     const size_t n = entries.size(), m = colors.size();
     std::vector<bool> active(n, false);
     for (size_t j = 0; j < n && j < size_t(filled); ++j) active[j] = true;
     std::vector<LabColor> points(m);
-    std::vector<double> weights(m);
-    for (size_t i = 0; i < m; ++i) {
-        points[i] = cielab(colors[i].color);
-        const double c = double(colors[i].count);
-        weights[i] = weight == RefineWeight::Pixels ? c : std::sqrt(c);
-    }
+    for (size_t i = 0; i < m; ++i) points[i] = cielab(colors[i].color);
     double last = INFINITY;
     for (int32_t round = 0; round < MaxRefineRounds; ++round) {
         std::vector<size_t> nearest(m);
@@ -87,6 +92,45 @@ std::vector<Rgb> plainRounds(const std::vector<ColorCount>& colors, std::vector<
     return entries;
 }
 
+std::vector<Rgb> plainRounds(const std::vector<ColorCount>& colors, std::vector<Rgb> entries,
+                             int32_t filled, RefineWeight weight) {
+    return plainRounds(colors, weightsOf(colors, weight), std::move(entries), filled);
+}
+
+// Colours merged into cells `shift` bits wide, each at the mean of its colours by pixels, in
+// the order of the first colour of each; and each cell's sum of the square roots of its
+// colours' pixels.
+struct PlainCells {
+    std::vector<ColorCount> counts;
+    std::vector<double> roots;
+};
+PlainCells plainCells(const std::vector<ColorCount>& colors, int shift) {
+    std::map<uint32_t, size_t> cellOf;
+    std::vector<double> red, green, blue;
+    PlainCells cells;
+    for (const ColorCount& c : colors) {
+        const uint32_t key = uint32_t(c.color.red >> shift) << 16 |
+                             uint32_t(c.color.green >> shift) << 8 | (c.color.blue >> shift);
+        const size_t k = cellOf.emplace(key, cellOf.size()).first->second;
+        if (k == red.size()) {
+            red.push_back(0), green.push_back(0), blue.push_back(0);
+            cells.counts.push_back({Rgb{}, 0});
+            cells.roots.push_back(0);
+        }
+        const double n = double(c.count);
+        red[k] += n * c.color.red, green[k] += n * c.color.green, blue[k] += n * c.color.blue;
+        cells.counts[k].count += c.count;
+        cells.roots[k] += std::sqrt(n);
+    }
+    for (size_t k = 0; k < red.size(); ++k) {
+        const double n = double(cells.counts[k].count);
+        cells.counts[k].color = {uint8_t(std::lround(red[k] / n)),
+                                 uint8_t(std::lround(green[k] / n)),
+                                 uint8_t(std::lround(blue[k] / n))};
+    }
+    return cells;
+}
+
 // Pixels of a small picture: a few clusters of colours of different sizes, plus noise, so
 // that clusters are shared, emptied and re-seeded along the way.
 std::vector<uint32_t> picture(uint32_t seed, int32_t pixels) {
@@ -110,9 +154,11 @@ TEST(BestColorsTest, RoundsAreThoseOfThePlainTranscription) {
         uint32_t seed;
         int32_t pixels, entries, filled;
     };
-    // The last has colours enough to be shared among threads, where there are processors.
-    const Case cases[] = {{1, 3000, 8, 8}, {2, 3000, 16, 5},   {3, 500, 32, 1},
-                          {4, 4000, 3, 0}, {6, 600, 256, 256}, {7, 90000, 12, 12}};
+    // The last has colours enough to be shared among threads, where there are processors; the
+    // one before it has more entries than an entry's order of neighbours holds.
+    const Case cases[] = {{1, 3000, 8, 8},   {2, 3000, 16, 5},   {3, 500, 32, 1},
+                          {4, 4000, 3, 0},   {6, 600, 256, 256}, {8, 12000, 64, 64},
+                          {7, 90000, 12, 12}};
     for (const Case& c : cases) {
         const auto colors = colorHistogram(picture(c.seed, c.pixels));
         if (c.pixels > 50000) {
@@ -129,9 +175,10 @@ TEST(BestColorsTest, RoundsAreThoseOfThePlainTranscription) {
     }
 }
 
-// The mean plus the 95th percentile of the difference per pixel, every colour looking at
-// every entry.
-double plainScore(const std::vector<ColorCount>& colors, const std::vector<Rgb>& entries) {
+// The mean and the 95th percentile of the difference per pixel, every colour looking at every
+// entry.
+std::pair<double, double> plainDifference(const std::vector<ColorCount>& colors,
+                                          const std::vector<Rgb>& entries) {
     std::vector<std::pair<double, uint64_t>> each;
     uint64_t total = 0;
     double sum = 0;
@@ -139,8 +186,9 @@ double plainScore(const std::vector<ColorCount>& colors, const std::vector<Rgb>&
     for (const Rgb& e : entries) labs.push_back(cielab(e));
     for (const ColorCount& c : colors) {
         double best = INFINITY;
+        const LabColor point = cielab(c.color);
         for (const LabColor& e : labs)
-            best = std::min(best, std::sqrt(squaredDifference(cielab(c.color), e)));
+            best = std::min(best, std::sqrt(squaredDifference(point, e)));
         each.push_back({best, c.count});
         sum += best * double(c.count);
         total += c.count;
@@ -148,8 +196,13 @@ double plainScore(const std::vector<ColorCount>& colors, const std::vector<Rgb>&
     std::sort(each.begin(), each.end());
     uint64_t seen = 0;
     for (const auto& [d, k] : each)
-        if (double(seen += k) >= 0.95 * double(total)) return sum / double(total) + d;
-    return INFINITY;
+        if (double(seen += k) >= 0.95 * double(total)) return {sum / double(total), d};
+    return {INFINITY, INFINITY};
+}
+
+double plainScore(const std::vector<ColorCount>& colors, const std::vector<Rgb>& entries) {
+    const auto [mean, p95] = plainDifference(colors, entries);
+    return mean + p95;
 }
 
 std::vector<Rgb> plainSwaps(const std::vector<ColorCount>& colors, std::vector<Rgb> entries) {
@@ -204,31 +257,57 @@ std::vector<Rgb> plainSwaps(const std::vector<ColorCount>& colors, std::vector<R
     }
 }
 
+// Every colour of a block `reds` x 32 x 32 wide once: more colours than are reduced as they
+// are, and close together, so that a palette of a hundred or so comes near PolishBelow.
+std::vector<uint32_t> block(uint32_t reds) {
+    std::vector<uint32_t> pixels;
+    for (uint32_t r = 100; r < 100 + reds; ++r)
+        for (uint32_t g = 100; g < 132; ++g)
+            for (uint32_t b = 100; b < 132; ++b) pixels.push_back(r << 16 | g << 8 | b);
+    countImageColors(pixels);
+    return pixels;
+}
+
 // The whole method: median cut, rounds by the square root of the pixels, rounds by pixels
-// from there, the palette with the smaller mean plus 95th percentile, then the swaps.
+// from there, the palette with the smaller mean plus 95th percentile, then the swaps; with
+// many colours all of that on cells, and perhaps the finer rounds after.
 TEST(BestColorsTest, PaletteIsTheMedianCutRefinedAsDescribed) {
     struct Case {
-        uint32_t seed;
-        int32_t pixels, entries;
+        std::vector<uint32_t> pixels;
+        int32_t entries;
+        bool swaps, merged, polished;
     };
-    // The first two are small enough for swaps, the last is not.
-    const Case cases[] = {{9, 5000, 4}, {10, 1200, 16}, {9, 5000, 64}};
+    const Case cases[] = {
+        {picture(9, 5000), 4, true, false, false},   {picture(10, 1200), 16, true, false, false},
+        {picture(9, 5000), 64, false, false, false}, {picture(7, 90000), 12, false, true, false},
+        {block(32), 140, false, true, true},         {block(48), 110, false, true, false}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "seed " << c.seed << " entries " << c.entries);
+        SCOPED_TRACE(::testing::Message()
+                     << "colours " << c.pixels.size() << " entries " << c.entries);
         const int32_t n = c.entries;
-        std::vector<uint32_t> pixels = picture(c.seed, c.pixels);
+        std::vector<uint32_t> pixels = c.pixels;
         const auto colors = colorHistogram(pixels);
-        EXPECT_EQ(colors.size() * size_t(n) <= SwapWork, n <= 16);
+        ASSERT_EQ(colors.size() > MergeAbove, c.merged);
+        const PlainCells cells = c.merged
+                                     ? plainCells(colors, CellShift)
+                                     : PlainCells{colors, weightsOf(colors, RefineWeight::Flatter)};
+        EXPECT_EQ(cells.counts.size() * size_t(n) <= SwapWork, c.swaps);
         std::vector<uint32_t> copy = pixels;
         Palette cut(n, Rgb{1, 2, 3});
         const int32_t filled = reduceInto(cut, copy);
         std::vector<Rgb> start;
         for (int32_t j = 0; j < n; ++j) start.push_back(cut.color(j));
-        const auto flatter = plainRounds(colors, start, filled, RefineWeight::Flatter);
-        const auto byPixels = plainRounds(colors, flatter, n, RefineWeight::Pixels);
-        const auto chosen =
-            plainScore(colors, flatter) < plainScore(colors, byPixels) ? flatter : byPixels;
-        const auto expected = plainSwaps(colors, chosen);
+        const auto flatter = plainRounds(cells.counts, cells.roots, start, filled);
+        const auto byPixels = plainRounds(cells.counts, flatter, n, RefineWeight::Pixels);
+        const auto chosen = plainScore(cells.counts, flatter) < plainScore(cells.counts, byPixels)
+                                ? flatter
+                                : byPixels;
+        auto expected = plainSwaps(cells.counts, chosen);
+        const bool polish = c.merged && plainDifference(cells.counts, expected).first < PolishBelow;
+        EXPECT_EQ(polish, c.polished);
+        if (polish)
+            expected = plainRounds(plainCells(colors, CellShift - 1).counts, expected, n,
+                                   RefineWeight::Pixels);
 
         const auto palette = bestColors(n, pixels, Rgb{1, 2, 3});
         ASSERT_EQ(palette->size(), n);

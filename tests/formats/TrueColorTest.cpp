@@ -56,25 +56,50 @@ TEST(CountImageColors, CountsColoursIgnoringTheFourthByte) {
 }
 
 TEST(CountImageColors, SortsByGreenThenBlueThenRedWithEqualValuesTogether) {
-    // A large random list (with some fourth bytes set) against a plain comparison sort on the
-    // same order; the radix passes must agree value for value.
+    // Large lists (with some fourth bytes set) against a plain comparison sort on the same
+    // order, value for value: one of mostly different values (the radix passes), one of few
+    // values in runs (counted instead), and one whose values are few at first and then many,
+    // so that the counting gives up part of the way through.
     std::mt19937 random(7);
-    std::vector<uint32_t> pixels(200000);
-    for (auto& p : pixels) {
-        p = random() & 0x3F7F1FFF;          // keep a few key bits unused on purpose
-        if (random() % 4) p &= 0x00FFFFFF;  // most pixels without a fourth byte
-        if (random() % 3 == 0) p = pixels[random() % pixels.size()];  // repeated values
-    }
-    auto expected = pixels;
-    std::sort(expected.begin(), expected.end(), [](uint32_t a, uint32_t b) {
-        const auto key = [](uint32_t v) { return uint64_t(colorSortKey(v)) << 8 | (v >> 24); };
-        return key(a) < key(b);
-    });
-    std::set<uint32_t> distinct;
-    for (uint32_t p : pixels) distinct.insert(p & 0xFFFFFF);
+    const auto many = [&](size_t n) {
+        std::vector<uint32_t> pixels(n);
+        for (auto& p : pixels) {
+            p = random() & 0x3F7F1FFF;          // keep a few key bits unused on purpose
+            if (random() % 4) p &= 0x00FFFFFF;  // most pixels without a fourth byte
+            if (random() % 3 == 0) p = pixels[random() % pixels.size()];  // repeated values
+        }
+        return pixels;
+    };
+    const auto few = [&](size_t n, uint32_t values) {
+        std::vector<uint32_t> pixels;
+        while (pixels.size() < n) {
+            const uint32_t v = (random() % values) * 0x010305u | (random() % 2 ? 0x80000000u : 0);
+            pixels.insert(pixels.end(), std::min<size_t>(1 + random() % 40, n - pixels.size()), v);
+        }
+        return pixels;
+    };
+    std::vector<uint32_t> thenMany = few(100000, 300);
+    for (uint32_t v : many(100000)) thenMany.push_back(v);
+    const struct {
+        const char* name;
+        std::vector<uint32_t> pixels;
+    } cases[] = {{"many values", many(200000)},
+                 {"few values", few(200000, 700)},
+                 {"few, then many", thenMany}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> pixels = c.pixels;
+        auto expected = pixels;
+        std::sort(expected.begin(), expected.end(), [](uint32_t a, uint32_t b) {
+            const auto key = [](uint32_t v) { return uint64_t(colorSortKey(v)) << 8 | (v >> 24); };
+            return key(a) < key(b);
+        });
+        std::set<uint32_t> distinct;
+        for (uint32_t p : pixels) distinct.insert(p & 0xFFFFFF);
 
-    EXPECT_EQ(countImageColors(pixels), int32_t(distinct.size()));
-    EXPECT_EQ(pixels, expected);
+        EXPECT_EQ(countImageColors(pixels), int32_t(distinct.size()));
+        EXPECT_EQ(pixels, expected);
+    }
 }
 
 TEST(ColorCountLine, PluralUnlessOne) {

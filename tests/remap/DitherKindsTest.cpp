@@ -216,6 +216,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ProtectedOnThinCells", [] { return gradientImage(40, 30); }, 9, true, 1, 4},
         Case{"Indexed", [] { return indexedRandom(33, 21, 3); }, 256},
         Case{"OneColumn", [] { return gradientImage(1, 50); }, 4},
+        // Rows shorter than the five errors a pixel below gathers from, and cells of two
+        // columns, where every gathered pixel leaves out some of its five.
+        Case{"TwoColumns", [] { return gradientImage(2, 45); }, 4},
+        Case{"ThreeColumnsOnCells", [] { return randomImage(3, 40, 5); }, 8, true, 2, 3},
+        Case{"CellsTwoWide", [] { return randomImage(23, 17, 6); }, 12, false, 2, 2},
         Case{"OneRow", [] { return gradientImage(70, 1); }, 4},
         // One entry far from a white image: errors pile up row after row.
         Case{"FarPalette",

@@ -257,6 +257,37 @@ TEST(NearestSearchTest, EveryColourOfTheCubeOnACoarseLattice) {
                 ASSERT_EQ(search.find(r, g, b), nearestEntryScan(*doc, r, g, b));
 }
 
+// A nearest match's rows: blue, green, red bytes, with runs of one colour (which take the
+// entry before them) and colours that differ from the one before in one channel only.
+TEST(NearestSearchTest, RowsGetTheScansAnswers) {
+    std::vector<uint8_t> row;
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> byte(0, 255), run(1, 3);
+    for (int i = 0; i < 3000; ++i) {
+        uint8_t c[3] = {uint8_t(byte(rng)), uint8_t(byte(rng)), uint8_t(byte(rng))};
+        for (int k = run(rng); k > 0; --k) row.insert(row.end(), c, c + 3);
+        c[i % 3] ^= 1;
+        row.insert(row.end(), c, c + 3);
+    }
+    const int32_t width = static_cast<int32_t>(row.size() / 3);
+    for (const RemapDistance distance : {RemapDistance::Rgb, RemapDistance::Oklab}) {
+        for (const auto& colors : adversarialPalettes()) {
+            auto doc = documentOf(colors);
+            NearestSearch search(*doc, NearestSearch::Prefault::None, distance);
+            std::vector<uint8_t> out(static_cast<size_t>(width), 0xEE);
+            search.findRow(row.data(), out.data(), width);
+            for (int32_t x = 0; x < width; ++x) {
+                const uint8_t* p = row.data() + 3 * static_cast<size_t>(x);
+                const int32_t expected = distance == RemapDistance::Oklab
+                                             ? nearestEntryOklabScan(*doc, p[2], p[1], p[0])
+                                             : nearestEntryScan(*doc, p[2], p[1], p[0]);
+                ASSERT_EQ(out[static_cast<size_t>(x)], expected)
+                    << "palette of " << colors.size() << " at " << x;
+            }
+        }
+    }
+}
+
 TEST(NearestSearchTest, ThreadsSharingOneSearchAllGetTheScansAnswers) {
     // Threads that meet the same unbuilt cells at once: one builds, the others must still
     // answer exactly, and no cell may come out half built.

@@ -50,6 +50,32 @@ TEST_F(ValuesNamesTest, TheStatusBarNamesTheCurrentEntryBesideItsIndex) {
     EXPECT_EQ(note(), "Coal (#282828)");
 }
 
+// The name and colour in the status bar are the current entry's as they are now: after its
+// colour is typed, cleared or pasted, and after Undo and Redo take a colour or a name back.
+TEST_F(ValuesNamesTest, TheStatusBarFollowsTheCurrentEntrysColourAndName) {
+    openNamed();
+    click(cellPoint(1));
+    ASSERT_EQ(note(), "Ash (#141414)");
+    UpDownEdit* red = values()->channelControl(LeftChannel);
+    clickIntoEdit(LeftChannel);
+    red->selectAll();
+    type(red, "255");
+    EXPECT_EQ(note(), "Ash (#FF1414)") << "typed";
+    clickArrow(LeftChannel, false);
+    EXPECT_EQ(note(), "Ash (#FE1414)") << "stepped by the arrow";
+    command(CommandId::Undo);
+    EXPECT_EQ(note(), "Ash (#141414)") << "undone";
+    command(CommandId::Redo);
+    EXPECT_EQ(note(), "Ash (#FE1414)") << "redone";
+    command(CommandId::Clear);
+    EXPECT_EQ(note(), "Ash (#000000)") << "cleared to the blank colour";
+
+    rename(1, "Smoke");
+    EXPECT_EQ(note(), "Smoke (#000000)");
+    command(CommandId::Undo);
+    EXPECT_EQ(note(), "Ash (#000000)") << "the rename undone";
+}
+
 TEST_F(ValuesNamesTest, RenameIsOneStepThatUndoAndRedoFollow) {
     openNamed();
     click(cellPoint(3));
@@ -91,6 +117,14 @@ TEST_F(ValuesNamesTest, SavingWhereNamesCannotGoSaysSoUntilTheNextName) {
               "cannot hold.");
     click(cellPoint(2));  // an entry without a name leaves the notice
     EXPECT_NE(note(), "");
+    // Nor does a new layout with a named entry current, which changes no entry.
+    click(cellPoint(1));
+    prompter.answerSave(SaveChoice{dir.file("plain2.csv"), 4});
+    command(CommandId::SaveAs);
+    window->resize(window->width() + 40, window->height() + 40);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(note().startsWith("Saved without")) << note().toStdString();
+    click(cellPoint(2));
     click(cellPoint(1));
     EXPECT_EQ(note(), "Ash (#141414)");
 

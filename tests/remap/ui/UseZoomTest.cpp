@@ -109,6 +109,36 @@ TEST_F(UseZoomTest, ZoomKeepsThePixelUnderThePointer) {
     EXPECT_EQ(t->scrollPositionY() + 80 / 4, 80);
 }
 
+// Zoomed and scrolled to the end, the view is not a whole number of result pixels: the
+// part of it past the result's last row and column is filled as the view is wherever the
+// result does not reach, never left unpainted.
+TEST_F(UseZoomTest, TheViewPastTheEndOfAZoomedResultIsFilled) {
+    showResult(300, 250);
+    UseTab* t = use();
+    // A window a few pixels larger where the fonts made the view a whole number of them.
+    for (int i = 0; i < 16 && (t->viewRect().width() % 16 == 0 || t->viewRect().height() % 16 == 0);
+         ++i) {
+        window->resize(window->width() + 1, window->height() + 1);
+        QCoreApplication::processEvents();
+    }
+    const QRect v = t->viewRect();
+    ASSERT_TRUE(v.width() % 16 != 0 && v.height() % 16 != 0) << "a view of whole pixels";
+    for (int i = 0; i < 4; ++i) key(Qt::Key_Plus);
+    ASSERT_EQ(t->zoom(), 16);
+    for (ScrollBar* bar : {t->horizontalBar(), t->verticalBar()})
+        for (int i = 0; i < 100; ++i) bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    QCoreApplication::processEvents();
+    const int right = v.left() + (300 - t->scrollPositionX()) * 16;  // past the last column
+    const int bottom = v.top() + (250 - t->scrollPositionY()) * 16;  // past the last row
+    ASSERT_TRUE(right <= v.right() && bottom <= v.bottom()) << "scrolled to the end";
+    const QColor face = qcolor(systemColor(SystemColor::ButtonFace));
+    const QImage grab = grabClient();
+    EXPECT_EQ(seen(grab, right - 1, bottom - 1), qcolor(resultAt(299, 249)));
+    for (const QPoint p : {QPoint(right, v.top()), QPoint(v.right(), bottom - 1),
+                           QPoint(v.left(), bottom), QPoint(v.right(), v.bottom())})
+        EXPECT_EQ(seen(grab, p.x(), p.y()), face) << p.x() << ", " << p.y();
+}
+
 TEST_F(UseZoomTest, TheMiddleButtonHeldShowsTheOriginalInPlaceOfTheResult) {
     showResult(300, 200);
     UseTab* t = use();
