@@ -23,12 +23,13 @@
 # every image and size, and at least 5 times faster than pngquant; the exit status is 1 when
 # one is missed.
 #
-# Usage: bench/compare_quality.sh [TINTWELL_CLI] [RUNS]   (defaults: build/tintwell-cli, 3)
+# Usage: bench/compare_quality.sh [TINTWELL_CLI] [RUNS]   (defaults: a release build of
+# tintwell-cli that this script makes in build-remap-bench, as compare_remap.sh does; 3)
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 ROOT="$here"
 source "$here/bench/common.sh"
-cli="${1:-$here/build/tintwell-cli}"
+cli="${1:-}"
 runs="${2:-3}"
 eval_py="$here/bench/quality_eval.py"
 
@@ -37,6 +38,10 @@ command -v pngquant >/dev/null || missing+=(pngquant)
 command -v convert >/dev/null || missing+=(imagemagick)
 /usr/bin/python3 -c "import PIL, numpy" 2>/dev/null || missing+=(python3-pil python3-numpy)
 install_missing "${missing[@]}"
+if [ -z "$cli" ]; then
+    build_release tintwell-cli
+    cli="$BUILD_DIR/tintwell-cli"
+fi
 [ -x "$cli" ] || { echo "no tintwell-cli at $cli (build it first)" >&2; exit 2; }
 
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then
