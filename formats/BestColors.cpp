@@ -41,7 +41,7 @@ constexpr double RebuildDrift = 1.5;
 // Fewer entries than this per thread cost more to hand out than their orders take to make.
 constexpr size_t EntriesPerThread = 64;
 // How many neighbours of each entry its order keeps.
-constexpr int32_t NearestKept = 24;
+constexpr int32_t NearestKept = 48;
 // Fewer colours than this per thread cost more to hand out than they save.
 constexpr size_t ColorsPerThread = 16384;
 
@@ -442,13 +442,11 @@ class Rounds {
 
 std::vector<ColorCount> colorHistogram(const std::vector<uint32_t>& sorted) {
     std::vector<ColorCount> out;
-    for (size_t i = 0; i < sorted.size(); ++i) {
-        const uint32_t v = sorted[i] & 0xFFFFFFu;
-        if (i > 0 && v == (sorted[i - 1] & 0xFFFFFFu)) {
-            ++out.back().count;
-        } else {
-            out.push_back({{uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)}, 1});
-        }
+    for (size_t i = 0; i < sorted.size();) {
+        const size_t end = runEnd(sorted, i, 0xFFFFFFu);
+        const uint32_t v = sorted[i];
+        out.push_back({{uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)}, end - i});
+        i = end;
     }
     return out;
 }

@@ -418,10 +418,8 @@ int32_t countImageColors(std::vector<uint32_t>& pixels, const ColorProgress& pro
     if (pixels.empty()) return 0;
     int64_t told = 0;
     if (!sortByCounting(pixels, progress, told)) sortByColorKey(pixels, progress, told);
-    int32_t count = 1;
-    for (size_t i = 1; i < pixels.size(); ++i) {
-        if ((pixels[i] ^ pixels[i - 1]) & RgbMask) ++count;
-    }
+    int32_t count = 0;
+    for (size_t i = 0; i < pixels.size(); i = runEnd(pixels, i, RgbMask)) ++count;
     return count;
 }
 
@@ -471,37 +469,28 @@ int32_t reduceInto(Palette& palette, std::vector<uint32_t>& sorted, const ColorP
 
     // Thinning: a colour that covers most of the image would otherwise claim most of the
     // cuts, so each value keeps at most max(1, m / n) of its occurrences.
-    const uint64_t q = sorted.size() / static_cast<uint64_t>(palette.size());
-    size_t kept = 1;
-    uint64_t run = 1;
-    uint32_t previous = sorted[0];
-    for (size_t i = 1; i < sorted.size(); ++i) {
+    const uint64_t most = std::max<uint64_t>(1, sorted.size() / uint64_t(palette.size()));
+    size_t kept = 0;
+    for (size_t i = 0; i < sorted.size();) {
+        const size_t end = runEnd(sorted, i, ~uint32_t{0});
         const uint32_t v = sorted[i];
-        if (v != previous) {
-            run = 1;
-            sorted[kept++] = v;
-        } else if (run < q) {
-            ++run;
-            sorted[kept++] = v;
-        }
-        previous = v;
+        const size_t keep = static_cast<size_t>(std::min<uint64_t>(end - i, most));
+        std::fill_n(sorted.begin() + static_cast<ptrdiff_t>(kept), keep, v);
+        kept += keep;
+        i = end;
     }
     sorted.resize(kept);
 
     // Equal colours are neighbours in the sorted list; the cut works on each colour once,
     // with the number of values it stands for.
-    size_t distinct = 1;
-    for (size_t i = 1; i < sorted.size(); ++i)
-        distinct += ((sorted[i] ^ sorted[i - 1]) & RgbMask) != 0;
+    size_t distinct = 0;
+    for (size_t i = 0; i < sorted.size(); i = runEnd(sorted, i, RgbMask)) ++distinct;
     std::vector<WeightedColor> colors;
     colors.reserve(distinct);
-    for (uint32_t v : sorted) {
-        const uint32_t rgb = v & RgbMask;
-        if (!colors.empty() && colors.back().rgb == rgb) {
-            ++colors.back().weight;
-        } else {
-            colors.push_back({rgb, 1});
-        }
+    for (size_t i = 0; i < sorted.size();) {
+        const size_t end = runEnd(sorted, i, RgbMask);
+        colors.push_back({sorted[i] & RgbMask, static_cast<uint32_t>(end - i)});
+        i = end;
     }
     return medianCut(colors, palette.size(), palette, 0, progress);
 }

@@ -32,6 +32,14 @@ inline uint32_t colorSortKey(uint32_t value) {
     return ((value & 0x00FF00u) << 8) | ((value & 0x0000FFu) << 8) | ((value >> 16) & 0xFFu);
 }
 
+// Where the run of values equal to values[i] in the bits of `mask` ends.
+inline size_t runEnd(const std::vector<uint32_t>& values, size_t i, uint32_t mask) {
+    const uint32_t v = values[i] & mask;
+    while (++i < values.size() && (values[i] & mask) == v) {
+    }
+    return i;
+}
+
 // Sorts `pixels` in ascending order of the sort key and returns the number of different
 // colours (0 for an empty list). Values with equal keys end up ordered by their fourth byte,
 // so equal values are always neighbours.

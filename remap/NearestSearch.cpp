@@ -226,7 +226,12 @@ void NearestSearch::buildBlock(int32_t block) {
     n = dropDominated(keys, n, lo, hi);
     uint8_t indices[256];
     for (size_t k = 0; k < n; ++k) indices[k] = static_cast<uint8_t>(keys[k] & 0xFF);
+    // Only the adding is done under the lock: a thread put off its processor while holding it
+    // would hold up every other that needs a block.
+    std::lock_guard<BriefLock> hold(buildLock_);
     Block& b = blocks_[block];
+    if (std::atomic_ref<uint32_t>(b.start).load(std::memory_order_relaxed) != Unbuilt)
+        return;  // another thread listed it meanwhile
     b.count = static_cast<uint32_t>(n);
     // The lists have room for every block reserved, so adding one never moves those that
     // other threads are reading.
@@ -257,10 +262,7 @@ bool NearestSearch::buildCell(CellTable& table, int32_t index, int32_t shift, in
         return std::atomic_ref<const uint32_t>(blocks_[block].start)
             .load(std::memory_order_acquire);
     };
-    if (blockStart() == Unbuilt) {
-        std::lock_guard<BriefLock> hold(buildLock_);
-        if (blockStart() == Unbuilt) buildBlock(block);
-    }
+    if (blockStart() == Unbuilt) buildBlock(block);
     uint32_t keys[256];
     const uint32_t at = blockStart();
     size_t n = candidateKeys(blockLists_.red.data() + at, blockLists_.green.data() + at,
@@ -512,22 +514,26 @@ const NearestSearch::FarCell* NearestSearch::farCellFor(int32_t r, int32_t g, in
     size_t slot = home;
     for (uint64_t k; (k = keyAt(slot)) != 0 && k != key;) slot = (slot + 1) & (FarSlots - 1);
     if (keyAt(slot) == 0) {
-        std::lock_guard<BriefLock> hold(buildLock_);
-        // Slots only fill, and only under the lock, so probing again here settles it.
-        slot = home;
-        for (uint64_t k; (k = keyAt(slot)) != 0 && k != key;) slot = (slot + 1) & (FarSlots - 1);
-        if (keyAt(slot) == 0) {
+        size_t claimed;
+        {
+            std::lock_guard<BriefLock> hold(buildLock_);
+            // Slots only fill, and only under the lock, so probing again here settles it.
+            slot = home;
+            for (uint64_t k; (k = keyAt(slot)) != 0 && k != key;)
+                slot = (slot + 1) & (FarSlots - 1);
+            if (keyAt(slot) != 0) return &far_[farCellOf_[slot]];
             // The table does not grow, so wandering targets cannot take memory without
             // bound; half its slots stay free for short probes, and targets beyond that
             // are answered by looking at every entry.
             if (farUsed_ >= MaxFarCells) return nullptr;
-            FarCell& cell = far_[farUsed_];
-            buildFarCell(cell, shift, r, g, b);
-            farCellOf_[slot] = static_cast<uint32_t>(farUsed_);
+            claimed = farUsed_++;
+            farCellOf_[slot] = static_cast<uint32_t>(claimed);
             std::atomic_ref<uint64_t>(farKeys_[slot]).store(key, std::memory_order_release);
-            ++farUsed_;
-            return &cell;
         }
+        // Built outside the lock, as a fine cell is: until its box is published, other
+        // threads that find its key look at every entry instead.
+        buildFarCell(far_[claimed], shift, r, g, b);
+        return &far_[claimed];
     }
     return &far_[farCellOf_[slot]];
 }
@@ -540,9 +546,11 @@ int32_t NearestSearch::findInFarCell(int32_t r, int32_t g, int32_t b) {
     // whose box does not hold the target (one of another search, or not yet written) is
     // passed over.
     thread_local std::array<uint32_t, 2> recent{};
+    const auto sideOf = [](const FarCell& cell) {
+        return std::atomic_ref<const uint32_t>(cell.side).load(std::memory_order_acquire);
+    };
     const auto holds = [&](const FarCell& cell) {
-        const uint32_t side =
-            std::atomic_ref<const uint32_t>(cell.side).load(std::memory_order_acquire);
+        const uint32_t side = sideOf(cell);
         if (side == 0) return false;
         return static_cast<uint32_t>(r - cell.low[0]) < side &&
                static_cast<uint32_t>(g - cell.low[1]) < side &&
@@ -555,7 +563,8 @@ int32_t NearestSearch::findInFarCell(int32_t r, int32_t g, int32_t b) {
             std::swap(recent[0], recent[1]);
         } else {
             found = farCellFor(r, g, b);
-            if (!found) return scanNear(r, g, b);
+            // Null when the table is full; a box of side 0 while another thread builds it.
+            if (!found || sideOf(*found) == 0) return scanNear(r, g, b);
             recent[1] = recent[0];
             recent[0] = static_cast<uint32_t>(found - far_.data());
         }

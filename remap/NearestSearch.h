@@ -23,8 +23,8 @@
 // With the OKLab distance every target goes to OklabSearch instead (OklabSearch.h).
 //
 // Threads share one search. A cell is claimed by one thread, built outside any lock and
-// published with release; meanwhile other threads look at every entry. Blocks and far cells
-// are built under buildLock_.
+// published with release; meanwhile other threads look at every entry. Far cells are claimed
+// and blocks' lists added under buildLock_, and both are worked out outside it.
 
 #include <array>
 #include <atomic>
@@ -389,9 +389,10 @@ class NearestSearch {
     // Never moves once made, so readers can follow `where` into it while keys are added.
     ZeroedTable<uint32_t> pool_;
     std::atomic<size_t> poolUsed_{0};
-    // Held while a block or a far cell is built; finding takes it only for what is not
-    // there yet. A build takes microseconds, and a thread put to sleep at once on a contended
-    // mutex would hold up every dither row below its own, so waiting threads spin first.
+    // Held while a block's list is added or a far cell claimed; finding takes it only for
+    // what is not there yet. That takes a fraction of a microsecond, and a thread put to sleep
+    // at once on a contended mutex would hold up every dither row below its own, so waiting
+    // threads spin first.
     BriefLock buildLock_;
 
     // Targets beyond the grid come from errors piling up where the image leaves the palette's
@@ -430,8 +431,8 @@ class NearestSearch {
     static constexpr size_t MaxFarCells = FarSlots / 2;
     size_t farUsed_ = 0;
     int32_t findInFarCell(int32_t r, int32_t g, int32_t b);
-    // The cell of the key table whose box holds the target, built if it is not there yet;
-    // null when the table is full.
+    // The cell of the key table whose box holds the target, built if it is not there yet
+    // (its box's side is 0 while another thread builds it); null when the table is full.
     const FarCell* farCellFor(int32_t r, int32_t g, int32_t b);
     void buildFarCell(FarCell& cell, int32_t shift, int32_t r, int32_t g, int32_t b);
 };

@@ -226,7 +226,8 @@ void ValuesTab::controlCommand(QObject* control, int code) {
         recordIfPending();
         currentMode->setValue(channel, value);
         invalidateSliders();
-        showCurrentEntry();
+        // The page's own rewrites (a layout, say) change no entry, and leave a notice be.
+        if (!rewritingControls_) showCurrentEntry();
         return;
     }
     // Only a choice in the list makes the model anew; opening it or moving the focus through

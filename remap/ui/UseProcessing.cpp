@@ -11,6 +11,10 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <new>
+#include <optional>
+#include <system_error>
+#include <thread>
 
 #include "model/DocumentHost.h"
 #include "pagekit/Prompter.h"
@@ -55,6 +59,7 @@ void UseTab::process() {
     if (image_.empty() || processing) return;
     const PaletteDocument* doc = document();
     if (!doc) return;
+    waitForMeasuring();
     processing = true;
     processedSize_ = doc->size();
     stopRequested_ = false;
@@ -143,20 +148,60 @@ void UseTab::offerStop(bool offer) {
     stopKey_->setEnabled(offer);
 }
 
+struct UseTab::Measuring {
+    std::thread thread;
+    uint64_t made = 0;  // which result it measures
+    std::optional<ImageDifference> difference;
+};
+
+void UseTab::waitForMeasuring() {
+    if (!measuring_) return;
+    measuring_->thread.join();
+    measuring_.reset();
+}
+
 void UseTab::showMeanDifferenceSoon() {
-    // Measured once processing has ended and its end is shown, so that the measuring (one
-    // look at every pixel) does not hold up the result; not at all if the result has gone or
-    // been made again meanwhile.
-    const std::weak_ptr<const bool> alive = alive_;
+    waitForMeasuring();
     const uint64_t made = ++resultsMade_;
-    QTimer::singleShot(0, [this, alive, made] {
-        if (alive.expired() || made != resultsMade_ || processing || result_.empty()) return;
-        const PaletteDocument* doc = document();
-        DocumentHost* host = context().workspace->host;
-        if (!doc || !host) return;
-        const auto d = resultDifference(image_, result_, doc->palette());
-        host->showNotice(d ? meanDifferenceNotice(*d) : std::string(OriginalKeyHint));
-    });
+    const PaletteDocument* doc = document();
+    if (!doc || result_.empty()) return;
+    auto measuring = std::make_shared<Measuring>();
+    measuring->made = made;
+    Measuring* m = measuring.get();
+    QObject* receiver = pageWindow;
+    // The colours as they are now; the image and the result stay as they are until the
+    // thread has been joined.
+    const auto measure = [this, m, receiver, palette = doc->palette()] {
+        try {
+            if (auto d = resultDifference(image_, result_, palette)) m->difference = *d;
+        } catch (const std::bad_alloc&) {
+            // No room to measure: the notice tells of the key alone.
+        }
+        // Told on the page's own thread. The page joins this thread before it goes, so the
+        // receiver is still there now, and a call still queued goes with it.
+        QMetaObject::invokeMethod(
+            receiver, [this, made = m->made] { measured(made); }, Qt::QueuedConnection);
+    };
+    try {
+        measuring->thread = std::thread(measure);
+    } catch (const std::system_error&) {
+        // No thread to measure on: the notice tells of the key alone.
+        if (DocumentHost* host = context().workspace->host) host->showNotice(OriginalKeyHint);
+        return;
+    }
+    measuring_ = std::move(measuring);
+}
+
+void UseTab::measured(uint64_t made) {
+    // A measuring waited for meanwhile has told nothing, and tells nothing now.
+    if (!measuring_ || measuring_->made != made) return;
+    measuring_->thread.join();  // telling was its last step
+    const std::optional<ImageDifference> d = std::move(measuring_->difference);
+    measuring_.reset();
+    DocumentHost* host = context().workspace->host;
+    // Not at all if the result has gone or been made again meanwhile.
+    if (!host || made != resultsMade_ || processing || result_.empty()) return;
+    host->showNotice(d ? meanDifferenceNotice(*d) : std::string(OriginalKeyHint));
 }
 
 void UseTab::processingEnded(ProcessOutcome outcome, bool pumping) {

@@ -242,8 +242,9 @@ UseTab::UseTab(const PageContext& context, int x, int y, int width, int height) 
 
 UseTab::~UseTab() {
     // Processing, if it runs further down the stack, sees the token gone and stops; its
-    // threads must be gone before the image and the result are.
+    // threads must be gone before the image and the result are, the measuring's too.
     if (stopper_ && stopper_->stop) stopper_->stop();
+    waitForMeasuring();
     alive_.reset();
     qApp->removeEventFilter(keyWatch_.get());
 }
@@ -771,6 +772,7 @@ void UseTab::hide() {
 
 void UseTab::clear() {
     if (processing) return;
+    waitForMeasuring();
     // The notice (the mean difference, the key that shows the image) told of this result.
     if (DocumentHost* host = context().workspace->host; host && !result_.empty())
         host->clearNotice();
@@ -785,6 +787,7 @@ void UseTab::clear() {
 }
 
 void UseTab::replaceImage(Image image) {
+    waitForMeasuring();
     image_ = std::move(image);
     clear();
     updateMethodButtons();

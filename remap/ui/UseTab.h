@@ -65,6 +65,8 @@ class UseTab : public Tab {
     const Image& image() const { return image_; }
     const RemapResult& result() const { return result_; }
     bool isProcessing() const { return processing; }
+    // Whether the difference of the last result is still being measured (its notice is due).
+    bool isMeasuring() const { return measuring_ != nullptr; }
     // The rows of the result that processing has finished so far; all of them otherwise.
     int32_t rowsFinished() const { return processing ? rowsDone : result_.height; }
     RemapMode method() const { return mode; }
@@ -143,6 +145,14 @@ class UseTab : public Tab {
     // once the event loop comes round.
     void showMeanDifferenceSoon();
     uint64_t resultsMade_ = 0;
+    // The measuring runs on a thread of its own, so the window answers meanwhile (it looks
+    // at every pixel, seconds for a large image). It reads image_ and result_: whatever
+    // changes them waits for it first.
+    struct Measuring;
+    std::shared_ptr<Measuring> measuring_;
+    void waitForMeasuring();
+    // The measuring of result `made` has ended: its notice, if that result is still shown.
+    void measured(uint64_t made);
     // "&Process" reads "Stop" while a long re-map runs, and stops it.
     void offerStop(bool offer);
     // The preview area is [0, previewRight) x [0, pageHeight).

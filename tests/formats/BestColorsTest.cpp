@@ -157,7 +157,7 @@ TEST(BestColorsTest, RoundsAreThoseOfThePlainTranscription) {
     // The last has colours enough to be shared among threads, where there are processors; the
     // one before it has more entries than an entry's order of neighbours holds.
     const Case cases[] = {{1, 3000, 8, 8},   {2, 3000, 16, 5},   {3, 500, 32, 1},
-                          {4, 4000, 3, 0},   {6, 600, 256, 256}, {8, 30000, 48, 48},
+                          {4, 4000, 3, 0},   {6, 600, 256, 256}, {8, 12000, 64, 64},
                           {7, 90000, 12, 12}};
     for (const Case& c : cases) {
         const auto colors = colorHistogram(picture(c.seed, c.pixels));

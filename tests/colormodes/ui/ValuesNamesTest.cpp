@@ -117,6 +117,14 @@ TEST_F(ValuesNamesTest, SavingWhereNamesCannotGoSaysSoUntilTheNextName) {
               "cannot hold.");
     click(cellPoint(2));  // an entry without a name leaves the notice
     EXPECT_NE(note(), "");
+    // Nor does a new layout with a named entry current, which changes no entry.
+    click(cellPoint(1));
+    prompter.answerSave(SaveChoice{dir.file("plain2.csv"), 4});
+    command(CommandId::SaveAs);
+    window->resize(window->width() + 40, window->height() + 40);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(note().startsWith("Saved without")) << note().toStdString();
+    click(cellPoint(2));
     click(cellPoint(1));
     EXPECT_EQ(note(), "Ash (#141414)");
 

@@ -2,8 +2,11 @@
 
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QTest>
+#include <QTimer>
 
 #include <cstdio>
 #include <functional>
@@ -43,6 +46,32 @@ TEST_F(UseDifferenceTest, TheMeanDifferenceIsShownOnceProcessingHasEnded) {
         EXPECT_EQ(processObjects().statusBar->noteText().toStdString(),
                   expected + std::string(UseTab::OriginalKeyHint));
     }
+}
+
+// The measuring looks at every pixel, seconds for a large image: it must not hold the window
+// up. Events that come once processing has ended are handled before its notice is there.
+TEST_F(UseDifferenceTest, TheWindowAnswersWhileTheDifferenceIsMeasured) {
+    openPage(2, 32);
+    loadImage(bitmapFile("photo.bmp", directDib(400, 300, [](int x, int y) {
+                             return Rgb{uint8_t(x), uint8_t(y), uint8_t(x ^ y)};
+                         })));
+    const auto note = [this] { return processObjects().statusBar->noteText(); };
+    clickControl(use()->processControl());  // returns once processing has ended
+    ASSERT_FALSE(use()->isProcessing());
+    QString seenMeanwhile = "nothing";
+    QTimer::singleShot(0, [&] { seenMeanwhile = note(); });
+    QElapsedTimer waited;
+    waited.start();
+    while (!note().startsWith("Mean difference: ") && waited.elapsed() < 60000) QTest::qWait(1);
+    ASSERT_TRUE(note().startsWith("Mean difference: ")) << note().toStdString();
+    EXPECT_EQ(seenMeanwhile.toStdString(), "") << "the window waited for the measuring";
+
+    // A result measured while another image comes in tells nothing of the image that came.
+    clickControl(use()->processControl());
+    loadImage(bitmapFile("photo.bmp", directDib(40, 30, [](int, int) { return Rgb{1, 2, 3}; })));
+    measuringEnded();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(note().toStdString(), "");
 }
 
 // The notice tells of the page's result: another page, or a palette that ends the result,

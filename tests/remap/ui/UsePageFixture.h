@@ -4,7 +4,9 @@
 // steps a user takes: load, process, look at the preview.
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
 #include <QWindow>
 
@@ -105,6 +107,16 @@ class UsePageTest : public PageTest {
         clickControl(use()->processControl());
         QCoreApplication::processEvents();
         ASSERT_FALSE(use() && use()->isProcessing());
+        measuringEnded();
+    }
+
+    // Lets the measuring of the result, on a thread of its own, end and tell its notice, as
+    // the event loop does.
+    void measuringEnded() {
+        QElapsedTimer waited;
+        waited.start();
+        while (use() && use()->isMeasuring() && waited.elapsed() < 60000) QTest::qWait(1);
+        ASSERT_FALSE(use() && use()->isMeasuring()) << "the measuring did not end";
     }
 
     // Runs `action` once from inside the first progress step of the next processing that
