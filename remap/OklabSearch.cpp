@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "remap/VectorLevel.h"
+#include "remap/Waiting.h"
 
 namespace tintwell {
 
@@ -19,32 +20,41 @@ constexpr size_t Rivals = 8;
 // of 128 bits.
 using Lanes = int32_t __attribute__((vector_size(32)));
 
-// A cell's colours to the grid, as oklabPoint converts them: `shares[channel][k][v]` is
-// channel's value v of the cell's four (v 0..3) share of cone k.
+// Where a cell's colours take their shares of the cone responses from: channel[c][v][k] is
+// channel c's value v of the cell's four (v 0..3) share of cone k.
+struct CellShares {
+    const uint32_t (*channel[3])[4];
+};
+
+// A cell's colours to the grid, as oklabPoint converts them.
 using UnsignedLanes = uint32_t __attribute__((vector_size(32)));
 
 // Each of l, a and b is eight sets of lanes, the cell's colours in order.
-[[gnu::always_inline]] inline void cellPointsOfBody(const uint32_t (*shares)[3][4],
-                                                    const uint16_t* roots, Lanes* l, Lanes* a,
-                                                    Lanes* b) {
+[[gnu::always_inline]] inline void cellPointsOfBody(const CellShares& shares, const uint16_t* roots,
+                                                    Lanes* l, Lanes* a, Lanes* b) {
     using namespace oklab_grid;
-    // The cone responses, each set of lanes two red-green pairs by the four blues.
+    // The cone responses, each set of lanes one red by two greens by the four blues: green's
+    // and blue's shares together for the even sets (greens 0 and 1) and the odd (2 and 3).
     UnsignedLanes cones[3][8];
     for (int32_t k = 0; k < 3; ++k) {
-        const uint32_t* blue = shares[2][k];
-        const UnsignedLanes blues = {blue[0], blue[1], blue[2], blue[3],
-                                     blue[0], blue[1], blue[2], blue[3]};
-        for (int32_t i = 0; i < 8; ++i) {
-            const uint32_t first = shares[0][k][i >> 1] + shares[1][k][(2 * i) & 3] + 32768u;
-            const uint32_t second = shares[0][k][i >> 1] + shares[1][k][(2 * i + 1) & 3] + 32768u;
-            const UnsignedLanes pairs = {first,  first,  first,  first,
-                                         second, second, second, second};
-            cones[k][i] = (blues + pairs) >> 16;
-        }
+        const uint32_t(*red)[4] = shares.channel[0];
+        const uint32_t(*green)[4] = shares.channel[1];
+        const uint32_t(*blue)[4] = shares.channel[2];
+        const UnsignedLanes blues = {blue[0][k], blue[1][k], blue[2][k], blue[3][k],
+                                     blue[0][k], blue[1][k], blue[2][k], blue[3][k]};
+        const UnsignedLanes greenBlue[2] = {
+            blues + UnsignedLanes{green[0][k], green[0][k], green[0][k], green[0][k], green[1][k],
+                                  green[1][k], green[1][k], green[1][k]},
+            blues + UnsignedLanes{green[2][k], green[2][k], green[2][k], green[2][k], green[3][k],
+                                  green[3][k], green[3][k], green[3][k]}};
+#pragma GCC unroll 8
+        for (int32_t i = 0; i < 8; ++i)
+            cones[k][i] = (greenBlue[i & 1] + (red[i >> 1][k] + 32768u)) >> 16;
     }
     Lanes root[3][8];
     for (int32_t k = 0; k < 3; ++k)
         for (int32_t i = 0; i < 8; ++i)
+#pragma GCC unroll 8
             for (int32_t j = 0; j < 8; ++j) root[k][i][j] = roots[cones[k][i][j]];
     for (int32_t i = 0; i < 8; ++i) {
         const Lanes cl = root[0][i], cm = root[1][i], cs = root[2][i];
@@ -55,16 +65,16 @@ using UnsignedLanes = uint32_t __attribute__((vector_size(32)));
     }
 }
 TINTWELL_VECTOR_VERSIONS(void, cellPointsOf,
-                         (const uint32_t (*shares)[3][4], const uint16_t* roots, Lanes* l, Lanes* a,
+                         (const CellShares& shares, const uint16_t* roots, Lanes* l, Lanes* a,
                           Lanes* b),
                          (shares, roots, l, a, b))
 
 // The cell's answers: for each of its colours the first of the n candidates (in index order)
 // nearest to it, eight colours side by side. Squared distances on the grid stay below 2^31.
-[[gnu::always_inline]] inline void answerCellOfBody(const uint32_t (*shares)[3][4],
-                                                    const uint16_t* roots, const int32_t* el,
-                                                    const int32_t* ea, const int32_t* eb,
-                                                    const int32_t* index, size_t n, uint8_t* out) {
+[[gnu::always_inline]] inline void answerCellOfBody(const CellShares& shares, const uint16_t* roots,
+                                                    const int32_t* el, const int32_t* ea,
+                                                    const int32_t* eb, const int32_t* index,
+                                                    size_t n, uint8_t* out) {
     Lanes l[8], a[8], b[8];
     cellPointsOfBody(shares, roots, l, a, b);
     for (int32_t i = 0; i < 8; ++i) {
@@ -77,11 +87,18 @@ TINTWELL_VECTOR_VERSIONS(void, cellPointsOf,
             best = (d & nearer) | (best & ~nearer);
             who = (index[c] & nearer) | (who & ~nearer);
         }
+#if defined(__SSE2__)
+        __m128i halves[2];
+        std::memcpy(halves, &who, sizeof halves);
+        const __m128i words = _mm_packs_epi32(halves[0], halves[1]);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i * 8), _mm_packus_epi16(words, words));
+#else
         for (int32_t k = 0; k < 8; ++k) out[i * 8 + k] = static_cast<uint8_t>(who[k]);
+#endif
     }
 }
 TINTWELL_VECTOR_VERSIONS(void, answerCellOf,
-                         (const uint32_t (*shares)[3][4], const uint16_t* roots, const int32_t* el,
+                         (const CellShares& shares, const uint16_t* roots, const int32_t* el,
                           const int32_t* ea, const int32_t* eb, const int32_t* index, size_t n,
                           uint8_t* out),
                          (shares, roots, el, ea, eb, index, n, out))
@@ -93,7 +110,7 @@ struct Box {
 
 // Entries side by side, padded to whole sets of lanes with copies of the first, which a test
 // over all lanes may look at.
-struct Contenders {
+struct LabEntries {
     static constexpr size_t Sets = 256 / 8 + 1;
     Lanes l[Sets], a[Sets], b[Sets], norm[Sets], index[Sets];
     size_t n = 0;
@@ -125,7 +142,7 @@ struct Contenders {
 
 // Each entry's least squared distance to the box, into `nearest`, and the least of their
 // greatest, returned.
-[[gnu::always_inline]] inline int32_t boxDistancesBody(const Contenders& c, const Box& box,
+[[gnu::always_inline]] inline int32_t boxDistancesBody(const LabEntries& c, const Box& box,
                                                        Lanes* nearest) {
     Lanes bound = c.l[0] - c.l[0] + 0x7FFFFFFF;
     const Lanes zero = bound - bound;
@@ -149,7 +166,7 @@ struct Contenders {
     return b;
 }
 TINTWELL_VECTOR_VERSIONS(int32_t, boxDistances,
-                         (const Contenders& c, const Box& box, Lanes* nearest), (c, box, nearest))
+                         (const LabEntries& c, const Box& box, Lanes* nearest), (c, box, nearest))
 
 // beaten becomes nonzero for each entry that entry `rival` is nearer to at every point of the
 // box, or as near with a lower index. The distance to c less that to o, |c|^2 - |o|^2 +
@@ -157,7 +174,7 @@ TINTWELL_VECTOR_VERSIONS(int32_t, boxDistances,
 // is exact. Beating is transitive, so an entry beaten by one that is itself beaten is rightly
 // dropped too, and the scan's answer for any target is never beaten there. An entry never
 // beats itself: its difference is 0 and its index is not lower.
-[[gnu::always_inline]] inline void markBeatenBody(const Contenders& c, size_t rival, const Box& box,
+[[gnu::always_inline]] inline void markBeatenBody(const LabEntries& c, size_t rival, const Box& box,
                                                   Lanes* beaten) {
     const size_t rs = rival >> 3, rk = rival & 7;
     const int32_t ol = c.l[rs][rk], oa = c.a[rs][rk], ob = c.b[rs][rk];
@@ -173,7 +190,7 @@ TINTWELL_VECTOR_VERSIONS(int32_t, boxDistances,
     }
 }
 TINTWELL_VECTOR_VERSIONS(void, markBeaten,
-                         (const Contenders& c, size_t rival, const Box& box, Lanes* beaten),
+                         (const LabEntries& c, size_t rival, const Box& box, Lanes* beaten),
                          (c, rival, box, beaten))
 
 }  // namespace
@@ -184,11 +201,13 @@ OklabSearch::OklabSearch(const int32_t* red, const int32_t* green, const int32_t
       roots_(oklab_grid::cubeRoots().data()),
       answers_(Cells * 64, false),
       state_(new uint8_t[Cells]()) {
+    size_t room = 1;
     for (size_t level = 0; level < lists_.size(); ++level) {
         const size_t perAxis = size_t(256) >> ListShifts[level];
-        lists_[level].length.assign(perAxis * perAxis * perAxis, 0);
-        lists_[level].entries = ZeroedTable<uint8_t>(perAxis * perAxis * perAxis * 256, false);
+        lists_[level].word.assign(perAxis * perAxis * perAxis, 0);
+        room += perAxis * perAxis * perAxis * 256;
     }
+    listPool_ = ZeroedTable<uint8_t>(room, false);
     for (int32_t i = 0; i < count; ++i) points_[i] = oklabPoint(red[i], green[i], blue[i]);
     for (uint32_t v = 0; v < 256; ++v) {
         place_[0][v] = (v >> Shift) << 18 | (v & 3) << 4;
@@ -202,7 +221,7 @@ OklabSearch::OklabSearch(const int32_t* red, const int32_t* green, const int32_t
             uint32_t share[3];
             for (int32_t k = 0; k < 3; ++k)
                 share[k] = static_cast<uint32_t>(ToCones[k][channel]) * linear;
-            coneShares_[channel][v] = {{share[0], share[1], share[2], 0}};
+            for (int32_t k = 0; k < 3; ++k) coneShares_[channel][v][k] = share[k];
         }
     }
 }
@@ -210,11 +229,8 @@ OklabSearch::OklabSearch(const int32_t* red, const int32_t* green, const int32_t
 void OklabSearch::cellPoints(int32_t red, int32_t green, int32_t blue, int32_t l[64], int32_t a[64],
                              int32_t b[64]) const {
     const int32_t at[3] = {red << Shift, green << Shift, blue << Shift};
-    uint32_t shares[3][3][4];
-    for (int32_t channel = 0; channel < 3; ++channel)
-        for (int32_t k = 0; k < 3; ++k)
-            for (int32_t v = 0; v < 4; ++v)
-                shares[channel][k][v] = coneShares_[channel][at[channel] + v].cone[k];
+    const CellShares shares = {
+        {coneShares_[0] + at[0], coneShares_[1] + at[1], coneShares_[2] + at[2]}};
     Lanes pl[8], pa[8], pb[8];
     cellPointsOf(shares, roots_, pl, pa, pb);
     std::memcpy(l, pl, sizeof pl);
@@ -222,15 +238,45 @@ void OklabSearch::cellPoints(int32_t red, int32_t green, int32_t blue, int32_t l
     std::memcpy(b, pb, sizeof pb);
 }
 
+void OklabSearch::bounds(const int32_t lo[3], const int32_t hi[3], OklabPoint& least,
+                         OklabPoint& most) const {
+    using namespace oklab_grid;
+    // As oklabBounds finds them, from the tables: the roots at the two corners, and each of
+    // L, a and b least where its weights take the low root where they are positive.
+    int32_t low[3], high[3];
+    for (int32_t k = 0; k < 3; ++k) {
+        low[k] = roots_[(coneShares_[0][lo[0]][k] + coneShares_[1][lo[1]][k] +
+                         coneShares_[2][lo[2]][k] + 32768u) >>
+                        16];
+        high[k] = roots_[(coneShares_[0][hi[0]][k] + coneShares_[1][hi[1]][k] +
+                          coneShares_[2][hi[2]][k] + 32768u) >>
+                         16];
+    }
+    int32_t out[2][3];
+#pragma GCC unroll 3
+    for (int32_t j = 0; j < 3; ++j) {
+        int32_t atLeast[3], atMost[3];
+#pragma GCC unroll 3
+        for (int32_t k = 0; k < 3; ++k) {
+            atLeast[k] = ToLab[j][k] >= 0 ? low[k] : high[k];
+            atMost[k] = ToLab[j][k] >= 0 ? high[k] : low[k];
+        }
+        out[0][j] = labOf(ToLab[j], atLeast[0], atLeast[1], atLeast[2]);
+        out[1][j] = labOf(ToLab[j], atMost[0], atMost[1], atMost[2]);
+    }
+    least = {out[0][0], out[0][1], out[0][2]};
+    most = {out[1][0], out[1][1], out[1][2]};
+}
+
 size_t OklabSearch::candidates(const uint8_t* from, size_t n, const int32_t lo[3],
                                const int32_t hi[3], uint8_t* out) const {
     OklabPoint least, most;
-    oklabBounds(lo, hi, least, most);
+    bounds(lo, hi, least, most);
     const Box box = {{least.l, least.a, least.b}, {most.l, most.a, most.b}};
-    Contenders c;
+    LabEntries c;
     for (size_t k = 0; k < n; ++k) c.add(points_[from[k]], from[k]);
     c.pad();
-    Lanes nearest[Contenders::Sets];
+    Lanes nearest[LabEntries::Sets];
     // An entry whose least distance to the box exceeds some entry's greatest can never be
     // nearest there; those that reach it exactly are kept for ties.
     const int32_t bound = boxDistances(c, box, nearest);
@@ -244,7 +290,7 @@ size_t OklabSearch::candidates(const uint8_t* from, size_t n, const int32_t lo[3
     }
     const size_t rivals = std::min(kept, Rivals);
     std::partial_sort(order, order + rivals, order + kept);
-    Lanes beaten[Contenders::Sets];
+    Lanes beaten[LabEntries::Sets];
     c.clear(beaten);
     for (size_t j = 0; j < rivals; ++j) markBeaten(c, order[j] & 0xFF, box, beaten);
     size_t left = 0;
@@ -253,27 +299,33 @@ size_t OklabSearch::candidates(const uint8_t* from, size_t n, const int32_t lo[3
     return left;
 }
 
+const uint8_t* OklabSearch::madeList(int32_t level, const int32_t at[3], size_t& n) const {
+    const int32_t shift = ListShifts[level], perAxis = 256 >> shift;
+    const size_t block = static_cast<size_t>(
+        ((at[0] >> shift) * perAxis + (at[1] >> shift)) * perAxis + (at[2] >> shift));
+    const uint64_t w =
+        std::atomic_ref<const uint64_t>(lists_[static_cast<size_t>(level)].word[block])
+            .load(std::memory_order_acquire);
+    return w >= FirstPlaced ? placed(w, n) : nullptr;
+}
+
 const uint8_t* OklabSearch::list(int32_t level, const int32_t at[3], size_t& n,
                                  ListScratch& scratch) {
     const int32_t shift = ListShifts[level], perAxis = 256 >> shift, side = 1 << shift;
     const size_t block = static_cast<size_t>(
         ((at[0] >> shift) * perAxis + (at[1] >> shift)) * perAxis + (at[2] >> shift));
-    Lists& lists = lists_[static_cast<size_t>(level)];
-    std::atomic_ref<uint32_t> length(lists.length[block]);
-    uint32_t w = length.load(std::memory_order_acquire);
-    if (w >= FirstLength) {
-        n = w - FirstLength;
-        return lists.entries.data() + block * 256;
+    std::atomic_ref<uint64_t> word(lists_[static_cast<size_t>(level)].word[block]);
+    uint64_t w = word.load(std::memory_order_acquire);
+    if (w >= FirstPlaced) return placed(w, n);
+    // Being made by another thread, which takes a microsecond or two: this one waits for it,
+    // and makes its own copy of the same entries if it takes longer.
+    const bool mine = w == 0 && word.compare_exchange_strong(w, Making, std::memory_order_acquire);
+    for (int32_t spins = 0; !mine && w == Making && spins < SpinsBeforeSleeping; ++spins) {
+        pauseSpinning();
+        w = word.load(std::memory_order_acquire);
     }
-    // Claimed, or being made by another thread: then this one makes its own copy, the same
-    // entries, rather than wait.
-    const bool mine =
-        w == 0 && length.compare_exchange_strong(w, Making, std::memory_order_acquire);
-    if (w >= FirstLength) {
-        n = w - FirstLength;
-        return lists.entries.data() + block * 256;
-    }
-    uint8_t* entries = mine ? lists.entries.data() + block * 256 : scratch[level];
+    if (w >= FirstPlaced) return placed(w, n);
+    uint8_t* entries = scratch[level];
     const uint8_t* from = scratch[level];
     size_t fromCount = static_cast<size_t>(count_);
     if (level == 0) {
@@ -284,9 +336,14 @@ const uint8_t* OklabSearch::list(int32_t level, const int32_t at[3], size_t& n,
     const int32_t lo[3] = {at[0] >> shift << shift, at[1] >> shift << shift,
                            at[2] >> shift << shift};
     const int32_t hi[3] = {lo[0] + side - 1, lo[1] + side - 1, lo[2] + side - 1};
+    // In place where it is made from its own scratch: each entry kept is written no later
+    // than it is read.
     n = candidates(from, fromCount, lo, hi, entries);
-    if (mine) length.store(static_cast<uint32_t>(n) + FirstLength, std::memory_order_release);
-    return entries;
+    if (!mine) return entries;
+    const size_t place = listPoolUsed_.fetch_add(n, std::memory_order_relaxed);
+    std::memcpy(listPool_.data() + place, entries, n);
+    word.store(uint64_t{place} << 9 | n, std::memory_order_release);
+    return listPool_.data() + place;
 }
 
 int32_t OklabSearch::findUnanswered(uint32_t at, uint32_t r, uint32_t g, uint32_t b) {
@@ -297,18 +354,20 @@ int32_t OklabSearch::findUnanswered(uint32_t at, uint32_t r, uint32_t g, uint32_
         answer(cell);
         state.store(Answered, std::memory_order_release);
     } else if (seen != Answered) {
-        // Another thread answers the cell: this target alone, from its block's list, the
-        // first nearest in index order.
+        // Another thread answers the cell: this target alone, from the entries of the
+        // narrowest list made (the cell's own may still be being made), the first nearest
+        // in index order. Waiting for the cell would keep two threads that meet the same
+        // cells one behind the other.
         const int32_t colour[3] = {static_cast<int32_t>(r), static_cast<int32_t>(g),
                                    static_cast<int32_t>(b)};
-        size_t n = 0;
-        ListScratch scratch;
-        const uint8_t* entries = list(1, colour, n, scratch);
+        size_t n = static_cast<size_t>(count_);
+        const uint8_t* entries = madeList(1, colour, n);
+        if (!entries) entries = madeList(0, colour, n);
         const OklabPoint t = point(colour[0], colour[1], colour[2]);
         int64_t best = INT64_MAX;
         for (size_t k = 0; k < n; ++k) {
-            const int64_t key = int64_t{squaredDistance(t, points_[entries[k]])} << 8 | entries[k];
-            best = std::min(best, key);
+            const int32_t i = entries ? entries[k] : static_cast<int32_t>(k);
+            best = std::min(best, int64_t{squaredDistance(t, points_[i])} << 8 | i);
         }
         return n == 0 ? 0 : static_cast<int32_t>(best & 0xFF);
     }
@@ -334,11 +393,11 @@ void OklabSearch::answer(uint32_t cell) {
     const int32_t hi[3] = {lo[0] + (1 << Shift) - 1, lo[1] + (1 << Shift) - 1,
                            lo[2] + (1 << Shift) - 1};
     OklabPoint least, most;
-    oklabBounds(lo, hi, least, most);
+    bounds(lo, hi, least, most);
     const Box box = {{least.l, least.a, least.b}, {most.l, most.a, most.b}};
     const OklabPoint middle = {(least.l + most.l) / 2, (least.a + most.a) / 2,
                                (least.b + most.b) / 2};
-    Contenders c;
+    LabEntries c;
     size_t rival = 0;
     int32_t nearest = INT32_MAX;
     for (size_t k = 0; k < n; ++k) {
@@ -351,7 +410,7 @@ void OklabSearch::answer(uint32_t cell) {
         }
     }
     c.pad();
-    Lanes beaten[Contenders::Sets];
+    Lanes beaten[LabEntries::Sets];
     c.clear(beaten);
     markBeaten(c, rival, box, beaten);
     // In index order, as the list is.
@@ -369,11 +428,8 @@ void OklabSearch::answer(uint32_t cell) {
         std::memset(out, entries[rival], 64);
         return;
     }
-    uint32_t shares[3][3][4];
-    for (int32_t channel = 0; channel < 3; ++channel)
-        for (int32_t k = 0; k < 3; ++k)
-            for (int32_t v = 0; v < 4; ++v)
-                shares[channel][k][v] = coneShares_[channel][lo[channel] + v].cone[k];
+    const CellShares shares = {
+        {coneShares_[0] + lo[0], coneShares_[1] + lo[1], coneShares_[2] + lo[2]}};
     answerCellOf(shares, roots_, el, ea, eb, index, kept, out);
 }
 

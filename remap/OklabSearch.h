@@ -15,14 +15,14 @@
 // entries). The lists are found from the blocks' bounds in OKLab: every colour of an RGB box
 // lies within the OKLab box of its corners' grid coordinates, so an entry whose least
 // distance to that box exceeds another's greatest, or that another is nearer to at every
-// point of the box, never wins there. Where one entry beats the rest of the list at every
-// point of the cell, as it does in most cells of a palette spread over the cube, the cell
-// is that entry's without converting a colour.
+// point of the box, never wins there. The entry nearest the middle of a cell's box leaves out
+// those it beats everywhere in it; where that is all the rest (about a cell in seven, on a
+// palette spread over the cube), the cell is that entry's without converting a colour.
 //
 // Threads share one search. A cell is claimed by one thread, answered outside any lock and
 // published with release; meanwhile other threads answer their own target from the block's
-// list. Lists are claimed the same way; a thread that meets one being made makes its own
-// copy.
+// lists. Lists are claimed the same way; a thread that needs one being made waits for it a
+// little, then makes its own copy.
 
 #include <array>
 #include <atomic>
@@ -70,7 +70,7 @@ class OklabSearch {
         // the sums and their rounding fit 32 unsigned bits and need no limit.
 #if defined(__SSE2__)
         auto shares = [&](int32_t channel, int32_t v) {
-            return _mm_load_si128(reinterpret_cast<const __m128i*>(coneShares_[channel][v].cone));
+            return _mm_load_si128(reinterpret_cast<const __m128i*>(coneShares_[channel][v]));
         };
         __m128i cones = _mm_add_epi32(_mm_add_epi32(shares(0, r), shares(1, g)), shares(2, b));
         cones = _mm_srli_epi32(_mm_add_epi32(cones, _mm_set1_epi32(32768)), 16);
@@ -79,8 +79,8 @@ class OklabSearch {
         const int32_t s = roots[static_cast<size_t>(_mm_extract_epi16(cones, 4))];
 #else
         auto cone = [&](int k) {
-            return roots[(coneShares_[0][r].cone[k] + coneShares_[1][g].cone[k] +
-                          coneShares_[2][b].cone[k] + 32768u) >>
+            return roots[(coneShares_[0][r][k] + coneShares_[1][g][k] + coneShares_[2][b][k] +
+                          32768u) >>
                          16];
         };
         const int32_t l = cone(0), m = cone(1), s = cone(2);
@@ -93,6 +93,11 @@ class OklabSearch {
     // fastest.
     void cellPoints(int32_t red, int32_t green, int32_t blue, int32_t l[64], int32_t a[64],
                     int32_t b[64]) const;
+
+    // The least and greatest grid coordinates of the colours of the box lo..hi, as
+    // oklabBounds gives them.
+    void bounds(const int32_t lo[3], const int32_t hi[3], OklabPoint& least,
+                OklabPoint& most) const;
 
   private:
     static constexpr int32_t Shift = 2;
@@ -121,6 +126,8 @@ class OklabSearch {
     // entries in index order. Where another thread is making it, or one it is made from, the
     // entries are made again in `scratch`.
     using ListScratch = uint8_t[2][256];
+    // The list if it is made, else null.
+    const uint8_t* madeList(int32_t level, const int32_t at[3], size_t& n) const;
     const uint8_t* list(int32_t level, const int32_t at[3], size_t& n, ListScratch& scratch);
 
     int32_t count_;
@@ -128,10 +135,7 @@ class OklabSearch {
     const uint16_t* roots_;  // oklab_grid::cubeRoots()
     // By channel (red, green, blue) and value: its share of each cone response, as
     // oklab_grid::cone sums them.
-    struct alignas(16) Shares {
-        uint32_t cone[4];
-    };
-    std::array<std::array<Shares, 256>, 3> coneShares_{};
+    alignas(16) uint32_t coneShares_[3][256][4] = {};
     // By channel and value: its part of a colour's place in the answers, the cell's 64
     // answers 4 red by 4 green by 4 blue, blue fastest, and the cells in the same order.
     std::array<std::array<uint32_t, 256>, 3> place_{};
@@ -139,15 +143,22 @@ class OklabSearch {
     // is read before it is written and none needs to be had ahead.
     ZeroedTable<uint8_t> answers_;
     std::unique_ptr<uint8_t[]> state_;
-    // Each list of a level: 0 until claimed, Making while a thread makes it, then its length
-    // plus FirstLength; and its entries, 256 places for each.
-    static constexpr uint32_t Making = 1;
-    static constexpr uint32_t FirstLength = 2;
+    // Each list of a level: its word, 0 until claimed, Making while a thread makes it, then
+    // its entries' first place in the pool times 512 plus their number. The pool holds each
+    // list once, one after another, so that the few pages in use hold them all.
+    static constexpr uint64_t Making = 1;
+    static constexpr uint64_t FirstPlaced = 512;
     struct Lists {
-        std::vector<uint32_t> length;
-        ZeroedTable<uint8_t> entries;
+        std::vector<uint64_t> word;
     };
     std::array<Lists, 2> lists_;
+    // Room for every list at full length; its first place is never used.
+    ZeroedTable<uint8_t> listPool_;
+    std::atomic<size_t> listPoolUsed_{1};
+    const uint8_t* placed(uint64_t word, size_t& n) const {
+        n = static_cast<size_t>(word & 0x1FF);
+        return listPool_.data() + (word >> 9);
+    }
 };
 
 }  // namespace tintwell

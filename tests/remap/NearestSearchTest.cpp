@@ -159,19 +159,41 @@ TEST(NearestSearchTest, OklabSearchConvertsEveryColourAsTheGridDoes) {
 }
 
 // Answering a cell converts its 64 colours side by side: each must land where oklabPoint puts
-// it, in the order the cell keeps them (4 red by 4 green by 4 blue, blue fastest).
+// it, in the order the cell keeps them (4 red by 4 green by 4 blue, blue fastest), and inside
+// the bounds the cell's pruning takes, which must be oklabBounds' for the cell and for the
+// blocks of 8 and 16 units holding it.
 TEST(NearestSearchTest, OklabCellsConvertEveryColourAsTheGridDoes) {
     const int32_t zero[256] = {};
     const OklabSearch search(zero, zero, zero, 1);
     int32_t l[64], a[64], b[64];
+    auto sameBounds = [&](const int32_t lo[3], int32_t side) {
+        const int32_t hi[3] = {lo[0] + side - 1, lo[1] + side - 1, lo[2] + side - 1};
+        OklabPoint least, most, expectedLeast, expectedMost;
+        search.bounds(lo, hi, least, most);
+        oklabBounds(lo, hi, expectedLeast, expectedMost);
+        return least == expectedLeast && most == expectedMost;
+    };
     for (int32_t cr = 0; cr < 64; ++cr)
         for (int32_t cg = 0; cg < 64; ++cg)
             for (int32_t cb = 0; cb < 64; ++cb) {
+                const int32_t lo[3] = {cr * 4, cg * 4, cb * 4};
+                for (int32_t side : {4, 8, 16}) {
+                    if (lo[0] % side != 0 || lo[1] % side != 0 || lo[2] % side != 0) continue;
+                    if (!sameBounds(lo, side))
+                        FAIL() << "bounds of " << side << " at " << lo[0] << "," << lo[1] << ","
+                               << lo[2];
+                }
+                const int32_t hi[3] = {lo[0] + 3, lo[1] + 3, lo[2] + 3};
+                OklabPoint least, most;
+                search.bounds(lo, hi, least, most);
                 search.cellPoints(cr, cg, cb, l, a, b);
                 for (int32_t i = 0; i < 64; ++i) {
                     const int32_t r = cr * 4 + i / 16, g = cg * 4 + i / 4 % 4, bl = cb * 4 + i % 4;
-                    if (!(OklabPoint{l[i], a[i], b[i]} == oklabPoint(r, g, bl)))
-                        FAIL() << r << "," << g << "," << bl;
+                    const OklabPoint p{l[i], a[i], b[i]};
+                    if (!(p == oklabPoint(r, g, bl))) FAIL() << r << "," << g << "," << bl;
+                    if (p.l < least.l || p.l > most.l || p.a < least.a || p.a > most.a ||
+                        p.b < least.b || p.b > most.b)
+                        FAIL() << "outside its cell's bounds: " << r << "," << g << "," << bl;
                 }
             }
 }
