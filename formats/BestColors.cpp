@@ -7,13 +7,14 @@
 // bound on its distance to every other entry, lowered each round by the farthest any entry
 // moved. While the first is below the second (or below half the distance from its entry to
 // the nearest other one), no other entry can be as near and the colour keeps its entry
-// without a search. A colour that must search starts from its entry and looks at the others
-// in order of their distance from it, stopping at the first that lies too far to be nearer
-// than the best found (the triangle inequality). Those orders are kept over some rounds and
-// corrected by how far the entries have moved since. Every test has a margin far above the
-// doubles' rounding, every entry that could be as near is still looked at, and its distance
-// is computed as a plain look at all entries would compute it, so the outcome is exactly that
-// of the plain look, ties included, on any number of threads.
+// without a search. A colour that must search starts from its entry and looks at the entries
+// nearest to it in order of their distance, stopping at the first that lies too far to be
+// nearer than the best found (the triangle inequality); when it runs past them all, it looks
+// at every entry. Those orders are kept over some rounds and corrected by how far the entries
+// have moved since. Every test has a margin far above the doubles' rounding, every entry that
+// could be as near is still looked at, and its distance is computed as a plain look at all
+// entries would compute it, so the outcome is exactly that of the plain look, ties included,
+// on any number of threads.
 
 #include <algorithm>
 #include <cmath>
