@@ -313,10 +313,11 @@ constexpr int32_t reciprocalShift(int64_t d) {
 }
 
 // Each lane's sum divided by the divisor, rounded down. Other divisors multiply by their
-// reciprocal, rounded up, which is exact while the rounding, at most d / 2^shift a unit,
-// times the largest numerator (2^31) stays below one d-th: checked for every 32-bit sum and
-// each divisor here (48, 42, and 16 times them). A negative sum's complement is divided
-// instead, as floor(s / d) = ~floor(~s / d), so that only unsigned products are needed.
+// reciprocal m = 2^shift / d rounded up, which is exact while what m exceeds it by, times the
+// largest numerator (2^31), stays below 1 / d: (m d - 2^shift) 2^31 < 2^shift, as asserted.
+// (For 48, 42 and 16 times them it was also checked against every 32-bit sum.) A negative
+// sum's complement is divided instead, as floor(s / d) = ~floor(~s / d), so that only
+// unsigned products are needed.
 template <int32_t Divisor>
 inline __m128i takenLanes(__m128i sums) {
     if constexpr ((Divisor & (Divisor - 1)) == 0) {
@@ -328,11 +329,11 @@ inline __m128i takenLanes(__m128i sums) {
                       (uint64_t(1) << k));
         const __m128i sign = _mm_srai_epi32(sums, 31);
         const __m128i n = _mm_xor_si128(sums, sign);
-        const __m128i times = _mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(m)));
+        const __m128i reciprocal = _mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(m)));
         // Lanes 0 and 2, then 1 and 3, each product's top bits back into its lane.
-        const __m128i even = _mm_srli_epi64(_mm_mul_epu32(n, times), k);
+        const __m128i even = _mm_srli_epi64(_mm_mul_epu32(n, reciprocal), k);
         const __m128i odd =
-            _mm_slli_epi64(_mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(n, 32), times), k), 32);
+            _mm_slli_epi64(_mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(n, 32), reciprocal), k), 32);
         return _mm_xor_si128(_mm_or_si128(even, odd), sign);
     }
 }

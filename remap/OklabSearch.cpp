@@ -387,9 +387,9 @@ void OklabSearch::answer(uint32_t cell) {
         std::memset(out, n == 1 ? entries[0] : 0, 64);
         return;
     }
-    // The entry nearest the middle of the cell's box in OKLab most often beats the rest at
-    // every point of the box (candidates' test, with it as the only rival); those it does
-    // not beat are all that can win in the cell besides it.
+    // The entry nearest the middle of the cell's box in OKLab is tried as the only rival
+    // (candidates' test): those it does not beat at every point of the box are all that can
+    // win in the cell besides it, and where there are none the cell is its own.
     const int32_t hi[3] = {lo[0] + (1 << Shift) - 1, lo[1] + (1 << Shift) - 1,
                            lo[2] + (1 << Shift) - 1};
     OklabPoint least, most;
