@@ -101,9 +101,13 @@ std::optional<OutputKind> outputKind(const std::string& path) {
 std::optional<int> protectEntry(long long protect, const PaletteDocument& document,
                                 RemapSettings& settings) {
     if (protect < 0) return std::nullopt;
-    if (protect >= document.size())
+    // An 8-bit result holds only the first 256 entries: a later one would never be given to a
+    // pixel, and protecting it would protect nothing.
+    constexpr int ResultEntries = 256;
+    const int last = std::min(document.size(), ResultEntries) - 1;
+    if (protect > last)
         return wrongUsage("--protect-color must be an entry of the palette, 0 to " +
-                          std::to_string(document.size() - 1) + ".");
+                          std::to_string(last) + ".");
     settings.protectColor = true;
     settings.protectIndex = static_cast<int32_t>(protect);
     return std::nullopt;

@@ -517,6 +517,25 @@ TEST_F(RemapCommandTest, RefusalsLeaveTheOutputAlone) {
     EXPECT_EQ(r.err, "tintwell-cli: " + path("nowhere/out.bmp") + ": Could not create the file.\n");
 }
 
+// An 8-bit result holds the first 256 entries alone, so a later entry can never be protected:
+// it is refused rather than accepted and ignored.
+TEST_F(RemapCommandTest, ProtectedEntryMustBeOneTheResultCanHold) {
+    std::string gpl = "GIMP Palette\n";
+    for (int i = 0; i < 300; ++i) gpl += std::to_string(i % 256) + " 0 0\tentry\n";
+    writeFile(path("big.gpl"), gpl);
+    writeFile(path("out.bmp"), std::string("keep"));
+    auto run = [&](const char* entry) {
+        return runCli({"remap", path("direct.bmp"), "--palette", path("big.gpl"), "--method",
+                       "dither", "--protect-color", entry, "-o", path("out.bmp")});
+    };
+    auto r = run("256");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "tintwell-cli: --protect-color must be an entry of the palette, 0 to 255.\n");
+    EXPECT_EQ(readText(path("out.bmp")), "keep");
+    r = run("255");
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
 TEST_F(RemapCommandTest, Help) {
     auto r = runCli({"remap", "--help"});
     EXPECT_EQ(r.status, 0);
