@@ -165,19 +165,6 @@ void tableRow(const std::array<uint8_t, 256>& table, const uint8_t* in, uint8_t*
     for (int32_t x = 0; x < width; ++x) out[x] = table[in[x]];
 }
 
-void nearestRow(NearestSearch& search, const uint8_t* in, uint8_t* out, int32_t width) {
-    int32_t previous = -1;  // no colour remembered at the start of a row
-    uint8_t index = 0;
-    for (int32_t x = 0; x < width; ++x, in += 3) {
-        const int32_t color = in[0] | (in[1] << 8) | (in[2] << 16);
-        if (color != previous) {
-            index = static_cast<uint8_t>(search.find(in[2], in[1], in[0]));
-            previous = color;
-        }
-        out[x] = index;
-    }
-}
-
 namespace {
 
 int32_t imageThreads(const RemapSettings& settings, const Image& image, RemapMode mode) {
@@ -220,8 +207,8 @@ void nearestIndexed(const PaletteDocument& document, const Image& image, RemapRe
 }
 
 void nearestImageRow(NearestSearch& search, const Image& image, RemapResult& result, int32_t y) {
-    nearestRow(search, image.pixels.data() + static_cast<size_t>(y) * 3 * image.width,
-               result.pixels.data() + static_cast<size_t>(y) * result.stride, image.width);
+    search.findRow(image.pixels.data() + static_cast<size_t>(y) * 3 * image.width,
+                   result.pixels.data() + static_cast<size_t>(y) * result.stride, image.width);
 }
 
 // Rows that do not depend on each other (nearest match, ordered dithering) on `threads`

@@ -41,8 +41,6 @@ void maintainRow(const uint8_t* in, uint8_t* out, int32_t width, int32_t count);
 std::array<uint8_t, 256> nearestTable(NearestSearch& search, const Palette& imagePalette);
 void tableRow(const std::array<uint8_t, 256>& table, const uint8_t* in, uint8_t* out,
               int32_t width);
-// Nearest match of a direct row (blue, green, red), looking up each new colour of the row.
-void nearestRow(NearestSearch& search, const uint8_t* in, uint8_t* out, int32_t width);
 
 // Hands finished rows to hooks.rowsDone, from any of the workers. That call must not throw;
 // should it run out of memory all the same, the failure is kept here as a value and the
