@@ -22,11 +22,8 @@
 #include <system_error>
 #include <thread>
 
-#if defined(__linux__)
-#include <sched.h>
-#endif
-
 #include "formats/TrueColor.h"
+#include "io/Processors.h"
 #include "model/ColorDifference.h"
 
 namespace tintwell {
@@ -52,21 +49,11 @@ inline double apart2(const LabColor& x, const LabColor& y) {
     return dl * dl + da * da + db * db;
 }
 
-int32_t coresToUse() {
-#if defined(__linux__)
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) >= 1) return CPU_COUNT(&set);
-#endif
-    const unsigned n = std::thread::hardware_concurrency();
-    return n >= 1 ? static_cast<int32_t>(std::min(n, 64u)) : 1;
-}
-
 // Runs work(begin, end) over 0..count in parts, on as many threads as pay. The parts are
 // independent, so the outcome is the same for any number of them.
 template <class Work>
 void inParts(size_t count, const Work& work, size_t leastPart = ColorsPerThread) {
-    static const int32_t cores = coresToUse();
+    static const int32_t cores = availableCores();
     const size_t parts =
         std::min<size_t>(static_cast<size_t>(cores), std::max<size_t>(1, count / leastPart));
     if (parts <= 1) {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "io/Processors.h"
 #include "model/PaletteDocument.h"
 #include "remap/Image.h"
 #include "remap/NearestEntry.h"
@@ -63,9 +64,6 @@ struct RemapSettings {
 };
 
 inline constexpr int32_t MaxRemapThreads = 8;
-
-// The cores this process may run on: a taskset or container limit counts, not the machine's.
-int32_t availableCores();
 
 // How a caller stops process's worker threads from inside a progress step, before it lets
 // go of the image or the result there. While worker threads run beside the step, process
